@@ -1,0 +1,116 @@
+#include "Options.h"
+
+#include <charconv>
+#include <limits>
+
+namespace fernwick::cli {
+
+const char* const kUsage =
+    "Usage: fernwick-scan [options] [PATH]\n"
+    "Lists the junk files below PATH (default: the current directory).\n"
+    "\n"
+    "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list)\n"
+    "  -d, --depth N       walk at most N levels below the root (0: no limit)\n"
+    "      --no-subdirs    walk the root folder only\n"
+    "      --drives        scan every drive of the kinds in --types instead of PATH\n"
+    "      --types MASK    drive kinds: 2 hard disk, 4 removable, 8 CD-ROM,\n"
+    "                      16 RAM disk, 32 network (default 6)\n"
+    "      --letters LIST  with --drives: the drives to scan, mount points separated by '|'\n"
+    "      --special CODE  scan a special folder (0 desktop, 5 documents, 255 temporary, ...)\n"
+    "  -l, --long          print the size in bytes and a tab before each name\n"
+    "  -0, --print0        end each name with NUL instead of a newline\n"
+    "      --delete        delete every file found (nothing is deleted without it)\n"
+    "  -h, --help          show this help\n"
+    "      --version       show the version\n"
+    "\n"
+    "Exit status: 0 done, 1 the scan failed, 2 bad usage.\n";
+
+namespace {
+
+template <typename T>
+bool ParseNumber(const std::string& text, T& out) {
+    long long value = 0;
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, value);
+    if (ec != std::errc() || ptr != end || text.empty())
+        return false;
+    if (value < std::numeric_limits<T>::min() || value > std::numeric_limits<T>::max())
+        return false;
+    out = static_cast<T>(value);
+    return true;
+}
+
+} // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult r;
+    Options& o = r.options;
+    bool onlyPaths = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        auto value = [&](std::string& out) -> bool {
+            if (i + 1 >= args.size()) {
+                r.error = "option " + a + " needs a value";
+                return false;
+            }
+            out = args[++i];
+            return true;
+        };
+        std::string v;
+        if (onlyPaths || a.empty() || a[0] != '-' || a == "-") {
+            if (o.path) {
+                r.error = "only one PATH may be given";
+                return r;
+            }
+            o.path = a;
+        } else if (a == "--") {
+            onlyPaths = true;
+        } else if (a == "-f" || a == "--filter") {
+            if (!value(o.filter)) return r;
+        } else if (a == "-d" || a == "--depth") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.depth)) {
+                r.error = "--depth needs a whole number from -32768 to 32767";
+                return r;
+            }
+        } else if (a == "--no-subdirs") {
+            o.subdirectories = false;
+        } else if (a == "--drives") {
+            o.drives = true;
+        } else if (a == "--types") {
+            if (!value(v)) return r;
+            if (!ParseNumber(v, o.types)) {
+                r.error = "--types needs a whole number";
+                return r;
+            }
+        } else if (a == "--letters") {
+            if (!value(o.letters)) return r;
+        } else if (a == "--special") {
+            if (!value(v)) return r;
+            int32_t code = 0;
+            if (!ParseNumber(v, code)) {
+                r.error = "--special needs a whole number";
+                return r;
+            }
+            o.special = code;
+        } else if (a == "-l" || a == "--long") {
+            o.longFormat = true;
+        } else if (a == "-0" || a == "--print0") {
+            o.print0 = true;
+        } else if (a == "--delete") {
+            o.remove = true;
+        } else if (a == "-h" || a == "--help") {
+            o.help = true;
+        } else if (a == "--version") {
+            o.version = true;
+        } else {
+            r.error = "unknown option " + a;
+            return r;
+        }
+    }
+    if (!o.letters.empty() && !o.drives)
+        r.error = "--letters needs --drives";
+    return r;
+}
+
+} // namespace fernwick::cli

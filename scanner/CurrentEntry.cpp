@@ -1,0 +1,13 @@
+#include "CurrentEntry.h"
+
+namespace fernwick {
+
+void CurrentEntry::Set(std::string_view name, platform::Kind kind, const platform::Folder* folder) {
+    name_.assign(name);
+    kind_ = kind;
+    folder_ = folder;
+    stat_ = {};
+    any_ = true;
+}
+
+} // namespace fernwick

@@ -1,0 +1,327 @@
+#include "Pattern.h"
+
+#include <cwctype>
+
+namespace fernwick {
+namespace {
+
+// A byte that is not part of valid UTF-8 stands for itself, out of the range of
+// real characters so that it never equals one.
+constexpr char32_t kRawByte = 0x110000;
+
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
+
+// Decodes one character at `i` and moves past it.
+char32_t Decode(std::string_view s, std::size_t& i) {
+    const auto b0 = static_cast<unsigned char>(s[i]);
+    if (b0 < 0x80) {
+        ++i;
+        return b0;
+    }
+    int len = 0;
+    char32_t cp = 0;
+    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
+    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
+    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
+    if (len == 0 || i + len > s.size()) {
+        ++i;
+        return kRawByte + b0;
+    }
+    for (int k = 1; k < len; ++k) {
+        const auto b = static_cast<unsigned char>(s[i + k]);
+        if ((b & 0xC0) != 0x80) {
+            ++i;
+            return kRawByte + b0;
+        }
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
+    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++i;
+        return kRawByte + b0;
+    }
+    i += len;
+    return cp;
+}
+
+char32_t Upper(char32_t c) {
+    if (c < 0x80)
+        return static_cast<char32_t>(AsciiUpper(static_cast<char>(c)));
+    if (c >= kRawByte)
+        return c;
+    if constexpr (sizeof(wchar_t) < 4) {
+        if (c > 0xFFFF)
+            return c;
+    }
+    const auto u = static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
+    return u ? u : c;
+}
+
+char32_t NextUpper(std::string_view s, std::size_t& i) { return Upper(Decode(s, i)); }
+
+void Encode(char32_t c, std::string& out) {
+    if (c >= kRawByte) {
+        out += static_cast<char>(c - kRawByte);
+    } else if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool HasNonAscii(std::string_view s) {
+    for (char c : s)
+        if (!IsAscii(c))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::string ToUpperName(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();)
+        Encode(NextUpper(text, i), out);
+    return out;
+}
+
+bool CompiledPattern::Set::Contains(char32_t c) const {
+    bool in = false;
+    for (const auto& [lo, hi] : ranges)
+        if (c >= lo && c <= hi) {
+            in = true;
+            break;
+        }
+    return in != negated;
+}
+
+CompiledPattern::CompiledPattern(std::string upperText) : text_(std::move(upperText)) {
+    if (!Compile()) {
+        shape_ = Shape::Never;
+        tokens_.clear();
+        sets_.clear();
+    }
+}
+
+bool CompiledPattern::Compile() {
+    const std::string_view p = text_;
+    if (p.empty())
+        return false; // the empty pattern matches nothing
+    for (std::size_t i = 0; i < p.size();) {
+        const char32_t c = Decode(p, i);
+        if (c == '?') {
+            tokens_.push_back({Op::AnyChar, 0, 0});
+        } else if (c == '#') {
+            tokens_.push_back({Op::Digit, 0, 0});
+        } else if (c == '*') {
+            if (tokens_.empty() || tokens_.back().op != Op::Star)
+                tokens_.push_back({Op::Star, 0, 0});
+        } else if (c == '[') {
+            // Collect the list up to the first "]".
+            std::vector<char32_t> list;
+            bool closed = false;
+            while (i < p.size()) {
+                const char32_t d = Decode(p, i);
+                if (d == ']') {
+                    closed = true;
+                    break;
+                }
+                list.push_back(d);
+            }
+            if (!closed)
+                return false;
+            Set set;
+            std::size_t k = 0;
+            if (!list.empty() && list[0] == '!') {
+                set.negated = true;
+                k = 1;
+            }
+            for (; k < list.size(); ++k) {
+                if (k + 2 < list.size() && list[k + 1] == '-') {
+                    if (list[k] > list[k + 2])
+                        return false; // a range written high to low
+                    set.ranges.emplace_back(list[k], list[k + 2]);
+                    k += 2;
+                } else {
+                    set.ranges.emplace_back(list[k], list[k]);
+                }
+            }
+            tokens_.push_back({Op::Set, 0, static_cast<uint32_t>(sets_.size())});
+            sets_.push_back(std::move(set));
+        } else {
+            tokens_.push_back({Op::Char, c, 0});
+        }
+    }
+
+    bool hasStar = false;
+    for (const Token& t : tokens_) {
+        if (t.op == Op::Star)
+            hasStar = true;
+        else
+            ++minChars_;
+    }
+    auto asciiLiteral = [](const Token& t) -> char {
+        return (t.op == Op::Char && t.ch < 0x80) ? static_cast<char>(t.ch) : 0;
+    };
+    firstAscii_ = asciiLiteral(tokens_.front());
+    lastAscii_ = asciiLiteral(tokens_.back());
+
+    // Shapes that a plain comparison decides: "*", "NAME", "*LITERAL", "LITERAL*".
+    const std::size_t n = tokens_.size();
+    auto literalRun = [&](std::size_t from, std::size_t to) -> bool {
+        std::string lit;
+        for (std::size_t k = from; k < to; ++k) {
+            const char c = asciiLiteral(tokens_[k]);
+            if (!c)
+                return false;
+            lit += c;
+        }
+        literal_ = std::move(lit);
+        return true;
+    };
+    if (n == 1 && tokens_[0].op == Op::Star)
+        shape_ = Shape::Everything;
+    else if (!hasStar && literalRun(0, n))
+        shape_ = Shape::Exact;
+    else if (tokens_[0].op == Op::Star && n > 1 && literalRun(1, n))
+        shape_ = Shape::Suffix;
+    else if (tokens_[n - 1].op == Op::Star && n > 1 && literalRun(0, n - 1))
+        shape_ = Shape::Prefix;
+    else
+        shape_ = Shape::General;
+    return true;
+}
+
+bool CompiledPattern::Accepts(const Token& t, char32_t c) const {
+    switch (t.op) {
+    case Op::Char: return c == t.ch;
+    case Op::AnyChar: return true;
+    case Op::Digit: return c >= '0' && c <= '9';
+    case Op::Set: return sets_[t.set].Contains(c);
+    case Op::Star: return false;
+    }
+    return false;
+}
+
+bool CompiledPattern::Matches(std::string_view name) const {
+    const std::size_t L = literal_.size();
+    switch (shape_) {
+    case Shape::Never:
+        return false;
+    case Shape::Everything:
+        return true;
+    case Shape::Exact:
+        if (name.size() == L) {
+            for (std::size_t k = 0; k < L; ++k)
+                if (AsciiUpper(name[k]) != literal_[k])
+                    return false;
+            return true;
+        }
+        // Longer names can only match when some non-ASCII character upper-cases
+        // to an ASCII one.
+        return name.size() > L && HasNonAscii(name) && MatchGeneral(name);
+    case Shape::Suffix:
+        if (name.size() < L)
+            return false;
+        for (std::size_t k = 1; k <= L; ++k) {
+            const char c = name[name.size() - k];
+            if (!IsAscii(c))
+                return MatchGeneral(name);
+            if (AsciiUpper(c) != literal_[L - k])
+                return false;
+        }
+        return true;
+    case Shape::Prefix:
+        if (name.size() < L)
+            return false;
+        for (std::size_t k = 0; k < L; ++k) {
+            const char c = name[k];
+            if (!IsAscii(c))
+                return MatchGeneral(name);
+            if (AsciiUpper(c) != literal_[k])
+                return false;
+        }
+        return true;
+    case Shape::General:
+        if (name.size() < minChars_)
+            return false;
+        if (firstAscii_ && IsAscii(name.front()) && AsciiUpper(name.front()) != firstAscii_)
+            return false;
+        if (lastAscii_ && IsAscii(name.back()) && AsciiUpper(name.back()) != lastAscii_)
+            return false;
+        return MatchGeneral(name);
+    }
+    return false;
+}
+
+// Whole-name match with the usual single-star backtracking: on a mismatch the
+// last star takes one more character. Every token but the star takes exactly one
+// character, so this is exact and needs no allocation.
+bool CompiledPattern::MatchGeneral(std::string_view name) const {
+    const std::size_t T = tokens_.size();
+    std::size_t ti = 0, ni = 0;
+    std::size_t starTi = T, starNi = 0;
+    while (ni < name.size()) {
+        if (ti < T && tokens_[ti].op == Op::Star) {
+            starTi = ti++;
+            starNi = ni;
+            continue;
+        }
+        if (ti < T) {
+            std::size_t next = ni;
+            if (Accepts(tokens_[ti], NextUpper(name, next))) {
+                ni = next;
+                ++ti;
+                continue;
+            }
+        }
+        if (starTi == T)
+            return false;
+        ti = starTi + 1;
+        NextUpper(name, starNi);
+        ni = starNi;
+    }
+    while (ti < T && tokens_[ti].op == Op::Star)
+        ++ti;
+    return ti == T;
+}
+
+void PatternList::Set(const std::string& value) {
+    const std::string text = value.empty() ? std::string("*") : value;
+    useFilter_ = text != "*";
+    const std::string upper = ToUpperName(text);
+    patterns_.clear();
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t bar = upper.find('|', start);
+        patterns_.emplace_back(upper.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+}
+
+std::string PatternList::Text() const {
+    std::string out;
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        if (i)
+            out += '|';
+        out += patterns_[i].Text();
+    }
+    return out;
+}
+
+} // namespace fernwick

@@ -1,0 +1,214 @@
+#include "Walk.h"
+
+#include "cScanDirectories.h"
+
+#include <climits>
+
+namespace fernwick {
+namespace {
+
+void Increment(int32_t& counter) {
+    if (counter < INT32_MAX)
+        ++counter;
+}
+
+} // namespace
+
+Walk::~Walk() {
+    // The record of the entry read last outlives the walk; read its details while
+    // its folder is still open.
+    s_.current_.Settle();
+}
+
+void Walk::Run(const std::string& root) {
+    if (s_.cancelRequested_)
+        return;
+    if (s_.scanDeep_ < 0)
+        return; // a negative depth stops even the root
+    path_ = root;
+    Frame frame;
+    frame.pathLength = path_.size();
+    platform::EntryStat self;
+    const auto opened = frame.folder.OpenRoot(root, self);
+    if (opened == platform::Folder::Open::Ok) {
+        // While the root is reported, the record describes the root folder itself.
+        s_.current_.Set(".", platform::Kind::Folder, nullptr);
+        s_.current_.SetDetails(self);
+    }
+    if (!Report(frame, nullptr, {}))
+        return;
+    if (!frame.folder.IsOpen())
+        return; // reported and counted, but nothing in it can be read
+    frames_.push_back(std::move(frame));
+
+    while (!frames_.empty()) {
+        Frame& top = frames_.back();
+        std::string_view name;
+        platform::Kind kind;
+        if (!top.folder.Next(name, kind)) {
+            Pop();
+            continue;
+        }
+        // The entry read now replaces the record; the folder kept for the previous
+        // entry can go.
+        s_.current_.Set(name, kind, &top.folder);
+        lastClosed_ = platform::Folder();
+
+        Checkpoint();
+        if (s_.cancelRequested_) {
+            Pop();
+            continue;
+        }
+        if (name == "." || name == "..")
+            continue;
+        if (kind == platform::Kind::Folder) {
+            if (s_.subDirectories_)
+                Descend(top, name);
+            continue;
+        }
+        HandleFile(top, name);
+    }
+}
+
+void Walk::Checkpoint() {
+    if (s_.pump_)
+        s_.pump_->RunPending();
+    if (!s_.paused_)
+        return;
+    // Without a pump nothing could ever lift the pause, so there is nothing to
+    // wait for.
+    if (!s_.pump_)
+        return;
+    s_.scanning_ = false;
+    while (s_.paused_)
+        s_.pump_->WaitForMore();
+    s_.scanning_ = true;
+}
+
+// Reports a folder and carries out a removal asked for in its event. False when
+// the folder is gone (removed) and must not be read.
+bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
+    s_.currentFolderScanned_.assign(path_);
+    Increment(s_.totalFolders_);
+    if (s_.listener_) {
+        // The listener gets a copy: a change it makes to the path is undone anyway.
+        std::string path = path_;
+        try {
+            s_.listener_->CurrentFolder(path, s_.cancelRequested_, frame.deleteRequest);
+        } catch (...) {
+        }
+    }
+    if (!frame.deleteRequest)
+        return true;
+    frame.deleteRequest = false;
+    const bool removed = parent ? parent->folder.RemoveFolder(name) : platform::RemoveFolderPath(path_);
+    s_.folderDeleted_ = removed;
+    return !removed;
+}
+
+platform::Folder::Open Walk::OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
+                                       platform::EntryStat& self) {
+    auto result = child.OpenChild(parent.folder, name, self);
+    // Out of handles: let the shallowest level that still holds one read the rest
+    // of its listing into memory and give its handle back, then try again.
+    for (std::size_t i = 0; result == platform::Folder::Open::NoHandles && i + 1 < frames_.size(); ++i) {
+        if (!frames_[i].folder.IsOpen())
+            continue;
+        frames_[i].folder.Drain();
+        result = child.OpenChild(parent.folder, name, self);
+    }
+    return result == platform::Folder::Open::NoHandles ? platform::Folder::Open::Failed : result;
+}
+
+void Walk::Descend(Frame& parent, std::string_view name) {
+    const int64_t level = parent.level + 1;
+    if (s_.cancelRequested_)
+        return;
+    if (s_.scanDeep_ != 0 && level > s_.scanDeep_)
+        return;
+
+    Frame child;
+    child.level = level;
+    platform::EntryStat self;
+    const auto opened = OpenChild(child.folder, parent, name, self);
+    if (opened == platform::Folder::Open::NotEntered)
+        return; // a link or another file system: never entered
+    if (self.valid)
+        s_.current_.SetDetails(self);
+
+    const std::size_t parentLength = path_.size();
+    path_ += platform::kSeparator;
+    path_ += name;
+    child.pathLength = path_.size();
+    if (!Report(child, &parent, name) || !child.folder.IsOpen()) {
+        path_.resize(parentLength);
+        return;
+    }
+    frames_.push_back(std::move(child));
+    KeepHandlesBounded();
+}
+
+void Walk::KeepHandlesBounded() {
+    if (frames_.size() <= kOpenLevels)
+        return;
+    Frame& out = frames_[frames_.size() - 1 - kOpenLevels];
+    if (s_.current_.Folder() == &out.folder)
+        s_.current_.Settle();
+    out.folder.Drain();
+}
+
+void Walk::HandleFile(Frame& frame, std::string_view name) {
+    const auto& patterns = s_.patterns_;
+    // Every file passes with a non-zero mask; with a zero mask only a file whose
+    // attribute word is zero fails.
+    if (s_.attributes_ == 0 && s_.current_.Attributes() == 0)
+        return;
+    if (!patterns.UseFilter()) {
+        RaiseFile(frame, name);
+    } else {
+        for (std::size_t i = 0; i < patterns.Size(); ++i)
+            if (patterns[i].Matches(name))
+                RaiseFile(frame, name);
+    }
+    if (!frame.deleteRequest)
+        return;
+    frame.deleteRequest = false;
+    if (s_.current_.Folder() == &frame.folder)
+        s_.current_.Settle();
+    s_.fileDeleted_ = frame.folder.DeleteFile(name);
+}
+
+void Walk::RaiseFile(Frame& frame, std::string_view name) {
+    Increment(s_.totalFiles_);
+    if (!s_.listener_)
+        return;
+    // Copies: the deletion that follows acts on the entry that was listed, not on
+    // whatever the listener leaves in its arguments.
+    fileArg_.assign(name);
+    pathArg_.assign(path_, 0, frame.pathLength);
+    try {
+        s_.listener_->CurrentFile(fileArg_, pathArg_, frame.deleteRequest);
+    } catch (...) {
+    }
+}
+
+void Walk::Pop() {
+    Frame& top = frames_.back();
+    if (frames_.size() > 1) {
+        Frame& parent = frames_[frames_.size() - 2];
+        // A level whose handle was given back takes it again through the child.
+        if (!parent.folder.IsOpen() && !parent.folder.Reopen(top.folder)) {
+            // It moved: its listing ends here, as after a read error.
+            parent.folder = platform::Folder();
+        }
+    }
+    if (s_.current_.Folder() == &top.folder) {
+        lastClosed_ = std::move(top.folder);
+        s_.current_.Rebind(&lastClosed_);
+    }
+    frames_.pop_back();
+    if (!frames_.empty())
+        path_.resize(frames_.back().pathLength);
+}
+
+} // namespace fernwick

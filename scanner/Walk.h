@@ -1,0 +1,55 @@
+// The walk of one root folder: depth first, in the order the file system lists
+// entries, with the events, checkpoints and deletions of a recursive walk, but
+// kept on the heap so that a tree deeper than any stack is walked all the same.
+#pragma once
+
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+namespace fernwick {
+
+class cScanDirectories;
+
+class Walk {
+public:
+    explicit Walk(cScanDirectories& scanner) : s_(scanner) {}
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    void Run(const std::string& root);
+
+    // At most this many levels keep their listing open; deeper trees read the
+    // listing of the level that falls out of this window into memory.
+    static constexpr std::size_t kOpenLevels = 128;
+
+private:
+    struct Frame {
+        platform::Folder folder;
+        std::size_t pathLength = 0; // this folder's path is path_[0, pathLength)
+        int64_t level = 0;          // 0 for the root
+        bool deleteRequest = false;
+    };
+
+    bool Report(Frame& frame, const Frame* parent, std::string_view name);
+    void Descend(Frame& parent, std::string_view name);
+    void HandleFile(Frame& frame, std::string_view name);
+    void RaiseFile(Frame& frame, std::string_view name);
+    void Checkpoint();
+    void Pop();
+    platform::Folder::Open OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
+                                     platform::EntryStat& self);
+    void KeepHandlesBounded();
+
+    cScanDirectories& s_;
+    std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows
+    std::string path_;
+    platform::Folder lastClosed_; // the folder of the entry read last, kept until the next entry
+    std::string fileArg_, pathArg_;
+};
+
+} // namespace fernwick

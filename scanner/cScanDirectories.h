@@ -1,0 +1,163 @@
+// cScanDirectories: walks folder trees and reports what it meets to one listener.
+//
+// The owner sets the configuration through properties, calls BeginScanning and
+// receives CurrentFolder for every folder walked, CurrentFile for every file whose
+// name matches the pattern list (once per matching pattern) and DoneScanning at
+// the end. Everything runs on the caller's thread: BeginScanning returns when the
+// walk is over. Between directory entries the scanner runs the owner's message
+// pump, so the owner's Pause, Resume and Stop buttons can reach PauseScanning,
+// ResumeScanning and CancelScanning while BeginScanning is still on the stack.
+//
+// Names and paths are bytes (std::string), handed on exactly as the file system
+// gives them; on POSIX they need not be valid UTF-8.
+#pragma once
+
+#include "CurrentEntry.h"
+#include "Pattern.h"
+#include "ScanError.h"
+#include "platform/Platform.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace fernwick {
+
+// The scanner's listener. Every argument is passed by reference so that the
+// listener can answer: Delete asks for the reported file or folder to be removed
+// after the event, Cancel (bound to the scanner's cancel request) stops the walk.
+// An exception thrown by a handler is swallowed: it does not stop the walk.
+class cScanDirectoriesEvents {
+public:
+    virtual ~cScanDirectoriesEvents() = default;
+    virtual void CurrentFile(std::string& File, std::string& Path, bool& Delete) = 0;
+    virtual void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) = 0;
+    virtual void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) = 0;
+};
+
+// The owner's message pump. RunPending is called before every directory entry and
+// decides itself whether it is time to dispatch (it must be cheap when nothing
+// waits); WaitForMore blocks until the next message has arrived and run, and is
+// called over and over while the scan is paused.
+class cMessagePump {
+public:
+    virtual ~cMessagePump() = default;
+    virtual void RunPending() = 0;
+    virtual void WaitForMore() = 0;
+};
+
+class cScanDirectories {
+public:
+    cScanDirectories();
+    ~cScanDirectories();
+    cScanDirectories(const cScanDirectories&) = delete;
+    cScanDirectories& operator=(const cScanDirectories&) = delete;
+
+    // The listener and the pump are not owned; either may be null.
+    void SetListener(cScanDirectoriesEvents* listener) { listener_ = listener; }
+    void SetMessagePump(cMessagePump* pump) { pump_ = pump; }
+
+    // Configuration.
+    int32_t Attributes() const { return attributes_; }
+    void SetAttributes(int32_t value) { attributes_ = value; }
+    bool CustomScan() const { return customScan_; }
+    void SetCustomScan(bool value) { customScan_ = value; }
+    int32_t CustomScanPath() const { return customScanPath_; }
+    void SetCustomScanPath(int32_t value) { customScanPath_ = value; }
+    bool ErrorOnFail() const { return errorOnFail_; }
+    void SetErrorOnFail(bool value) { errorOnFail_ = value; }
+    int16_t ScanDeep() const { return scanDeep_; }
+    void SetScanDeep(int16_t value) { scanDeep_ = value; }
+    bool ScanDrives() const { return scanDrives_; }
+    // Writing replaces DriveLetters with the argument, or with empty text when it
+    // is left out. On POSIX the "letters" are mount points separated by "|".
+    void SetScanDrives(bool value, std::string DriveLetters = {});
+    const std::string& DriveLetters() const { return driveLetters_; }
+    int32_t ScanDriveType() const { return scanDriveType_; }
+    void SetScanDriveType(int32_t value) { scanDriveType_ = value; }
+    const std::string& StartPath() const { return startPath_; }
+    void SetStartPath(std::string value) { startPath_ = std::move(value); }
+    bool SubDirectories() const { return subDirectories_; }
+    void SetSubDirectories(bool value) { subDirectories_ = value; }
+    // The pattern list: patterns separated by "|", stored in upper case; an empty
+    // value is taken as "*". Reading gives the stored, upper-cased form.
+    std::string Filter() const { return patterns_.Text(); }
+    void SetFilter(const std::string& value) { patterns_.Set(value); }
+    const PatternList& Patterns() const { return patterns_; }
+
+    // Where drive mode reads its list of drives (POSIX: the mount table and the
+    // sysfs tree used to tell removable devices). Tests feed their own.
+    void SetDriveTable(std::string mountTable, std::string deviceRoot = platform::kDefaultDeviceRoot);
+
+    // Run state.
+    bool Scanning() const { return scanning_; }
+    bool Paused() const { return paused_; }
+    int32_t TotalFiles() const { return totalFiles_; }
+    int32_t TotalFolders() const { return totalFolders_; }
+    const std::string& CurrentFolderScanned() const { return currentFolderScanned_; }
+    bool FileDeleted() const { return fileDeleted_; }
+    bool FolderDeleted() const { return folderDeleted_; }
+
+    // The entry read last (the file being reported during CurrentFile, the folder
+    // during CurrentFolder; for a root, the root folder itself).
+    // CurrentFileScanned is the whole name field: the name, a NUL and padding, at
+    // least 260 characters; a reader takes the characters before the first NUL.
+    std::string CurrentFileScanned() const;
+    int32_t CurrentFileAttribute() const;
+    int64_t CurrentFileSize() const;
+    // Automation dates (days since 30 December 1899, time of day as fraction),
+    // local time. Mode 0 last write, 1 creation, 2 last access, anything else the
+    // zero file time (1 January 1601, 0:00:00).
+    double CurrentFileDate(int32_t Mode = 0) const;
+    double CurrentFileTime(int32_t Mode = 0) const;
+    // Identity of the entry read last, for checking later that a file is still the
+    // one that was found. 0 when unknown.
+    uint64_t CurrentFileDevice() const;
+    uint64_t CurrentFileInode() const;
+
+    // Starts a scan (or resumes a paused one). Throws cScanError with number 17
+    // when the list of drives cannot be had, 76 when a root folder does not exist
+    // and ErrorOnFail is set.
+    void BeginScanning(std::optional<std::string> StartPath = std::nullopt,
+                       std::optional<std::string> Filter = std::nullopt);
+    void CancelScanning();
+    void PauseScanning();
+    void ResumeScanning();
+
+private:
+    friend class Walk;
+
+    void ScanRoot(const std::string& path);
+    void RaiseDoneScanning();
+
+    cScanDirectoriesEvents* listener_ = nullptr;
+    cMessagePump* pump_ = nullptr;
+
+    int32_t attributes_ = 39;
+    bool customScan_ = false;
+    int32_t customScanPath_ = 0;
+    bool errorOnFail_ = false;
+    int16_t scanDeep_ = 0;
+    bool scanDrives_ = false;
+    std::string driveLetters_;
+    int32_t scanDriveType_ = 6;
+    std::string startPath_;
+    bool subDirectories_ = true;
+    PatternList patterns_;
+    std::string mountTable_ = platform::kDefaultMountTable;
+    std::string deviceRoot_ = platform::kDefaultDeviceRoot;
+
+    bool scanning_ = false;
+    bool paused_ = false;
+    bool cancelRequested_ = false;
+    int32_t totalFiles_ = 0;
+    int32_t totalFolders_ = 0;
+    std::string currentFolderScanned_;
+    bool fileDeleted_ = false;
+    bool folderDeleted_ = false;
+
+    CurrentEntry current_;
+};
+
+} // namespace fernwick

@@ -1,0 +1,152 @@
+// The scanner's window on the operating system. One POSIX and one Win32
+// implementation stand behind this header; CMake picks the file. Nothing else in
+// the scanner talks to the OS.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fernwick::platform {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+inline constexpr const char* kDefaultMountTable = "/proc/self/mountinfo";
+inline constexpr const char* kDefaultDeviceRoot = "/sys";
+
+// The Windows attribute bits the scanner speaks in.
+enum Attribute : uint32_t {
+    kReadOnly = 1,
+    kHidden = 2,
+    kSystem = 4,
+    kDirectory = 16,
+    kArchive = 32,
+    kNormal = 128,
+    kReparsePoint = 1024,
+};
+
+enum class Kind : uint8_t { Unknown, File, Folder, Link, Other };
+
+// A time stamp in UTC, seconds and nanoseconds since 1970-01-01.
+struct TimeStamp {
+    int64_t seconds = 0;
+    int32_t nanoseconds = 0;
+    bool valid = false;
+};
+
+struct EntryStat {
+    bool valid = false;
+    Kind kind = Kind::Unknown;
+    uint32_t attributes = 0;
+    int64_t size = 0;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    TimeStamp lastWrite;
+    TimeStamp creation;
+    TimeStamp lastAccess;
+};
+
+// The attribute word of an entry whose details could not be read: what its name
+// and kind alone say.
+uint32_t AttributesFromKind(std::string_view name, Kind kind);
+
+// One open folder listing. Entries come in the order the file system gives them,
+// "." and ".." included where it lists them.
+class Folder {
+public:
+    enum class Open { Ok, Failed, NotEntered, NoHandles };
+
+    Folder() = default;
+    ~Folder();
+    Folder(Folder&& other) noexcept;
+    Folder& operator=(Folder&& other) noexcept;
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
+
+    // Opens a scan's root; a link given as the root itself is followed.
+    // `self` receives the folder's own details.
+    Open OpenRoot(const std::string& path, EntryStat& self);
+    // Opens the subfolder `name` of `parent` without following links. A link, or a
+    // folder on another file system (a mount point), answers NotEntered.
+    // NoHandles: the process is out of handles; close some and try again.
+    Open OpenChild(const Folder& parent, std::string_view name, EntryStat& self);
+
+    // The next entry; the name stays valid until the next call of Next or Drain.
+    // Returns false when the listing is exhausted or cannot be read further.
+    bool Next(std::string_view& name, Kind& kind);
+
+    // Reads the rest of the listing into memory and gives the OS handle back.
+    // Next keeps working; Stat, DeleteFile, RemoveFolder and OpenChild need the
+    // handle again (Reopen).
+    void Drain();
+    // Takes a handle on this folder again through `child`'s parent link, and checks
+    // that it is the same folder it was. False when it is not (it moved).
+    bool Reopen(const Folder& child);
+    bool IsOpen() const;
+
+    // Details of the entry `name` of this folder, links not followed.
+    bool Stat(std::string_view name, EntryStat& out) const;
+    // Deletes the file `name`; a read-only file is refused. Links are removed,
+    // never their targets.
+    bool DeleteFile(std::string_view name) const;
+    // Removes the empty subfolder `name`.
+    bool RemoveFolder(std::string_view name) const;
+
+    uint64_t Device() const { return device_; }
+    uint64_t Inode() const { return inode_; }
+
+private:
+    void Close();
+    bool Fill();
+
+    intptr_t handle_ = -1;
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool exhausted_ = false;
+    uint64_t device_ = 0;
+    uint64_t inode_ = 0;
+};
+
+// Removes the empty folder at `path`.
+bool RemoveFolderPath(const std::string& path);
+
+// True for an existing folder, following a link given as the path itself. The
+// empty path answers for the root of the file system.
+bool FolderExists(const std::string& path);
+
+std::string CurrentDirectory();
+
+// The folder that a special-folder code stands for, or empty text.
+std::string SpecialFolderPath(int32_t code);
+
+struct Drive {
+    std::string name; // as listed (a mount point, a drive letter)
+    std::string root; // the path the walk starts from
+    int32_t kindBit = 0;
+};
+
+// Every drive with its kind, in the system's order; nullopt when the list of
+// drives cannot be had.
+std::optional<std::vector<Drive>> ListDrives(const std::string& mountTable, const std::string& deviceRoot);
+// The drives named by the owner ("|"-separated mount points on POSIX, letters on
+// Windows), without any test.
+std::vector<Drive> DrivesFromLetters(const std::string& letters);
+
+struct LocalTime {
+    int year = 1601, month = 1, day = 1;
+    int hour = 0, minute = 0, second = 0;
+};
+// The local calendar time of a UTC time stamp; false when it cannot be had.
+bool ToLocalTime(const TimeStamp& stamp, LocalTime& out);
+
+} // namespace fernwick::platform

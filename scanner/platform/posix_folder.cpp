@@ -1,0 +1,312 @@
+// Folder listings on POSIX: one directory handle per level, subfolders opened
+// relative to their parent's handle, names read in batches with getdents64.
+#include "Platform.h"
+
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#ifndef STATX_ATTR_MOUNT_ROOT
+#define STATX_ATTR_MOUNT_ROOT 0x00002000
+#endif
+
+namespace fernwick::platform {
+namespace {
+
+constexpr std::size_t kBufferSize = 32 * 1024;
+
+// Listing buffers are reused: a walk opens and closes a folder for every folder
+// it meets, and a fresh 32 KiB allocation each time shows in the profile.
+struct BufferPool {
+    std::vector<std::unique_ptr<char[]>> free;
+    std::unique_ptr<char[]> Take() {
+        if (free.empty())
+            return std::unique_ptr<char[]>(new char[kBufferSize]);
+        auto b = std::move(free.back());
+        free.pop_back();
+        return b;
+    }
+    void Give(std::unique_ptr<char[]> b) {
+        if (free.size() < 256)
+            free.push_back(std::move(b));
+    }
+};
+
+BufferPool& Pool() {
+    thread_local BufferPool pool;
+    return pool;
+}
+
+Kind KindFromMode(mode_t mode) {
+    if (S_ISDIR(mode)) return Kind::Folder;
+    if (S_ISREG(mode)) return Kind::File;
+    if (S_ISLNK(mode)) return Kind::Link;
+    return Kind::Other;
+}
+
+Kind KindFromDirentType(unsigned char type) {
+    switch (type) {
+    case DT_DIR: return Kind::Folder;
+    case DT_REG: return Kind::File;
+    case DT_LNK: return Kind::Link;
+    case DT_UNKNOWN: return Kind::Unknown;
+    default: return Kind::Other;
+    }
+}
+
+TimeStamp Stamp(const struct statx_timestamp& t) {
+    return TimeStamp{t.tv_sec, static_cast<int32_t>(t.tv_nsec), true};
+}
+
+void FillStat(std::string_view name, const struct statx& sx, EntryStat& out) {
+    out.valid = true;
+    out.kind = KindFromMode(sx.stx_mode);
+    out.size = static_cast<int64_t>(sx.stx_size);
+    out.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    out.inode = sx.stx_ino;
+    out.lastWrite = Stamp(sx.stx_mtime);
+    out.lastAccess = Stamp(sx.stx_atime);
+    // File systems that keep no birth time get the last change instead: the
+    // oldest stamp a POSIX system is sure to have.
+    out.creation = (sx.stx_mask & STATX_BTIME) ? Stamp(sx.stx_btime) : out.lastWrite;
+    uint32_t attributes = AttributesFromKind(name, out.kind);
+    if (out.kind != Kind::Link && !(sx.stx_mode & S_IWUSR))
+        attributes = (attributes & ~kNormal) | kReadOnly;
+    out.attributes = attributes;
+}
+
+constexpr unsigned kStatMask = STATX_BASIC_STATS | STATX_BTIME;
+
+bool StatAt(int dirfd, const char* name, int flags, std::string_view shownName, EntryStat& out) {
+    struct statx sx;
+    if (statx(dirfd, name, flags | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0)
+        return false;
+    FillStat(shownName, sx, out);
+    return true;
+}
+
+// Names handed in as string_view are not NUL-terminated; the syscalls want them so.
+struct CName {
+    char text[NAME_MAX + 1];
+    bool ok;
+    explicit CName(std::string_view name) : ok(name.size() <= NAME_MAX) {
+        if (!ok) { text[0] = 0; return; }
+        std::memcpy(text, name.data(), name.size());
+        text[name.size()] = 0;
+    }
+};
+
+bool IsMountRoot(const struct statx& sx) {
+    return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+} // namespace
+
+uint32_t AttributesFromKind(std::string_view name, Kind kind) {
+    uint32_t a = 0;
+    if (!name.empty() && name[0] == '.' && name != "." && name != "..")
+        a |= kHidden;
+    switch (kind) {
+    case Kind::Folder: a |= kDirectory; break;
+    case Kind::Link: a |= kReparsePoint; break;
+    case Kind::Other: a |= kSystem; break;
+    default: break;
+    }
+    return a ? a : kNormal;
+}
+
+Folder::~Folder() { Close(); }
+
+Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this == &other)
+        return *this;
+    Close();
+    handle_ = other.handle_;
+    buffer_ = std::move(other.buffer_);
+    capacity_ = other.capacity_;
+    pos_ = other.pos_;
+    end_ = other.end_;
+    exhausted_ = other.exhausted_;
+    device_ = other.device_;
+    inode_ = other.inode_;
+    other.handle_ = -1;
+    other.capacity_ = other.pos_ = other.end_ = 0;
+    other.exhausted_ = true;
+    return *this;
+}
+
+void Folder::Close() {
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
+    handle_ = -1;
+    if (buffer_ && capacity_ == kBufferSize)
+        Pool().Give(std::move(buffer_));
+    buffer_.reset();
+    capacity_ = pos_ = end_ = 0;
+    exhausted_ = true;
+}
+
+bool Folder::IsOpen() const { return handle_ >= 0; }
+
+Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
+    Close();
+    int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return (errno == EMFILE || errno == ENFILE) ? Open::NoHandles : Open::Failed;
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+        ::close(fd);
+        return Open::Failed;
+    }
+    FillStat(".", sx, self);
+    handle_ = fd;
+    device_ = self.device;
+    inode_ = self.inode;
+    buffer_ = Pool().Take();
+    capacity_ = kBufferSize;
+    exhausted_ = false;
+    return Open::Ok;
+}
+
+Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, EntryStat& self) {
+    Close();
+    CName cname(name);
+    if (!cname.ok || parent.handle_ < 0)
+        return Open::Failed;
+    int fd = ::openat(static_cast<int>(parent.handle_), cname.text,
+                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == EMFILE || errno == ENFILE)
+            return Open::NoHandles;
+        // A link (ELOOP, or ENOTDIR for a link to a file) is never entered.
+        if (errno == ELOOP || errno == ENOTDIR)
+            return Open::NotEntered;
+        StatAt(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, self);
+        return Open::Failed;
+    }
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+        ::close(fd);
+        return Open::Failed;
+    }
+    FillStat(name, sx, self);
+    if (self.device != parent.device_ || IsMountRoot(sx)) {
+        ::close(fd);
+        return Open::NotEntered;
+    }
+    handle_ = fd;
+    device_ = self.device;
+    inode_ = self.inode;
+    buffer_ = Pool().Take();
+    capacity_ = kBufferSize;
+    exhausted_ = false;
+    return Open::Ok;
+}
+
+bool Folder::Fill() {
+    if (exhausted_ || handle_ < 0)
+        return false;
+    ssize_t n;
+    do {
+        n = ::getdents64(static_cast<int>(handle_), buffer_.get(), capacity_);
+    } while (n < 0 && errno == EINTR);
+    if (n <= 0) {
+        exhausted_ = true; // end of listing, or an error that ends this folder only
+        return false;
+    }
+    pos_ = 0;
+    end_ = static_cast<std::size_t>(n);
+    return true;
+}
+
+bool Folder::Next(std::string_view& name, Kind& kind) {
+    if (pos_ >= end_ && !Fill())
+        return false;
+    auto* d = reinterpret_cast<const struct dirent64*>(buffer_.get() + pos_);
+    pos_ += d->d_reclen;
+    name = std::string_view(d->d_name);
+    kind = KindFromDirentType(d->d_type);
+    if (kind == Kind::Unknown) {
+        // Some file systems leave the type out of the listing.
+        EntryStat st;
+        kind = Stat(name, st) ? st.kind : Kind::Other;
+    }
+    return true;
+}
+
+void Folder::Drain() {
+    if (handle_ < 0)
+        return;
+    // Keep what is left of the current batch, then append every later batch.
+    std::vector<char> rest(buffer_.get() + pos_, buffer_.get() + end_);
+    while (!exhausted_) {
+        if (!Fill())
+            break;
+        rest.insert(rest.end(), buffer_.get(), buffer_.get() + end_);
+    }
+    ::close(static_cast<int>(handle_));
+    handle_ = -1;
+    if (capacity_ == kBufferSize)
+        Pool().Give(std::move(buffer_));
+    capacity_ = rest.size();
+    buffer_.reset(new char[capacity_ ? capacity_ : 1]);
+    if (!rest.empty())
+        std::memcpy(buffer_.get(), rest.data(), rest.size());
+    pos_ = 0;
+    end_ = rest.size();
+    exhausted_ = true;
+}
+
+bool Folder::Reopen(const Folder& child) {
+    if (handle_ >= 0)
+        return true;
+    if (child.handle_ < 0)
+        return false;
+    int fd = ::openat(static_cast<int>(child.handle_), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
+        ::close(fd);
+        return false;
+    }
+    handle_ = fd;
+    return true;
+}
+
+bool Folder::Stat(std::string_view name, EntryStat& out) const {
+    CName cname(name);
+    if (handle_ < 0 || !cname.ok)
+        return false;
+    return StatAt(static_cast<int>(handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, out);
+}
+
+bool Folder::DeleteFile(std::string_view name) const {
+    EntryStat st;
+    if (!Stat(name, st) || st.kind == Kind::Folder || (st.attributes & kReadOnly))
+        return false;
+    CName cname(name);
+    return ::unlinkat(static_cast<int>(handle_), cname.text, 0) == 0;
+}
+
+bool Folder::RemoveFolder(std::string_view name) const {
+    CName cname(name);
+    if (handle_ < 0 || !cname.ok)
+        return false;
+    return ::unlinkat(static_cast<int>(handle_), cname.text, AT_REMOVEDIR) == 0;
+}
+
+bool RemoveFolderPath(const std::string& path) { return ::rmdir(path.empty() ? "/" : path.c_str()) == 0; }
+
+bool FolderExists(const std::string& path) {
+    struct stat st;
+    return ::stat(path.empty() ? "/" : path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace fernwick::platform

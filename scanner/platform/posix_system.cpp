@@ -1,0 +1,236 @@
+// Drives, special folders, the current directory and local time on POSIX.
+#include "Platform.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <pwd.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace fernwick::platform {
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string HomeFolder() {
+    std::string home = Env("HOME");
+    if (!home.empty())
+        return home;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir)
+        return pw->pw_dir;
+    return {};
+}
+
+// A folder from ~/.config/user-dirs.dirs (XDG_DESKTOP_DIR="$HOME/Desktop"), or
+// `fallback` below the home folder when the file does not name it.
+std::string XdgUserFolder(const std::string& key, const char* fallback) {
+    const std::string home = HomeFolder();
+    std::string config = Env("XDG_CONFIG_HOME");
+    if (config.empty())
+        config = home + "/.config";
+    std::ifstream in(config + "/user-dirs.dirs");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(key + "=", 0) != 0)
+            continue;
+        std::string value = line.substr(key.size() + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (value.rfind("$HOME", 0) == 0)
+            value = home + value.substr(5);
+        if (!value.empty() && value.front() == '/')
+            return value;
+    }
+    return home + "/" + fallback;
+}
+
+// Mount points in the mount table escape blanks and a few other bytes as \ooo.
+std::string Unescape(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
+            i += 3;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+bool OneOf(const std::string& s, std::initializer_list<const char*> list) {
+    for (const char* item : list)
+        if (s == item)
+            return true;
+    return false;
+}
+
+std::string ReadFirstLine(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);
+    return line;
+}
+
+// A block device counts as removable when the kernel says so for the disk (or the
+// disk a partition belongs to), or when it hangs off USB.
+bool IsRemovable(const std::string& deviceRoot, unsigned major, unsigned minor) {
+    const std::string link = deviceRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+    char resolved[PATH_MAX];
+    if (!::realpath(link.c_str(), resolved))
+        return false;
+    std::string dev = resolved;
+    if (dev.find("/usb") != std::string::npos)
+        return true;
+    if (ReadFirstLine(dev + "/removable") == "1")
+        return true;
+    const auto slash = dev.rfind('/');
+    return slash != std::string::npos && ReadFirstLine(dev.substr(0, slash) + "/removable") == "1";
+}
+
+bool IsBlockDevice(const std::string& deviceRoot, unsigned major, unsigned minor) {
+    struct stat st;
+    const std::string link = deviceRoot + "/dev/block/" + std::to_string(major) + ":" + std::to_string(minor);
+    return ::stat(link.c_str(), &st) == 0;
+}
+
+int32_t KindBit(const std::string& fsType, const std::string& source, unsigned major, unsigned minor,
+                const std::string& deviceRoot) {
+    if (OneOf(fsType, {"iso9660", "udf"}))
+        return 8;
+    if (OneOf(fsType, {"tmpfs", "ramfs"}))
+        return 16;
+    if (OneOf(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "ceph", "glusterfs", "davfs"}))
+        return 32;
+    if (OneOf(fsType, {"squashfs", "overlay", "autofs", "proc", "sysfs", "devtmpfs", "devpts"}))
+        return 0;
+    // btrfs and a few others report an anonymous device number; the source names the
+    // block device then.
+    if (major == 0 && source.rfind("/dev/", 0) == 0) {
+        struct stat st;
+        if (::stat(source.c_str(), &st) == 0 && S_ISBLK(st.st_mode)) {
+            major = ::major(st.st_rdev);
+            minor = ::minor(st.st_rdev);
+        }
+    }
+    if (major == 0)
+        return 0;
+    if (IsBlockDevice(deviceRoot, major, minor))
+        return IsRemovable(deviceRoot, major, minor) ? 4 : 2;
+    return source.rfind("/dev/", 0) == 0 ? 2 : 0;
+}
+
+std::string WithoutTrailingSeparators(std::string path) {
+    while (!path.empty() && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+} // namespace
+
+std::string CurrentDirectory() {
+    std::string buf(4096, '\0');
+    while (!::getcwd(buf.data(), buf.size())) {
+        if (errno != ERANGE)
+            return {};
+        buf.resize(buf.size() * 2);
+    }
+    buf.resize(std::char_traits<char>::length(buf.c_str()));
+    return buf;
+}
+
+std::string SpecialFolderPath(int32_t code) {
+    switch (code) {
+    case 0: return XdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
+    case 5: return XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+    case 7: return HomeFolder() + "/.config/autostart";
+    case 11: return HomeFolder() + "/.local/share/applications";
+    case 20: return "/usr/share/fonts";
+    case 22: return "/usr/share/applications";
+    case 24: return "/etc/xdg/autostart";
+    case 38: {
+        std::string pf = Env("ProgramFiles");
+        return pf.empty() ? "/opt" : pf;
+    }
+    case 255: {
+        std::string tmp = Env("TMPDIR");
+        if (tmp.empty())
+            tmp = "/tmp";
+        if (tmp.size() > 1 && tmp.back() == '/')
+            tmp.pop_back();
+        return tmp;
+    }
+    default: return {};
+    }
+}
+
+std::optional<std::vector<Drive>> ListDrives(const std::string& mountTable, const std::string& deviceRoot) {
+    std::ifstream in(mountTable);
+    if (!in)
+        return std::nullopt;
+    // mountinfo: id parent major:minor root mount-point options [optional...] - type source super-options
+    std::vector<Drive> drives;
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string id, parent, devno, root, mountPoint, options, field;
+        if (!(fields >> id >> parent >> devno >> root >> mountPoint >> options))
+            continue;
+        while (fields >> field && field != "-") {}
+        std::string fsType, source;
+        if (field != "-" || !(fields >> fsType >> source))
+            continue;
+        unsigned major = 0, minor = 0;
+        if (std::sscanf(devno.c_str(), "%u:%u", &major, &minor) != 2)
+            continue;
+        Drive d;
+        d.name = Unescape(mountPoint);
+        d.root = WithoutTrailingSeparators(d.name);
+        d.kindBit = KindBit(fsType, Unescape(source), major, minor, deviceRoot);
+        // A mount point mounted over again shows only the last mount: that one is
+        // what a walk of the path sees.
+        std::erase_if(drives, [&](const Drive& other) { return other.name == d.name; });
+        drives.push_back(std::move(d));
+    }
+    if (in.bad())
+        return std::nullopt;
+    return drives;
+}
+
+std::vector<Drive> DrivesFromLetters(const std::string& letters) {
+    std::vector<Drive> drives;
+    std::size_t start = 0;
+    while (start <= letters.size()) {
+        std::size_t bar = letters.find('|', start);
+        if (bar == std::string::npos)
+            bar = letters.size();
+        std::string name = letters.substr(start, bar - start);
+        if (!name.empty())
+            drives.push_back(Drive{name, WithoutTrailingSeparators(name), 0});
+        start = bar + 1;
+    }
+    return drives;
+}
+
+bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
+    if (!stamp.valid)
+        return false;
+    const time_t t = static_cast<time_t>(stamp.seconds);
+    struct tm tm;
+    if (!::localtime_r(&t, &tm))
+        return false;
+    out = LocalTime{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+    return true;
+}
+
+} // namespace fernwick::platform
