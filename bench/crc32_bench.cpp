@@ -7,7 +7,7 @@
 //
 // The file is written to FOLDER (default: the temporary folder) and removed at
 // the end. Each figure is the best of five rounds of at least S seconds (default
-// 0.3); GB/s are 10^9 bytes per second.
+// 0.3), the contenders of a table taking turns; GB/s are 10^9 bytes per second.
 #include "cCRC32.h"
 
 #include <zlib.h>
@@ -53,23 +53,40 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-// Bytes per second of `run`, which handles `bytes` bytes per call: best of five
-// rounds, each repeating the call for at least `seconds`.
-double Throughput(std::size_t bytes, double seconds, const std::function<std::uint32_t()>& run) {
-    volatile std::uint32_t sink = run();  // warm caches and the CPU's clock
-    double best = 0;
+struct Contender {
+    std::string name;
+    std::function<std::uint32_t()> run;  // handles the round's `bytes` per call
+};
+
+// Bytes per second of each contender: the best of five rounds, each running every
+// contender in turn for at least `seconds`, so that a burst of load from elsewhere
+// on the machine hits them all alike.
+std::vector<double> Throughputs(const std::vector<Contender>& contenders, std::size_t bytes, double seconds) {
+    std::vector<double> best(contenders.size(), 0.0);
+    volatile std::uint32_t sink = 0;
+    for (const auto& c : contenders)
+        sink = sink ^ c.run();  // warm caches and the CPU's clock
     for (int round = 0; round < 5; ++round) {
-        std::size_t calls = 0;
-        const auto start = Clock::now();
-        std::chrono::duration<double> elapsed{};
-        do {
-            sink = sink ^ run();
-            ++calls;
-            elapsed = Clock::now() - start;
-        } while (elapsed.count() < seconds);
-        best = std::max(best, static_cast<double>(bytes) * static_cast<double>(calls) / elapsed.count());
+        for (std::size_t i = 0; i < contenders.size(); ++i) {
+            std::size_t calls = 0;
+            const auto start = Clock::now();
+            std::chrono::duration<double> elapsed{};
+            do {
+                sink = sink ^ contenders[i].run();
+                ++calls;
+                elapsed = Clock::now() - start;
+            } while (elapsed.count() < seconds);
+            best[i] = std::max(best[i], static_cast<double>(bytes) * static_cast<double>(calls) / elapsed.count());
+        }
     }
     return best;
+}
+
+// Prints one row per contender; the last one is zlib, the measure of the others.
+void Report(const std::vector<Contender>& contenders, const std::string& size, const std::vector<double>& speeds) {
+    for (std::size_t i = 0; i < contenders.size(); ++i)
+        std::printf("| %-30s | %8s | %6.2f | %6.2fx |\n", contenders[i].name.c_str(), size.c_str(), speeds[i] / 1e9,
+                    speeds[i] / speeds.back());
 }
 
 std::uint32_t Zlib(const unsigned char* p, std::size_t n) {
@@ -86,11 +103,6 @@ std::vector<unsigned char> RandomBytes(std::size_t n) {
     return bytes;
 }
 
-void Row(const char* what, const char* size, double bytesPerSecond, double zlibBytesPerSecond) {
-    std::printf("| %-30s | %6s | %7.2f | %5.2fx |\n", what, size, bytesPerSecond / 1e9,
-                bytesPerSecond / zlibBytesPerSecond);
-}
-
 bool Agree(std::uint32_t a, std::uint32_t b, const char* what) {
     if (a == b)
         return true;
@@ -103,24 +115,20 @@ bool BenchBuffers(const Options& o) {
     bool ok = true;
     for (std::size_t mib : {1, 64}) {
         const std::size_t n = mib << 20;
-        const std::string size = std::to_string(mib) + " MiB";
         const std::uint32_t expected = Zlib(bytes.data(), n);
-        const double zlib = Throughput(n, o.seconds, [&] { return Zlib(bytes.data(), n); });
-
-        ok &= Agree(fernwick::BufferChecksum(bytes.data(), n), expected, "BufferChecksum");
-        const std::string fastest = std::string("BufferChecksum (") + fernwick::CrcPathName(fernwick::FastestCrcPath()) + ")";
-        Row(fastest.c_str(), size.c_str(),
-            Throughput(n, o.seconds, [&] { return fernwick::BufferChecksum(bytes.data(), n); }), zlib);
+        std::vector<Contender> contenders;
+        contenders.push_back({std::string("BufferChecksum (") + fernwick::CrcPathName(fernwick::FastestCrcPath()) + ")",
+                              [&] { return fernwick::BufferChecksum(bytes.data(), n); }});
         for (auto path : {fernwick::CrcPath::Vpclmul512, fernwick::CrcPath::Vpclmul256, fernwick::CrcPath::Pclmul,
                           fernwick::CrcPath::Portable}) {
-            if (!fernwick::CrcPathAvailable(path) || path == fernwick::FastestCrcPath())
-                continue;
-            ok &= Agree(fernwick::BufferChecksum(path, bytes.data(), n), expected, fernwick::CrcPathName(path));
-            const std::string name = std::string("  path ") + fernwick::CrcPathName(path);
-            Row(name.c_str(), size.c_str(),
-                Throughput(n, o.seconds, [&] { return fernwick::BufferChecksum(path, bytes.data(), n); }), zlib);
+            if (fernwick::CrcPathAvailable(path) && path != fernwick::FastestCrcPath())
+                contenders.push_back({std::string("  path ") + fernwick::CrcPathName(path),
+                                      [&, path] { return fernwick::BufferChecksum(path, bytes.data(), n); }});
         }
-        Row("zlib crc32()", size.c_str(), zlib, zlib);
+        contenders.push_back({"zlib crc32()", [&] { return Zlib(bytes.data(), n); }});
+        for (const auto& c : contenders)
+            ok &= Agree(c.run(), expected, c.name.c_str());
+        Report(contenders, std::to_string(mib) + " MiB", Throughputs(contenders, n, o.seconds));
     }
     return ok;
 }
@@ -160,13 +168,12 @@ bool BenchFile(const Options& o) {
     if (!ok)
         std::fprintf(stderr, "crc32_bench: FileChecksum disagrees with zlib (%s)\n", expected.c_str());
 
-    const double zlib = Throughput(n, o.seconds, [&] { return ReadChunks(file, true); });
-    Row("FileChecksum", size.c_str(),
-        Throughput(n, o.seconds, [&] { return static_cast<std::uint32_t>(crc.FileChecksum(file.string()).size()); }),
-        zlib);
-    Row("  same read, zlib crc32()", size.c_str(), zlib, zlib);
-    Row("  same read, no checksum", size.c_str(), Throughput(n, o.seconds, [&] { return ReadChunks(file, false); }),
-        zlib);
+    const std::vector<Contender> contenders = {
+        {"FileChecksum", [&] { return static_cast<std::uint32_t>(crc.FileChecksum(file.string()).size()); }},
+        {"  same read, no checksum", [&] { return ReadChunks(file, false); }},
+        {"  same read, zlib crc32()", [&] { return ReadChunks(file, true); }},
+    };
+    Report(contenders, std::to_string(o.fileMiB) + " MiB", Throughputs(contenders, n, o.seconds));
     fs::remove(file);
     return ok;
 }
@@ -175,8 +182,8 @@ bool BenchFile(const Options& o) {
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);
-    std::printf("| what                           |   size |    GB/s | to zlib |\n");
-    std::printf("|--------------------------------|-------:|--------:|--------:|\n");
+    std::printf("| what                           |     size |   GB/s | to zlib |\n");
+    std::printf("|--------------------------------|---------:|-------:|--------:|\n");
     const bool buffersOk = BenchBuffers(o);
     const bool fileOk = BenchFile(o);
     return buffersOk && fileOk ? 0 : 1;

@@ -165,16 +165,21 @@ protected:
 
 // Every length crosses each of the kernels' thresholds and tails (64, 128, 240,
 // 256, 512 bytes and the steps between), and every alignment within a cache line.
+// Runs that end exactly where the buffer ends let the sanitizer build see any
+// read past the last byte.
 TEST_P(FastPath, MatchesPortableOnEveryShortLengthAndAlignment) {
-    const auto bytes = RandomBytes(1200 + 64, 3);
-    for (std::size_t offset = 0; offset < 64; ++offset)
-        for (std::size_t n = 0; n <= 1200; ++n)
+    const auto bytes = RandomBytes(1200 + 63, 3);
+    for (std::size_t n = 0; n <= 1200; ++n) {
+        for (std::size_t offset = 0; offset < 64; ++offset)
             ASSERT_EQ(Fast(bytes.data() + offset, n), Portable(bytes.data() + offset, n))
                 << "offset " << offset << " length " << n;
+        const unsigned char* atEnd = bytes.data() + bytes.size() - n;
+        ASSERT_EQ(Fast(atEnd, n), Portable(atEnd, n)) << "ending at the buffer's end, length " << n;
+    }
 }
 
 TEST_P(FastPath, MatchesPortableOnLargeBuffers) {
-    const auto bytes = RandomBytes((8u << 20) + 64, 4);
+    const auto bytes = RandomBytes((8u << 20) + 63, 4);
     for (std::size_t n : {std::size_t{65535}, std::size_t{1} << 20, (std::size_t{1} << 20) + 255, std::size_t{8} << 20})
         for (std::size_t offset : {0, 1, 13, 32, 63})
             ASSERT_EQ(Fast(bytes.data() + offset, n), Portable(bytes.data() + offset, n))
