@@ -3,9 +3,9 @@
 // Every kernel works on the raw CRC register: no inversion on entry or exit
 // (BufferChecksum does that once) and the register after the bytes as the result.
 // The folding kernels live in files of their own that are built with their
-// instruction sets switched on; only FastestCrcPath lets a caller reach them, once
-// the CPU has been asked. For that reason this header holds no code that could be
-// compiled into one of those files and then shared with the rest of the program:
+// instruction sets switched on, and are called only once CrcPathAvailable has
+// asked the CPU. For that reason this header holds nothing that could be compiled
+// into one of those files and then shared with the rest of the program:
 // declarations, a constant, and compile-time-only functions.
 #pragma once
 

@@ -4,8 +4,8 @@
 //
 // Eight registers of two lanes each run side by side, 256 bytes ahead per step.
 // They are then folded into one register, its two lanes into one, and the rest
-// is left to the 128-bit kernel, which takes the lane as the register of what it
-// has not yet seen: the folded lane's CRC from zero is the CRC so far.
+// is left to the 128-bit kernel, starting from the folded lane's CRC: the CRC of
+// the lane from a zero register is the CRC of everything folded into it.
 #include "Crc32Kernels.h"
 
 #include <immintrin.h>

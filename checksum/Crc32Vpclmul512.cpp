@@ -5,9 +5,9 @@
 // Four registers of four lanes each run side by side, 256 bytes ahead per step,
 // the two products and the next data joined by one three-way XOR. They are then
 // folded into one register, whole 64-byte blocks are folded into it, its four
-// lanes are folded into one, and the rest is left to the 128-bit kernel, which
-// takes the lane as the register of what it has not yet seen: the folded lane's
-// CRC from zero is the CRC so far.
+// lanes are folded into one, and the rest is left to the 128-bit kernel, starting
+// from the folded lane's CRC: the CRC of the lane from a zero register is the CRC
+// of everything folded into it.
 #include "Crc32Kernels.h"
 
 #include <immintrin.h>
