@@ -16,6 +16,7 @@
 #include "Services.h"
 #include "WindowMessagePump.h"
 
+#include "cCRC32.h"
 #include "cScanDirectories.h"
 
 #include <QPointer>
@@ -98,7 +99,8 @@ private:
     void Form_Load();
     void Form_KeyPress(int KeyAscii);
     void Command7_Click();
-    bool ScanRunning() const;
+    // True while a walk of SCANDIR is on the stack below the running code.
+    bool WalkOnStack() const;
     void CloseOnceScanUnwound();
 
     // Form1Navigation.cpp
@@ -128,6 +130,8 @@ private:
     // Created by start-up, owned for the window's life.
     std::unique_ptr<cScanDirectories> SCANDIR;
     cWindowMessagePump pump_;
+    // Held for the window's life; no operation asks it for a checksum yet.
+    std::unique_ptr<cCRC32> CRC32;
 
     QPointer<About> about_;
     std::unique_ptr<QSvgRenderer> background_;

@@ -390,7 +390,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
 
     auto* path = Frame(options, QStringLiteral("Path && Attributes"), false);
     path->setGeometry(Twips(120, 240, 3495, 3540));
-    Caption(path, QStringLiteral("Search Path:"), Twips(120, 240, 1575, 255));
+    // The two captions are 240 twips high, not 255, so that they end where the
+    // control below them begins.
+    Caption(path, QStringLiteral("Search Path:"), Twips(120, 240, 1575, 240));
     Combo1 = Named(new cLockableComboBox(path), "Combo1");
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
@@ -399,7 +401,7 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // Widened to the left: the designed 855 twips leave no margin around the
     // caption. Its right edge stays in line with the search path.
     Command14->setGeometry(Twips(2220, 840, 1155, 375));
-    Caption(path, QStringLiteral("File Attributes:"), Twips(120, 1200, 1575, 255));
+    Caption(path, QStringLiteral("File Attributes:"), Twips(120, 1200, 1575, 240));
     List1 = Named(new QListWidget(path), "List1");
     List1->setSortingEnabled(false);
     List1->setGeometry(Twips(120, 1440, 3255, 2010));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QStyle>
 
 namespace fernwick {
 
@@ -69,7 +70,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent) : QWidget(parent), 
     ConnectHandlers();
     Form_Load();
     if (const QScreen* screen = this->screen())
-        move(screen->availableGeometry().center() - rect().center());
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
 }
 
 Form1::~Form1() {
@@ -109,9 +110,10 @@ void Form1::Form_Load() {
     SCANDIR = std::make_unique<cScanDirectories>();
     // Clicks, repaints and the close box get their turn between the walk's entries.
     SCANDIR->SetMessagePump(&pump_);
+    CRC32 = std::make_unique<cCRC32>();
 
     for (int page = kScanPage; page < kPageCount; ++page)
-        SSTab1->setTabVisible(page, false);
+        SSTab1->SetPageShown(page, false);
 
     // Usage statistics, shown exactly as stored; a value that is missing or
     // cannot be read blanks its label all the same.
@@ -165,7 +167,7 @@ void Form1::Form_Load() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    if (ScanRunning()) {
+    if (WalkOnStack()) {
         // The walk is on this thread's stack, below the handler that brought this
         // close. Tearing the window down now would pull the scanner out from under
         // it: cancel, and close once the walk has unwound.
@@ -200,12 +202,16 @@ void Form1::Command7_Click() {
     QCoreApplication::exit(0);
 }
 
-bool Form1::ScanRunning() const { return SCANDIR && (SCANDIR->Scanning() || SCANDIR->Paused()); }
+bool Form1::WalkOnStack() const {
+    // During a walk, events reach the window only through its pump; the scanner's
+    // own flags cover a handler that closes the window without one.
+    return pump_.Dispatching() || (SCANDIR && (SCANDIR->Scanning() || SCANDIR->Paused()));
+}
 
 void Form1::CloseOnceScanUnwound() {
-    // Events run inside the walk too (the pump), so this also fires while the walk
-    // is still on the stack; only once it has returned is it safe to close.
-    if (ScanRunning())
+    // The timer fires inside the walk's pump too; only once the walk has returned
+    // is it safe to close.
+    if (WalkOnStack())
         return;
     closeWhenUnwound_.stop();
     close();

@@ -13,10 +13,10 @@ namespace fernwick {
 void Form1::ShowPage(int n) {
     if (n < 0 || n >= kPageCount)
         return;
-    SSTab1->setTabVisible(n, true);
+    SSTab1->SetPageShown(n, true);
     for (int page = 0; page < kPageCount; ++page)
         if (page != n)
-            SSTab1->setTabVisible(page, false);
+            SSTab1->SetPageShown(page, false);
 }
 
 void Form1::Command1_Click() { ShowPage(kStatusPage); }

@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
+#include <QTabBar>
 
 namespace fernwick {
 
@@ -85,6 +86,18 @@ QString cStatusBar::PanelText(int panel) const {
 void cStatusBar::SetPanelText(int panel, const QString& text) {
     if (QLabel* label = Panel(panel))
         label->setText(text);
+}
+
+void cTabControl::SetPageShown(int index, bool shown) {
+    // Only the heading is disabled, not the page: the controls on a hidden page
+    // keep their own enabled state.
+    if (shown) {
+        tabBar()->setTabEnabled(index, true);
+        setTabVisible(index, true);
+        return;
+    }
+    setTabVisible(index, false);
+    tabBar()->setTabEnabled(index, false);
 }
 
 QRect cTabControl::PageArea() const {

@@ -84,6 +84,11 @@ public:
 
     // The client area of the pages, in the control's own coordinates.
     QRect PageArea() const;
+
+    // Shows or hides a page with its heading. A hidden page cannot be reached
+    // through the control either (Ctrl+Tab, arrow keys, the mouse wheel): Qt's
+    // own page stepping skips disabled headings, but not hidden ones.
+    void SetPageShown(int index, bool shown);
 };
 
 } // namespace fernwick

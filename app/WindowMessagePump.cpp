@@ -1,7 +1,6 @@
 #include "WindowMessagePump.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
 
 namespace fernwick {
 
@@ -12,12 +11,21 @@ void cWindowMessagePump::RunPending() {
     if (lastPass_ != std::chrono::steady_clock::time_point{} && now - lastPass_ < kInterval)
         return;
     lastPass_ = now;
-    QCoreApplication::processEvents();
+    Dispatch(QEventLoop::AllEvents);
 }
 
 void cWindowMessagePump::WaitForMore() {
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    Dispatch(QEventLoop::WaitForMoreEvents);
     lastPass_ = clock_();
+}
+
+void cWindowMessagePump::Dispatch(QEventLoop::ProcessEventsFlags flags) {
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(d) { ++depth; }
+        ~Nesting() { --depth; }
+    } nesting(depth_);
+    QCoreApplication::processEvents(flags);
 }
 
 } // namespace fernwick

@@ -5,6 +5,8 @@
 
 #include "cScanDirectories.h"
 
+#include <QEventLoop>
+
 #include <chrono>
 #include <functional>
 
@@ -28,9 +30,16 @@ public:
     // calls this in a loop, so pausing burns no processor time.
     void WaitForMore() override;
 
+    // True while events run inside RunPending or WaitForMore, that is, below a
+    // walk that is still on the stack.
+    bool Dispatching() const { return depth_ > 0; }
+
 private:
+    void Dispatch(QEventLoop::ProcessEventsFlags flags);
+
     Clock clock_;
     std::chrono::steady_clock::time_point lastPass_{};
+    int depth_ = 0;
 };
 
 } // namespace fernwick

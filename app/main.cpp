@@ -1,16 +1,13 @@
 // fernwick: the window. It takes nothing from its command line.
 #include "Form1.h"
 #include "QtServices.h"
+#include "WindowStyle.h"
 
 #include <QApplication>
-#include <QStyleFactory>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // The window is laid out to the pixel; Fusion draws its controls the same on
-    // every desktop, so what fits here fits there.
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion")))
-        QApplication::setStyle(fusion);
+    fernwick::UseWindowStyle();
 
     fernwick::QtMessageBoxes boxes;
     fernwick::QtFolderPicker folders;
