@@ -4,7 +4,6 @@
 // fonts, the box is widened or moved and the comment says why.
 #include "Form1.h"
 
-#include "About.h"
 #include "Artwork.h"
 #include "LockableComboBox.h"
 #include "Widgets.h"
@@ -257,27 +256,27 @@ void Form1::CreatePages() {
     struct PageDef {
         const char* heading;
         const char* picture;
-        void (Form1::*fill)(QWidget*);
     };
     const PageDef pages[kPageCount] = {
-        {"Status", "page-status", &Form1::CreateStatusPage},
-        {"Scan", "page-scan", &Form1::CreateScanPage},
-        {"Result", "page-result", &Form1::CreateResultPage},
-        {"Settings", "page-settings", &Form1::CreateSettingsPage},
-        {"Help", "page-help", &Form1::CreateHelpPage},
-        {"About", "page-about", &Form1::CreateAboutPage},
+        {"Status", "page-status"}, {"Scan", "page-scan"}, {"Result", "page-result"},
+        {"Settings", "page-settings"}, {"Help", "page-help"}, {"About", "page-about"},
     };
-    std::vector<QWidget*> widgets;
-    for (const auto& def : pages) {
-        auto* page = new QWidget;
+    QWidget* widgets[kPageCount] = {};
+    for (int i = 0; i < kPageCount; ++i) {
+        widgets[i] = new QWidget;
         // Filled, so that frame captions sit on the same colour as the page.
-        page->setAutoFillBackground(true);
-        SSTab1->addTab(page, ArtworkIcon(QString::fromLatin1(def.picture)), QString::fromLatin1(def.heading));
-        widgets.push_back(page);
+        widgets[i]->setAutoFillBackground(true);
+        SSTab1->addTab(widgets[i], ArtworkIcon(QString::fromLatin1(pages[i].picture)),
+                       QString::fromLatin1(pages[i].heading));
     }
+    // The headings are in place, so the pages' client area is known.
     pageOrigin_ = SSTab1->PageArea().topLeft();
-    for (std::size_t i = 0; i < widgets.size(); ++i)
-        (this->*pages[i].fill)(widgets[i]);
+    CreateStatusPage(widgets[kStatusPage]);
+    CreateScanPage(widgets[kScanPage]);
+    CreateResultPage(widgets[kResultPage]);
+    CreateSettingsPage(widgets[kSettingsPage]);
+    CreateHelpPage(widgets[kHelpPage]);
+    CreateAboutPage(widgets[kAboutPage]);
 
     // Frame9, with the hidden scan settings, belongs to the Help page, out of
     // its visible area.
