@@ -451,7 +451,8 @@ void Form1::CreateHelpPage(QWidget* page) {
     Text3->setPlainText(QString::fromLatin1(kHelpText));
     Text3->setReadOnly(true);
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Lines wrap at the box's edge, so only the vertical bar is ever needed.
+    Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     PlaceOnPage(Text3, 120, 480, 6375, 3975);
 }
 

@@ -4,6 +4,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QOperatingSystemVersion>
+#include <QProcess>
 #include <QSettings>
 #include <QUrl>
 
@@ -20,7 +22,14 @@ QMessageBox::Icon ToQt(cMessageBoxes::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
-QSettings Store() { return QSettings(QSettings::IniFormat, QSettings::UserScope, QStringLiteral("@RQ")); }
+bool OnWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
+
+// An INI file per user (~/.config/@RQ.ini); on Windows the registry, where such
+// values have always lived.
+QSettings Store() {
+    const auto format = OnWindows() ? QSettings::NativeFormat : QSettings::IniFormat;
+    return QSettings(format, QSettings::UserScope, QStringLiteral("@RQ"));
+}
 
 QString Address(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
 
@@ -45,7 +54,13 @@ QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title) {
     return QDir::toNativeSeparators(folder);
 }
 
-bool QtDocumentOpener::Open(const QString& path) { return QDesktopServices::openUrl(QUrl::fromLocalFile(path)); }
+bool QtDocumentOpener::Open(const QString& path) {
+    // Windows has its plain-text editor under a known name; elsewhere the desktop
+    // knows which program opens the file. Neither goes through a shell.
+    if (OnWindows())
+        return QProcess::startDetached(QStringLiteral("notepad"), {QDir::toNativeSeparators(path)});
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
 
 QString QtSettingsStore::Read(const QString& section, const QString& key) {
     return Store().value(Address(section, key)).toString();

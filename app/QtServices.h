@@ -16,13 +16,14 @@ public:
     QString ChooseFolder(QWidget* owner, const QString& title) override;
 };
 
+// The desktop's handler for the file (QDesktopServices); on Windows, notepad.
 class QtDocumentOpener final : public cDocumentOpener {
 public:
     bool Open(const QString& path) override;
 };
 
-// QSettings in INI format, user scope, organisation "@RQ" (on Linux the file
-// ~/.config/@RQ.ini); a section is a group.
+// QSettings, user scope, organisation "@RQ": an INI file (on Linux
+// ~/.config/@RQ.ini), on Windows the registry; a section is a group.
 class QtSettingsStore final : public cSettingsStore {
 public:
     QString Read(const QString& section, const QString& key) override;
