@@ -24,7 +24,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <vector>
 
 class QCheckBox;
 class QGroupBox;

@@ -109,6 +109,8 @@ void Form1::ConnectHandlers() {
 void Form1::Form_Load() {
     SCANDIR = std::make_unique<cScanDirectories>();
     // Clicks, repaints and the close box get their turn between the walk's entries.
+    // Its events (CurrentFile, CurrentFolder, DoneScanning) get their listener
+    // with the scan control and the found-file lists.
     SCANDIR->SetMessagePump(&pump_);
     CRC32 = std::make_unique<cCRC32>();
 
