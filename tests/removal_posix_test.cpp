@@ -1,6 +1,7 @@
 // Removing a found file later, after the tree may have changed under it.
 #include "ScanFixture.h"
 
+#include "platform/AppendLog.h"
 #include "platform/SafeRemove.h"
 
 #include <sys/stat.h>
@@ -128,6 +129,40 @@ TEST(SafeRemove, AFolderOutsideTheRootIsRefused) {
     EXPECT_EQ(Remove(f), RemoveResult::Unreachable);
     EXPECT_TRUE(tree.Exists("x/f.tmp"));
     EXPECT_TRUE(tree.Exists("xy/f.tmp"));
+}
+
+} // namespace
+} // namespace fernwick::test
+
+namespace fernwick::test {
+namespace {
+
+TEST(AppendLog, AppendsLinesAndCreatesTheFile) {
+    TempTree tree{"existing.log=first\n"};
+    for (const char* name : {"existing.log", "new.log"}) {
+        platform::AppendLog logFile;
+        ASSERT_TRUE(logFile.Open(tree.Path(name))) << name;
+        EXPECT_TRUE(logFile.AppendLine("one"));
+        EXPECT_TRUE(logFile.AppendLine("two\xff"));
+    }
+    std::ifstream a(tree.Path("existing.log")), b(tree.Path("new.log"));
+    std::string all((std::istreambuf_iterator<char>(a)), {}), fresh((std::istreambuf_iterator<char>(b)), {});
+    EXPECT_EQ(all, "first\none\ntwo\xff\n");
+    EXPECT_EQ(fresh, "one\ntwo\xff\n");
+}
+
+TEST(AppendLog, RefusesALinkOrAFifoAtItsName) {
+    TempTree tree{"target=precious"};
+    fs::create_symlink(tree.Path("target"), tree.Path("link.log"));
+    ASSERT_EQ(mkfifo(tree.Path("fifo.log").c_str(), 0644), 0);
+    for (const char* name : {"link.log", "fifo.log"}) {
+        platform::AppendLog logFile;
+        EXPECT_FALSE(logFile.Open(tree.Path(name))) << name;
+        EXPECT_NE(logFile.Error(), 0) << name;
+        EXPECT_FALSE(logFile.AppendLine("x"));
+    }
+    std::ifstream t(tree.Path("target"));
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(t)), {}), "precious");
 }
 
 } // namespace
