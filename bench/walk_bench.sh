@@ -142,11 +142,20 @@ for n in "${names[@]}"; do
         "$(median "${sys[$n]}")" "${wall[$n]% }"
 done
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# The same ratio taken within each round, then the median: the tools of one
+# round ran under much the same load, so this moves least of all.
+paired() {
+    read -r -a a <<<"${wall[scan]}"
+    read -r -a b <<<"${wall[$1]}"
+    local rs=
+    for ((k = 0; k < ${#a[@]}; ++k)); do rs+="$(awk -v x="${a[k]}" -v y="${b[k]}" 'BEGIN { print x / y }') "; done
+    printf '%.2f' "$(median "$rs")"
+}
 echo
-echo "Ratios                        wall   CPU (user + system)"
+echo "Ratios                        wall   CPU (user + system)   wall, round by round"
 for pair in "bare:bare walk  " "find:find       " "fd:fdfind -j1 "; do
     n=${pair%%:*}
-    echo "  fernwick-scan / ${pair#*:}  $(ratio "${med[scan]}" "${med[$n]}")   $(ratio "${cpu[scan]}" "${cpu[$n]}")"
+    echo "  fernwick-scan / ${pair#*:}  $(ratio "${med[scan]}" "${med[$n]}")   $(ratio "${cpu[scan]}" "${cpu[$n]}")                  $(paired "$n")"
 done
 echo "  (target: fernwick-scan within 1.30 x the bare walk)"
 echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) after the run"
