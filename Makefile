@@ -5,7 +5,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan clean
+.PHONY: all deps build run screenshots test test-release test-asan clean
 
 all: build
 
@@ -17,7 +17,11 @@ build: deps
 	cmake --build --preset default -j $(JOBS)
 
 run: build
-	./build/default/cli/fernwick-scan --long "$(or $(RUN_PATH),$(HOME))"
+	./build/default/app/fernwick
+
+# Pictures of the window's pages in docs/ (SCALE=2 for 200%).
+screenshots: build
+	./scripts/screenshots
 
 test-release: deps
 	cmake --preset default
