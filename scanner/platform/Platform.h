@@ -101,6 +101,7 @@ public:
     bool RemoveFolder(std::string_view name) const;
 
     uint64_t Device() const { return device_; }
+    // 0 while not known: a folder may be opened without reading its own details.
     uint64_t Inode() const { return inode_; }
 
 private:
@@ -115,6 +116,9 @@ private:
     bool exhausted_ = false;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
+    // Every folder of this folder's mount has the mount's device number, so
+    // only a mount point leads to another file system (POSIX only).
+    bool uniformDevice_ = false;
 };
 
 // Removes the empty folder at `path`.
