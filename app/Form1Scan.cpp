@@ -84,6 +84,8 @@ void Form1::StartScan() {
     if (WalkOnStack())
         return;
     Command10->setEnabled(false);
+    results_->SetLocale(locale());
+    scanList_->SetLocale(locale());
     found_.Clear();
     results_->Restart();
     scanList_->Restart();
