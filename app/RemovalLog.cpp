@@ -37,14 +37,19 @@ std::string LogText(std::string_view bytes) {
 std::string LogRecord(std::initializer_list<std::string_view> values) {
     constexpr std::size_t kZone = 14;
     std::string line;
+    std::size_t column = 0; // in characters: a UTF-8 sequence takes one column
     std::size_t i = 0;
     for (const auto value : values) {
         line += value;
+        for (const char c : value)
+            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80)
+                ++column;
         if (++i == values.size())
             break;
-        line += ' ';
-        while (line.size() % kZone != 0)
+        do {
             line += ' ';
+            ++column;
+        } while (column % kZone != 0);
     }
     return line;
 }

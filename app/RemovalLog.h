@@ -23,7 +23,8 @@ QString RemovalLogPath(const QString& programFolder, const QString& dataFolder);
 std::string LogText(std::string_view bytes);
 
 // A record's values, each padded with blanks to the next multiple of 14
-// characters (at least one blank), the last one as it is.
+// characters (at least one blank; a UTF-8 character counts once), the last one
+// as it is.
 std::string LogRecord(std::initializer_list<std::string_view> values);
 
 } // namespace fernwick

@@ -341,6 +341,7 @@ TEST(RemovalLog, PlaceAndRecordForm) {
     EXPECT_EQ(LogRecord({"a.tmp", "/f", "1/2/2026", "10:00:00 AM"}),
               "a.tmp         /f            1/2/2026      10:00:00 AM");
     EXPECT_EQ(LogRecord({"exactly14chars", "x"}), "exactly14chars              x");
+    EXPECT_EQ(LogRecord({"caf\xc3\xa9", "x"}), "caf\xc3\xa9          x") << "four characters, five bytes";
     EXPECT_EQ(LogText("a\tb\\c\x7f"), "a\\x09b\\\\c\\x7F");
 }
 
