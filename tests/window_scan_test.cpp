@@ -51,16 +51,19 @@ protected:
     // scan runs (each as the pump passes over pending events), then clicks Scan.
     void ScanWith(std::vector<std::function<void()>> steps) {
         auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
-        auto next = std::make_shared<std::function<void()>>();
-        *next = [queue, next] {
-            if (queue->empty())
-                return;
-            auto step = queue->front();
-            queue->pop_front();
-            step();
-            QTimer::singleShot(0, *next);
+        QObject* context = form.get(); // timers still pending go with the window
+        // Each step posts the next one; the chain holds the queue, not itself.
+        struct Chain {
+            static void Run(std::shared_ptr<std::deque<std::function<void()>>> q, QObject* ctx) {
+                if (q->empty())
+                    return;
+                auto step = q->front();
+                q->pop_front();
+                step();
+                QTimer::singleShot(0, ctx, [q, ctx] { Run(q, ctx); });
+            }
         };
-        QTimer::singleShot(0, *next);
+        QTimer::singleShot(0, context, [queue, context] { Chain::Run(queue, context); });
         // The pump passes over pending events at most once every 15 ms; let that
         // interval run out so that its first pass comes at the walk's first entry.
         QThread::msleep(20);
