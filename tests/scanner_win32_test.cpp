@@ -127,6 +127,40 @@ TEST(Win32Time, FileTimesAndTimeStamps) {
     EXPECT_FALSE(win32::TicksFromStamp(platform::TimeStamp{0, 0, false}, ticks));
 }
 
+TEST(Win32Time, LocalTimeFollowsTheRulesOfTheStampsOwnDate) {
+    // Central European time: one hour ahead of UTC, two from the last Sunday of
+    // March to the last Sunday of October.
+    TIME_ZONE_INFORMATION cet{};
+    cet.Bias = -60;
+    cet.StandardDate = SYSTEMTIME{0, 10, 0, 5, 3, 0, 0, 0};
+    cet.DaylightDate = SYSTEMTIME{0, 3, 0, 5, 2, 0, 0, 0};
+    cet.DaylightBias = -60;
+    auto ticksOf = [](WORD year, WORD month, WORD day, WORD hour) {
+        SYSTEMTIME st{year, month, 0, day, hour, 0, 0, 0};
+        FILETIME ft;
+        ::SystemTimeToFileTime(&st, &ft);
+        return (static_cast<uint64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+    };
+    struct Case {
+        const char* name;
+        uint64_t ticks;
+        platform::LocalTime expected;
+    };
+    const Case cases[] = {
+        {"winter", ticksOf(2000, 1, 1, 11), {2000, 1, 1, 12, 0, 0}},
+        {"summer", ticksOf(2000, 7, 1, 10), {2000, 7, 1, 12, 0, 0}},
+        {"across midnight", ticksOf(1999, 12, 31, 23), {2000, 1, 1, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        platform::LocalTime t;
+        ASSERT_TRUE(win32::LocalTimeOf(c.ticks, &cet, t)) << c.name;
+        EXPECT_EQ((std::vector<int>{t.year, t.month, t.day, t.hour, t.minute, t.second}),
+                  (std::vector<int>{c.expected.year, c.expected.month, c.expected.day, c.expected.hour,
+                                    c.expected.minute, c.expected.second}))
+            << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Drives
 

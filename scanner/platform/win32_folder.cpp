@@ -125,6 +125,7 @@ struct Folder::Listing {
     std::wstring path;      // the folder, as LongPath gives it
     bool followed = false;  // opened through a link (a root): identified the same way again
     bool usable = false;    // false once Drain gave the listing back, until Reopen
+    bool started = false;   // the system's listing is opened by the first Next
     bool pendingFirst = false;
     WIN32_FIND_DATAW first; // FindFirstFileExW's entry, handed out by the first Next
     Entry incoming;         // what Fill read last
@@ -133,8 +134,6 @@ struct Folder::Listing {
     bool drained = false;
     std::vector<Entry> rest;
     std::size_t restPos = 0;
-
-    bool started = false;   // the system listing is opened by the first Next
 
     // Opens the system's listing. An empty drive root has no entry at all, not
     // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any

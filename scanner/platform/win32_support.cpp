@@ -175,6 +175,20 @@ bool TicksFromStamp(const TimeStamp& stamp, uint64_t& ticks) {
     return true;
 }
 
+bool LocalTimeOf(uint64_t ticks, const TIME_ZONE_INFORMATION* zone, LocalTime& out) {
+    const FILETIME stamp{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
+    SYSTEMTIME utc, local;
+    if (!::FileTimeToSystemTime(&stamp, &utc))
+        return false;
+    if (!::SystemTimeToTzSpecificLocalTime(zone, &utc, &local)) {
+        FILETIME shifted;
+        if (!::FileTimeToLocalFileTime(&stamp, &shifted) || !::FileTimeToSystemTime(&shifted, &local))
+            return false;
+    }
+    out = LocalTime{local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond};
+    return true;
+}
+
 int32_t KindBitOfDriveType(unsigned driveType) {
     switch (driveType) {
     case DRIVE_FIXED: return 2;

@@ -6,6 +6,8 @@
 
 #include "Platform.h"
 
+#include <windows.h>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +41,12 @@ std::wstring Join(const std::wstring& folder, std::wstring_view name);
 TimeStamp StampFromTicks(uint64_t ticks);
 // False for a stamp before 1601, which no FILETIME can hold.
 bool TicksFromStamp(const TimeStamp& stamp, uint64_t& ticks);
+
+// The local calendar time of a FILETIME in `zone` (null: the system's own zone),
+// by the zone's rules for the stamp's own date: a summer stamp gets summer time
+// whenever it is read. (FileTimeToLocalFileTime would apply the offset in force
+// today, and put half a year's stamps an hour off.)
+bool LocalTimeOf(uint64_t ticks, const TIME_ZONE_INFORMATION* zone, LocalTime& out);
 
 // The scanner's kind bit for a GetDriveTypeW answer: fixed 2, removable 4,
 // CD-ROM 8, RAM disk 16, remote 32; 0 for anything else.

@@ -167,13 +167,7 @@ bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
     uint64_t ticks = 0;
     if (!win32::TicksFromStamp(stamp, ticks))
         return false;
-    FILETIME utc{static_cast<DWORD>(ticks), static_cast<DWORD>(ticks >> 32)};
-    FILETIME local;
-    SYSTEMTIME st;
-    if (!::FileTimeToLocalFileTime(&utc, &local) || !::FileTimeToSystemTime(&local, &st))
-        return false;
-    out = LocalTime{st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond};
-    return true;
+    return win32::LocalTimeOf(ticks, nullptr, out);
 }
 
 } // namespace fernwick::platform
