@@ -3,6 +3,8 @@
 // characters, 8.3 names, special folders, and the text at the wide API.
 #include "Win32Fixture.h"
 
+#include "Walk.h"
+
 #include <shlobj.h>
 
 #include <map>
@@ -586,6 +588,67 @@ TEST(Win32LongPaths, FoldersPastTwoHundredSixtyCharactersAreListedAndCleaned) {
     EXPECT_EQ(::GetFileAttributesW(LongForm(deep).c_str()), INVALID_FILE_ATTRIBUTES);
     for (auto it = levels.rbegin() + 1; it != levels.rend(); ++it)
         ::RemoveDirectoryW(LongForm(*it).c_str());
+}
+
+TEST(Win32LongPaths, LevelsBeyondTheOpenWindowGiveTheirListingBackAndTakeItAgain) {
+    // Deeper than the levels a walk keeps open: the shallow ones read the rest of
+    // their listing into memory on the way down and find their folder again by
+    // its path on the way up, where their later entries are still reported and
+    // deleted.
+    constexpr int kLevels = static_cast<int>(Walk::kOpenLevels) + 72;
+    TempTree tree;
+    std::wstring folder = tree.Root().wstring();
+    std::vector<std::wstring> folders;
+    std::vector<std::string> expected;
+    std::string rel;
+    for (int level = 0; level < kLevels; ++level) {
+        for (const char* prefix : {"a", "y"}) {
+            const std::string name = prefix + std::to_string(level) + ".tmp";
+            HANDLE h = ::CreateFileW(LongForm(folder + L"\\" + Wide(name)).c_str(), GENERIC_WRITE, 0, nullptr,
+                                     CREATE_ALWAYS, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << level;
+            ::CloseHandle(h);
+            expected.push_back(rel + name);
+        }
+        folder += L"\\d";
+        rel += "d/";
+        ASSERT_TRUE(::CreateDirectoryW(LongForm(folder).c_str(), nullptr)) << level;
+        folders.push_back(folder);
+    }
+    Scan scan(tree.Path(), "*.tmp");
+    std::vector<std::string> seen;
+    std::string pending;
+    int deleted = 0;
+    auto settle = [&] {
+        if (!pending.empty())
+            deleted += scan.s.FileDeleted();
+        pending.clear();
+    };
+    scan.rec.onFile = [&](std::string& file, std::string& path, bool& del) {
+        settle();
+        seen.push_back(scan.rec.Relative(path + "\\" + file));
+        if (file[0] == 'y') {
+            pending = file;
+            del = true;
+        }
+    };
+    scan.rec.onDone = [&](int32_t&, int32_t&) { settle(); };
+    scan.s.BeginScanning();
+    std::sort(seen.begin(), seen.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(scan.s.TotalFolders(), kLevels + 1);
+    EXPECT_EQ(deleted, kLevels);
+
+    // What is left: the "a" files only, and the empty folders.
+    Scan again(tree.Path(), "y*.tmp");
+    again.s.BeginScanning();
+    EXPECT_TRUE(again.rec.Sorted("F").empty());
+    for (auto it = folders.rbegin(); it != folders.rend(); ++it) {
+        const std::wstring parent = it->substr(0, it->rfind(L'\\'));
+        ::DeleteFileW(LongForm(parent + L"\\a" + std::to_wstring(folders.rend() - it - 1) + L".tmp").c_str());
+        ::RemoveDirectoryW(LongForm(*it).c_str());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 // windows.h names DeleteFile as a macro for DeleteFileW; here it is Folder's own.
 #undef DeleteFile
 
+#include <memory>
 #include <vector>
 
 namespace fernwick::platform {
@@ -117,12 +118,33 @@ bool RemoveEmptyFolder(const std::wstring& path) {
 
 HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
 
+// Where a folder is: its name below its parent's place (a root: its whole long
+// path). A folder whose listing has been given back keeps only its place, so
+// that the levels of a very deep walk share their parents' paths instead of
+// each holding a whole one, which would take memory growing with the square of
+// the depth.
+struct Place {
+    std::shared_ptr<const Place> parent;
+    std::wstring name;
+};
+
+std::wstring PathOf(const Place& place) {
+    std::vector<const Place*> chain;
+    for (const Place* p = &place; p; p = p->parent.get())
+        chain.push_back(p);
+    std::wstring path = chain.back()->name;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        path = Join(path, (*it)->name);
+    return path;
+}
+
 constexpr intptr_t kNoHandle = -1; // INVALID_HANDLE_VALUE
 
 } // namespace
 
 struct Folder::Listing {
-    std::wstring path;      // the folder, as LongPath gives it
+    std::shared_ptr<const Place> place;
+    std::wstring path;      // the folder, as LongPath gives it; kept only while usable
     bool followed = false;  // opened through a link (a root): identified the same way again
     bool usable = false;    // false once Drain gave the listing back, until Reopen
     bool started = false;   // the system's listing is opened by the first Next
@@ -197,7 +219,8 @@ bool Folder::IsOpen() const { return listing_ && listing_->usable; }
 Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
     Close();
     std::unique_ptr<Listing, ListingDeleter> l(new Listing);
-    l->path = LongPath(path);
+    l->place = std::make_shared<const Place>(Place{nullptr, LongPath(path)});
+    l->path = l->place->name;
     l->followed = true;
     BY_HANDLE_FILE_INFORMATION info;
     DWORD error = ERROR_SUCCESS;
@@ -225,7 +248,8 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
         return Open::NotEntered;
 
     std::unique_ptr<Listing, ListingDeleter> l(new Listing);
-    l->path = Join(pl.path, Wide(name));
+    l->place = std::make_shared<const Place>(Place{pl.place, Wide(name)});
+    l->path = Join(pl.path, l->place->name);
     BY_HANDLE_FILE_INFORMATION info;
     DWORD error = ERROR_SUCCESS;
     if (!ByHandle(l->path, false, info, error)) {
@@ -312,6 +336,8 @@ void Folder::Drain() {
         ::FindClose(AsHandle(handle_));
     handle_ = kNoHandle;
     l.usable = false;
+    l.path.clear();
+    l.path.shrink_to_fit();
 }
 
 bool Folder::Reopen(const Folder&) {
@@ -321,14 +347,16 @@ bool Folder::Reopen(const Folder&) {
         return true;
     // Operations go by path here, so taking the folder back means checking that
     // the path still leads to the same folder.
+    const std::wstring path = PathOf(*listing_->place);
     BY_HANDLE_FILE_INFORMATION info;
     DWORD error = ERROR_SUCCESS;
-    if (!ByHandle(listing_->path, listing_->followed, info, error))
+    if (!ByHandle(path, listing_->followed, info, error))
         return false;
     EntryStat st;
     FillStat(info, st);
     if (st.kind != Kind::Folder || st.device != device_ || st.inode != inode_)
         return false;
+    listing_->path = path;
     listing_->usable = true;
     return true;
 }
