@@ -165,4 +165,19 @@ inline bool MakeFolderLink(const fs::path& link, const fs::path& target) {
     return ok;
 }
 
+// Removes a link made by MakeFolderLink (and nothing it leads to).
+inline void RemoveFolderLink(const fs::path& link) {
+    if (!UnderWine()) {
+        ::RemoveDirectoryW(link.wstring().c_str());
+        return;
+    }
+    const auto unixLink = UnixPath(link.wstring());
+    if (!unixLink)
+        return;
+    TempTree io;
+    RunProcess(DosPath("/bin/rm"), {L"-f", Wide(*unixLink)}, io);
+    for (int tries = 0; tries < 100 && ::GetFileAttributesW(link.wstring().c_str()) != INVALID_FILE_ATTRIBUTES; ++tries)
+        ::Sleep(20);
+}
+
 } // namespace fernwick::test

@@ -536,6 +536,8 @@ TEST(Win32Links, AFolderLinkIsNeverEnteredButALinkGivenAsTheRootIs) {
     Scan root(tree.Path("scan\\dirlink"), "*.tmp");
     root.s.BeginScanning();
     EXPECT_EQ(root.rec.Sorted("F"), Strings({"deeper/more.tmp", "inside.tmp"}));
+    RemoveFolderLink(tree.Root() / "scan" / "dirlink");
+    EXPECT_TRUE(tree.Exists("real/inside.tmp"));
 }
 
 // ---------------------------------------------------------------------------
