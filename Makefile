@@ -6,7 +6,7 @@
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run test test-release test-asan test-win64 clean
+.PHONY: all deps build run screenshots test test-release test-asan test-win64 clean
 
 all: build
 
@@ -18,7 +18,11 @@ build: deps
 	cmake --build --preset default -j $(JOBS)
 
 run: build
-	./build/default/cli/fernwick-scan --long "$(or $(RUN_PATH),$(HOME))"
+	./build/default/app/fernwick
+
+# Pictures of the window's pages in docs/ (SCALE=2 for 200%).
+screenshots: build
+	./scripts/screenshots
 
 test-release: deps
 	cmake --preset default

@@ -94,6 +94,7 @@ void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::
 
 void cScanDirectories::ScanRoot(const std::string& path) {
     attributes_ &= ~static_cast<int32_t>(platform::kDirectory);
+    currentRoot_ = path;
     scanning_ = true;
     try {
         Walk walk(*this);

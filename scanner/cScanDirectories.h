@@ -115,6 +115,8 @@ public:
     // one that was found. 0 when unknown.
     uint64_t CurrentFileDevice() const;
     uint64_t CurrentFileInode() const;
+    // The root folder (or drive) being walked, as the walk started from it.
+    const std::string& CurrentRoot() const { return currentRoot_; }
 
     // Starts a scan (or resumes a paused one). Throws cScanError with number 17
     // when the list of drives cannot be had, 76 when a root folder does not exist
@@ -154,6 +156,7 @@ private:
     int32_t totalFiles_ = 0;
     int32_t totalFolders_ = 0;
     std::string currentFolderScanned_;
+    std::string currentRoot_;
     bool fileDeleted_ = false;
     bool folderDeleted_ = false;
 

@@ -1,0 +1,33 @@
+// The About window: one picture, no controls and no behaviour of its own. It is a
+// window of its own (closing the main window leaves it open, and it keeps the
+// program running until it is closed too).
+#pragma once
+
+#include <QSvgRenderer>
+#include <QWidget>
+
+namespace fernwick {
+
+class About : public QWidget {
+    Q_OBJECT
+public:
+    // Client area in twips, and where its top-left corner goes on the screen.
+    static constexpr int kWidthTwips = 10065;
+    static constexpr int kHeightTwips = 6840;
+    static constexpr int kLeftTwips = 4860;
+    static constexpr int kTopTwips = 2505;
+
+    About();
+
+    // Puts the window at its place on `screenArea` (the screen's available area),
+    // moved inwards where it would stick out.
+    void PlaceOn(const QRect& screenArea);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QSvgRenderer picture_;
+};
+
+} // namespace fernwick

@@ -1,0 +1,219 @@
+// Form1: Fernwick's main window.
+//
+// A fixed-size window with a banner, a navigation panel on the left, a page
+// control of six pages (Status, Scan, Result, Settings, and the never-shown Help
+// and About pages) and a status bar. Every control carries its name as its Qt
+// object name, so tests and tools find it with findChild<>("Command8").
+//
+// The class is split by concern:
+//   Form1Layout.cpp     the controls, their places (in twips) and captions
+//   Form1Lifecycle.cpp  start-up, closing, "E&xit" and Esc
+//   Form1Navigation.cpp the page switch, the navigation buttons, the About window
+//   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
+// Scan control, the found-file lists and removal come in files of their own.
+#pragma once
+
+#include "Services.h"
+#include "WindowMessagePump.h"
+
+#include "cCRC32.h"
+#include "cScanDirectories.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSvgRenderer;
+class QTreeView;
+
+namespace fernwick {
+
+class About;
+class cLinkLabel;
+class cLockableComboBox;
+class cPicture;
+class cStatusBar;
+class cTabControl;
+
+class Form1 : public QWidget {
+    Q_OBJECT
+public:
+    // Places and sizes of controls are kept in twips; this many make one
+    // device-independent pixel, and Qt scales those for high-density screens.
+    static constexpr int kTwipsPerPixel = 15;
+
+    enum Page { kStatusPage, kScanPage, kResultPage, kSettingsPage, kHelpPage, kAboutPage, kPageCount };
+
+    // Builds the window and runs its start-up; show() it afterwards.
+    explicit Form1(const Form1Services& services, QWidget* parent = nullptr);
+    ~Form1() override;
+    Q_DISABLE_COPY_MOVE(Form1)
+
+    // The page switch, the only way the window changes pages: page n is made
+    // visible first, then every other page is hidden in ascending order, so that
+    // the page control always has a visible page to show.
+    void ShowPage(int n);
+
+    // The window's scanner, created at start-up and owned by the window.
+    cScanDirectories& Scanner() { return *SCANDIR; }
+
+    // The About window while it is open, else null.
+    QWidget* AboutWindow() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    // Form1Layout.cpp
+    void CreateControls();
+    void CreateBanner();
+    void CreateNavigation();
+    void CreatePages();
+    void CreateStatusPage(QWidget* page);
+    void CreateScanPage(QWidget* page);
+    void CreateResultPage(QWidget* page);
+    void CreateSettingsPage(QWidget* page);
+    void CreateHelpPage(QWidget* page);
+    void CreateAboutPage(QWidget* page);
+    void CreateHiddenSettings();
+    void CreateStatusBar();
+    void SetTabOrder();
+    // Column headers and widths of the two list views; to be applied again
+    // whenever a view is given a new model.
+    void ApplyListColumns();
+    // Places a control of a page at a rectangle given relative to the page control.
+    void PlaceOnPage(QWidget* control, int left, int top, int width, int height);
+    void ConnectHandlers();
+
+    // Form1Lifecycle.cpp
+    void Form_Load();
+    void Form_KeyPress(int KeyAscii);
+    void Command7_Click();
+    // True while a walk of SCANDIR is on the stack below the running code.
+    bool WalkOnStack() const;
+    void CloseOnceScanUnwound();
+
+    // Form1Navigation.cpp
+    void Command1_Click();
+    void Command2_Click();
+    void Command3_Click();
+    void Command4_Click();
+    void Command6_Click();
+
+    // Form1Settings.cpp
+    void Check1_Click();
+    void Check2_Click();
+    void Check3_Click();
+    void Check9_Click();
+    void Check10_Click();
+    void Check13_Click();
+    void Combo4_Change();
+    void Combo7_Change();
+    void Command14_Click();
+    QString BrowseForFolder();
+    void Lock(cLockableComboBox* box, bool locked, const QColor& color);
+    QColor ButtonFace() const;
+    QColor WindowColour() const;
+
+    Form1Services services_;
+
+    // Created by start-up, owned for the window's life.
+    std::unique_ptr<cScanDirectories> SCANDIR;
+    cWindowMessagePump pump_;
+    // Held for the window's life; no operation asks it for a checksum yet.
+    std::unique_ptr<cCRC32> CRC32;
+
+    QPointer<About> about_;
+    std::unique_ptr<QSvgRenderer> background_;
+
+    // Set once the farewell has been shown, so that it is shown once.
+    bool farewellShown_ = false;
+    // "E&xit" was pressed: close without the farewell.
+    bool exiting_ = false;
+    // A close arrived while a walk was on the stack; this polls until it is gone.
+    QTimer closeWhenUnwound_;
+
+    // Where the pages' client area begins inside the page control: page contents
+    // are laid out relative to the control itself.
+    QPoint pageOrigin_;
+
+    // Banner and navigation panel
+    cPicture* Picture2 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2_0 = nullptr;
+    cPicture* Picture1 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+    QPushButton* Command4 = nullptr;
+    QPushButton* Command6 = nullptr;
+    QPushButton* Command7 = nullptr;
+    cTabControl* SSTab1 = nullptr;
+    cStatusBar* StatusBar1 = nullptr;
+
+    // Page 0, Status
+    QLabel* Label6_0 = nullptr;
+    QLabel* Label8 = nullptr;
+    QLabel* Label10 = nullptr;
+    cLinkLabel* Label15 = nullptr;
+    QLabel* Label24 = nullptr;
+    QLabel* Label30 = nullptr;
+    QLabel* Label31 = nullptr;
+    QLabel* Label14 = nullptr;
+    QLabel* Label12 = nullptr;
+
+    // Page 1, Scan
+    QTreeView* ListView2 = nullptr;
+    QLabel* FindPath = nullptr;
+    QLabel* NUMFOLDERS = nullptr;
+    QLabel* NUMFILES = nullptr;
+    QPushButton* Command8 = nullptr;
+    QPushButton* Command9 = nullptr;
+    QPushButton* Command10 = nullptr;
+
+    // Page 2, Result
+    QTreeView* ListView1 = nullptr;
+    QPushButton* Command11 = nullptr;
+    QPushButton* Command12 = nullptr;
+    QPushButton* Command13 = nullptr;
+
+    // Page 3, Settings
+    cLockableComboBox* Combo1 = nullptr;
+    QPushButton* Command14 = nullptr;
+    QListWidget* List1 = nullptr;
+    QCheckBox* Check3 = nullptr;
+    QCheckBox* Check4 = nullptr;
+    QCheckBox* Check5 = nullptr;
+    QCheckBox* Check6 = nullptr;
+    QCheckBox* Check7 = nullptr;
+    QCheckBox* Check8 = nullptr;
+    QCheckBox* Check13 = nullptr;
+    cLockableComboBox* Combo7 = nullptr;
+
+    // Page 4, Help
+    QPlainTextEdit* Text3 = nullptr;
+
+    // Settings that are never drawn: the scan reads them, start-up and the rules
+    // of the Settings page set them.
+    QGroupBox* Frame9 = nullptr;
+    QCheckBox* Check1 = nullptr;
+    cLockableComboBox* Combo4 = nullptr;
+    QCheckBox* Check2 = nullptr;
+    cLockableComboBox* Combo5 = nullptr;
+    QGroupBox* Frame7 = nullptr;
+    QCheckBox* Check9 = nullptr;
+    QCheckBox* Check10 = nullptr;
+    QCheckBox* Check11 = nullptr;
+    QLabel* NUMBYTES = nullptr;
+};
+
+} // namespace fernwick

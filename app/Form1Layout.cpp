@@ -1,0 +1,533 @@
+// Form1's controls: where they are, what they say, and the state they start in.
+// Places and sizes are written in twips, as the window was designed (15 twips to
+// the pixel); where a caption would not fit in its designed box with Fernwick's
+// fonts, the box is widened or moved and the comment says why.
+#include "Form1.h"
+
+#include "Artwork.h"
+#include "LockableComboBox.h"
+#include "Widgets.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QSvgRenderer>
+#include <QTabBar>
+#include <QTreeView>
+
+namespace fernwick {
+
+namespace {
+
+constexpr int Px(int twips) { return twips / Form1::kTwipsPerPixel; }
+
+QRect Twips(int left, int top, int width, int height) { return QRect(Px(left), Px(top), Px(width), Px(height)); }
+
+// The window's type: metric twins of the classic dialog font, at its size (8.25
+// points is 11 pixels), so that every caption fits the box it was designed for.
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                      QStringLiteral("Helvetica")});
+    font.setStyleHint(QFont::SansSerif);
+    font.setPixelSize(11);
+    return font;
+}
+
+// 20.25 points, bold, for the two lines of the banner.
+QFont BannerFont(bool serif) {
+    QFont font;
+    if (serif)
+        font.setFamilies({QStringLiteral("Liberation Serif"), QStringLiteral("Times New Roman"),
+                          QStringLiteral("Nimbus Roman"), QStringLiteral("Times")});
+    else
+        font.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
+                          QStringLiteral("Helvetica")});
+    font.setStyleHint(serif ? QFont::Serif : QFont::SansSerif);
+    font.setPixelSize(27);
+    font.setBold(true);
+    return font;
+}
+
+template <typename Control>
+Control* Named(Control* control, const char* name) {
+    control->setObjectName(QLatin1String(name));
+    return control;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption) {
+    return Named(new QPushButton(caption, parent), name);
+}
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption, bool ticked) {
+    auto* box = Named(new QCheckBox(caption, parent), name);
+    box->setChecked(ticked);
+    return box;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text, const QRect& place) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(place);
+    return label;
+}
+
+// A frame whose caption may be bold while its contents keep the window's type.
+cFrame* Frame(QWidget* parent, const QString& caption, bool bold) {
+    auto* frame = new cFrame(caption, parent);
+    if (bold) {
+        QFont font = frame->font();
+        font.setBold(true);
+        frame->setFont(font);
+    }
+    return frame;
+}
+
+void KeepPlainType(QGroupBox* frame) {
+    QFont plain = frame->font();
+    plain.setBold(false);
+    for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
+}
+
+QTreeView* ListView(QWidget* parent, const char* name) {
+    auto* view = Named(new QTreeView(parent), name);
+    view->setRootIsDecorated(false);
+    view->setItemsExpandable(false);
+    view->setUniformRowHeights(true);
+    view->setAllColumnsShowFocus(true);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->header()->setStretchLastSection(false);
+    return view;
+}
+
+struct Column {
+    const char* header;
+    int widthTwips;
+    Qt::Alignment alignment;
+};
+
+constexpr Column kListView1Columns[] = {
+    {"Size[b]", 1500, Qt::AlignLeft},
+    {"File Name", 3000, Qt::AlignLeft},
+    {"Path", 6000, Qt::AlignLeft},
+};
+
+constexpr Column kListView2Columns[] = {
+    {"File Name", 3000, Qt::AlignLeft},
+    {"Size (b)", 1500, Qt::AlignRight},
+    {"Path", 6000, Qt::AlignLeft},
+};
+
+// The columns of a list with no rows yet; the found-file list brings a model of
+// its own.
+template <std::size_t N>
+QStandardItemModel* EmptyList(QObject* parent, const Column (&columns)[N]) {
+    auto* model = new QStandardItemModel(0, static_cast<int>(N), parent);
+    for (std::size_t i = 0; i < N; ++i) {
+        const int section = static_cast<int>(i);
+        model->setHeaderData(section, Qt::Horizontal, QString::fromLatin1(columns[i].header));
+        model->setHeaderData(section, Qt::Horizontal, QVariant::fromValue(columns[i].alignment | Qt::AlignVCenter),
+                             Qt::TextAlignmentRole);
+    }
+    return model;
+}
+
+template <std::size_t N>
+void SizeColumns(QTreeView* view, const Column (&columns)[N]) {
+    for (std::size_t i = 0; i < N; ++i)
+        view->header()->resizeSection(static_cast<int>(i), Px(columns[i].widthTwips));
+}
+
+const char* const kHelpText =
+    "Fernwick is free to use. It is given as it is, without any warranty: you use it at your own risk, "
+    "and neither Quorvane Software nor Marrowdale answers for any loss of data or other harm that comes "
+    "of using it. Look at what a scan found before you remove anything.\n\n"
+    "Why junk files pile up\n"
+    "Programs write temporary files while they work and are meant to delete them when they are done. "
+    "A program that crashes, a computer that is switched off in the middle of a job, or a careless "
+    "installer leaves them behind, and over months they fill the drives and slow every search. Clean "
+    "your drives at least once every 30 days.\n\n"
+    "Temporary files (*.tmp, *._mp, *.~*, ~*.*, *.*~, *.---)\n"
+    "Working copies that programs make while they edit or install something. Once the program has "
+    "closed they are of no use.\n\n"
+    "Backup copies (*.bak, *.old)\n"
+    "The previous version of a file, kept when it was replaced. Keep them only while you might want "
+    "to go back.\n\n"
+    "Disk-check fragments (*.chk)\n"
+    "Pieces of lost files that a disk check saved. They can rarely be read and can go.\n\n"
+    "Help-index files (*.gid)\n"
+    "Indexes that the help system builds the first time a help file is opened; they are built again "
+    "when needed.\n\n"
+    "mscreate.dir\n"
+    "Empty marker files that some installers leave in every folder they create.\n\n"
+    "Newsgroup caches (0???????.nch)\n"
+    "Messages that a newsreader kept from newsgroups. It fetches them again when you need them.\n\n"
+    "Memory dumps (*.dmp)\n"
+    "Images of a program's memory, written when it crashed. Only a developer hunting the crash needs "
+    "them.\n\n"
+    "Fernwick was first made by Marrowdale.";
+
+} // namespace
+
+void Form1::CreateControls() {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Quorvane Software - Fernwick 2.0"));
+    setWindowIcon(ArtworkIcon(QStringLiteral("fernwick")));
+    // A fixed single border with a minimise button and no maximise button.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setFont(WindowFont());
+    setFixedSize(Px(9750), Px(6045));
+    background_ = std::make_unique<QSvgRenderer>(ArtworkPath(QStringLiteral("background")));
+
+    CreateHiddenSettings();
+    CreateBanner();
+    CreateNavigation();
+    CreatePages();
+    CreateStatusBar();
+    SetTabOrder();
+}
+
+void Form1::CreateBanner() {
+    Picture2 = Named(new cPicture(QStringLiteral("banner"), this), "Picture2");
+    Picture2->setGeometry(Twips(-120, 0, 11175, 975));
+
+    Label1 = Named(new QLabel(QStringLiteral("QUORVANE SOFTWARE"), Picture2), "Label1");
+    Label1->setFont(BannerFont(true));
+    QPalette black = Label1->palette();
+    black.setColor(QPalette::WindowText, Qt::black);
+    Label1->setPalette(black);
+    Label1->setGeometry(Twips(360, 0, 3735, 495));
+    // The serif capitals are wider than the box drawn for them: the box grows to
+    // the right, over the empty part of the banner.
+    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+
+    Label2_0 = Named(new QLabel(QStringLiteral("Fernwick 2.0"), Picture2), "Label2_0");
+    Label2_0->setFont(BannerFont(false));
+    QPalette green = Label2_0->palette();
+    green.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x00));
+    Label2_0->setPalette(green);
+    Label2_0->setGeometry(Twips(720, 360, 3855, 495));
+}
+
+void Form1::CreateNavigation() {
+    Picture1 = Named(new cPicture(QStringLiteral("panel"), this), "Picture1");
+    Picture1->setGeometry(Twips(120, 1080, 2595, 4575));
+
+    struct Navigation {
+        QPushButton*& button;
+        const char* name;
+        const char* caption;
+        int top;
+        const char* tip;
+    };
+    const Navigation buttons[] = {
+        {Command1, "Command1", "&Status", 120, "Show Status"},
+        {Command2, "Command2", "S&can", 645, "Start Scan Now"},
+        {Command3, "Command3", "&Results", 1170, "View Results"},
+        {Command4, "Command4", "Se&ttings", 1695, "Settings"},
+        {Command6, "Command6", "&About", 2295, "About Fernwick"},
+        {Command7, "Command7", "E&xit", 2835, "Exit to Windows"},
+    };
+    for (const auto& b : buttons) {
+        b.button = Button(Picture1, b.name, QString::fromLatin1(b.caption));
+        b.button->setGeometry(Twips(75, b.top, 2415, 375));
+        b.button->setToolTip(QString::fromLatin1(b.tip));
+    }
+}
+
+void Form1::CreatePages() {
+    SSTab1 = Named(new cTabControl(this), "SSTab1");
+    // The designed height ends exactly where the pages' contents end; the pages'
+    // own border needs a few pixels more.
+    SSTab1->setGeometry(Twips(3000, 1200, 6645, 4455 + 60));
+    SSTab1->setIconSize(QSize(16, 16));
+    SSTab1->tabBar()->setUsesScrollButtons(false);
+    SSTab1->tabBar()->setExpanding(false);
+
+    struct PageDef {
+        const char* heading;
+        const char* picture;
+    };
+    const PageDef pages[kPageCount] = {
+        {"Status", "page-status"}, {"Scan", "page-scan"}, {"Result", "page-result"},
+        {"Settings", "page-settings"}, {"Help", "page-help"}, {"About", "page-about"},
+    };
+    QWidget* widgets[kPageCount] = {};
+    for (int i = 0; i < kPageCount; ++i) {
+        widgets[i] = new QWidget;
+        // Filled, so that frame captions sit on the same colour as the page.
+        widgets[i]->setAutoFillBackground(true);
+        SSTab1->addTab(widgets[i], ArtworkIcon(QString::fromLatin1(pages[i].picture)),
+                       QString::fromLatin1(pages[i].heading));
+    }
+    // The headings are in place, so the pages' client area is known.
+    pageOrigin_ = SSTab1->PageArea().topLeft();
+    CreateStatusPage(widgets[kStatusPage]);
+    CreateScanPage(widgets[kScanPage]);
+    CreateResultPage(widgets[kResultPage]);
+    CreateSettingsPage(widgets[kSettingsPage]);
+    CreateHelpPage(widgets[kHelpPage]);
+    CreateAboutPage(widgets[kAboutPage]);
+
+    // Frame9, with the hidden scan settings, belongs to the Help page, out of
+    // its visible area.
+    Frame9->setParent(widgets[kHelpPage]);
+    Frame9->move(Px(120), Px(6000));
+    Frame9->hide();
+}
+
+void Form1::PlaceOnPage(QWidget* control, int left, int top, int width, int height) {
+    control->setGeometry(Twips(left, top, width, height).translated(-pageOrigin_));
+}
+
+void Form1::CreateStatusPage(QWidget* page) {
+    auto* usage = Frame(page, QStringLiteral("Usage Statistics"), true);
+    PlaceOnPage(usage, 120, 480, 6375, 1815);
+    const QString usageCaptions[] = {QStringLiteral("Last System Scan"), QStringLiteral("Objects Found Total"),
+                                     QStringLiteral("Total Fernwick Scans"), QStringLiteral("Objects Removed List")};
+    const int usageTops[] = {360, 720, 1080, 1440};
+    for (int i = 0; i < 4; ++i)
+        Caption(usage, usageCaptions[i], Twips(240, usageTops[i], 3000, 255));
+    Label6_0 = Named(new QLabel(QStringLiteral("13-11-2012  10:30 PM"), usage), "Label6_0");
+    Label8 = Named(new QLabel(QStringLiteral("0"), usage), "Label8");
+    Label10 = Named(new QLabel(QStringLiteral("0"), usage), "Label10");
+    Label15 = Named(new cLinkLabel(QStringLiteral("Open List"), usage), "Label15");
+    Label15->setToolTip(QStringLiteral("Open Objects Removed List"));
+    QLabel* usageValues[] = {Label6_0, Label8, Label10, Label15};
+    for (int i = 0; i < 4; ++i)
+        usageValues[i]->setGeometry(Twips(3360, usageTops[i], 2895, 255));
+    // The link is only as wide as its text, so that the hand pointer means it.
+    Label15->resize(Label15->sizeHint().width(), Label15->height());
+    KeepPlainType(usage);
+    usage->SetFilled(true);
+
+    auto* system = Frame(page, QStringLiteral("System Information"), true);
+    PlaceOnPage(system, 120, 2400, 6375, 2055);
+    const QString systemCaptions[] = {QStringLiteral("Computer Name"), QStringLiteral("Processor"),
+                                      QStringLiteral("Processor Name"), QStringLiteral("Oporating System"),
+                                      QStringLiteral("User Name")};
+    const int systemTops[] = {240, 600, 960, 1320, 1680};
+    Label24 = Named(new QLabel(system), "Label24");
+    Label30 = Named(new QLabel(system), "Label30");
+    Label31 = Named(new QLabel(system), "Label31");
+    Label14 = Named(new QLabel(system), "Label14");
+    Label12 = Named(new QLabel(system), "Label12");
+    QLabel* systemValues[] = {Label24, Label30, Label31, Label14, Label12};
+    for (int i = 0; i < 5; ++i) {
+        Caption(system, systemCaptions[i], Twips(240, systemTops[i], 2160, 255));
+        // One line each; a longer value is cut off at the label's edge.
+        systemValues[i]->setGeometry(Twips(2520, systemTops[i], 3615, 255));
+    }
+    KeepPlainType(system);
+    system->SetFilled(true);
+}
+
+void Form1::CreateScanPage(QWidget* page) {
+    ListView2 = ListView(page, "ListView2");
+    ListView2->setModel(EmptyList(ListView2, kListView2Columns));
+    PlaceOnPage(ListView2, 120, 480, 6405, 2445);
+
+    FindPath = Named(new QLabel(page), "FindPath");
+    // One pixel shorter than designed, so that it ends where the counters' frame
+    // begins instead of reaching into it.
+    PlaceOnPage(FindPath, 120, 3000, 6375, 360);
+
+    auto* counters = Frame(page, QString(), false);
+    PlaceOnPage(counters, 120, 3360, 6375, 615);
+    Caption(counters, QStringLiteral("Scanned Folders"), Twips(120, 240, 1740, 255));
+    Caption(counters, QStringLiteral("Objects Found"), Twips(3960, 240, 1620, 255));
+    NUMFOLDERS = Named(new QLabel(QStringLiteral("0"), counters), "NUMFOLDERS");
+    NUMFILES = Named(new QLabel(QStringLiteral("0"), counters), "NUMFILES");
+    QFont bold = NUMFOLDERS->font();
+    bold.setBold(true);
+    NUMFOLDERS->setFont(bold);
+    NUMFILES->setFont(bold);
+    // The counters grow with their text: each may use the room up to the next
+    // caption or the frame's edge.
+    NUMFOLDERS->setGeometry(Twips(1920, 240, 3960 - 1920 - 60, 255));
+    NUMFILES->setGeometry(Twips(5640, 240, 6375 - 5640 - 60, 255));
+
+    Command8 = Button(page, "Command8", QStringLiteral("Scan"));
+    PlaceOnPage(Command8, 120, 4080, 1815, 375);
+    Command9 = Button(page, "Command9", QStringLiteral("Stop"));
+    PlaceOnPage(Command9, 2040, 4080, 1815, 375);
+    Command10 = Button(page, "Command10", QStringLiteral("Next"));
+    PlaceOnPage(Command10, 4680, 4080, 1815, 375);
+}
+
+void Form1::CreateResultPage(QWidget* page) {
+    ListView1 = ListView(page, "ListView1");
+    ListView1->setModel(EmptyList(ListView1, kListView1Columns));
+    PlaceOnPage(ListView1, 120, 480, 6405, 3525);
+
+    Command11 = Button(page, "Command11", QStringLiteral("Select All"));
+    PlaceOnPage(Command11, 120, 4080, 1575, 375);
+    Command12 = Button(page, "Command12", QStringLiteral("Remove Selected"));
+    PlaceOnPage(Command12, 1800, 4080, 1575, 375);
+    Command13 = Button(page, "Command13", QStringLiteral("Finish"));
+    PlaceOnPage(Command13, 5160, 4080, 1335, 375);
+    ApplyListColumns();
+}
+
+void Form1::ApplyListColumns() {
+    SizeColumns(ListView1, kListView1Columns);
+    SizeColumns(ListView2, kListView2Columns);
+}
+
+void Form1::CreateSettingsPage(QWidget* page) {
+    auto* options = Frame(page, QStringLiteral("More Scanning Options"), true);
+    PlaceOnPage(options, 120, 480, 6420, 3915);
+
+    auto* path = Frame(options, QStringLiteral("Path && Attributes"), false);
+    path->setGeometry(Twips(120, 240, 3495, 3540));
+    // The two captions are 240 twips high, not 255, so that they end where the
+    // control below them begins.
+    Caption(path, QStringLiteral("Search Path:"), Twips(120, 240, 1575, 240));
+    Combo1 = Named(new cLockableComboBox(path), "Combo1");
+    Combo1->setEditable(true);
+    Combo1->setInsertPolicy(QComboBox::NoInsert);
+    Combo1->setGeometry(Twips(120, 480, 3255, 315));
+    Command14 = Button(path, "Command14", QStringLiteral("Browse ..."));
+    // Widened to the left: the designed 855 twips leave no margin around the
+    // caption. Its right edge stays in line with the search path.
+    Command14->setGeometry(Twips(2220, 840, 1155, 375));
+    Caption(path, QStringLiteral("File Attributes:"), Twips(120, 1200, 1575, 240));
+    List1 = Named(new QListWidget(path), "List1");
+    List1->setSortingEnabled(false);
+    List1->setGeometry(Twips(120, 1440, 3255, 2010));
+
+    auto* drives = Frame(options, QStringLiteral("Drive Type"), false);
+    drives->setGeometry(Twips(3720, 240, 2595, 1995));
+    struct DriveBox {
+        QCheckBox*& box;
+        const char* name;
+        const char* caption;
+        int top;
+        bool ticked;
+    };
+    const DriveBox driveBoxes[] = {
+        {Check4, "Check4", "Include Hard Disk Drives", 285, true},
+        {Check5, "Check5", "Include Removable Drives", 615, false},
+        {Check6, "Check6", "Include CD-Rom Drives", 945, false},
+        {Check7, "Check7", "Include Network Drives", 1260, false},
+        {Check8, "Check8", "Include RAM-Disk Drives", 1575, false},
+    };
+    for (const auto& d : driveBoxes) {
+        d.box = CheckBox(drives, d.name, QString::fromLatin1(d.caption), d.ticked);
+        d.box->setGeometry(Twips(135, d.top, 2280, 255));
+        d.box->setEnabled(false);
+    }
+
+    auto* scan = Frame(options, QStringLiteral("Scan Options:"), false);
+    scan->setGeometry(Twips(3720, 2280, 2565, 1500));
+    Check3 = CheckBox(scan, "Check3", QStringLiteral("Scan All Drives by Type"), false);
+    Check3->setGeometry(Twips(240, 240, 2175, 300));
+    Check13 = CheckBox(scan, "Check13", QStringLiteral("Include Subdirectories"), false);
+    // 255 twips high like the other boxes: the designed 195 would cut the box.
+    Check13->setGeometry(Twips(240, 600, 1995, 255));
+    Caption(scan, QStringLiteral("Scan Deepness:"), Twips(240, 1080, 1320, 255));
+    Combo7 = Named(new cLockableComboBox(scan), "Combo7");
+    Combo7->setEditable(true);
+    Combo7->setInsertPolicy(QComboBox::NoInsert);
+    // Wider than the designed 390 twips, which would leave no room to type in
+    // beside the drop-down arrow.
+    Combo7->setGeometry(Twips(1560, 1050, 900, 315));
+    // A depth is a whole number of levels (0: no limit), as the scanner takes it.
+    Combo7->setValidator(new QIntValidator(0, 32767, Combo7));
+    KeepPlainType(options);
+}
+
+void Form1::CreateHelpPage(QWidget* page) {
+    Text3 = Named(new QPlainTextEdit(page), "Text3");
+    Text3->setPlainText(QString::fromLatin1(kHelpText));
+    Text3->setReadOnly(true);
+    Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Lines wrap at the box's edge, so only the vertical bar is ever needed.
+    Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    PlaceOnPage(Text3, 120, 480, 6375, 3975);
+}
+
+void Form1::CreateAboutPage(QWidget* page) {
+    auto* product = Frame(page, QStringLiteral("Fernwick 2.0"), true);
+    PlaceOnPage(product, 120, 480, 6375, 1815);
+    const QString productLines[] = {QStringLiteral("Marrowdale - Fernwick"), QStringLiteral("Version 2.00.2006"),
+                                    QStringLiteral("Fernwick is the property of Quorvane Software."),
+                                    QStringLiteral("Product ID: FW-200-2006-QS")};
+    for (int i = 0; i < 4; ++i)
+        Caption(product, productLines[i], Twips(240, 360 + i * 330, 5900, 255));
+    KeepPlainType(product);
+
+    auto* credits = Frame(page, QStringLiteral("Credits"), true);
+    PlaceOnPage(credits, 120, 2400, 6375, 1815);
+    Caption(credits, QStringLiteral("Written by Quorvane Software, after Marrowdale's Fernwick."),
+            Twips(240, 360, 5900, 255));
+    Caption(credits, QStringLiteral("Questions and suggestions are welcome:"), Twips(240, 690, 5900, 255));
+    auto* site = new cLinkLabel(QStringLiteral("Quorvane Software on the web"), credits);
+    site->setGeometry(Twips(240, 1020, 5900, 255));
+    auto* mail = new cLinkLabel(QStringLiteral("Write to Quorvane Software"), credits);
+    mail->setGeometry(Twips(240, 1350, 5900, 255));
+    KeepPlainType(credits);
+}
+
+void Form1::CreateHiddenSettings() {
+    // The running byte total lies behind the banner, out of sight.
+    NUMBYTES = Named(new QLabel(QStringLiteral("0"), this), "NUMBYTES");
+    NUMBYTES->setGeometry(0, 0, Px(1215), Px(255));
+    NUMBYTES->hide();
+
+    // Moved onto the Help page once the pages exist (CreatePages).
+    Frame9 = Named(Frame(this, QStringLiteral("Scan Options:"), false), "Frame9");
+    Frame9->setGeometry(Twips(0, 0, 2565, 2040));
+    Check1 = CheckBox(Frame9, "Check1", QStringLiteral("Include Subdirectories"), false);
+    Check1->setGeometry(Twips(240, 240, 1995, 255));
+    Caption(Frame9, QStringLiteral("Scan Deepness:"), Twips(240, 600, 1320, 255));
+    Combo4 = Named(new cLockableComboBox(Frame9), "Combo4");
+    Combo4->setEditable(true);
+    Combo4->setInsertPolicy(QComboBox::NoInsert);
+    Combo4->setGeometry(Twips(1560, 570, 900, 315));
+    Check2 = CheckBox(Frame9, "Check2", QStringLiteral("Custom Scan"), false);
+    Check2->setGeometry(Twips(240, 960, 1995, 255));
+    Caption(Frame9, QStringLiteral("Custom Scan Path:"), Twips(240, 1320, 1995, 255));
+    Combo5 = Named(new cLockableComboBox(Frame9), "Combo5");
+    Combo5->setGeometry(Twips(240, 1560, 2175, 315));
+
+    // Below the window's client area.
+    Frame7 = Named(Frame(this, QStringLiteral("Uncheck to see the difference"), false), "Frame7");
+    Frame7->setGeometry(Twips(120, 6045 + 600, 3000, 1200));
+    Check9 = CheckBox(Frame7, "Check9", QStringLiteral("Show History in Listview"), true);
+    Check9->setGeometry(Twips(120, 240, 2700, 255));
+    Check10 = CheckBox(Frame7, "Check10", QStringLiteral("Show Files in Listview"), true);
+    Check10->setGeometry(Twips(120, 540, 2700, 255));
+    Check11 = CheckBox(Frame7, "Check11", QStringLiteral("Calculate CRC32 for Files"), true);
+    Check11->setGeometry(Twips(120, 840, 2700, 255));
+    Frame7->hide();
+}
+
+void Form1::CreateStatusBar() {
+    StatusBar1 = Named(new cStatusBar({Px(1800), Px(5200), Px(2700)}, this), "StatusBar1");
+    StatusBar1->setGeometry(Twips(0, 6045 - 255, 9750, 255));
+    StatusBar1->setAutoFillBackground(true);
+}
+
+void Form1::SetTabOrder() {
+    // The navigation buttons first, in the order of the panel, then the pages.
+    QWidget* const order[] = {Command1, Command2, Command3, Command4, Command6, Command7, SSTab1};
+    for (std::size_t i = 0; i + 1 < std::size(order); ++i)
+        QWidget::setTabOrder(order[i], order[i + 1]);
+}
+
+void Form1::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    background_->render(&painter, QRectF(rect()));
+}
+
+} // namespace fernwick

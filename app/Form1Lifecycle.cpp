@@ -1,0 +1,222 @@
+// Form1's life: start-up fills the window before it is first shown; closing says
+// goodbye once; "E&xit" ends the program without it; Esc cancels a scan and
+// closes.
+#include "Form1.h"
+
+#include "About.h"
+#include "LockableComboBox.h"
+#include "SystemFacts.h"
+#include "Widgets.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QListWidget>
+#include <QOperatingSystemVersion>
+#include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
+#include <QStyle>
+
+namespace fernwick {
+
+namespace {
+
+const char* const kMessageTitle = "QUORVANE SOFTWARE";
+
+// Each step of start-up stands on its own: one that fails is skipped without a
+// word and the next one runs.
+template <typename Step>
+void RunStep(Step&& step) {
+    try {
+        step();
+    } catch (...) {
+    }
+}
+
+const char* const kPatterns[] = {
+    "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",
+    "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",
+    // The default: one list of thirteen patterns.
+    "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
+};
+
+struct SpecialFolder {
+    const char* name;
+    int code;
+};
+
+const SpecialFolder kSpecialFolders[] = {
+    {"SCAN_ALLDESKTOP", 25},   {"SCAN_ALLSTARTMENU", 22}, {"SCAN_ALLSTARTUP", 24},    {"SCAN_FONTS", 20},
+    {"SCAN_PROGRAMFILES", 38}, {"SCAN_SYSTEMDIR", 37},    {"SCAN_TEMPFILESDIR", 255}, {"SCAN_USERDESKTOP", 0},
+    {"SCAN_USERDOCUMENTS", 5}, {"SCAN_USERRECENTS", 8},   {"SCAN_USERSTARTMENU", 11}, {"SCAN_USERSTARTUP", 7},
+    {"SCAN_WINDOWSDIR", 36},
+};
+
+// Where a search starts unless the user says otherwise: the system drive on
+// Windows, the home folder elsewhere.
+QString DefaultSearchPath() {
+    if (QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows)
+        return QStringLiteral("C:");
+    return QDir::toNativeSeparators(QDir::homePath());
+}
+
+} // namespace
+
+Form1::Form1(const Form1Services& services, QWidget* parent) : QWidget(parent), services_(services) {
+    CreateControls();
+    ConnectHandlers();
+    Form_Load();
+    if (const QScreen* screen = this->screen())
+        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+}
+
+Form1::~Form1() {
+    closeWhenUnwound_.stop();
+    delete about_.data();
+}
+
+void Form1::ConnectHandlers() {
+    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
+    connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+
+    connect(Check1, &QCheckBox::stateChanged, this, &Form1::Check1_Click);
+    connect(Check2, &QCheckBox::stateChanged, this, &Form1::Check2_Click);
+    connect(Check3, &QCheckBox::stateChanged, this, &Form1::Check3_Click);
+    connect(Check9, &QCheckBox::stateChanged, this, &Form1::Check9_Click);
+    connect(Check10, &QCheckBox::stateChanged, this, &Form1::Check10_Click);
+    connect(Check13, &QCheckBox::stateChanged, this, &Form1::Check13_Click);
+    connect(Combo4, &QComboBox::editTextChanged, this, &Form1::Combo4_Change);
+    connect(Combo7, &QComboBox::editTextChanged, this, &Form1::Combo7_Change);
+    connect(Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
+
+    // Esc belongs to the window whichever control has the focus; an open list or
+    // dialog takes its own Esc first, since it holds the keyboard.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, [this] { Form_KeyPress(27); });
+
+    closeWhenUnwound_.setInterval(10);
+    connect(&closeWhenUnwound_, &QTimer::timeout, this, &Form1::CloseOnceScanUnwound);
+}
+
+void Form1::Form_Load() {
+    SCANDIR = std::make_unique<cScanDirectories>();
+    // Clicks, repaints and the close box get their turn between the walk's entries.
+    // Its events (CurrentFile, CurrentFolder, DoneScanning) get their listener
+    // with the scan control and the found-file lists.
+    SCANDIR->SetMessagePump(&pump_);
+    CRC32 = std::make_unique<cCRC32>();
+
+    for (int page = kScanPage; page < kPageCount; ++page)
+        SSTab1->SetPageShown(page, false);
+
+    // Usage statistics, shown exactly as stored; a value that is missing or
+    // cannot be read blanks its label all the same.
+    struct Statistic {
+        const char* section;
+        const char* key;
+        QLabel* label;
+    };
+    const Statistic statistics[] = {
+        {"LastScan", "LS", Label6_0},
+        {"ObjFound", "OF", Label8},
+        {"TotalScan", "TS", Label10},
+    };
+    QString values[std::size(statistics)];
+    for (std::size_t i = 0; i < std::size(statistics); ++i)
+        RunStep([&] {
+            values[i] = services_.settings.Read(QLatin1String(statistics[i].section), QLatin1String(statistics[i].key));
+        });
+    for (std::size_t i = 0; i < std::size(statistics); ++i)
+        RunStep([&] { statistics[i].label->setText(values[i]); });
+
+    RunStep([&] {
+        Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
+        Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
+        Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
+        Label14->setText(SystemFact(QStringLiteral("OS")));
+        Label12->setText(SystemFact(QStringLiteral("USERNAME")));
+    });
+
+    RunStep([&] { Combo1->setEditText(DefaultSearchPath()); });
+    RunStep([&] {
+        for (const char* pattern : kPatterns)
+            List1->addItem(QString::fromLatin1(pattern));
+        List1->setCurrentRow(List1->count() - 1);
+    });
+    RunStep([&] { Combo4->setEditText(QStringLiteral("0")); });
+    RunStep([&] {
+        for (const auto& folder : kSpecialFolders) {
+            Combo5->addItem(QString::fromLatin1(folder.name));
+            Combo5->setItemData(Combo5->count() - 1, folder.code);
+        }
+        Combo5->setCurrentIndex(0);
+    });
+    // Each change runs the box's rule; ticking Check2 and unticking it again makes
+    // its rule run although the box starts unticked.
+    RunStep([&] { Check1->setCheckState(Qt::Checked); });
+    RunStep([&] {
+        Check2->setCheckState(Qt::Checked);
+        Check2->setCheckState(Qt::Unchecked);
+    });
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    if (WalkOnStack()) {
+        // The walk is on this thread's stack, below the handler that brought this
+        // close. Tearing the window down now would pull the scanner out from under
+        // it: cancel, and close once the walk has unwound.
+        SCANDIR->CancelScanning();
+        closeWhenUnwound_.start();
+        event->ignore();
+        return;
+    }
+    if (!exiting_ && !farewellShown_) {
+        farewellShown_ = true;
+        services_.boxes.Show(this, QStringLiteral("Thank You for Using Marrowdale - Fernwick 2.0"),
+                             QLatin1String(kMessageTitle), cMessageBoxes::Icon::Information,
+                             cMessageBoxes::Buttons::Ok);
+    }
+    event->accept();
+}
+
+void Form1::Form_KeyPress(int KeyAscii) {
+    if (KeyAscii != 27)
+        return;
+    SCANDIR->CancelScanning();
+    close();
+}
+
+void Form1::Command7_Click() {
+    // The program ends here: no farewell, and a running scan ends with it.
+    exiting_ = true;
+    SCANDIR->CancelScanning();
+    if (about_)
+        about_->close();
+    close();
+    QCoreApplication::exit(0);
+}
+
+bool Form1::WalkOnStack() const {
+    // During a walk, events reach the window only through its pump; the scanner's
+    // own flags cover a handler that closes the window without one.
+    return pump_.Dispatching() || (SCANDIR && (SCANDIR->Scanning() || SCANDIR->Paused()));
+}
+
+void Form1::CloseOnceScanUnwound() {
+    // The timer fires inside the walk's pump too; only once the walk has returned
+    // is it safe to close.
+    if (WalkOnStack())
+        return;
+    closeWhenUnwound_.stop();
+    close();
+}
+
+} // namespace fernwick

@@ -1,0 +1,106 @@
+// The rules of the Settings page: when a box is ticked or unticked, the controls
+// that depend on it are locked, unlocked, enabled, disabled or recoloured. A rule
+// runs on every change of its box's value, whether the user or the program makes
+// it, and on no other occasion.
+//
+// Check1, Combo4, Check2, Combo5 and Check9 to Check11 are never drawn: start-up
+// and these rules are all that change them. The visible "Include Subdirectories"
+// (Check13) and "Scan Deepness:" (Combo7) are the user's handle on the hidden
+// Check1 and Combo4: they show their values, and a change to them is copied over,
+// so that unticking "Include Subdirectories" really scans one folder.
+#include "Form1.h"
+
+#include "LockableComboBox.h"
+
+#include <QCheckBox>
+
+namespace fernwick {
+
+namespace {
+
+// Only a full tick counts; a greyed box counts as not ticked.
+bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
+
+} // namespace
+
+QColor Form1::ButtonFace() const { return palette().color(QPalette::Button); }
+
+QColor Form1::WindowColour() const { return palette().color(QPalette::Base); }
+
+void Form1::Lock(cLockableComboBox* box, bool locked, const QColor& color) {
+    box->SetLocked(locked);
+    box->SetBackColor(color);
+}
+
+// "Include Subdirectories"
+void Form1::Check1_Click() {
+    Combo4->SetLocked(!Ticked(Check1));
+    // White, not the window colour: the depth box is always white while usable.
+    Combo4->SetBackColor(Combo4->Locked() ? ButtonFace() : QColor(Qt::white));
+
+    Check13->setCheckState(Check1->checkState());
+    Lock(Combo7, Combo4->Locked(), Combo4->BackColor());
+}
+
+// "Custom Scan"
+void Form1::Check2_Click() {
+    if (Ticked(Check2)) {
+        Lock(Combo1, true, ButtonFace());
+        Lock(Combo5, false, WindowColour());
+        return;
+    }
+    Lock(Combo1, false, WindowColour());
+    Lock(Combo5, true, ButtonFace());
+}
+
+// "Scan All Drives by Type"
+void Form1::Check3_Click() {
+    const bool allDrives = Ticked(Check3);
+    for (QCheckBox* drive : {Check4, Check5, Check6, Check7, Check8})
+        drive->setEnabled(allDrives);
+    if (allDrives) {
+        Lock(Combo1, true, ButtonFace());
+        Check2->setEnabled(false);
+        Lock(Combo5, true, ButtonFace());
+        return;
+    }
+    Check2->setEnabled(true);
+    Check2_Click();
+}
+
+// "Show History in Listview"
+void Form1::Check9_Click() {
+    Check10->setEnabled(Ticked(Check9));
+    if (Ticked(Check10))
+        Check11->setEnabled(Ticked(Check9));
+}
+
+// "Show Files in Listview"
+void Form1::Check10_Click() { Check11->setEnabled(Ticked(Check10)); }
+
+// The visible "Include Subdirectories": setting Check1 runs its rule, which sets
+// this box back to the same value and so ends the exchange.
+void Form1::Check13_Click() { Check1->setCheckState(Check13->checkState()); }
+
+void Form1::Combo4_Change() {
+    if (Combo7->currentText() != Combo4->currentText())
+        Combo7->setEditText(Combo4->currentText());
+}
+
+void Form1::Combo7_Change() {
+    if (Combo4->currentText() != Combo7->currentText())
+        Combo4->setEditText(Combo7->currentText());
+}
+
+// "Browse ..."
+void Form1::Command14_Click() {
+    // Also an empty answer (the dialog was cancelled) and also while the search
+    // path is locked: the box takes whatever came back, and its list keeps every
+    // answer, repeats included.
+    Combo1->setEditText(BrowseForFolder());
+    Combo1->addItem(Combo1->currentText());
+}
+
+QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, QStringLiteral("Select Directory")); }
+
+} // namespace fernwick

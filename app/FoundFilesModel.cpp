@@ -1,0 +1,199 @@
+#include "FoundFilesModel.h"
+
+#include <QFile>
+
+#include <algorithm>
+
+namespace fernwick {
+namespace {
+
+QString Decode(std::string_view bytes) {
+    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
+}
+
+} // namespace
+
+void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
+                        const platform::FoundIdentity& identity) {
+    // Files arrive folder by folder, so the folder of the previous row is nearly
+    // always the one wanted.
+    if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root] != root) {
+        if (roots_.empty() || roots_.back() != root)
+            roots_.emplace_back(root);
+        folders_.push_back(Folder{std::string(folder), Decode(folder), static_cast<uint32_t>(roots_.size() - 1)});
+    }
+    Row row;
+    row.folder = static_cast<uint32_t>(folders_.size() - 1);
+    row.nameOffset = names_.size();
+    row.nameLength = static_cast<uint32_t>(name.size());
+    row.size = size;
+    row.device = identity.device;
+    row.inode = identity.inode;
+    row.attributes = identity.attributes;
+    names_.append(name);
+    rows_.push_back(row);
+}
+
+void FoundFiles::Clear() {
+    // Give the memory back: the last scan may have been a large one.
+    std::vector<Row>().swap(rows_);
+    std::string().swap(names_);
+    std::vector<Folder>().swap(folders_);
+    roots_.clear();
+}
+
+std::string_view FoundFiles::NameBytes(std::size_t i) const {
+    return std::string_view(names_).substr(rows_[i].nameOffset, rows_[i].nameLength);
+}
+
+QString FoundFiles::NameText(std::size_t i) const { return Decode(NameBytes(i)); }
+
+FoundFilesModel::FoundFilesModel(FoundFiles& store, Layout layout, QObject* parent)
+    : QAbstractTableModel(parent), store_(store), layout_(layout) {}
+
+int FoundFilesModel::Flush() {
+    const std::size_t total = store_.Size();
+    if (total <= seen_)
+        return 0;
+    const int added = static_cast<int>(total - seen_);
+    beginInsertRows({}, shown_, shown_ + added - 1);
+    if (layout_ == Layout::Results)
+        for (std::size_t i = seen_; i < total; ++i)
+            rows_.push_back(static_cast<uint32_t>(i));
+    seen_ = total;
+    shown_ += added;
+    endInsertRows();
+    return added;
+}
+
+void FoundFilesModel::Clear() {
+    beginResetModel();
+    std::vector<uint32_t>().swap(rows_);
+    // Rows already in the store stay out of this view; later ones come in.
+    seen_ = store_.Size();
+    shown_ = 0;
+    endResetModel();
+}
+
+void FoundFilesModel::Restart() {
+    beginResetModel();
+    std::vector<uint32_t>().swap(rows_);
+    seen_ = 0;
+    shown_ = 0;
+    endResetModel();
+}
+
+std::size_t FoundFilesModel::StoreRow(int row) const {
+    return layout_ == Layout::Results ? rows_[static_cast<std::size_t>(row)] : static_cast<std::size_t>(row);
+}
+
+void FoundFilesModel::CheckAll() {
+    if (shown_ == 0)
+        return;
+    for (int i = 0; i < shown_; ++i)
+        store_.At(StoreRow(i)).checked = true;
+    emit dataChanged(index(0, 0), index(shown_ - 1, 0), {Qt::CheckStateRole});
+}
+
+void FoundFilesModel::RemoveRows(const std::function<bool(int row)>& remove) {
+    if (layout_ != Layout::Results)
+        return;
+    std::vector<std::pair<int, int>> runs;
+    for (int i = 0; i < shown_; ++i) {
+        if (!remove(i))
+            continue;
+        if (!runs.empty() && runs.back().second == i - 1)
+            runs.back().second = i;
+        else
+            runs.emplace_back(i, i);
+    }
+    if (runs.empty())
+        return;
+    // A few runs: tell the views run by run, from the last, so that the earlier
+    // rows keep their numbers. Many runs: one reset costs less than thousands of
+    // removals that each move the rows behind them.
+    constexpr std::size_t kRunsBeforeReset = 64;
+    if (runs.size() <= kRunsBeforeReset) {
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            beginRemoveRows({}, it->first, it->second);
+            rows_.erase(rows_.begin() + it->first, rows_.begin() + it->second + 1);
+            shown_ -= it->second - it->first + 1;
+            endRemoveRows();
+        }
+        return;
+    }
+    beginResetModel();
+    std::vector<bool> drop(rows_.size(), false);
+    for (const auto& [first, last] : runs)
+        std::fill(drop.begin() + first, drop.begin() + last + 1, true);
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        if (!drop[i])
+            rows_[out++] = rows_[i];
+    rows_.resize(out);
+    shown_ = static_cast<int>(out);
+    endResetModel();
+}
+
+FoundFilesModel::Field FoundFilesModel::FieldOf(int column) const {
+    static constexpr Field kResults[] = {kSize, kName, kFolder};
+    static constexpr Field kScanList[] = {kName, kSize, kFolder};
+    return (layout_ == Layout::Results ? kResults : kScanList)[column];
+}
+
+bool FoundFilesModel::Checkable(const QModelIndex& index) const {
+    return layout_ == Layout::Results && index.column() == 0;
+}
+
+int FoundFilesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
+
+int FoundFilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+
+QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= shown_)
+        return {};
+    const std::size_t row = StoreRow(index.row());
+    const Field field = FieldOf(index.column());
+    if (role == Qt::CheckStateRole)
+        return Checkable(index) ? QVariant(store_.At(row).checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+    if (role == Qt::TextAlignmentRole && field == kSize)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
+        return {};
+    switch (field) {
+    case kSize: return locale_.toString(static_cast<qlonglong>(store_.At(row).size));
+    case kName: return store_.NameText(row);
+    case kFolder: return store_.FolderText(row);
+    }
+    return {};
+}
+
+bool FoundFilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || index.row() >= shown_ || role != Qt::CheckStateRole || !Checkable(index))
+        return false;
+    store_.At(StoreRow(index.row())).checked = value.toInt() == Qt::Checked;
+    emit dataChanged(index, index, {Qt::CheckStateRole});
+    return true;
+}
+
+Qt::ItemFlags FoundFilesModel::flags(const QModelIndex& index) const {
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+    if (Checkable(index))
+        f |= Qt::ItemIsUserCheckable;
+    return f;
+}
+
+QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2)
+        return {};
+    switch (FieldOf(section)) {
+    case kSize: return layout_ == Layout::Results ? QStringLiteral("Size[b]") : QStringLiteral("Size (b)");
+    case kName: return QStringLiteral("File Name");
+    case kFolder: return QStringLiteral("Path");
+    }
+    return {};
+}
+
+} // namespace fernwick

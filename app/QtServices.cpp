@@ -1,0 +1,75 @@
+#include "QtServices.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QOperatingSystemVersion>
+#include <QProcess>
+#include <QSettings>
+#include <QUrl>
+
+namespace fernwick {
+
+namespace {
+
+QMessageBox::Icon ToQt(cMessageBoxes::Icon icon) {
+    switch (icon) {
+    case cMessageBoxes::Icon::Information: return QMessageBox::Information;
+    case cMessageBoxes::Icon::Question: return QMessageBox::Question;
+    case cMessageBoxes::Icon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+bool OnWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
+
+// An INI file per user (~/.config/@RQ.ini); on Windows the registry, where such
+// values have always lived.
+QSettings Store() {
+    const auto format = OnWindows() ? QSettings::NativeFormat : QSettings::IniFormat;
+    return QSettings(format, QSettings::UserScope, QStringLiteral("@RQ"));
+}
+
+QString Address(const QString& section, const QString& key) { return section + QLatin1Char('/') + key; }
+
+} // namespace
+
+cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, const QString& title, Icon icon,
+                                           Buttons buttons) {
+    const bool yesNo = buttons == Buttons::YesNo;
+    QMessageBox box(ToQt(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    box.setTextFormat(Qt::PlainText);
+    if (!yesNo) {
+        box.exec();
+        return Answer::Ok;
+    }
+    box.setDefaultButton(QMessageBox::Yes);
+    box.setEscapeButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
+}
+
+QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title) {
+    const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+    return QDir::toNativeSeparators(folder);
+}
+
+bool QtDocumentOpener::Open(const QString& path) {
+    // Windows has its plain-text editor under a known name; elsewhere the desktop
+    // knows which program opens the file. Neither goes through a shell.
+    if (OnWindows())
+        return QProcess::startDetached(QStringLiteral("notepad"), {QDir::toNativeSeparators(path)});
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+QString QtSettingsStore::Read(const QString& section, const QString& key) {
+    return Store().value(Address(section, key)).toString();
+}
+
+void QtSettingsStore::Write(const QString& section, const QString& key, const QString& value) {
+    QSettings store = Store();
+    store.setValue(Address(section, key), value);
+    store.sync();
+}
+
+} // namespace fernwick

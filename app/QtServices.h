@@ -1,0 +1,33 @@
+// The real answers to Services.h: QMessageBox, QFileDialog, QDesktopServices and
+// QSettings.
+#pragma once
+
+#include "Services.h"
+
+namespace fernwick {
+
+class QtMessageBoxes final : public cMessageBoxes {
+public:
+    Answer Show(QWidget* owner, const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+};
+
+class QtFolderPicker final : public cFolderPicker {
+public:
+    QString ChooseFolder(QWidget* owner, const QString& title) override;
+};
+
+// The desktop's handler for the file (QDesktopServices); on Windows, notepad.
+class QtDocumentOpener final : public cDocumentOpener {
+public:
+    bool Open(const QString& path) override;
+};
+
+// QSettings, user scope, organisation "@RQ": an INI file (on Linux
+// ~/.config/@RQ.ini), on Windows the registry; a section is a group.
+class QtSettingsStore final : public cSettingsStore {
+public:
+    QString Read(const QString& section, const QString& key) override;
+    void Write(const QString& section, const QString& key, const QString& value) override;
+};
+
+} // namespace fernwick

@@ -1,0 +1,58 @@
+// What the window asks of the world outside it: message boxes, the folder dialog,
+// the desktop's handler for a document and the per-user settings store. The
+// program's main hands the window the real ones (QtServices.h); tests hand it
+// fakes that answer without a person.
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace fernwick {
+
+class cMessageBoxes {
+public:
+    enum class Icon { None, Information, Question };
+    enum class Buttons { Ok, YesNo };
+    enum class Answer { Ok, Yes, No };
+
+    virtual ~cMessageBoxes() = default;
+    // Modal to `owner`; returns the button the user pressed (closing a Yes/No box
+    // without choosing answers No).
+    virtual Answer Show(QWidget* owner, const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+};
+
+class cFolderPicker {
+public:
+    virtual ~cFolderPicker() = default;
+    // Modal to `owner`; the chosen folder's path with the platform's separators,
+    // or empty text when the user cancels.
+    virtual QString ChooseFolder(QWidget* owner, const QString& title) = 0;
+};
+
+class cDocumentOpener {
+public:
+    virtual ~cDocumentOpener() = default;
+    // Hands a file to the desktop's handler for its kind, without a shell. False
+    // when no handler could be started.
+    virtual bool Open(const QString& path) = 0;
+};
+
+// Text values addressed by section and key, kept per user between runs.
+class cSettingsStore {
+public:
+    virtual ~cSettingsStore() = default;
+    // Empty text for a value never written.
+    virtual QString Read(const QString& section, const QString& key) = 0;
+    virtual void Write(const QString& section, const QString& key, const QString& value) = 0;
+};
+
+// Not owned by the window; each must outlive it.
+struct Form1Services {
+    cMessageBoxes& boxes;
+    cFolderPicker& folders;
+    cDocumentOpener& documents;
+    cSettingsStore& settings;
+};
+
+} // namespace fernwick

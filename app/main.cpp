@@ -1,0 +1,19 @@
+// fernwick: the window. It takes nothing from its command line.
+#include "Form1.h"
+#include "QtServices.h"
+#include "WindowStyle.h"
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    fernwick::UseWindowStyle();
+
+    fernwick::QtMessageBoxes boxes;
+    fernwick::QtFolderPicker folders;
+    fernwick::QtDocumentOpener documents;
+    fernwick::QtSettingsStore settings;
+    fernwick::Form1 window(fernwick::Form1Services{boxes, folders, documents, settings});
+    window.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,39 @@
+// A text file opened for appending, one line per write, each handed to the
+// system at once (nothing waits in a buffer of ours). A link at the file's own
+// name is refused rather than followed, and so is anything but a regular file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fernwick::platform {
+
+#ifdef _WIN32
+inline constexpr const char* kLineEnd = "\r\n";
+#else
+inline constexpr const char* kLineEnd = "\n";
+#endif
+
+class AppendLog {
+public:
+    AppendLog() = default;
+    ~AppendLog() { Close(); }
+    AppendLog(const AppendLog&) = delete;
+    AppendLog& operator=(const AppendLog&) = delete;
+
+    // Opens `path` for appending, creating it empty when missing.
+    bool Open(const std::string& path);
+    bool IsOpen() const { return handle_ != -1; }
+    // Writes `line` and the platform's line ending.
+    bool AppendLine(std::string_view line);
+    void Close();
+    // The system's error number of the last failure, 0 when none.
+    int Error() const { return error_; }
+
+private:
+    intptr_t handle_ = -1;
+    int error_ = 0;
+};
+
+} // namespace fernwick::platform

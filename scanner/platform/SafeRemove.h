@@ -1,0 +1,45 @@
+// Deleting a file that a scan found, and only that file. Between the scan and the
+// removal the tree may have changed, by accident or by someone hostile: a folder
+// on the way swapped for a link, the file replaced by another one or by a link.
+// The folder is reached again from the scan's root without following links, and
+// the entry must still be the one the scan recorded (device, inode, kind).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace fernwick::platform {
+
+// What a scan recorded of a file it reported.
+struct FoundIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    uint32_t attributes = 0; // the attribute word: 1024 a link, 16 a folder, 4 a device/fifo/socket
+};
+
+enum class RemoveResult {
+    Removed,
+    Gone,        // the file (or a folder on its way) no longer exists
+    Replaced,    // another file stands under the name now
+    KindChanged, // it became a link, a folder or another kind of entry
+    ReadOnly,    // refused, as Windows refuses to delete a read-only file
+    Unreachable, // a folder on the way is a link now, or cannot be opened
+    Failed,      // the system refused the deletion
+};
+
+struct RemoveOutcome {
+    RemoveResult result = RemoveResult::Failed;
+    int error = 0; // the system's error number, where there was one
+};
+
+// `root` is the scan root the file was found under, as the scan took it (a link
+// given as the root itself is followed, as the scan followed it); `folder` is
+// the folder the scan reported for the file and starts with `root`.
+RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,
+                              const FoundIdentity& identity);
+
+// A short English phrase for the log and for messages: "the file is gone", ...
+std::string Describe(const RemoveOutcome& outcome);
+
+} // namespace fernwick::platform

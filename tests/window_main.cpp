@@ -1,0 +1,18 @@
+// The window tests share one QApplication, on the offscreen platform unless the
+// caller chose another.
+#include "WindowStyle.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    // Listing the tests (ctest's discovery at build time) needs no window system.
+    if (GTEST_FLAG_GET(list_tests))
+        return RUN_ALL_TESTS();
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    fernwick::UseWindowStyle();
+    return RUN_ALL_TESTS();
+}

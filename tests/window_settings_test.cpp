@@ -1,0 +1,314 @@
+// The rules of the Settings page, "Browse ...", and the visible pair of
+// "Include Subdirectories" and "Scan Deepness:" that drives the hidden one.
+#include "window_support.h"
+
+#include "LockableComboBox.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+namespace fernwick::testing {
+namespace {
+
+using SettingsTest = WindowTest;
+
+enum class Colour { Window, ButtonFace, White };
+
+struct ComboState {
+    bool locked;
+    Colour colour;
+};
+
+struct Step {
+    const char* box;
+    Qt::CheckState value;
+};
+
+// What the rules decide, for the controls they touch.
+struct Expected {
+    ComboState combo1{false, Colour::Window};
+    ComboState combo5{true, Colour::ButtonFace};
+    ComboState combo4{false, Colour::White};
+    bool check2Enabled = true;
+    bool drivesEnabled = false;
+    bool check10Enabled = true;
+    bool check11Enabled = true;
+    Qt::CheckState check13 = Qt::Checked;
+};
+
+struct RuleCase {
+    const char* name;
+    std::vector<Step> steps;
+    Expected expected;
+};
+
+Expected With(const std::function<void(Expected&)>& change) {
+    Expected e;
+    change(e);
+    return e;
+}
+
+const std::vector<RuleCase>& RuleCases() {
+    static const std::vector<RuleCase> cases = {
+        {"start-up state", {}, Expected{}},
+        {"all drives by type enables the drive boxes and locks the search path",
+         {{"Check3", Qt::Checked}},
+         With([](Expected& e) {
+             e.drivesEnabled = true;
+             e.combo1 = {true, Colour::ButtonFace};
+             e.check2Enabled = false;
+         })},
+        {"unticking all drives gives the search path back", {{"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
+         Expected{}},
+        {"a greyed all-drives box counts as not ticked", {{"Check3", Qt::PartiallyChecked}}, Expected{}},
+        {"custom scan swaps the search path for the special folder",
+         {{"Check2", Qt::Checked}},
+         With([](Expected& e) {
+             e.combo1 = {true, Colour::ButtonFace};
+             e.combo5 = {false, Colour::Window};
+         })},
+        {"unticking all drives restores what custom scan says",
+         {{"Check2", Qt::Checked}, {"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
+         With([](Expected& e) {
+             e.combo1 = {true, Colour::ButtonFace};
+             e.combo5 = {false, Colour::Window};
+         })},
+        {"all drives locks the special folder too",
+         {{"Check2", Qt::Checked}, {"Check3", Qt::Checked}},
+         With([](Expected& e) {
+             e.drivesEnabled = true;
+             e.combo1 = {true, Colour::ButtonFace};
+             e.check2Enabled = false;
+         })},
+        {"setting custom scan to the value it has runs no rule",
+         {{"Check3", Qt::Checked}, {"Check2", Qt::Unchecked}},
+         With([](Expected& e) {
+             e.drivesEnabled = true;
+             e.combo1 = {true, Colour::ButtonFace};
+             e.check2Enabled = false;
+         })},
+        {"no subdirectories locks the depth", {{"Check1", Qt::Unchecked}},
+         With([](Expected& e) {
+             e.combo4 = {true, Colour::ButtonFace};
+             e.check13 = Qt::Unchecked;
+         })},
+        {"a greyed subdirectories box counts as not ticked", {{"Check1", Qt::PartiallyChecked}},
+         With([](Expected& e) {
+             e.combo4 = {true, Colour::ButtonFace};
+             e.check13 = Qt::PartiallyChecked;
+         })},
+        {"subdirectories again unlocks the depth in white", {{"Check1", Qt::Unchecked}, {"Check1", Qt::Checked}},
+         Expected{}},
+        {"the visible subdirectories box drives the hidden one", {{"Check13", Qt::Unchecked}},
+         With([](Expected& e) {
+             e.combo4 = {true, Colour::ButtonFace};
+             e.check13 = Qt::Unchecked;
+         })},
+        {"no history disables both list boxes", {{"Check9", Qt::Unchecked}},
+         With([](Expected& e) {
+             e.check10Enabled = false;
+             e.check11Enabled = false;
+         })},
+        {"no files disables the checksum box", {{"Check10", Qt::Unchecked}},
+         With([](Expected& e) { e.check11Enabled = false; })},
+        {"files again enables the checksum box", {{"Check10", Qt::Unchecked}, {"Check10", Qt::Checked}}, Expected{}},
+        {"history leaves the checksum box alone while files are off",
+         {{"Check10", Qt::Unchecked}, {"Check9", Qt::Unchecked}, {"Check9", Qt::Checked}},
+         With([](Expected& e) { e.check11Enabled = false; })},
+        {"history off and on with files on", {{"Check9", Qt::Unchecked}, {"Check9", Qt::Checked}}, Expected{}},
+    };
+    return cases;
+}
+
+TEST_F(SettingsTest, RulesKeepTheControlsConsistent) {
+    const QPalette palette = form->palette();
+    const auto colourOf = [&](Colour c) {
+        switch (c) {
+        case Colour::Window: return palette.color(QPalette::Base);
+        case Colour::ButtonFace: return palette.color(QPalette::Button);
+        case Colour::White: break;
+        }
+        return QColor(Qt::white);
+    };
+    const auto expectCombo = [&](const char* name, ComboState state, const char* rule) {
+        auto* combo = Find<cLockableComboBox>(name);
+        EXPECT_EQ(combo->Locked(), state.locked) << rule << ": " << name;
+        EXPECT_EQ(combo->BackColor(), colourOf(state.colour)) << rule << ": " << name;
+    };
+    for (const auto& c : RuleCases()) {
+        Build();
+        for (const auto& step : c.steps)
+            Find<QCheckBox>(step.box)->setCheckState(step.value);
+        const Expected& e = c.expected;
+        expectCombo("Combo1", e.combo1, c.name);
+        expectCombo("Combo5", e.combo5, c.name);
+        expectCombo("Combo4", e.combo4, c.name);
+        // The visible depth box always looks like the hidden one.
+        expectCombo("Combo7", e.combo4, c.name);
+        EXPECT_EQ(Find<QCheckBox>("Check2")->isEnabled(), e.check2Enabled) << c.name;
+        for (const char* drive : {"Check4", "Check5", "Check6", "Check7", "Check8"})
+            EXPECT_EQ(Find<QCheckBox>(drive)->isEnabled(), e.drivesEnabled) << c.name << ": " << drive;
+        EXPECT_EQ(Find<QCheckBox>("Check10")->isEnabled(), e.check10Enabled) << c.name;
+        EXPECT_EQ(Find<QCheckBox>("Check11")->isEnabled(), e.check11Enabled) << c.name;
+        EXPECT_EQ(Find<QCheckBox>("Check13")->checkState(), e.check13) << c.name;
+        EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), e.check13) << c.name;
+    }
+}
+
+TEST_F(SettingsTest, DriveBoxesKeepTheirTicksWhileDisabled) {
+    auto* all = Find<QCheckBox>("Check3");
+    auto* removable = Find<QCheckBox>("Check5");
+    all->setCheckState(Qt::Checked);
+    removable->setCheckState(Qt::Checked);
+    all->setCheckState(Qt::Unchecked);
+    EXPECT_FALSE(removable->isEnabled());
+    EXPECT_EQ(removable->checkState(), Qt::Checked);
+    EXPECT_EQ(Find<QCheckBox>("Check4")->checkState(), Qt::Checked);
+}
+
+TEST_F(SettingsTest, ClickingAllDrivesRunsItsRule) {
+    form->show();
+    form->ShowPage(Form1::kSettingsPage);
+    auto* all = Find<QCheckBox>("Check3");
+    QTest::mouseClick(all, Qt::LeftButton, {}, all->rect().center());
+    EXPECT_EQ(all->checkState(), Qt::Checked);
+    EXPECT_TRUE(Find<QCheckBox>("Check8")->isEnabled());
+    EXPECT_TRUE(Find<cLockableComboBox>("Combo1")->Locked());
+}
+
+TEST_F(SettingsTest, DepthTypedInTheVisibleBoxReachesTheHiddenOne) {
+    ShowAndActivate();
+    form->ShowPage(Form1::kSettingsPage);
+    auto* visible = Find<cLockableComboBox>("Combo7");
+    auto* hidden = Find<cLockableComboBox>("Combo4");
+    visible->setFocus();
+    visible->lineEdit()->selectAll();
+    QTest::keyClicks(visible, QStringLiteral("12"));
+    EXPECT_EQ(hidden->currentText(), "12");
+    // Only whole numbers of levels get in.
+    QTest::keyClicks(visible, QStringLiteral("x-."));
+    EXPECT_EQ(visible->currentText(), "12");
+    EXPECT_EQ(hidden->currentText(), "12");
+}
+
+TEST_F(SettingsTest, UntickingTheVisibleSubdirectoriesBoxLocksTheVisibleDepth) {
+    ShowAndActivate();
+    form->ShowPage(Form1::kSettingsPage);
+    auto* box = Find<QCheckBox>("Check13");
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), Qt::Unchecked);
+    auto* depth = Find<cLockableComboBox>("Combo7");
+    depth->setFocus();
+    depth->lineEdit()->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("7"));
+    EXPECT_EQ(depth->currentText(), "0");
+    EXPECT_EQ(Find<cLockableComboBox>("Combo4")->currentText(), "0");
+}
+
+struct BrowseCase {
+    const char* name;
+    QString answer;
+};
+
+TEST_F(SettingsTest, BrowsePutsTheAnswerIntoTheSearchPathAndItsList) {
+    const BrowseCase cases[] = {
+        {"cancelled", QString()},
+        {"a folder", QStringLiteral("/srv/data")},
+        {"259 characters", QStringLiteral("/") + QString(258, QLatin1Char('a'))},
+        {"longer than 260 characters", QStringLiteral("/") + QString(700, QLatin1Char('b'))},
+        {"not ASCII", QStringLiteral("/home/moss/Übersicht Ĳssel")},
+    };
+    for (const auto& c : cases) {
+        Build();
+        folders.answers = {c.answer};
+        folders.titles.clear();
+        Find<QPushButton>("Command14")->click();
+        auto* path = Find<cLockableComboBox>("Combo1");
+        EXPECT_EQ(path->currentText(), c.answer) << c.name;
+        ASSERT_EQ(path->count(), 1) << c.name;
+        EXPECT_EQ(path->itemText(0), c.answer) << c.name;
+        EXPECT_EQ(folders.titles, std::vector<QString>{"Select Directory"}) << c.name;
+    }
+}
+
+TEST_F(SettingsTest, BrowsingTheSameFolderTwiceListsItTwice) {
+    folders.answers = {QStringLiteral("/srv/data"), QStringLiteral("/srv/data")};
+    auto* browse = Find<QPushButton>("Command14");
+    browse->click();
+    browse->click();
+    auto* path = Find<cLockableComboBox>("Combo1");
+    EXPECT_EQ(path->currentText(), "/srv/data");
+    ASSERT_EQ(path->count(), 2);
+    EXPECT_EQ(path->itemText(0), "/srv/data");
+    EXPECT_EQ(path->itemText(1), "/srv/data");
+}
+
+TEST_F(SettingsTest, BrowseListKeepsEveryAnswerInOrder) {
+    folders.answers = {QStringLiteral("/a"), QString(), QStringLiteral("/b")};
+    auto* browse = Find<QPushButton>("Command14");
+    for (int i = 0; i < 3; ++i)
+        browse->click();
+    auto* path = Find<cLockableComboBox>("Combo1");
+    EXPECT_EQ(path->currentText(), "/b");
+    ASSERT_EQ(path->count(), 3);
+    EXPECT_EQ(path->itemText(0), "/a");
+    EXPECT_EQ(path->itemText(1), QString());
+    EXPECT_EQ(path->itemText(2), "/b");
+}
+
+TEST_F(SettingsTest, BrowseChangesTheSearchPathEvenWhileItIsLocked) {
+    Find<QCheckBox>("Check3")->setCheckState(Qt::Checked);
+    folders.answers = {QStringLiteral("/mnt/usb")};
+    Find<QPushButton>("Command14")->click();
+    auto* path = Find<cLockableComboBox>("Combo1");
+    EXPECT_EQ(path->currentText(), "/mnt/usb");
+    EXPECT_TRUE(path->Locked());
+}
+
+// The lock itself, on boxes of both kinds.
+TEST(LockableComboBox, LockedEditableBoxRefusesTypingAndItsListButTakesTheProgramsText) {
+    cLockableComboBox box;
+    box.setEditable(true);
+    box.addItems({QStringLiteral("one"), QStringLiteral("two")});
+    box.show();
+    box.SetLocked(true);
+    box.setFocus();
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(&box, QStringLiteral("typed"));
+    EXPECT_EQ(box.currentText(), "one");
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(box.currentIndex(), 0);
+    box.showPopup();
+    EXPECT_FALSE(box.view()->isVisible());
+    box.setEditText(QStringLiteral("set by the program"));
+    EXPECT_EQ(box.currentText(), "set by the program");
+
+    box.SetLocked(false);
+    box.lineEdit()->selectAll();
+    QTest::keyClicks(&box, QStringLiteral("typed"));
+    EXPECT_EQ(box.currentText(), "typed");
+}
+
+TEST(LockableComboBox, LockedListRefusesKeysThatPick) {
+    cLockableComboBox box;
+    box.addItems({QStringLiteral("alpha"), QStringLiteral("beta"), QStringLiteral("gamma")});
+    box.show();
+    box.SetLocked(true);
+    box.setFocus();
+    QTest::keyClick(&box, Qt::Key_Down);
+    QTest::keyClicks(&box, QStringLiteral("g"));
+    QTest::keyClick(&box, Qt::Key_End);
+    EXPECT_EQ(box.currentIndex(), 0);
+    box.showPopup();
+    EXPECT_FALSE(box.view()->isVisible());
+
+    box.SetLocked(false);
+    QTest::keyClick(&box, Qt::Key_Down);
+    EXPECT_EQ(box.currentIndex(), 1);
+}
+
+} // namespace
+} // namespace fernwick::testing

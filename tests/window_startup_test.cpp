@@ -1,0 +1,219 @@
+// What the window holds after start-up, before the user has done anything.
+#include "window_support.h"
+
+#include "LockableComboBox.h"
+#include "SystemFacts.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSysInfo>
+
+namespace fernwick::testing {
+namespace {
+
+using StartUpTest = WindowTest;
+
+TEST_F(StartUpTest, UsageStatisticsAreBlankOnTheFirstRun) {
+    for (const char* name : {"Label6_0", "Label8", "Label10"})
+        EXPECT_EQ(Find<QLabel>(name)->text(), QString()) << name;
+}
+
+TEST_F(StartUpTest, UsageStatisticsAreShownExactlyAsStored) {
+    settings.values = {{"LastScan/LS", "11/13/2012 , 10:30:00 PM"}, {"ObjFound/OF", " 4"}, {"TotalScan/TS", " 1"}};
+    Build();
+    EXPECT_EQ(Find<QLabel>("Label6_0")->text(), "11/13/2012 , 10:30:00 PM");
+    EXPECT_EQ(Find<QLabel>("Label8")->text(), " 4");
+    EXPECT_EQ(Find<QLabel>("Label10")->text(), " 1");
+}
+
+TEST_F(StartUpTest, AnUnreadableStoreBlanksTheStatisticsAndStartUpGoesOn) {
+    settings.failReads = true;
+    Build();
+    for (const char* name : {"Label6_0", "Label8", "Label10"})
+        EXPECT_EQ(Find<QLabel>(name)->text(), QString()) << name;
+    EXPECT_EQ(Find<QListWidget>("List1")->count(), 18);
+    EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), Qt::Checked);
+}
+
+TEST_F(StartUpTest, SystemFactsComeFromTheEnvironment) {
+    ScopedEnv computer("COMPUTERNAME", "FERN-PC");
+    ScopedEnv architecture("PROCESSOR_ARCHITECTURE", "AMD64");
+    ScopedEnv identifier("PROCESSOR_IDENTIFIER", "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel");
+    ScopedEnv os("OS", "Windows_NT");
+    ScopedEnv user("USERNAME", "moss");
+    Build();
+    EXPECT_EQ(Find<QLabel>("Label24")->text(), "FERN-PC");
+    EXPECT_EQ(Find<QLabel>("Label30")->text(), "AMD64");
+    EXPECT_EQ(Find<QLabel>("Label31")->text(), "Intel64 Family 6 Model 158 Stepping 10, GenuineIntel");
+    EXPECT_EQ(Find<QLabel>("Label14")->text(), "Windows_NT");
+    EXPECT_EQ(Find<QLabel>("Label12")->text(), "moss");
+}
+
+TEST_F(StartUpTest, UnsetSystemVariablesFallBackToWhatTheSystemSays) {
+    ScopedEnv computer("COMPUTERNAME", nullptr);
+    ScopedEnv architecture("PROCESSOR_ARCHITECTURE", nullptr);
+    ScopedEnv identifier("PROCESSOR_IDENTIFIER", nullptr);
+    ScopedEnv os("OS", nullptr);
+    ScopedEnv username("USERNAME", nullptr);
+    ScopedEnv user("USER", "moss");
+    Build();
+    EXPECT_EQ(Find<QLabel>("Label24")->text(), QSysInfo::machineHostName());
+    EXPECT_EQ(Find<QLabel>("Label30")->text(), QSysInfo::currentCpuArchitecture());
+    EXPECT_EQ(Find<QLabel>("Label14")->text(), QSysInfo::prettyProductName());
+    EXPECT_EQ(Find<QLabel>("Label12")->text(), "moss");
+    QFile cpuInfo(QString::fromLatin1(kCpuInfoPath));
+    if (cpuInfo.open(QIODevice::ReadOnly)) {
+        EXPECT_EQ(Find<QLabel>("Label31")->text(), CpuModelName(cpuInfo.readAll()));
+    }
+}
+
+TEST(SystemFacts, AVariableSetToEmptyTextStaysEmpty) {
+    ScopedEnv computer("COMPUTERNAME", "");
+    EXPECT_EQ(SystemFact(QStringLiteral("COMPUTERNAME")), QString());
+}
+
+TEST(SystemFacts, AnUnknownVariableThatIsUnsetIsEmpty) {
+    ScopedEnv unknown("FERNWICK_NO_SUCH_VARIABLE", nullptr);
+    EXPECT_EQ(SystemFact(QStringLiteral("FERNWICK_NO_SUCH_VARIABLE")), QString());
+}
+
+TEST(SystemFacts, ProcessorNameComesFromTheGivenCpuInfo) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("cpuinfo"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("processor\t: 0\nvendor_id\t: GenuineIntel\nmodel name\t: Intel(R) Core(TM) i5-8400 CPU @ 2.80GHz\n");
+    file.close();
+    ScopedEnv identifier("PROCESSOR_IDENTIFIER", nullptr);
+    EXPECT_EQ(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER"), path), "Intel(R) Core(TM) i5-8400 CPU @ 2.80GHz");
+    EXPECT_EQ(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER"), dir.filePath(QStringLiteral("missing"))), QString());
+}
+
+TEST(SystemFacts, CpuModelName) {
+    struct Case {
+        const char* name;
+        QByteArray cpuInfo;
+        QString model;
+    };
+    const Case cases[] = {
+        {"first of several processors",
+         "processor\t: 0\nmodel name\t: AMD EPYC 7B13\n\nprocessor\t: 1\nmodel name\t: something else\n",
+         "AMD EPYC 7B13"},
+        {"no model line (as on many ARM boards)", "processor\t: 0\nBogoMIPS\t: 48.00\nCPU part\t: 0xd08\n", ""},
+        {"blanks around the value", "model name   :    Fern CPU   \n", "Fern CPU"},
+        {"a similar key is not the model", "model\t\t: 158\nmodel name\t: Right One\n", "Right One"},
+        {"empty text", "", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CpuModelName(c.cpuInfo), c.model) << c.name;
+}
+
+TEST_F(StartUpTest, PatternListHoldsEighteenEntriesWithTheDefaultSelected) {
+    const QStringList expected = {
+        "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",
+        "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",
+        "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
+    };
+    auto* list = Find<QListWidget>("List1");
+    QStringList entries;
+    for (int i = 0; i < list->count(); ++i)
+        entries << list->item(i)->text();
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(list->currentRow(), 17);
+    EXPECT_FALSE(list->isSortingEnabled());
+}
+
+TEST_F(StartUpTest, SpecialFolderListCarriesItsCodes) {
+    const std::vector<std::pair<QString, int>> expected = {
+        {"SCAN_ALLDESKTOP", 25},    {"SCAN_ALLSTARTMENU", 22}, {"SCAN_ALLSTARTUP", 24},   {"SCAN_FONTS", 20},
+        {"SCAN_PROGRAMFILES", 38},  {"SCAN_SYSTEMDIR", 37},    {"SCAN_TEMPFILESDIR", 255}, {"SCAN_USERDESKTOP", 0},
+        {"SCAN_USERDOCUMENTS", 5},  {"SCAN_USERRECENTS", 8},   {"SCAN_USERSTARTMENU", 11}, {"SCAN_USERSTARTUP", 7},
+        {"SCAN_WINDOWSDIR", 36},
+    };
+    auto* combo = Find<QComboBox>("Combo5");
+    std::vector<std::pair<QString, int>> entries;
+    for (int i = 0; i < combo->count(); ++i)
+        entries.emplace_back(combo->itemText(i), combo->itemData(i).toInt());
+    EXPECT_EQ(entries, expected);
+    EXPECT_EQ(combo->currentIndex(), 0);
+    EXPECT_EQ(combo->currentData().toInt(), 25);
+}
+
+TEST_F(StartUpTest, SettingsControlsHoldTheirDefaults) {
+    const QPalette palette = form->palette();
+    auto* combo1 = Find<cLockableComboBox>("Combo1");
+    EXPECT_EQ(combo1->currentText(), QDir::toNativeSeparators(QDir::homePath()));
+    EXPECT_EQ(combo1->count(), 0);
+    EXPECT_TRUE(combo1->isEditable());
+    EXPECT_FALSE(combo1->Locked());
+    EXPECT_EQ(combo1->BackColor(), palette.color(QPalette::Base));
+
+    auto* combo4 = Find<cLockableComboBox>("Combo4");
+    EXPECT_EQ(combo4->currentText(), "0");
+    EXPECT_FALSE(combo4->Locked());
+    EXPECT_EQ(combo4->BackColor(), QColor(Qt::white));
+
+    auto* combo5 = Find<cLockableComboBox>("Combo5");
+    EXPECT_TRUE(combo5->Locked());
+    EXPECT_EQ(combo5->BackColor(), palette.color(QPalette::Button));
+
+    struct Box {
+        const char* name;
+        Qt::CheckState state;
+        bool enabled;
+    };
+    const Box boxes[] = {
+        {"Check1", Qt::Checked, true},    {"Check2", Qt::Unchecked, true},  {"Check3", Qt::Unchecked, true},
+        {"Check4", Qt::Checked, false},   {"Check5", Qt::Unchecked, false}, {"Check6", Qt::Unchecked, false},
+        {"Check7", Qt::Unchecked, false}, {"Check8", Qt::Unchecked, false}, {"Check9", Qt::Checked, true},
+        {"Check10", Qt::Checked, true},   {"Check11", Qt::Checked, true},   {"Check13", Qt::Checked, true},
+    };
+    for (const auto& b : boxes) {
+        auto* box = Find<QCheckBox>(b.name);
+        EXPECT_EQ(box->checkState(), b.state) << b.name;
+        EXPECT_EQ(box->isEnabled(), b.enabled) << b.name;
+    }
+    // The visible depth box shows the hidden one's value and state.
+    auto* combo7 = Find<cLockableComboBox>("Combo7");
+    EXPECT_EQ(combo7->currentText(), "0");
+    EXPECT_FALSE(combo7->Locked());
+}
+
+TEST_F(StartUpTest, ScanPageStartsIdle) {
+    EXPECT_EQ(Find<QPushButton>("Command8")->text(), "Scan");
+    EXPECT_TRUE(Find<QPushButton>("Command9")->isEnabled());
+    EXPECT_TRUE(Find<QPushButton>("Command10")->isEnabled());
+    EXPECT_EQ(Find<QLabel>("NUMFOLDERS")->text(), "0");
+    EXPECT_EQ(Find<QLabel>("NUMFILES")->text(), "0");
+    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text(), "0");
+    EXPECT_EQ(Find<QLabel>("FindPath")->text(), QString());
+    for (int panel = 1; panel <= 3; ++panel)
+        EXPECT_EQ(Find<QLabel>(QStringLiteral("StatusBar1_Panel%1").arg(panel).toLatin1().constData())->text(),
+                  QString());
+}
+
+TEST_F(StartUpTest, OnlyTheStatusPageIsVisible) {
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kStatusPage});
+    EXPECT_EQ(Tabs()->currentIndex(), Form1::kStatusPage);
+    EXPECT_EQ(Tabs()->tabText(Form1::kStatusPage), "Status");
+}
+
+TEST_F(StartUpTest, ScannerKeepsItsClassDefaults) {
+    const cScanDirectories fresh;
+    cScanDirectories& scanner = form->Scanner();
+    EXPECT_FALSE(scanner.Scanning());
+    EXPECT_EQ(scanner.Filter(), fresh.Filter());
+    EXPECT_EQ(scanner.StartPath(), fresh.StartPath());
+    EXPECT_EQ(scanner.ScanDeep(), fresh.ScanDeep());
+    EXPECT_EQ(scanner.SubDirectories(), fresh.SubDirectories());
+    EXPECT_EQ(scanner.ScanDrives(), fresh.ScanDrives());
+    EXPECT_EQ(scanner.ScanDriveType(), fresh.ScanDriveType());
+    EXPECT_EQ(scanner.CustomScan(), fresh.CustomScan());
+    EXPECT_EQ(scanner.CustomScanPath(), fresh.CustomScanPath());
+}
+
+} // namespace
+} // namespace fernwick::testing

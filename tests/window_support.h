@@ -1,0 +1,195 @@
+// Fakes for what the window asks of the outside world, and a fixture that builds
+// a Form1 with them.
+#pragma once
+
+#include "Form1.h"
+#include "Services.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <vector>
+
+namespace fernwick::testing {
+
+class FakeBoxes : public cMessageBoxes {
+public:
+    struct Shown {
+        QString text;
+        QString title;
+        Icon icon;
+        Buttons buttons;
+    };
+    std::vector<Shown> shown;
+    Answer answer = Answer::Yes;
+    // Runs while the box is "open", as a person's clicks would.
+    std::function<void()> whileOpen;
+
+    Answer Show(QWidget*, const QString& text, const QString& title, Icon icon, Buttons buttons) override {
+        shown.push_back({text, title, icon, buttons});
+        if (whileOpen)
+            whileOpen();
+        return buttons == Buttons::Ok ? Answer::Ok : answer;
+    }
+};
+
+class FakeFolders : public cFolderPicker {
+public:
+    std::deque<QString> answers;
+    std::vector<QString> titles;
+
+    QString ChooseFolder(QWidget*, const QString& title) override {
+        titles.push_back(title);
+        if (answers.empty())
+            return {};
+        QString answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+};
+
+class FakeDocuments : public cDocumentOpener {
+public:
+    std::vector<QString> opened;
+    bool Open(const QString& path) override {
+        opened.push_back(path);
+        return true;
+    }
+};
+
+class FakeSettings : public cSettingsStore {
+public:
+    std::map<QString, QString> values; // "section/key" -> value
+    bool failReads = false;
+
+    QString Read(const QString& section, const QString& key) override {
+        if (failReads)
+            throw std::runtime_error("settings store unreadable");
+        const auto it = values.find(section + QLatin1Char('/') + key);
+        return it == values.end() ? QString() : it->second;
+    }
+    void Write(const QString& section, const QString& key, const QString& value) override {
+        values[section + QLatin1Char('/') + key] = value;
+    }
+};
+
+// Spins the event loop until `done` holds or `ms` milliseconds have passed.
+inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
+    QDeadlineTimer deadline(ms);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+// Lets queued work run (deferred deletes included) for a short while.
+inline void Settle(int ms = 50) {
+    WaitUntil([] { return false; }, ms);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Sets an environment variable, or unsets it, for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name), had_(qEnvironmentVariableIsSet(name)) {
+        if (had_)
+            old_ = qgetenv(name);
+        if (value)
+            qputenv(name, value);
+        else
+            qunsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            qputenv(name_, old_);
+        else
+            qunsetenv(name_);
+    }
+    ScopedEnv(const ScopedEnv&) = delete;
+    ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray old_;
+};
+
+// A folder tree of `folders` subfolders, each holding one file, in a temporary
+// folder made for the test.
+class Tree {
+public:
+    explicit Tree(int folders) {
+        for (int i = 0; i < folders; ++i) {
+            const QString folder = dir_.filePath(QStringLiteral("d%1").arg(i));
+            QDir().mkpath(folder);
+            QFile file(folder + QStringLiteral("/f.tmp"));
+            file.open(QIODevice::WriteOnly);
+        }
+    }
+    std::string Root() const { return QFile::encodeName(dir_.path()).toStdString(); }
+
+private:
+    QTemporaryDir dir_;
+};
+
+class WindowTest : public ::testing::Test {
+protected:
+    FakeBoxes boxes;
+    FakeFolders folders;
+    FakeDocuments documents;
+    FakeSettings settings;
+    std::unique_ptr<Form1> form;
+
+    void SetUp() override { Build(); }
+
+    void TearDown() override {
+        form.reset();
+        Settle(0);
+    }
+
+    // Builds the window afresh (start-up runs in the constructor).
+    void Build() {
+        form.reset();
+        form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings});
+    }
+
+    void ShowAndActivate() {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == form.get(); }));
+    }
+
+    template <typename T = QWidget>
+    T* Find(const char* name) const {
+        T* control = form->findChild<T*>(QLatin1String(name));
+        EXPECT_NE(control, nullptr) << name;
+        return control;
+    }
+
+    QTabWidget* Tabs() const { return Find<QTabWidget>("SSTab1"); }
+
+    std::vector<int> VisiblePages() const {
+        std::vector<int> pages;
+        for (int i = 0; i < Tabs()->count(); ++i)
+            if (Tabs()->isTabVisible(i))
+                pages.push_back(i);
+        return pages;
+    }
+};
+
+} // namespace fernwick::testing
