@@ -10,10 +10,13 @@
 //   Form1Lifecycle.cpp  start-up, closing, "E&xit" and Esc
 //   Form1Navigation.cpp the page switch, the navigation buttons, the About window
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
-// Scan control, the found-file lists and removal come in files of their own.
+//   Form1Scan.cpp       "Scan", "Pause", "Resume", "Stop", "Next", the scanner's
+//                       events, the found-file lists and the usage statistics
+//   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List"
 #pragma once
 
 #include "Services.h"
+#include "FoundFilesModel.h"
 #include "WindowMessagePump.h"
 
 #include "cCRC32.h"
@@ -23,6 +26,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <chrono>
 #include <memory>
 
 class QCheckBox;
@@ -43,7 +47,7 @@ class cPicture;
 class cStatusBar;
 class cTabControl;
 
-class Form1 : public QWidget {
+class Form1 : public QWidget, private cScanDirectoriesEvents {
     Q_OBJECT
 public:
     // Places and sizes of controls are kept in twips; this many make one
@@ -67,6 +71,16 @@ public:
 
     // The About window while it is open, else null.
     QWidget* AboutWindow() const;
+
+    // The found files of the last scan, shown by ListView2 (all of them) and
+    // ListView1 (those still offered for removal).
+    const FoundFiles& Found() const { return found_; }
+
+    // The removal log: chosen once at start-up (DefaultRemovalLogPath); tests put
+    // it elsewhere.
+    const QString& RemovalLogFile() const { return removalLogPath_; }
+    void SetRemovalLogFile(const QString& path) { removalLogPath_ = path; }
+    static QString DefaultRemovalLogPath();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -109,6 +123,29 @@ private:
     void Command4_Click();
     void Command6_Click();
 
+    // Form1Scan.cpp
+    void Command8_Click();
+    void Command9_Click();
+    void Command10_Click();
+    void StartScan();
+    void CopySettingsToScanner();
+    void ShowIdle();
+    void FlushScanView();
+    void CurrentFile(std::string& File, std::string& Path, bool& Delete) override;
+    void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) override;
+    void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) override;
+    void SCANDIR_CurrentFile(const std::string& File, const std::string& Path);
+    void SCANDIR_CurrentFolder(const std::string& Path);
+    void SCANDIR_DoneScanning(int32_t TotalFiles);
+    QString SizeSummary(double bytes, int64_t files) const;
+    QString ElapsedText() const;
+
+    // Form1Results.cpp
+    void Command11_Click();
+    void Command12_Click();
+    void Command13_Click();
+    void Label15_Click();
+
     // Form1Settings.cpp
     void Check1_Click();
     void Check2_Click();
@@ -125,6 +162,25 @@ private:
     QColor WindowColour() const;
 
     Form1Services services_;
+
+    // The found files, held once; the two list views are views of them.
+    FoundFiles found_;
+    FoundFilesModel* results_ = nullptr;
+    FoundFilesModel* scanList_ = nullptr;
+
+    // The scan counters. Their labels show them; the walk changes them far more
+    // often than anyone can read, so the labels are written once per pass of the
+    // pump (and at the end), not once per event.
+    double bytesFound_ = 0;
+    int32_t filesFound_ = 0;
+    int32_t foldersFound_ = 0;
+    std::string folderShown_;
+    bool countersDirty_ = false;
+    bool folderDirty_ = false;
+    bool doneRaised_ = false;
+    QString removalLogPath_;
+    // When the scan started, on a clock that never goes back.
+    std::chrono::steady_clock::time_point ScanStartTime{};
 
     // Created by start-up, owned for the window's life.
     std::unique_ptr<cScanDirectories> SCANDIR;

@@ -17,7 +17,6 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QStandardItemModel>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QTreeView>
@@ -108,42 +107,14 @@ QTreeView* ListView(QWidget* parent, const char* name) {
     return view;
 }
 
-struct Column {
-    const char* header;
-    int widthTwips;
-    Qt::Alignment alignment;
-};
-
-constexpr Column kListView1Columns[] = {
-    {"Size[b]", 1500, Qt::AlignLeft},
-    {"File Name", 3000, Qt::AlignLeft},
-    {"Path", 6000, Qt::AlignLeft},
-};
-
-constexpr Column kListView2Columns[] = {
-    {"File Name", 3000, Qt::AlignLeft},
-    {"Size (b)", 1500, Qt::AlignRight},
-    {"Path", 6000, Qt::AlignLeft},
-};
-
-// The columns of a list with no rows yet; the found-file list brings a model of
-// its own.
-template <std::size_t N>
-QStandardItemModel* EmptyList(QObject* parent, const Column (&columns)[N]) {
-    auto* model = new QStandardItemModel(0, static_cast<int>(N), parent);
-    for (std::size_t i = 0; i < N; ++i) {
-        const int section = static_cast<int>(i);
-        model->setHeaderData(section, Qt::Horizontal, QString::fromLatin1(columns[i].header));
-        model->setHeaderData(section, Qt::Horizontal, QVariant::fromValue(columns[i].alignment | Qt::AlignVCenter),
-                             Qt::TextAlignmentRole);
-    }
-    return model;
-}
+// Column widths in twips; the headers come from the found-file model.
+constexpr int kListView1Columns[] = {1500, 3000, 6000}; // Size[b], File Name, Path
+constexpr int kListView2Columns[] = {3000, 1500, 6000}; // File Name, Size (b), Path
 
 template <std::size_t N>
-void SizeColumns(QTreeView* view, const Column (&columns)[N]) {
+void SizeColumns(QTreeView* view, const int (&widths)[N]) {
     for (std::size_t i = 0; i < N; ++i)
-        view->header()->resizeSection(static_cast<int>(i), Px(columns[i].widthTwips));
+        view->header()->resizeSection(static_cast<int>(i), Px(widths[i]));
 }
 
 const char* const kHelpText =
@@ -333,7 +304,8 @@ void Form1::CreateStatusPage(QWidget* page) {
 
 void Form1::CreateScanPage(QWidget* page) {
     ListView2 = ListView(page, "ListView2");
-    ListView2->setModel(EmptyList(ListView2, kListView2Columns));
+    scanList_ = new FoundFilesModel(found_, FoundFilesModel::Layout::ScanList, ListView2);
+    ListView2->setModel(scanList_);
     PlaceOnPage(ListView2, 120, 480, 6405, 2445);
 
     FindPath = Named(new QLabel(page), "FindPath");
@@ -366,7 +338,8 @@ void Form1::CreateScanPage(QWidget* page) {
 
 void Form1::CreateResultPage(QWidget* page) {
     ListView1 = ListView(page, "ListView1");
-    ListView1->setModel(EmptyList(ListView1, kListView1Columns));
+    results_ = new FoundFilesModel(found_, FoundFilesModel::Layout::Results, ListView1);
+    ListView1->setModel(results_);
     PlaceOnPage(ListView1, 120, 480, 6405, 3525);
 
     Command11 = Button(page, "Command11", QStringLiteral("Select All"));

@@ -30,6 +30,7 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     row.device = identity.device;
     row.inode = identity.inode;
     row.attributes = identity.attributes;
+    row.birth = identity.birth;
     names_.append(name);
     rows_.push_back(row);
 }
@@ -156,7 +157,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     const Field field = FieldOf(index.column());
     if (role == Qt::CheckStateRole)
         return Checkable(index) ? QVariant(store_.At(row).checked ? Qt::Checked : Qt::Unchecked) : QVariant();
-    if (role == Qt::TextAlignmentRole && field == kSize)
+    if (role == Qt::TextAlignmentRole && field == kSize && layout_ == Layout::ScanList)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
@@ -186,7 +187,13 @@ Qt::ItemFlags FoundFilesModel::flags(const QModelIndex& index) const {
 }
 
 QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section > 2)
+    if (orientation != Qt::Horizontal || section < 0 || section > 2)
+        return {};
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue((FieldOf(section) == kSize && layout_ == Layout::ScanList ? Qt::AlignRight
+                                                                                             : Qt::AlignLeft) |
+                                   Qt::AlignVCenter);
+    if (role != Qt::DisplayRole)
         return {};
     switch (FieldOf(section)) {
     case kSize: return layout_ == Layout::Results ? QStringLiteral("Size[b]") : QStringLiteral("Size (b)");

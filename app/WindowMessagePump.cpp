@@ -25,6 +25,8 @@ void cWindowMessagePump::Dispatch(QEventLoop::ProcessEventsFlags flags) {
         explicit Nesting(int& d) : depth(d) { ++depth; }
         ~Nesting() { --depth; }
     } nesting(depth_);
+    if (beforePass_)
+        beforePass_();
     QCoreApplication::processEvents(flags);
 }
 

@@ -34,10 +34,15 @@ public:
     // walk that is still on the stack.
     bool Dispatching() const { return depth_ > 0; }
 
+    // Runs right before each pass over the pending events: the window hands what
+    // the walk found since the last pass to its views here, once per pass.
+    void SetBeforePass(std::function<void()> hook) { beforePass_ = std::move(hook); }
+
 private:
     void Dispatch(QEventLoop::ProcessEventsFlags flags);
 
     Clock clock_;
+    std::function<void()> beforePass_;
     std::chrono::steady_clock::time_point lastPass_{};
     int depth_ = 0;
 };

@@ -2,6 +2,8 @@
 
 #include "platform/Platform.h"
 
+#include <cstring>
+
 namespace fernwick {
 namespace {
 
@@ -77,10 +79,68 @@ void Encode(char32_t c, std::string& out) {
 }
 
 bool HasNonAscii(std::string_view s) {
-    for (char c : s)
-        if (!IsAscii(c))
+    // Eight bytes at a time, without an early exit: names are short.
+    uint64_t any = 0;
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+        uint64_t word;
+        std::memcpy(&word, s.data() + i, 8);
+        any |= word;
+    }
+    for (; i < s.size(); ++i)
+        any |= static_cast<unsigned char>(s[i]);
+    return (any & 0x8080808080808080ull) != 0;
+}
+
+// True when a character outside ASCII in `s` upper-cases to an ASCII one. Other
+// names can be matched against ASCII literals byte by byte: their other bytes
+// never equal a literal, whatever they upper-case to.
+bool UpperCasesIntoAscii(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (IsAscii(s[i]))
+            ++i;
+        else if (NextUpper(s, i) < 0x80)
             return true;
+    }
     return false;
+}
+
+// `upper` is upper-case ASCII; `s` is at least as long as `upper`. A byte outside
+// ASCII equals no letter of `upper`.
+bool EqualsUpper(std::string_view s, std::string_view upper) {
+    for (std::size_t k = 0; k < upper.size(); ++k)
+        if (AsciiUpper(s[k]) != upper[k])
+            return false;
+    return true;
+}
+
+// Where `upper` (upper-case ASCII, not empty) first occurs in `s`, regardless of
+// case; npos when nowhere.
+std::size_t FindUpper(std::string_view s, std::string_view upper) {
+    if (upper.size() > s.size())
+        return std::string_view::npos;
+    const std::size_t last = s.size() - upper.size();
+    // A character without case is found by memchr. The last such one of the run:
+    // the first is often the dot of an extension, which nearly every name has.
+    std::size_t a = upper.size();
+    while (a > 0 && upper[a - 1] >= 'A' && upper[a - 1] <= 'Z')
+        --a;
+    if (a > 0) {
+        --a;
+        for (std::size_t i = 0; i <= last; ++i) {
+            const void* at = std::memchr(s.data() + i + a, upper[a], last - i + 1);
+            if (!at)
+                break;
+            i = static_cast<std::size_t>(static_cast<const char*>(at) - s.data()) - a;
+            if (EqualsUpper(s.substr(i), upper))
+                return i;
+        }
+        return std::string_view::npos;
+    }
+    for (std::size_t i = 0; i <= last; ++i)
+        if (AsciiUpper(s[i]) == upper[0] && EqualsUpper(s.substr(i), upper))
+            return i;
+    return std::string_view::npos;
 }
 
 } // namespace
@@ -195,8 +255,29 @@ bool CompiledPattern::Compile() {
         shape_ = Shape::Suffix;
     else if (tokens_[n - 1].op == Op::Star && n > 1 && literalRun(0, n - 1))
         shape_ = Shape::Prefix;
+    else if (SplitAtStars())
+        shape_ = Shape::Segments;
     else
         shape_ = Shape::General;
+    return true;
+}
+
+// Stars and ASCII literals only ("*.~*", "~*.*"): such a pattern is decided by
+// finding its runs in order, without backtracking.
+bool CompiledPattern::SplitAtStars() {
+    std::vector<std::string> segments(1);
+    for (const Token& t : tokens_) {
+        if (t.op == Op::Star) {
+            segments.emplace_back();
+        } else if (t.op == Op::Char && t.ch < 0x80) {
+            segments.back() += static_cast<char>(t.ch);
+        } else {
+            return false;
+        }
+    }
+    if (segments.size() < 2)
+        return false;
+    segments_ = std::move(segments);
     return true;
 }
 
@@ -211,7 +292,7 @@ bool CompiledPattern::Accepts(const Token& t, char32_t c) const {
     return false;
 }
 
-bool CompiledPattern::Matches(std::string_view name) const {
+bool CompiledPattern::MatchShape(std::string_view name) const {
     const std::size_t L = literal_.size();
     switch (shape_) {
     case Shape::Never:
@@ -250,16 +331,44 @@ bool CompiledPattern::Matches(std::string_view name) const {
                 return false;
         }
         return true;
-    case Shape::General:
+    case Shape::Segments:
         if (name.size() < minChars_)
             return false;
-        if (firstAscii_ && IsAscii(name.front()) && AsciiUpper(name.front()) != firstAscii_)
-            return false;
-        if (lastAscii_ && IsAscii(name.back()) && AsciiUpper(name.back()) != lastAscii_)
+        // A match of the runs byte by byte is a match. A refusal is final unless
+        // some character outside ASCII upper-cases to an ASCII one (a dotless i
+        // to I); only then does the full match have to look again.
+        if (MatchSegments(name))
+            return true;
+        return HasNonAscii(name) && UpperCasesIntoAscii(name) && MatchGeneral(name);
+    case Shape::General:
+        // Matches has already refused names whose first or last character
+        // rules them out.
+        if (name.size() < minChars_)
             return false;
         return MatchGeneral(name);
     }
     return false;
+}
+
+// Matches the runs against the bytes of a name at least minChars_ long (so the
+// first and the last run cannot overlap). A byte outside ASCII equals no
+// letter of a run; the stars take such characters whatever they are. The runs
+// between the first and the last are taken at their first occurrence: a later
+// one would only leave less room for the rest.
+bool CompiledPattern::MatchSegments(std::string_view name) const {
+    const std::string& head = segments_.front();
+    const std::string& tail = segments_.back();
+    if (!EqualsUpper(name, head) || !EqualsUpper(name.substr(name.size() - tail.size()), tail))
+        return false;
+    std::size_t from = head.size();
+    const std::size_t to = name.size() - tail.size();
+    for (std::size_t k = 1; k + 1 < segments_.size(); ++k) {
+        const std::size_t at = FindUpper(name.substr(from, to - from), segments_[k]);
+        if (at == std::string_view::npos)
+            return false;
+        from += at + segments_[k].size();
+    }
+    return true;
 }
 
 // Whole-name match with the usual single-star backtracking: on a mismatch the
@@ -306,6 +415,13 @@ void PatternList::Set(const std::string& value) {
         if (bar == std::string::npos)
             break;
         start = bar + 1;
+    }
+    candidates_.fill(0);
+    for (std::size_t i = 0; i < patterns_.size() && i < kSkippable; ++i) {
+        const char last = patterns_[i].LastAscii();
+        for (std::size_t c = 0; c < candidates_.size(); ++c)
+            if (last == 0 || static_cast<std::size_t>(last) == c)
+                candidates_[c] |= uint64_t{1} << i;
     }
 }
 

@@ -10,6 +10,9 @@
 // "*", a negated list) matches.
 #pragma once
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,11 +29,24 @@ class CompiledPattern {
 public:
     explicit CompiledPattern(std::string upperText);
 
-    bool Matches(std::string_view name) const;
+    // Inline because the walk asks every pattern about every file, and most
+    // names are refused by their first or last character alone: an ASCII byte
+    // is always a character of its own, so it must be the pattern's literal.
+    bool Matches(std::string_view name) const {
+        if (!name.empty()) {
+            if (lastAscii_ && RefusesAscii(name.back(), lastAscii_))
+                return false;
+            if (firstAscii_ && RefusesAscii(name.front(), firstAscii_))
+                return false;
+        }
+        return MatchShape(name);
+    }
     const std::string& Text() const { return text_; }
+    // The pattern's literal ASCII last character in upper case, 0 when it has none.
+    char LastAscii() const { return lastAscii_; }
 
 private:
-    enum class Shape : uint8_t { Never, Everything, Exact, Suffix, Prefix, General };
+    enum class Shape : uint8_t { Never, Everything, Exact, Suffix, Prefix, Segments, General };
     enum class Op : uint8_t { Char, AnyChar, Digit, Star, Set };
     struct Token {
         Op op;
@@ -43,13 +59,26 @@ private:
         bool Contains(char32_t c) const;
     };
 
+    static bool RefusesAscii(char c, char upperLiteral) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b >= 0x80)
+            return false; // part of a longer character: only the full match can tell
+        return static_cast<char>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b) != upperLiteral;
+    }
+
     bool Compile();
+    bool SplitAtStars();
+    bool MatchShape(std::string_view name) const;
+    bool MatchSegments(std::string_view name) const;
     bool MatchGeneral(std::string_view name) const;
     bool Accepts(const Token& t, char32_t c) const;
 
     std::string text_;
     Shape shape_ = Shape::Never;
     std::string literal_; // upper-case ASCII, for Exact, Suffix and Prefix
+    // Segments: the upper-case ASCII runs between the stars; the first is held
+    // at the start of the name and the last at its end (either may be empty).
+    std::vector<std::string> segments_;
     std::vector<Token> tokens_;
     std::vector<Set> sets_;
     std::size_t minChars_ = 0;
@@ -69,9 +98,31 @@ public:
     std::size_t Size() const { return patterns_.size(); }
     const CompiledPattern& operator[](std::size_t i) const { return patterns_[i]; }
 
+    // The first pattern from index `from` on that `name` could match, or Size().
+    // A name whose last character is ASCII skips, without a look, every pattern
+    // that ends in another literal ASCII character: with a list like
+    // "*.tmp|*.old|...", most patterns for most names. Only the first 64
+    // patterns of a list are skipped this way; later ones are always looked at.
+    // Inline: the walk calls it a few times for every file.
+    std::size_t NextCandidate(std::string_view name, std::size_t from) const {
+        if (from >= kSkippable || from >= patterns_.size() || name.empty())
+            return from;
+        const auto b = static_cast<unsigned char>(name.back());
+        if (b >= 0x80)
+            return from;
+        const unsigned c = (b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b;
+        const uint64_t left = candidates_[c] & (~uint64_t{0} << from);
+        return left ? static_cast<std::size_t>(std::countr_zero(left)) : std::min(patterns_.size(), kSkippable);
+    }
+
 private:
+    static constexpr std::size_t kSkippable = 64;
+
     std::vector<CompiledPattern> patterns_;
     bool useFilter_ = false;
+    // For each upper-case ASCII character c, bit i set when pattern i (of the
+    // first 64) ends in c or in no literal ASCII character.
+    std::array<uint64_t, 0x80> candidates_{};
 };
 
 } // namespace fernwick

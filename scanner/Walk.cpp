@@ -50,9 +50,10 @@ void Walk::Run(const std::string& root) {
             continue;
         }
         // The entry read now replaces the record; the folder kept for the previous
-        // entry can go.
+        // entry can go (tested first: this runs for every entry of the walk).
         s_.current_.Set(name, kind, &top.folder);
-        lastClosed_ = platform::Folder();
+        if (lastClosed_.IsOpen())
+            lastClosed_ = platform::Folder();
 
         Checkpoint();
         if (s_.cancelRequested_) {
@@ -166,7 +167,10 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     if (!patterns.UseFilter()) {
         RaiseFile(frame, name);
     } else {
-        for (std::size_t i = 0; i < patterns.Size(); ++i)
+        // Every pattern in list order; NextCandidate only skips those that cannot
+        // match this name.
+        for (std::size_t i = patterns.NextCandidate(name, 0); i < patterns.Size();
+             i = patterns.NextCandidate(name, i + 1))
             if (patterns[i].Matches(name))
                 RaiseFile(frame, name);
     }

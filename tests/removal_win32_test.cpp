@@ -21,8 +21,7 @@ std::map<std::string, Found> ScanFor(const std::string& root, const std::string&
     Recorder rec(root);
     std::map<std::string, Found> found;
     rec.onFile = [&](std::string& file, std::string& path, bool&) {
-        Found f{s.CurrentRoot(), path, file,
-                {s.CurrentFileDevice(), s.CurrentFileInode(), static_cast<uint32_t>(s.CurrentFileAttribute())}};
+        Found f{s.CurrentRoot(), path, file, s.CurrentFileIdentity()};
         found[rec.Relative(path + "\\" + file)] = f;
     };
     s.SetListener(&rec);
@@ -64,6 +63,12 @@ TEST(SafeRemoveWin32, TheTreeChangedUnderTheFile) {
         {"replaced by another file",
          [](TempTree& t) {
              fs::rename(t.Path("f.tmp"), t.Path("old"));
+             std::ofstream(t.Path("f.tmp")) << "new";
+         },
+         RemoveResult::Replaced, "f.tmp", true},
+        {"deleted and made again under the same name (the file index may come back)",
+         [](TempTree& t) {
+             fs::remove(t.Path("f.tmp"));
              std::ofstream(t.Path("f.tmp")) << "new";
          },
          RemoveResult::Replaced, "f.tmp", true},
@@ -110,6 +115,7 @@ TEST(SafeRemoveWin32, AFileThatBecameAFolderIsKept) {
     ::CloseHandle(h);
     f.id.device = info.dwVolumeSerialNumber;
     f.id.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    f.id.birth = {};
     EXPECT_EQ(Remove(f), RemoveResult::KindChanged);
     EXPECT_TRUE(fs::is_directory(tree.Path("f.tmp")));
 }

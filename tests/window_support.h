@@ -22,6 +22,9 @@
 #include <stdexcept>
 #include <vector>
 
+// Failing expectations show texts as text.
+inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
+
 namespace fernwick::testing {
 
 class FakeBoxes : public cMessageBoxes {

@@ -53,6 +53,7 @@ struct EntryStat {
     TimeStamp lastWrite;
     TimeStamp creation;
     TimeStamp lastAccess;
+    TimeStamp birth; // when the entry came to be; valid only where the file system keeps it
 };
 
 // The attribute word of an entry whose details could not be read: what its name
@@ -102,6 +103,7 @@ public:
     bool RemoveFolder(std::string_view name) const;
 
     uint64_t Device() const { return device_; }
+    // 0 while not known: a folder may be opened without reading its own details.
     uint64_t Inode() const { return inode_; }
 
 private:
@@ -126,6 +128,9 @@ private:
     bool exhausted_ = false;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
+    // Every folder of this folder's mount has the mount's device number, so
+    // only a mount point leads to another file system (POSIX only).
+    bool uniformDevice_ = false;
 };
 
 // Removes the empty folder at `path`.

@@ -2,11 +2,16 @@
 // relative to their parent's handle, names read in batches with getdents64.
 #include "Platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <linux/openat2.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -72,7 +77,8 @@ void FillStat(std::string_view name, const struct statx& sx, EntryStat& out) {
     out.lastAccess = Stamp(sx.stx_atime);
     // File systems that keep no birth time get the last change instead: the
     // oldest stamp a POSIX system is sure to have.
-    out.creation = (sx.stx_mask & STATX_BTIME) ? Stamp(sx.stx_btime) : out.lastWrite;
+    out.birth = (sx.stx_mask & STATX_BTIME) ? Stamp(sx.stx_btime) : TimeStamp{};
+    out.creation = out.birth.valid ? out.birth : out.lastWrite;
     uint32_t attributes = AttributesFromKind(name, out.kind);
     if (out.kind != Kind::Link && !(sx.stx_mode & S_IWUSR))
         attributes = (attributes & ~kNormal) | kReadOnly;
@@ -102,6 +108,59 @@ struct CName {
 
 bool IsMountRoot(const struct statx& sx) {
     return (sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) && (sx.stx_attributes & STATX_ATTR_MOUNT_ROOT);
+}
+
+// File systems on which every folder of a mount carries the mount's device
+// number. There a refusal to cross a mount point is the whole test for "another
+// file system", and a subfolder needs no statx of its own before it is read: a
+// tenth of a plain walk's time. Not so on btrfs, whose subvolumes have device
+// numbers of their own without being mounts; everything not listed here gets
+// the full test.
+bool HasUniformDevice(int fd) {
+    struct statfs sf;
+    if (::fstatfs(fd, &sf) != 0)
+        return false;
+    switch (sf.f_type) {
+    case EXT4_SUPER_MAGIC: // ext2 and ext3 too
+    case XFS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Kernels before 5.6 lack openat2, and some sandboxes refuse it.
+std::atomic<bool> openat2Usable{true};
+
+// Opens the subfolder `name` unless that means crossing into another mount
+// (EXDEV) or following a link (ELOOP). -1 with errno ENOSYS when openat2 cannot
+// be used here.
+int OpenSameMount(int dirfd, const char* name) {
+    if (!openat2Usable.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV;
+    const long fd = ::syscall(SYS_openat2, dirfd, name, &how, sizeof how);
+    if (fd < 0 && (errno == ENOSYS || errno == EPERM)) {
+        openat2Usable.store(false, std::memory_order_relaxed);
+        errno = ENOSYS;
+    }
+    return static_cast<int>(fd);
+}
+
+// Why a subfolder could not be opened, with what can be read about it.
+Folder::Open OpenFailure(int error, int dirfd, const char* cname, std::string_view name, EntryStat& self) {
+    if (error == EMFILE || error == ENFILE)
+        return Folder::Open::NoHandles;
+    // A link (ELOOP, or ENOTDIR for a link to a file) is never entered.
+    if (error == ELOOP || error == ENOTDIR)
+        return Folder::Open::NotEntered;
+    StatAt(dirfd, cname, AT_SYMLINK_NOFOLLOW, name, self);
+    return Folder::Open::Failed;
 }
 
 } // namespace
@@ -135,6 +194,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     exhausted_ = other.exhausted_;
     device_ = other.device_;
     inode_ = other.inode_;
+    uniformDevice_ = other.uniformDevice_;
     other.handle_ = -1;
     other.capacity_ = other.pos_ = other.end_ = 0;
     other.exhausted_ = true;
@@ -168,6 +228,7 @@ Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
     handle_ = fd;
     device_ = self.device;
     inode_ = self.inode;
+    uniformDevice_ = HasUniformDevice(fd);
     buffer_ = Pool().Take();
     capacity_ = kBufferSize;
     exhausted_ = false;
@@ -179,17 +240,29 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
     CName cname(name);
     if (!cname.ok || parent.handle_ < 0)
         return Open::Failed;
-    int fd = ::openat(static_cast<int>(parent.handle_), cname.text,
-                      O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == EMFILE || errno == ENFILE)
-            return Open::NoHandles;
-        // A link (ELOOP, or ENOTDIR for a link to a file) is never entered.
-        if (errno == ELOOP || errno == ENOTDIR)
+    const int dirfd = static_cast<int>(parent.handle_);
+    if (parent.uniformDevice_) {
+        // `self` stays unread: whoever wants the details reads them through the
+        // parent, which lists the folder.
+        const int fd = OpenSameMount(dirfd, cname.text);
+        if (fd >= 0) {
+            handle_ = fd;
+            device_ = parent.device_;
+            inode_ = 0;
+            uniformDevice_ = true;
+            buffer_ = Pool().Take();
+            capacity_ = kBufferSize;
+            exhausted_ = false;
+            return Open::Ok;
+        }
+        if (errno == EXDEV)
             return Open::NotEntered;
-        StatAt(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, self);
-        return Open::Failed;
+        if (errno != ENOSYS)
+            return OpenFailure(errno, dirfd, cname.text, name, self);
     }
+    int fd = ::openat(dirfd, cname.text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return OpenFailure(errno, dirfd, cname.text, name, self);
     struct statx sx;
     if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
         ::close(fd);
@@ -203,6 +276,7 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
     handle_ = fd;
     device_ = self.device;
     inode_ = self.inode;
+    uniformDevice_ = parent.uniformDevice_;
     buffer_ = Pool().Take();
     capacity_ = kBufferSize;
     exhausted_ = false;
@@ -243,6 +317,13 @@ bool Folder::Next(std::string_view& name, Kind& kind) {
 void Folder::Drain() {
     if (handle_ < 0)
         return;
+    if (inode_ == 0) {
+        // Opened without its details: learn who it is while the handle is
+        // here, so that Reopen can tell it again.
+        struct stat st;
+        if (::fstat(static_cast<int>(handle_), &st) == 0)
+            inode_ = st.st_ino;
+    }
     // Keep what is left of the current batch, then append every later batch.
     std::vector<char> rest(buffer_.get() + pos_, buffer_.get() + end_);
     while (!exhausted_) {

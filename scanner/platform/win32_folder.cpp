@@ -56,6 +56,7 @@ void FillStat(const Entry& e, EntryStat& out) {
     out.size = static_cast<int64_t>(e.size);
     out.lastWrite = win32::StampFromTicks(Ticks(e.write));
     out.creation = win32::StampFromTicks(Ticks(e.creation));
+    out.birth = out.creation;
     out.lastAccess = win32::StampFromTicks(Ticks(e.access));
 }
 

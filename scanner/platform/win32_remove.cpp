@@ -154,6 +154,15 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
     const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     if (info.dwVolumeSerialNumber != identity.device || index != identity.inode)
         return Outcome(RemoveResult::Replaced);
+    // A file index can come back for a new file (Wine hands on the Unix inode
+    // number, which is reused at once); its creation time then tells.
+    if (identity.birth.valid) {
+        const uint64_t created =
+            (static_cast<uint64_t>(info.ftCreationTime.dwHighDateTime) << 32) | info.ftCreationTime.dwLowDateTime;
+        const TimeStamp birth = win32::StampFromTicks(created);
+        if (birth.seconds != identity.birth.seconds || birth.nanoseconds != identity.birth.nanoseconds)
+            return Outcome(RemoveResult::Replaced);
+    }
     if (!SameKind(info.dwFileAttributes, identity.attributes) || (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return Outcome(RemoveResult::KindChanged);
     if (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY)

@@ -1,0 +1,372 @@
+// Scanning from the window: the buttons, the settings handed to the scanner, the
+// found-file lists, the counters, the status texts and the usage statistics.
+#include "window_support.h"
+
+#include "Widgets.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeView>
+
+#include <filesystem>
+#include <fstream>
+
+namespace fernwick::testing {
+namespace {
+
+void MakeFile(const QString& path, std::size_t size) {
+    QDir().mkpath(QFileInfo(path).path());
+    std::ofstream(QFile::encodeName(path).toStdString(), std::ios::binary) << std::string(size, 'x');
+}
+
+class ScanTest : public WindowTest {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        WindowTest::SetUp();
+        // Drive mode must never walk this machine's real drives.
+        std::ofstream(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
+        form->Scanner().SetDriveTable(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
+        SetSearchPath(dir.filePath("tree"));
+        QDir().mkpath(dir.filePath("tree"));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    void SetSearchPath(const QString& path) { Find<QComboBox>("Combo1")->setEditText(path); }
+    QString Path(const QString& rel) const { return dir.filePath("tree/" + rel); }
+    QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
+    QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
+    QString Panel(int n) const { return Find<cStatusBar>("StatusBar1")->PanelText(n); }
+    QAbstractItemModel* List(const char* name) const { return Find<QTreeView>(name)->model(); }
+    void Scan() { Button("Command8")->click(); }
+
+    // Runs `steps` one after the other from the window's event loop while the
+    // scan runs (each as the pump passes over pending events), then clicks Scan.
+    void ScanWith(std::vector<std::function<void()>> steps) {
+        auto queue = std::make_shared<std::deque<std::function<void()>>>(steps.begin(), steps.end());
+        auto next = std::make_shared<std::function<void()>>();
+        *next = [queue, next] {
+            if (queue->empty())
+                return;
+            auto step = queue->front();
+            queue->pop_front();
+            step();
+            QTimer::singleShot(0, *next);
+        };
+        QTimer::singleShot(0, *next);
+        // The pump passes over pending events at most once every 15 ms; let that
+        // interval run out so that its first pass comes at the walk's first entry.
+        QThread::msleep(20);
+        Scan();
+        EXPECT_TRUE(queue->empty()) << "every step ran during the scan";
+        queue->clear(); // a step left over must not click anything after the scan
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(ScanTest, ScanPauseResumeStopNext) {
+    for (int i = 0; i < 50; ++i)
+        MakeFile(Path(QStringLiteral("d%1/f.tmp").arg(i)), 1);
+    struct Seen {
+        QString caption, findPath, panel1;
+        bool stop, next;
+    };
+    std::vector<Seen> seen;
+    auto look = [&] {
+        seen.push_back({Button("Command8")->text(), Text("FindPath"), Panel(1), Button("Command9")->isEnabled(),
+                        Button("Command10")->isEnabled()});
+    };
+    // The walk of a small tree is over before the pump's second pass, so every
+    // step after the first runs while the scan is paused (or just resumed).
+    ScanWith({
+        [&] {
+            look(); // running
+            Button("Command8")->click(); // Pause
+            look();
+        },
+        [&] {
+            Button("Command8")->click(); // Resume
+            look();
+        },
+    });
+    ASSERT_EQ(seen.size(), 3u);
+    EXPECT_EQ(seen[0].caption, "Pause");
+    EXPECT_EQ(seen[0].panel1, "Searching....");
+    EXPECT_TRUE(seen[0].stop);
+    EXPECT_FALSE(seen[0].next);
+    EXPECT_EQ(seen[1].caption, "Resume");
+    EXPECT_EQ(seen[1].findPath, "Scan Paused ...");
+    EXPECT_TRUE(seen[1].stop);
+    EXPECT_FALSE(seen[1].next);
+    EXPECT_EQ(seen[2].caption, "Pause");
+    EXPECT_EQ(seen[2].findPath, "Scan Paused ...") << "unchanged until the next folder is reported";
+    EXPECT_EQ(form->Scanner().TotalFiles(), 50) << "the resumed scan ran to its end";
+    EXPECT_EQ(Button("Command8")->text(), "Scan");
+    EXPECT_EQ(settings.values["TotalScan/TS"], " 1");
+
+    // Stop while paused ends the pause and the scan.
+    seen.clear();
+    ScanWith({
+        [&] { Button("Command8")->click(); },
+        [&] {
+            Button("Command9")->click();
+            look();
+        },
+    });
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].caption, "Scan");
+    EXPECT_FALSE(seen[0].stop);
+    EXPECT_TRUE(seen[0].next);
+    // The stopped scan ended like any other.
+    EXPECT_FALSE(form->Scanner().Scanning());
+    EXPECT_FALSE(form->Scanner().Paused());
+    EXPECT_EQ(Text("FindPath"), "Scan Completed ...");
+    EXPECT_LT(form->Scanner().TotalFiles(), 50);
+    EXPECT_EQ(settings.values["TotalScan/TS"], " 2") << "a stopped scan counts";
+
+    Button("Command10")->click();
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kResultPage});
+}
+
+TEST_F(ScanTest, SettingsHandedToTheScanner) {
+    struct Case {
+        const char* name;
+        std::function<void()> set;
+        std::function<void(const cScanDirectories&)> check;
+    };
+    auto tick = [this](std::initializer_list<const char*> boxes, Qt::CheckState state = Qt::Checked) {
+        // Start-up ticks the hard disks; each case says all it wants.
+        for (const char* b : {"Check4", "Check5", "Check6", "Check7", "Check8"})
+            Find<QCheckBox>(b)->setCheckState(Qt::Unchecked);
+        for (const char* b : boxes)
+            Find<QCheckBox>(b)->setCheckState(state);
+    };
+    const std::vector<Case> cases = {
+        {"no drive box", [&] { tick({"Check3"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 0); }},
+        {"hard disks", [&] { tick({"Check3", "Check4"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 2); }},
+        {"removable", [&] { tick({"Check3", "Check5"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 4); }},
+        {"CD-ROM", [&] { tick({"Check3", "Check6"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 8); }},
+        {"network", [&] { tick({"Check3", "Check7"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 32); }},
+        {"RAM disk", [&] { tick({"Check3", "Check8"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 16); }},
+        {"all five",
+         [&] { tick({"Check3", "Check4", "Check5", "Check6", "Check7", "Check8"}); },
+         [](const auto& s) {
+             EXPECT_EQ(s.ScanDriveType(), 62);
+             EXPECT_TRUE(s.ScanDrives());
+         }},
+        {"greyed is not ticked",
+         [&] {
+             tick({"Check3"});
+             Find<QCheckBox>("Check4")->setCheckState(Qt::PartiallyChecked);
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 0); }},
+        {"drive types kept without drive mode",
+         [&] {
+             tick({"Check3"}, Qt::Unchecked);
+             form->Scanner().SetScanDriveType(99);
+         },
+         [](const auto& s) {
+             EXPECT_EQ(s.ScanDriveType(), 99);
+             EXPECT_FALSE(s.ScanDrives());
+         }},
+        {"depth 2.5", [this] { Find<QComboBox>("Combo4")->setEditText("2.5"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 2); }},
+        {"depth 3.5", [this] { Find<QComboBox>("Combo4")->setEditText("3.5"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 4); }},
+        {"depth not a number", [this] { Find<QComboBox>("Combo4")->setEditText("deep"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
+        {"depth out of range", [this] { Find<QComboBox>("Combo4")->setEditText("40000"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
+        {"depth with a decimal comma",
+         [this] {
+             form->setLocale(QLocale(QLocale::German, QLocale::Germany));
+             Find<QComboBox>("Combo4")->setEditText("3,5");
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 4); }},
+        {"path, list, recursion, special folder",
+         [this] {
+             Find<QListWidget>("List1")->setCurrentRow(4);
+             Find<QCheckBox>("Check1")->setCheckState(Qt::Unchecked);
+             Find<QComboBox>("Combo5")->setCurrentIndex(6);
+         },
+         [this](const auto& s) {
+             EXPECT_EQ(s.Filter(), "*.TMP");
+             EXPECT_FALSE(s.SubDirectories());
+             EXPECT_FALSE(s.CustomScan());
+             EXPECT_EQ(s.CustomScanPath(), 255);
+             EXPECT_EQ(s.StartPath(), QFile::encodeName(Path("")).toStdString());
+         }},
+        {"no pattern selected",
+         [this] { Find<QListWidget>("List1")->clearSelection(); },
+         [](const auto& s) { EXPECT_EQ(s.Filter(), "*"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        form->Scanner().SetDriveTable(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
+        SetSearchPath(Path(""));
+        c.set();
+        Scan();
+        c.check(form->Scanner());
+    }
+}
+
+TEST_F(ScanTest, RowsCountersAndStatusTexts) {
+    MakeFile(Path("big.tmp"), 1200000);
+    MakeFile(Path("sub/a.old"), 1000);
+    MakeFile(Path("sub/keep.txt"), 5);
+    Scan();
+
+    auto* results = List("ListView1");
+    auto* running = List("ListView2");
+    ASSERT_EQ(results->rowCount(), 2);
+    ASSERT_EQ(running->rowCount(), 2);
+    const QStringList headers1 = {results->headerData(0, Qt::Horizontal).toString(),
+                                  results->headerData(1, Qt::Horizontal).toString(),
+                                  results->headerData(2, Qt::Horizontal).toString()};
+    const QStringList headers2 = {running->headerData(0, Qt::Horizontal).toString(),
+                                  running->headerData(1, Qt::Horizontal).toString(),
+                                  running->headerData(2, Qt::Horizontal).toString()};
+    EXPECT_EQ(headers1, QStringList({"Size[b]", "File Name", "Path"}));
+    EXPECT_EQ(headers2, QStringList({"File Name", "Size (b)", "Path"}));
+    std::map<QString, QStringList> rows1, rows2;
+    for (int r = 0; r < 2; ++r) {
+        rows1[results->index(r, 1).data().toString()] = {results->index(r, 0).data().toString(),
+                                                         results->index(r, 2).data().toString()};
+        rows2[running->index(r, 0).data().toString()] = {running->index(r, 1).data().toString(),
+                                                         running->index(r, 2).data().toString()};
+        EXPECT_EQ(results->index(r, 0).data(Qt::CheckStateRole).toInt(), Qt::Unchecked);
+        EXPECT_FALSE(running->index(r, 0).data(Qt::CheckStateRole).isValid());
+        EXPECT_FALSE(running->index(r, 1).data(Qt::CheckStateRole).isValid());
+    }
+    const std::map<QString, QStringList> expected = {{"big.tmp", {"1,200,000", Path("").chopped(1)}},
+                                                     {"a.old", {"1,000", Path("sub")}}};
+    EXPECT_EQ(rows1, expected);
+    EXPECT_EQ(rows2, expected);
+    EXPECT_EQ(Find<QTreeView>("ListView1")->currentIndex().row(), 1) << "the newest row is the selected one";
+    EXPECT_EQ(Find<QTreeView>("ListView2")->currentIndex().row(), 1);
+
+    EXPECT_EQ(Text("NUMBYTES"), "1201000");
+    EXPECT_EQ(Text("NUMFILES"), "2");
+    EXPECT_EQ(Text("NUMFOLDERS"), "2");
+    EXPECT_EQ(Text("FindPath"), "Scan Completed ...");
+    EXPECT_EQ(Panel(1), "Total Found: 2");
+    EXPECT_EQ(Panel(2), "Scan Complete: 1201000 Bytes [1.15 MB] Found in2 Files");
+    ASSERT_TRUE(Panel(3).startsWith("Total Scan Time: "));
+    ASSERT_TRUE(Panel(3).endsWith(" Sec."));
+    bool ok = false;
+    const double seconds = Panel(3).mid(17).chopped(5).toDouble(&ok);
+    EXPECT_TRUE(ok) << Panel(3).toStdString();
+    EXPECT_GE(seconds, 0.0);
+    EXPECT_LT(seconds, 60.0);
+}
+
+TEST_F(ScanTest, StatusTextsInALocaleWithADecimalComma) {
+    form->setLocale(QLocale(QLocale::German, QLocale::Germany));
+    // Sparse files: large sizes without the disk space.
+    for (int i = 0; i < 2; ++i) {
+        MakeFile(Path(QStringLiteral("f%1.tmp").arg(i)), 0);
+        std::filesystem::resize_file(QFile::encodeName(Path(QStringLiteral("f%1.tmp").arg(i))).toStdString(), 647269713);
+    }
+    std::vector<QString> atStart;
+    ScanWith({[&] { atStart = {Panel(1), Panel(2), Panel(3)}; }});
+    ASSERT_EQ(atStart.size(), 3u);
+    EXPECT_EQ(atStart[0], "Searching....");
+    EXPECT_EQ(atStart[1], "0 Bytes [0,00 MB] Found in0 Files");
+    EXPECT_TRUE(atStart[2].endsWith(" Sec."));
+    EXPECT_EQ(Panel(2), "Scan Complete: 1294539426 Bytes [1.234,57 MB] Found in2 Files");
+    EXPECT_EQ(List("ListView1")->index(0, 0).data().toString(), "647.269.713");
+}
+
+TEST_F(ScanTest, UsageStatistics) {
+    MakeFile(Path("a.tmp"), 10);
+    MakeFile(Path("b.tmp"), 10);
+    struct Case {
+        const char* name;
+        std::map<QString, QString> before;
+        QString ts, of;
+    };
+    const Case cases[] = {
+        {"first scan", {}, " 1", " 2"},
+        {"not a number", {{"TotalScan/TS", "many"}, {"ObjFound/OF", "x"}}, " 1", " 2"},
+        {"after the largest count", {{"TotalScan/TS", " 32767"}, {"ObjFound/OF", " 40"}}, " 0", " 42"},
+        {"leading blanks and trailing text", {{"TotalScan/TS", " 7 scans"}, {"ObjFound/OF", "  1.5e3"}}, " 8", " 1502"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.values = c.before;
+        Build();
+        SetSearchPath(Path(""));
+        Scan();
+        EXPECT_EQ(settings.values["TotalScan/TS"], c.ts);
+        EXPECT_EQ(settings.values["ObjFound/OF"], c.of);
+        const QString last = settings.values["LastScan/LS"];
+        EXPECT_TRUE(last.contains(" , ")) << last.toStdString();
+        EXPECT_EQ(Text("Label10"), c.ts);
+        EXPECT_EQ(Text("Label8"), c.of);
+        EXPECT_EQ(Text("Label6_0"), last);
+    }
+}
+
+TEST_F(ScanTest, AScanThatFindsNothingDoesNotCountThePreviousOneAgain) {
+    MakeFile(Path("full/a.tmp"), 1);
+    MakeFile(Path("full/b.tmp"), 1);
+    QDir().mkpath(Path("empty"));
+    SetSearchPath(Path("full"));
+    Scan();
+    EXPECT_EQ(settings.values["ObjFound/OF"], " 2");
+    SetSearchPath(Path("empty"));
+    Scan();
+    EXPECT_EQ(Text("NUMFILES"), "0");
+    EXPECT_EQ(settings.values["ObjFound/OF"], " 2");
+    EXPECT_EQ(settings.values["TotalScan/TS"], " 2");
+    EXPECT_EQ(Panel(2), "Scan Complete: 0 Bytes [0.00 MB] Found in0 Files");
+    EXPECT_EQ(List("ListView1")->rowCount(), 0);
+}
+
+TEST_F(ScanTest, AMissingSearchPathReturnsTheWindowToIdle) {
+    SetSearchPath(Path("not-there"));
+    Scan();
+    EXPECT_EQ(Button("Command8")->text(), "Scan");
+    EXPECT_FALSE(Button("Command9")->isEnabled());
+    EXPECT_TRUE(Button("Command10")->isEnabled());
+    EXPECT_EQ(Panel(1), "Path not found");
+    EXPECT_TRUE(settings.values.empty()) << "the statistics do not change";
+}
+
+TEST_F(ScanTest, RowsSwitchedOffOnlyCount) {
+    MakeFile(Path("a.tmp"), 100);
+    MakeFile(Path("b.tmp"), 0);
+    // Check10 ticked but disabled: Check9 unticked disables it.
+    Find<QCheckBox>("Check9")->setCheckState(Qt::Unchecked);
+    ASSERT_FALSE(Find<QCheckBox>("Check10")->isEnabled());
+    ASSERT_EQ(Find<QCheckBox>("Check10")->checkState(), Qt::Checked);
+    Scan();
+    EXPECT_EQ(List("ListView1")->rowCount(), 0);
+    EXPECT_EQ(List("ListView2")->rowCount(), 0);
+    EXPECT_EQ(Text("NUMFILES"), "2");
+    EXPECT_EQ(Text("NUMBYTES"), "100");
+    Find<QPushButton>("Command3")->click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "No Results found in the Last Scan...");
+}
+
+TEST_F(ScanTest, EveryReportGetsItsRowsAndItsBytes) {
+    // "*._mp" stands twice in the default list: the file is reported twice.
+    MakeFile(Path("x._mp"), 1000);
+    for (int i = 0; i < 4; ++i)
+        MakeFile(Path(QStringLiteral("f%1.tmp").arg(i)), 1000);
+    Scan();
+    EXPECT_EQ(List("ListView1")->rowCount(), 6);
+    EXPECT_EQ(List("ListView2")->rowCount(), 6);
+    EXPECT_EQ(Text("NUMBYTES"), "6000");
+    EXPECT_EQ(Text("NUMFILES"), "6");
+    EXPECT_EQ(List("ListView1")->index(0, 0).data().toString(), "1,000");
+}
+
+} // namespace
+} // namespace fernwick::testing
