@@ -1,11 +1,12 @@
 # Two entry points for a fresh Debian 12 machine (run as root the first time,
 # so that the missing packages can be installed):
 #   make run    builds Fernwick and starts it
-#   make test   builds and runs the whole test suite, release and sanitizer builds
+#   make test   builds and runs the whole test suite: release and sanitizer builds,
+#               and the Windows build (MinGW-w64 cross build, tests under Wine)
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run screenshots test test-release test-asan clean
+.PHONY: all deps build run screenshots test test-release test-asan test-win64 clean
 
 all: build
 
@@ -33,7 +34,15 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-test: test-release test-asan
+# The Wine prefix lives in build/win64/wineprefix and is made by the first test;
+# its wineserver is ended afterwards, whatever the tests answered.
+test-win64: deps
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS)
+	ctest --preset win64 -j $(JOBS); status=$$?; \
+	    cmake/wine-run "$(CURDIR)/build/win64/wineprefix" --stop; exit $$status
+
+test: test-release test-asan test-win64
 
 clean:
 	rm -rf build

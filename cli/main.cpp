@@ -75,7 +75,7 @@ int Usage(const std::string& error) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    auto parsed = fernwick::cli::ParseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    auto parsed = fernwick::cli::ParseOptions(fernwick::platform::ProgramArguments(argc, argv));
     if (!parsed.error.empty())
         return Usage(parsed.error);
     const auto& o = parsed.options;

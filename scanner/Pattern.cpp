@@ -1,7 +1,8 @@
 #include "Pattern.h"
 
+#include "platform/Platform.h"
+
 #include <cstring>
-#include <cwctype>
 
 namespace fernwick {
 namespace {
@@ -52,12 +53,7 @@ char32_t Upper(char32_t c) {
         return static_cast<char32_t>(AsciiUpper(static_cast<char>(c)));
     if (c >= kRawByte)
         return c;
-    if constexpr (sizeof(wchar_t) < 4) {
-        if (c > 0xFFFF)
-            return c;
-    }
-    const auto u = static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
-    return u ? u : c;
+    return platform::UpperCase(c);
 }
 
 char32_t NextUpper(std::string_view s, std::size_t& i) { return Upper(Decode(s, i)); }

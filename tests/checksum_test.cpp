@@ -1,8 +1,8 @@
 #include "cCRC32.h"
 
-#include <gtest/gtest.h>
+#include "TestPlatform.h"
 
-#include <stdlib.h>  // mkdtemp
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -49,20 +49,17 @@ const std::vector<CrcPath> kFastPaths = {CrcPath::Pclmul, CrcPath::Vpclmul256, C
 
 std::string PathNames(const testing::TestParamInfo<CrcPath>& info) { return fernwick::CrcPathName(info.param); }
 
-std::size_t OpenDescriptors() {
-    std::size_t count = 0;
-    for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd"))
-        ++count;
-    return count;
-}
-
 class TempFolder {
 public:
     TempFolder() {
-        std::string pattern = (fs::temp_directory_path() / "fernwick-crc-XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
+        std::random_device rd;
+        for (int tries = 0; tries < 100 && path_.empty(); ++tries) {
+            const fs::path candidate = fs::temp_directory_path() / ("fernwick-crc-" + std::to_string(rd()));
+            if (fs::create_directory(candidate))
+                path_ = candidate;
+        }
+        if (path_.empty())
+            throw std::runtime_error("cannot make a temporary folder");
     }
     ~TempFolder() {
         std::error_code ignored;
@@ -71,13 +68,15 @@ public:
     }
     const fs::path& path() const { return path_; }
 
+    // `name` and the path returned are UTF-8 (bytes on POSIX), as cCRC32 takes them.
     std::string Write(const std::string& name, const void* data, std::size_t size) const {
-        const fs::path file = path_ / name;
+        const fs::path file = path_ / fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
         std::ofstream out(file, std::ios::binary);
         out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!out)
-            throw std::runtime_error("cannot write " + file.string());
-        return file.string();
+            throw std::runtime_error("cannot write " + name);
+        const std::u8string text = file.u8string();
+        return std::string(reinterpret_cast<const char*>(text.data()), text.size());
     }
     std::string Write(const std::string& name, const std::string& text) const {
         return Write(name, text.data(), text.size());
@@ -235,27 +234,27 @@ TEST(FileChecksum, EmptyFileGivesEmptyText) {
 TEST(FileChecksum, MissingFileGivesEmptyTextAndLeavesNothingOpen) {
     TempFolder tmp;
     const std::string missing = (tmp.path() / "no-such-file").string();
-    const std::size_t before = OpenDescriptors();
+    const std::size_t before = fernwick::test::OpenHandleCount();
     EXPECT_EQ(cCRC32().FileChecksum(missing), "");
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(fernwick::test::OpenHandleCount(), before);
     EXPECT_EQ(cCRC32().FileChecksum(missing), "");
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(fernwick::test::OpenHandleCount(), before);
 }
 
 TEST(FileChecksum, ClosesTheFileItRead) {
     TempFolder tmp;
     const std::string file = tmp.Write("digits.txt", "123456789");
-    const std::size_t before = OpenDescriptors();
+    const std::size_t before = fernwick::test::OpenHandleCount();
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(cCRC32().FileChecksum(file), "CBF43926");
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(fernwick::test::OpenHandleCount(), before);
 }
 
 TEST(FileChecksum, FolderGivesEmptyText) {
     TempFolder tmp;
-    const std::size_t before = OpenDescriptors();
+    const std::size_t before = fernwick::test::OpenHandleCount();
     EXPECT_EQ(cCRC32().FileChecksum(tmp.path().string()), "");
-    EXPECT_EQ(OpenDescriptors(), before);
+    EXPECT_EQ(fernwick::test::OpenHandleCount(), before);
 }
 
 TEST(FileChecksum, UnreadableFileGivesEmptyText) {
@@ -267,10 +266,11 @@ TEST(FileChecksum, UnreadableFileGivesEmptyText) {
     EXPECT_EQ(cCRC32().FileChecksum(file), "");
 }
 
-// File names are bytes: one that is not valid UTF-8 is read like any other.
+// File names are bytes on POSIX: one that is not valid UTF-8 is read like any
+// other. On Windows they are UTF-16, reached from UTF-8 whatever the code page.
 TEST(FileChecksum, ReadsAFileWhoseNameIsNotUtf8) {
     TempFolder tmp;
-    const std::string file = tmp.Write("bad-\xFF\xFE-name", "123456789");
+    const std::string file = tmp.Write(fernwick::test::AwkwardFileName(), "123456789");
     EXPECT_EQ(cCRC32().FileChecksum(file), "CBF43926");
 }
 

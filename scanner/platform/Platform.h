@@ -19,6 +19,7 @@ inline constexpr char kSeparator = '\\';
 inline constexpr char kSeparator = '/';
 #endif
 
+// Where POSIX reads its drives; the Win32 side asks the system and ignores them.
 inline constexpr const char* kDefaultMountTable = "/proc/self/mountinfo";
 inline constexpr const char* kDefaultDeviceRoot = "/sys";
 
@@ -109,11 +110,21 @@ private:
     void Close();
     bool Fill();
 
-    intptr_t handle_ = -1;
+    intptr_t handle_ = -1; // POSIX: the directory's descriptor; Win32: the find handle
+#ifdef _WIN32
+    // Win32 has no openat: a folder is known by its path, and the find data of the
+    // entry read last lives beside it.
+    struct Listing;
+    struct ListingDeleter {
+        void operator()(Listing* listing) const;
+    };
+    std::unique_ptr<Listing, ListingDeleter> listing_;
+#else
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+#endif
     bool exhausted_ = false;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
@@ -130,6 +141,15 @@ bool RemoveFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::string CurrentDirectory();
+
+// The upper case of a character beyond ASCII by the rules of the user's locale,
+// as the system's own upper-casing gives it; the character itself when it has
+// no single upper-case form.
+char32_t UpperCase(char32_t c);
+
+// The program's arguments after its name, as UTF-8. POSIX hands them through as
+// bytes; Windows gives main() the ANSI code page's text, so they are read wide.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
 
 // The folder that a special-folder code stands for, or empty text.
 std::string SpecialFolderPath(int32_t code);

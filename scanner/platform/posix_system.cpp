@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <cwctype>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -147,6 +148,19 @@ std::string CurrentDirectory() {
     }
     buf.resize(std::char_traits<char>::length(buf.c_str()));
     return buf;
+}
+
+char32_t UpperCase(char32_t c) {
+    if constexpr (sizeof(wchar_t) < 4) {
+        if (c > 0xFFFF)
+            return c;
+    }
+    const auto u = static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
+    return u ? u : c;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
 std::string SpecialFolderPath(int32_t code) {

@@ -1,0 +1,421 @@
+// Folder listings on Windows: FindFirstFileExW with the basic information and
+// large fetches, by path in the "\\?\" form so that no depth of folders is too
+// long to list. Names cross the boundary as UTF-16 and live inside as UTF-8.
+#include "Platform.h"
+#include "win32_support.h"
+
+#include <windows.h>
+// windows.h names DeleteFile as a macro for DeleteFileW; here it is Folder's own.
+#undef DeleteFile
+
+#include <memory>
+#include <vector>
+
+namespace fernwick::platform {
+namespace {
+
+using win32::Join;
+using win32::LongPath;
+using win32::Wide;
+
+// One directory entry as the scanner keeps it: what the find data says.
+struct Entry {
+    std::string name;
+    DWORD attributes = 0;
+    FILETIME creation{}, access{}, write{};
+    uint64_t size = 0;
+};
+
+Kind KindOf(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Kind::Folder; // junctions and folder links too: the walk asks to enter, and is told no
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return Kind::Link;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return Kind::Other;
+    return Kind::File;
+}
+
+uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
+
+Entry FromFindData(const WIN32_FIND_DATAW& d) {
+    Entry e;
+    e.name = win32::Narrow(d.cFileName);
+    e.attributes = d.dwFileAttributes;
+    e.creation = d.ftCreationTime;
+    e.access = d.ftLastAccessTime;
+    e.write = d.ftLastWriteTime;
+    e.size = (static_cast<uint64_t>(d.nFileSizeHigh) << 32) | d.nFileSizeLow;
+    return e;
+}
+
+void FillStat(const Entry& e, EntryStat& out) {
+    out.valid = true;
+    out.kind = KindOf(e.attributes);
+    out.attributes = e.attributes; // the attribute word as the system gives it
+    out.size = static_cast<int64_t>(e.size);
+    out.lastWrite = win32::StampFromTicks(Ticks(e.write));
+    out.creation = win32::StampFromTicks(Ticks(e.creation));
+    out.birth = out.creation;
+    out.lastAccess = win32::StampFromTicks(Ticks(e.access));
+}
+
+void FillIdentity(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& out) {
+    out.device = info.dwVolumeSerialNumber;
+    out.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+void FillStat(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& out) {
+    Entry e;
+    e.attributes = info.dwFileAttributes;
+    e.creation = info.ftCreationTime;
+    e.access = info.ftLastAccessTime;
+    e.write = info.ftLastWriteTime;
+    e.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    FillStat(e, out);
+    FillIdentity(info, out);
+}
+
+// The details of the file or folder at `path` from a handle that asks for
+// attributes only (no sharing conflict with whoever has the file open).
+// `follow` false: a reparse point is examined itself, not its target.
+bool ByHandle(const std::wstring& path, bool follow, BY_HANDLE_FILE_INFORMATION& info, DWORD& error) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, flags, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error = ::GetLastError();
+        return false;
+    }
+    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    error = ok ? ERROR_SUCCESS : ::GetLastError();
+    ::CloseHandle(h);
+    return ok;
+}
+
+Folder::Open OpenFailure(DWORD error) {
+    switch (error) {
+    case ERROR_TOO_MANY_OPEN_FILES:
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+    case ERROR_NO_SYSTEM_RESOURCES:
+    case ERROR_NOT_ENOUGH_QUOTA:
+        return Folder::Open::NoHandles;
+    default:
+        return Folder::Open::Failed;
+    }
+}
+
+// Removes an empty folder, but never through a reparse point: RemoveDirectoryW
+// would take away a junction whose target is full, and a removal is meant to
+// succeed for an empty folder only.
+bool RemoveEmptyFolder(const std::wstring& path) {
+    const DWORD attributes = ::GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY) ||
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return false;
+    return ::RemoveDirectoryW(path.c_str()) != 0;
+}
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// Where a folder is: its name below its parent's place (a root: its whole long
+// path). A folder whose listing has been given back keeps only its place, so
+// that the levels of a very deep walk share their parents' paths instead of
+// each holding a whole one, which would take memory growing with the square of
+// the depth.
+struct Place {
+    std::shared_ptr<const Place> parent;
+    std::wstring name;
+};
+
+std::wstring PathOf(const Place& place) {
+    std::vector<const Place*> chain;
+    for (const Place* p = &place; p; p = p->parent.get())
+        chain.push_back(p);
+    std::wstring path = chain.back()->name;
+    for (auto it = chain.rbegin() + 1; it != chain.rend(); ++it)
+        path = Join(path, (*it)->name);
+    return path;
+}
+
+constexpr intptr_t kNoHandle = -1; // INVALID_HANDLE_VALUE
+
+} // namespace
+
+struct Folder::Listing {
+    std::shared_ptr<const Place> place;
+    std::wstring path;      // the folder, as LongPath gives it; kept only while usable
+    bool followed = false;  // opened through a link (a root): identified the same way again
+    bool usable = false;    // false once Drain gave the listing back, until Reopen
+    bool started = false;   // the system's listing is opened by the first Next
+    bool pendingFirst = false;
+    WIN32_FIND_DATAW first; // FindFirstFileExW's entry, handed out by the first Next
+    Entry incoming;         // what Fill read last
+    Entry current;          // the entry Next handed out last, which Stat describes
+    bool hasCurrent = false;
+    bool drained = false;
+    std::vector<Entry> rest;
+    std::size_t restPos = 0;
+
+    // Opens the system's listing. An empty drive root has no entry at all, not
+    // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any
+    // other failure ends the listing as a read error would: the folder has been
+    // reported, and yields nothing.
+    bool Start(intptr_t& handle, bool& exhausted) {
+        started = true;
+        const std::wstring pattern = Join(path, L"*");
+        HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
+                                      FIND_FIRST_EX_LARGE_FETCH);
+        if (h == INVALID_HANDLE_VALUE) {
+            exhausted = true;
+            return false;
+        }
+        handle = reinterpret_cast<intptr_t>(h);
+        pendingFirst = true;
+        exhausted = false;
+        return true;
+    }
+};
+
+void Folder::ListingDeleter::operator()(Listing* listing) const { delete listing; }
+
+uint32_t AttributesFromKind(std::string_view, Kind kind) {
+    switch (kind) {
+    case Kind::Folder: return kDirectory;
+    case Kind::Link: return kReparsePoint;
+    case Kind::Other: return kSystem;
+    default: return kNormal;
+    }
+}
+
+Folder::~Folder() { Close(); }
+
+Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
+
+Folder& Folder::operator=(Folder&& other) noexcept {
+    if (this == &other)
+        return *this;
+    Close();
+    handle_ = other.handle_;
+    listing_ = std::move(other.listing_);
+    exhausted_ = other.exhausted_;
+    device_ = other.device_;
+    inode_ = other.inode_;
+    other.handle_ = kNoHandle;
+    other.exhausted_ = true;
+    return *this;
+}
+
+void Folder::Close() {
+    if (handle_ != kNoHandle)
+        ::FindClose(AsHandle(handle_));
+    handle_ = kNoHandle;
+    listing_.reset();
+    exhausted_ = true;
+}
+
+bool Folder::IsOpen() const { return listing_ && listing_->usable; }
+
+Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
+    Close();
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    l->place = std::make_shared<const Place>(Place{nullptr, LongPath(path)});
+    l->path = l->place->name;
+    l->followed = true;
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = ERROR_SUCCESS;
+    if (!ByHandle(l->path, true, info, error))
+        return OpenFailure(error);
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Open::Failed;
+    FillStat(info, self);
+    device_ = self.device;
+    inode_ = self.inode;
+    l->usable = true;
+    listing_ = std::move(l);
+    exhausted_ = false;
+    return Open::Ok;
+}
+
+Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, EntryStat& self) {
+    Close();
+    if (!parent.IsOpen())
+        return Open::Failed;
+    const Listing& pl = *parent.listing_;
+    const Entry* listed = (pl.hasCurrent && pl.current.name == name) ? &pl.current : nullptr;
+    // The listing already tells a junction or a folder link: never entered.
+    if (listed && (listed->attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return Open::NotEntered;
+
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    l->place = std::make_shared<const Place>(Place{pl.place, Wide(name)});
+    l->path = Join(pl.path, l->place->name);
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = ERROR_SUCCESS;
+    if (!ByHandle(l->path, false, info, error)) {
+        if (listed)
+            FillStat(*listed, self); // the record still describes the subfolder
+        return OpenFailure(error);
+    }
+    // Checked again on the folder itself: it may have been swapped for a link
+    // since it was listed.
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return Open::NotEntered;
+    if (listed) {
+        FillStat(*listed, self);
+        FillIdentity(info, self);
+    } else {
+        FillStat(info, self);
+    }
+    device_ = self.device;
+    inode_ = self.inode;
+    l->usable = true;
+    listing_ = std::move(l);
+    exhausted_ = false;
+    return Open::Ok;
+}
+
+bool Folder::Fill() {
+    if (!listing_)
+        return false;
+    Listing& l = *listing_;
+    // The listing is opened only when its first entry is wanted: a folder that
+    // its listener removes in its own event must not be held open by us, or the
+    // removal would fail (Wine refuses it, Windows leaves it pending).
+    if (!l.started && !l.Start(handle_, exhausted_))
+        return false;
+    if (l.pendingFirst) {
+        l.pendingFirst = false;
+        l.incoming = FromFindData(l.first);
+        return true;
+    }
+    if (exhausted_ || handle_ == kNoHandle)
+        return false;
+    WIN32_FIND_DATAW data;
+    if (::FindNextFileW(AsHandle(handle_), &data)) {
+        l.incoming = FromFindData(data);
+        return true;
+    }
+    // The end, or an error that ends this folder only. The handle is not needed
+    // for anything else: operations on entries go by path.
+    exhausted_ = true;
+    ::FindClose(AsHandle(handle_));
+    handle_ = kNoHandle;
+    return false;
+}
+
+bool Folder::Next(std::string_view& name, Kind& kind) {
+    if (!listing_)
+        return false;
+    Listing& l = *listing_;
+    if (l.drained) {
+        if (l.restPos >= l.rest.size())
+            return false;
+        l.current = std::move(l.rest[l.restPos++]);
+    } else {
+        if (!Fill())
+            return false;
+        l.current = std::move(l.incoming);
+    }
+    l.hasCurrent = true;
+    name = l.current.name;
+    kind = KindOf(l.current.attributes);
+    return true;
+}
+
+void Folder::Drain() {
+    if (!IsOpen())
+        return;
+    Listing& l = *listing_;
+    if (!l.drained) {
+        while (Fill())
+            l.rest.push_back(std::move(l.incoming));
+        l.drained = true;
+    }
+    if (handle_ != kNoHandle)
+        ::FindClose(AsHandle(handle_));
+    handle_ = kNoHandle;
+    l.usable = false;
+    l.path.clear();
+    l.path.shrink_to_fit();
+}
+
+bool Folder::Reopen(const Folder&) {
+    if (!listing_)
+        return false;
+    if (listing_->usable)
+        return true;
+    // Operations go by path here, so taking the folder back means checking that
+    // the path still leads to the same folder.
+    const std::wstring path = PathOf(*listing_->place);
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = ERROR_SUCCESS;
+    if (!ByHandle(path, listing_->followed, info, error))
+        return false;
+    EntryStat st;
+    FillStat(info, st);
+    if (st.kind != Kind::Folder || st.device != device_ || st.inode != inode_)
+        return false;
+    listing_->path = path;
+    listing_->usable = true;
+    return true;
+}
+
+bool Folder::Stat(std::string_view name, EntryStat& out) const {
+    if (!IsOpen())
+        return false;
+    const Listing& l = *listing_;
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = ERROR_SUCCESS;
+    if (l.hasCurrent && l.current.name == name) {
+        // The entry just listed: its find data is the record. Its identity is
+        // asked of the file only now, as few readers need it.
+        FillStat(l.current, out);
+        out.device = out.inode = 0;
+        if (name == ".") {
+            out.device = device_;
+            out.inode = inode_;
+        } else if (name != ".." && ByHandle(Join(l.path, Wide(name)), false, info, error)) {
+            FillIdentity(info, out);
+        }
+        return true;
+    }
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (!ByHandle(Join(l.path, Wide(name)), false, info, error))
+        return false;
+    FillStat(info, out);
+    return true;
+}
+
+bool Folder::DeleteFile(std::string_view name) const {
+    if (!IsOpen() || name.empty())
+        return false;
+    // DeleteFileW refuses a read-only file and a folder, and removes a link
+    // itself, never its target.
+    return ::DeleteFileW(Join(listing_->path, Wide(name)).c_str()) != 0;
+}
+
+bool Folder::RemoveFolder(std::string_view name) const {
+    if (!IsOpen() || name.empty())
+        return false;
+    return RemoveEmptyFolder(Join(listing_->path, Wide(name)));
+}
+
+bool RemoveFolderPath(const std::string& path) { return RemoveEmptyFolder(LongPath(path)); }
+
+bool FolderExists(const std::string& path) {
+    const std::wstring w = LongPath(path);
+    const DWORD attributes = ::GetFileAttributesW(w.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    // A link given as the path itself is followed: it exists when its target does.
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = ERROR_SUCCESS;
+    return ByHandle(w, true, info, error) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+} // namespace fernwick::platform

@@ -1,0 +1,173 @@
+// Drives, special folders, the current directory, the arguments and local time
+// on Windows.
+#include "Platform.h"
+#include "win32_support.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+#include <shlobj.h>
+
+namespace fernwick::platform {
+namespace {
+
+using win32::Narrow;
+
+// A wide API that fills a buffer and answers with the length it wrote, or with
+// the size it needs when the buffer is too small.
+template <typename Call>
+std::wstring Filled(Call call) {
+    std::wstring buf(MAX_PATH + 1, L'\0');
+    for (int tries = 0; tries < 4; ++tries) {
+        const UINT n = call(buf.data(), static_cast<UINT>(buf.size()));
+        if (n == 0)
+            return {};
+        if (n < buf.size()) {
+            buf.resize(n);
+            return buf;
+        }
+        buf.assign(n + 1, L'\0');
+    }
+    return {};
+}
+
+std::string EnvironmentVariable(const wchar_t* name) {
+    return Narrow(Filled([&](wchar_t* b, UINT n) { return ::GetEnvironmentVariableW(name, b, n); }));
+}
+
+// The shell's path for a folder code: the item-id list first, then
+// SHGetFolderPathW. Only plain codes go to the shell: the flag bits above them
+// (CSIDL_FLAG_CREATE and its kin) would make a lookup create folders.
+std::string ShellFolderPath(int32_t code) {
+    if (code < 0 || code > 0xFF)
+        return {};
+    PIDLIST_ABSOLUTE pidl = nullptr;
+    if (SUCCEEDED(::SHGetSpecialFolderLocation(nullptr, code, &pidl)) && pidl) {
+        std::wstring buf(32768, L'\0');
+        const BOOL ok = ::SHGetPathFromIDListEx(pidl, buf.data(), static_cast<DWORD>(buf.size()), GPFIDL_DEFAULT);
+        ::CoTaskMemFree(pidl);
+        if (ok) {
+            buf.resize(std::char_traits<wchar_t>::length(buf.c_str()));
+            if (!buf.empty())
+                return Narrow(buf);
+        }
+    }
+    wchar_t path[MAX_PATH + 1] = {};
+    if (::SHGetFolderPathW(nullptr, code, nullptr, SHGFP_TYPE_CURRENT, path) == S_OK)
+        return Narrow(path);
+    return {};
+}
+
+std::string WindowsFolder() {
+    return Narrow(Filled([](wchar_t* b, UINT n) { return ::GetWindowsDirectoryW(b, n); }));
+}
+
+} // namespace
+
+std::string CurrentDirectory() {
+    return Narrow(Filled([](wchar_t* b, UINT n) { return ::GetCurrentDirectoryW(n, b); }));
+}
+
+char32_t UpperCase(char32_t c) {
+    wchar_t in[2];
+    int n = 1;
+    if (c < 0x10000) {
+        in[0] = static_cast<wchar_t>(c);
+    } else {
+        in[0] = static_cast<wchar_t>(0xD800 + ((c - 0x10000) >> 10));
+        in[1] = static_cast<wchar_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        n = 2;
+    }
+    wchar_t out[4] = {};
+    const int m = ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, in, n, out, 4, nullptr, nullptr, 0);
+    if (m == 1 && n == 1)
+        return static_cast<char16_t>(out[0]);
+    if (m == 2 && n == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
+        return 0x10000 + ((static_cast<char32_t>(out[0]) - 0xD800) << 10) + (static_cast<char32_t>(out[1]) - 0xDC00);
+    return c;
+}
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) // no wide command line to be had: the narrow one is all there is
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i)
+        args.push_back(Narrow(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+std::string SpecialFolderPath(int32_t code) {
+    if (std::string shell = ShellFolderPath(code); !shell.empty())
+        return shell;
+    win32::SystemFolders folders;
+    switch (code) {
+    case 36: folders.windows = WindowsFolder(); break;
+    case 37:
+        folders.system = Narrow(Filled([](wchar_t* b, UINT n) { return ::GetSystemDirectoryW(b, n); }));
+        break;
+    case 38:
+        folders.programFilesVariable = EnvironmentVariable(L"ProgramFiles");
+        folders.windows = WindowsFolder();
+        break;
+    case 255:
+        folders.temp = Narrow(Filled([](wchar_t* b, UINT n) { return ::GetTempPathW(n, b); }));
+        break;
+    default: break;
+    }
+    return win32::FallbackFolderPath(code, folders);
+}
+
+std::optional<std::vector<Drive>> ListDrives(const std::string&, const std::string&) {
+    const std::wstring roots = Filled([](wchar_t* b, UINT n) { return ::GetLogicalDriveStringsW(n, b); });
+    if (roots.empty())
+        return std::nullopt;
+    std::vector<Drive> drives;
+    // "C:\<NUL>D:\<NUL>...": each root is asked for its kind as it is listed, with
+    // its backslash, which is the form GetDriveTypeW documents.
+    for (std::size_t start = 0; start < roots.size();) {
+        std::size_t end = roots.find(L'\0', start);
+        if (end == std::wstring::npos)
+            end = roots.size();
+        const std::wstring root = roots.substr(start, end - start);
+        start = end + 1;
+        if (root.empty())
+            continue;
+        std::wstring name;
+        for (wchar_t c : root)
+            if (c != L'\\')
+                name += c;
+        Drive d;
+        d.name = Narrow(name);
+        d.root = d.name;
+        d.kindBit = win32::KindBitOfDriveType(::GetDriveTypeW(root.c_str()));
+        drives.push_back(std::move(d));
+    }
+    return drives;
+}
+
+std::vector<Drive> DrivesFromLetters(const std::string& letters) {
+    // Each character, whatever it is, followed by a colon: the letters are taken
+    // without any test.
+    std::vector<Drive> drives;
+    const std::wstring wide = win32::Wide(letters);
+    for (std::size_t i = 0; i < wide.size(); ++i) {
+        std::wstring letter(1, wide[i]);
+        if (wide[i] >= 0xD800 && wide[i] <= 0xDBFF && i + 1 < wide.size())
+            letter += wide[++i];
+        const std::string name = Narrow(letter) + ":";
+        drives.push_back(Drive{name, name, 0});
+    }
+    return drives;
+}
+
+bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
+    uint64_t ticks = 0;
+    if (!win32::TicksFromStamp(stamp, ticks))
+        return false;
+    return win32::LocalTimeOf(ticks, nullptr, out);
+}
+
+} // namespace fernwick::platform

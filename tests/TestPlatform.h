@@ -1,0 +1,18 @@
+// The few things a test asks of the system that differ between POSIX and
+// Windows. CMake picks the file (test_platform_posix.cpp, test_platform_win32.cpp).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace fernwick::test {
+
+// How many files, folders and other handles the process holds open now.
+std::size_t OpenHandleCount();
+
+// A file name the system takes but that naive code mangles, as UTF-8 text on
+// Windows and as bytes on POSIX: bytes that are not UTF-8 there, characters
+// outside the ANSI code page here.
+std::string AwkwardFileName();
+
+} // namespace fernwick::test

@@ -1,0 +1,96 @@
+// fernwick-scan.exe end to end on Windows: the real executable over small trees.
+#include "Win32Fixture.h"
+
+namespace fernwick::test {
+namespace {
+
+ProcessResult Scan(const std::vector<std::string>& args) {
+    TempTree io;
+    std::vector<std::wstring> wide;
+    for (const auto& a : args)
+        wide.push_back(Wide(a));
+    return RunProcess(DosPath(FERNWICK_SCAN), wide, io);
+}
+
+// The lines of a text whose lines end as Windows ends them, sorted.
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    EXPECT_EQ(start, text.size()) << "every line ends with CR LF";
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> v) {
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST(CliWin32, ListsMatchesWithBackslashedPathsAndSummarises) {
+    TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/report.tmpfile"};
+    const auto r = Scan({tree.Path()});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    const std::string root = tree.Path();
+    // "*._mp" is in the default list twice; "report.tmpfile" matches no pattern,
+    // whatever its 8.3 name.
+    EXPECT_EQ(Lines(r.out), Sorted({root + "\\a.tmp", root + "\\sub\\~lock.doc", root + "\\sub\\c._mp", root + "\\sub\\c._mp"}));
+    EXPECT_EQ(r.err, "2 folders, 4 files, 10 bytes\r\n");
+    EXPECT_TRUE(tree.Exists("a.tmp")) << "nothing is deleted without --delete";
+}
+
+TEST(CliWin32, ArgumentsOutsideTheAnsiCodePageArriveWhole) {
+    // Greek and CJK: no single ANSI code page holds both.
+    const std::string folder = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1-\xe6\x97\xa5\xe6\x9c\xac";
+    TempTree tree;
+    tree.Add({folder + "/x.tmp=abc"});
+    const auto r = Scan({"--long", "--filter", "*.TMP", tree.Path(folder)});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(r.out, "3\t" + tree.Path() + "\\" + folder + "\\x.tmp\r\n");
+}
+
+TEST(CliWin32, DeleteRemovesWhatItListsAndCountsReadOnlyRefusals) {
+    TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
+    ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_READONLY));
+    const auto r = Scan({"--delete", tree.Path()});
+    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.err, "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\r\n");
+    EXPECT_FALSE(tree.Exists("a.tmp"));
+    EXPECT_FALSE(tree.Exists("b.old"));
+    EXPECT_FALSE(tree.Exists("d._mp"));
+    EXPECT_TRUE(tree.Exists("locked.tmp"));
+    EXPECT_TRUE(tree.Exists("keep.txt"));
+    ::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST(CliWin32, ExitStatus) {
+    TempTree tree;
+    const std::string missing = tree.Path("missing");
+    // A letter that names no drive.
+    std::string freeLetter;
+    const DWORD used = ::GetLogicalDrives();
+    for (int i = 25; i >= 0 && freeLetter.empty(); --i)
+        if (!(used & (1u << i)))
+            freeLetter = std::string(1, static_cast<char>('A' + i));
+    ASSERT_FALSE(freeLetter.empty());
+    struct Case {
+        std::vector<std::string> args;
+        DWORD status;
+        std::string errContains;
+    };
+    const Case cases[] = {
+        {{missing}, 1, "error 76"},
+        {{"--drives", "--letters", freeLetter}, 1, freeLetter + ":"},
+        {{"--bogus"}, 2, "Usage:"},
+        {{"a", "b"}, 2, "only one PATH"},
+    };
+    for (const auto& c : cases) {
+        const auto r = Scan(c.args);
+        EXPECT_EQ(r.status, c.status) << c.args[0];
+        EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
+    }
+}
+
+} // namespace
+} // namespace fernwick::test
