@@ -12,7 +12,7 @@
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
 //   Form1Scan.cpp       "Scan", "Pause", "Resume", "Stop", "Next", the scanner's
 //                       events, the found-file lists and the usage statistics
-// Removal comes in a file of its own.
+//   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List"
 #pragma once
 
 #include "Services.h"
@@ -76,6 +76,12 @@ public:
     // ListView1 (those still offered for removal).
     const FoundFiles& Found() const { return found_; }
 
+    // The removal log: chosen once at start-up (DefaultRemovalLogPath); tests put
+    // it elsewhere.
+    const QString& RemovalLogFile() const { return removalLogPath_; }
+    void SetRemovalLogFile(const QString& path) { removalLogPath_ = path; }
+    static QString DefaultRemovalLogPath();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -134,6 +140,12 @@ private:
     QString SizeSummary(double bytes, int64_t files) const;
     QString ElapsedText() const;
 
+    // Form1Results.cpp
+    void Command11_Click();
+    void Command12_Click();
+    void Command13_Click();
+    void Label15_Click();
+
     // Form1Settings.cpp
     void Check1_Click();
     void Check2_Click();
@@ -166,6 +178,7 @@ private:
     bool countersDirty_ = false;
     bool folderDirty_ = false;
     bool doneRaised_ = false;
+    QString removalLogPath_;
     // When the scan started, on a clock that never goes back.
     std::chrono::steady_clock::time_point ScanStartTime{};
 

@@ -88,6 +88,10 @@ void Form1::ConnectHandlers() {
     connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
     connect(Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
     connect(Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
+    connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
+    connect(Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
+    connect(Command13, &QPushButton::clicked, this, &Form1::Command13_Click);
+    connect(Label15, &cLinkLabel::clicked, this, &Form1::Label15_Click);
 
     connect(Check1, &QCheckBox::stateChanged, this, &Form1::Check1_Click);
     connect(Check2, &QCheckBox::stateChanged, this, &Form1::Check2_Click);
@@ -117,6 +121,7 @@ void Form1::Form_Load() {
     SCANDIR->SetMessagePump(&pump_);
     pump_.SetBeforePass([this] { FlushScanView(); });
     CRC32 = std::make_unique<cCRC32>();
+    removalLogPath_ = DefaultRemovalLogPath();
 
     for (int page = kScanPage; page < kPageCount; ++page)
         SSTab1->SetPageShown(page, false);

@@ -8,12 +8,10 @@
 #include "Widgets.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTime>
 #include <QTreeView>
 
 namespace fernwick {
@@ -30,17 +28,6 @@ void RunStep(Step&& step) {
 }
 
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
-
-// The date and time of day in the user's formats, as the "LastScan" statistic
-// keeps them: the date, " , ", the time.
-QString DateAndTime(const QLocale& locale) {
-    // The long time format is the one with seconds; a time zone in it is dropped.
-    QString timeFormat = locale.timeFormat(QLocale::LongFormat);
-    timeFormat.remove(QLatin1Char('t'));
-    timeFormat = timeFormat.trimmed();
-    return locale.toString(QDate::currentDate(), QLocale::ShortFormat) + QStringLiteral(" , ") +
-           locale.toString(QTime::currentTime(), timeFormat);
-}
 
 void SelectNewest(QTreeView* view, const FoundFilesModel* model) {
     const QModelIndex newest = model->index(model->rowCount() - 1, 0);
@@ -152,8 +139,7 @@ void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path
     const int64_t size = s.CurrentFileSize();
     if (Ticked(Check10) && Check10->isEnabled())
         RunStep([&] {
-            found_.Append(s.CurrentRoot(), Path, File, size,
-                          {s.CurrentFileDevice(), s.CurrentFileInode(), static_cast<uint32_t>(s.CurrentFileAttribute())});
+            found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity());
         });
     bytesFound_ += static_cast<double>(size);
     filesFound_ = s.TotalFiles();
@@ -200,7 +186,7 @@ void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
     const int scans = (next >= -32768 && next <= 32767) ? static_cast<int>(next) : 0;
     RunStep([&] { store.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), StoredNumber(scans)); });
     RunStep([&] { store.Write(QStringLiteral("ObjFound"), QStringLiteral("OF"), StoredNumber(found)); });
-    RunStep([&] { store.Write(QStringLiteral("LastScan"), QStringLiteral("LS"), DateAndTime(locale())); });
+    RunStep([&] { store.Write(QStringLiteral("LastScan"), QStringLiteral("LS"), DateText(locale()) + QStringLiteral(" , ") + TimeText(locale())); });
     RunStep([&] {
         Label6_0->setText(store.Read(QStringLiteral("LastScan"), QStringLiteral("LS")));
         Label8->setText(store.Read(QStringLiteral("ObjFound"), QStringLiteral("OF")));

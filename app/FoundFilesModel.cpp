@@ -30,6 +30,7 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     row.device = identity.device;
     row.inode = identity.inode;
     row.attributes = identity.attributes;
+    row.birth = identity.birth;
     names_.append(name);
     rows_.push_back(row);
 }

@@ -39,6 +39,7 @@ public:
         uint64_t inode = 0;
         uint32_t attributes = 0;
         bool checked = false;
+        platform::TimeStamp birth;
     };
 
     // `root` is the scan root the file was found under.
@@ -55,7 +56,7 @@ public:
     QString NameText(std::size_t i) const;
     const QString& FolderText(std::size_t i) const { return folders_[rows_[i].folder].text; }
     platform::FoundIdentity Identity(std::size_t i) const {
-        return {rows_[i].device, rows_[i].inode, rows_[i].attributes};
+        return {rows_[i].device, rows_[i].inode, rows_[i].attributes, rows_[i].birth};
     }
 
 private:

@@ -1,5 +1,8 @@
 #include "NumberText.h"
 
+#include <QDate>
+#include <QTime>
+
 #include <charconv>
 #include <cmath>
 
@@ -68,6 +71,18 @@ int16_t DepthFromText(const QString& text, const QLocale& locale) {
     if (whole < -32768 || whole > 32767)
         return 0;
     return static_cast<int16_t>(whole);
+}
+
+} // namespace fernwick
+
+namespace fernwick {
+
+QString DateText(const QLocale& locale) { return locale.toString(QDate::currentDate(), QLocale::ShortFormat); }
+
+QString TimeText(const QLocale& locale) {
+    QString format = locale.timeFormat(QLocale::LongFormat);
+    format.remove(QLatin1Char('t'));
+    return locale.toString(QTime::currentTime(), format.trimmed());
 }
 
 } // namespace fernwick

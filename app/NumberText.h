@@ -31,4 +31,9 @@ QString SecondsText(float seconds);
 // is not a number, or falls outside -32768..32767, counts as 0.
 int16_t DepthFromText(const QString& text, const QLocale& locale);
 
+// Today's date in the user's short date format, and the time of day in the
+// user's time format with seconds (a time zone in that format is left out).
+QString DateText(const QLocale& locale);
+QString TimeText(const QLocale& locale);
+
 } // namespace fernwick

@@ -131,6 +131,13 @@ uint64_t cScanDirectories::CurrentFileDevice() const { return current_.Any() ? c
 
 uint64_t cScanDirectories::CurrentFileInode() const { return current_.Any() ? current_.Details().inode : 0; }
 
+platform::FoundIdentity cScanDirectories::CurrentFileIdentity() const {
+    if (!current_.Any())
+        return {};
+    const auto& d = current_.Details();
+    return {d.device, d.inode, current_.Attributes(), d.birth};
+}
+
 namespace {
 
 const platform::TimeStamp* Chosen(const platform::EntryStat& d, int32_t mode) {

@@ -16,6 +16,7 @@
 #include "Pattern.h"
 #include "ScanError.h"
 #include "platform/Platform.h"
+#include "platform/SafeRemove.h"
 
 #include <cstdint>
 #include <memory>
@@ -115,6 +116,9 @@ public:
     // one that was found. 0 when unknown.
     uint64_t CurrentFileDevice() const;
     uint64_t CurrentFileInode() const;
+    // All of the above that tells the entry apart from one that may later stand
+    // under its name.
+    platform::FoundIdentity CurrentFileIdentity() const;
     // The root folder (or drive) being walked, as the walk started from it.
     const std::string& CurrentRoot() const { return currentRoot_; }
 

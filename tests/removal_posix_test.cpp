@@ -23,8 +23,7 @@ std::map<std::string, Found> ScanFor(const std::string& root, const std::string&
     Recorder rec(root);
     std::map<std::string, Found> found;
     rec.onFile = [&](std::string& file, std::string& path, bool&) {
-        Found f{s.CurrentRoot(), path, file,
-                {s.CurrentFileDevice(), s.CurrentFileInode(), static_cast<uint32_t>(s.CurrentFileAttribute())}};
+        Found f{s.CurrentRoot(), path, file, s.CurrentFileIdentity()};
         found[rec.Relative(path + "/" + file)] = f;
     };
     s.SetListener(&rec);
@@ -81,6 +80,12 @@ TEST(SafeRemove, TheTreeChangedUnderTheFile) {
              fs::create_symlink(t.Path("target"), t.Path("f.tmp"));
          },
          RemoveResult::Replaced, "f.tmp", true},
+        {"deleted and made again under the same name (the inode number may be reused)",
+         [](TempTree& t) {
+             fs::remove(t.Path("f.tmp"));
+             std::ofstream(t.Path("f.tmp")) << "new";
+         },
+         RemoveResult::Replaced, "f.tmp", true},
         {"made read-only", [](TempTree& t) { chmod(t.Path("f.tmp").c_str(), 0444); }, RemoveResult::ReadOnly, "f.tmp", true},
         {"folder gone", [](TempTree& t) { fs::remove_all(t.Path("d")); }, RemoveResult::Gone, "d/g.tmp", false},
     };
@@ -114,6 +119,7 @@ TEST(SafeRemove, AFileThatBecameAFolderIsKept) {
     ASSERT_EQ(stat(tree.Path("f.tmp").c_str(), &st), 0);
     f.id.inode = st.st_ino;
     f.id.device = st.st_dev;
+    f.id.birth = {};
     EXPECT_EQ(Remove(f), RemoveResult::KindChanged);
     EXPECT_TRUE(fs::is_directory(tree.Path("f.tmp")));
 }

@@ -52,6 +52,7 @@ struct EntryStat {
     TimeStamp lastWrite;
     TimeStamp creation;
     TimeStamp lastAccess;
+    TimeStamp birth; // when the entry came to be; valid only where the file system keeps it
 };
 
 // The attribute word of an entry whose details could not be read: what its name

@@ -5,6 +5,8 @@
 // the entry must still be the one the scan recorded (device, inode, kind).
 #pragma once
 
+#include "Platform.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,6 +18,10 @@ struct FoundIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
     uint32_t attributes = 0; // the attribute word: 1024 a link, 16 a folder, 4 a device/fifo/socket
+    // When the entry came to be, where the file system keeps it. A file deleted
+    // and another created under its name may get the same inode number at once;
+    // its birth time tells them apart.
+    TimeStamp birth;
 };
 
 enum class RemoveResult {

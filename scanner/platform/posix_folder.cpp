@@ -77,7 +77,8 @@ void FillStat(std::string_view name, const struct statx& sx, EntryStat& out) {
     out.lastAccess = Stamp(sx.stx_atime);
     // File systems that keep no birth time get the last change instead: the
     // oldest stamp a POSIX system is sure to have.
-    out.creation = (sx.stx_mask & STATX_BTIME) ? Stamp(sx.stx_btime) : out.lastWrite;
+    out.birth = (sx.stx_mask & STATX_BTIME) ? Stamp(sx.stx_btime) : TimeStamp{};
+    out.creation = out.birth.valid ? out.birth : out.lastWrite;
     uint32_t attributes = AttributesFromKind(name, out.kind);
     if (out.kind != Kind::Link && !(sx.stx_mode & S_IWUSR))
         attributes = (attributes & ~kNormal) | kReadOnly;

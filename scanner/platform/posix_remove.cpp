@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace fernwick::platform {
@@ -80,14 +81,18 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
     }
 
     const std::string entry(name);
-    struct stat st;
-    if (::fstatat(dir.Get(), entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+    struct statx st;
+    if (::statx(dir.Get(), entry.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return FromOpenError(errno);
-    if (st.st_dev != identity.device || st.st_ino != identity.inode)
+    if (makedev(st.stx_dev_major, st.stx_dev_minor) != identity.device || st.stx_ino != identity.inode)
         return Outcome(RemoveResult::Replaced);
-    if (!SameKind(st.st_mode, identity.attributes) || S_ISDIR(st.st_mode))
+    if (identity.birth.valid && (st.stx_mask & STATX_BTIME) &&
+        (st.stx_btime.tv_sec != identity.birth.seconds ||
+         static_cast<int32_t>(st.stx_btime.tv_nsec) != identity.birth.nanoseconds))
+        return Outcome(RemoveResult::Replaced);
+    if (!SameKind(st.stx_mode, identity.attributes) || S_ISDIR(st.stx_mode))
         return Outcome(RemoveResult::KindChanged);
-    if (!S_ISLNK(st.st_mode) && !(st.st_mode & S_IWUSR))
+    if (!S_ISLNK(st.stx_mode) && !(st.stx_mode & S_IWUSR))
         return Outcome(RemoveResult::ReadOnly);
     if (::unlinkat(dir.Get(), entry.c_str(), 0) != 0)
         return Outcome(errno == ENOENT ? RemoveResult::Gone : RemoveResult::Failed, errno);

@@ -1,0 +1,30 @@
+// The removal log "Fernwick.Log": one line per file that "Remove Selected" tries
+// to delete, written before the deletion, and a second line for a file that was
+// not removed, saying why.
+#pragma once
+
+#include "platform/AppendLog.h"
+#include "platform/SafeRemove.h"
+
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+namespace fernwick {
+
+// Where the log lives: the program's folder when a file can be created or
+// appended there, otherwise the per-user data folder.
+QString RemovalLogPath(const QString& programFolder, const QString& dataFolder);
+
+// A name or folder as it goes into a log line: the original bytes, with control
+// characters (and the backslash that introduces an escape) written as escapes,
+// so that every record stays one line.
+std::string LogText(std::string_view bytes);
+
+// A record's values, each padded with blanks to the next multiple of 14
+// characters (at least one blank; a UTF-8 character counts once), the last one
+// as it is.
+std::string LogRecord(std::initializer_list<std::string_view> values);
+
+} // namespace fernwick

@@ -1,0 +1,349 @@
+// The Result page: "Select All", "Remove Selected" with its log, "Finish",
+// "&Results" and "Open List"; and removal when the tree changed after the scan.
+#include "window_support.h"
+
+#include "RemovalLog.h"
+#include "Widgets.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeView>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fernwick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ResultsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        WindowTest::SetUp();
+        root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
+        fs::create_directories(root);
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+    }
+    void TearDown() override {
+        WindowTest::TearDown();
+        QLocale::setDefault(QLocale::system());
+    }
+
+    fs::path Make(const std::string& rel, std::size_t size = 0) {
+        const fs::path p = root / rel;
+        fs::create_directories(p.parent_path());
+        std::ofstream(p, std::ios::binary) << std::string(size, 'x');
+        return p;
+    }
+    void ScanTree() {
+        Find<QComboBox>("Combo1")->setEditText(QFile::decodeName(root.string().c_str()));
+        Find<QPushButton>("Command8")->click();
+    }
+    QAbstractItemModel* Results() const { return Find<QTreeView>("ListView1")->model(); }
+    QAbstractItemModel* ScanList() const { return Find<QTreeView>("ListView2")->model(); }
+    int RowOf(const QString& name) const {
+        for (int r = 0; r < Results()->rowCount(); ++r)
+            if (Results()->index(r, 1).data().toString() == name)
+                return r;
+        return -1;
+    }
+    void Tick(const QString& name) {
+        ASSERT_GE(RowOf(name), 0) << name.toStdString();
+        Results()->setData(Results()->index(RowOf(name), 0), Qt::Checked, Qt::CheckStateRole);
+    }
+    bool Ticked(const QString& name) const {
+        return Results()->index(RowOf(name), 0).data(Qt::CheckStateRole).toInt() == Qt::Checked;
+    }
+    QStringList Names() const {
+        QStringList names;
+        for (int r = 0; r < Results()->rowCount(); ++r)
+            names << Results()->index(r, 1).data().toString();
+        names.sort();
+        return names;
+    }
+    void Remove() { Find<QPushButton>("Command12")->click(); }
+    QString Panel2() const { return Find<cStatusBar>("StatusBar1")->PanelText(2); }
+    std::vector<std::string> LogLines() const {
+        std::ifstream in(QFile::encodeName(form->RemovalLogFile()).toStdString(), std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    bool LogExists() const { return QFileInfo::exists(form->RemovalLogFile()); }
+
+    QTemporaryDir dir;
+    fs::path root;
+};
+
+const QString kNothing = "Total Space Recovered : 0 Bytes [0.00 MB] Found in0 Files";
+
+TEST_F(ResultsTest, AnEmptyListAsksNothingButCreatesTheLog) {
+    ScanTree();
+    Remove();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(LogExists());
+    EXPECT_TRUE(LogLines().empty());
+    EXPECT_EQ(Panel2(), kNothing);
+}
+
+TEST_F(ResultsTest, NoOrNothingTickedRemovesNothing) {
+    Make("a.tmp", 10);
+    Make("b.tmp", 10);
+    ScanTree();
+    Tick("a.tmp");
+    boxes.answer = FakeBoxes::Answer::No;
+    Remove();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Do you wan to delete all files?");
+    EXPECT_EQ(boxes.shown[0].title, "Confirmation to delete");
+    EXPECT_EQ(boxes.shown[0].icon, cMessageBoxes::Icon::Question);
+    EXPECT_EQ(boxes.shown[0].buttons, cMessageBoxes::Buttons::YesNo);
+    EXPECT_EQ(Panel2(), kNothing);
+    EXPECT_TRUE(fs::exists(root / "a.tmp"));
+    EXPECT_TRUE(Ticked("a.tmp"));
+    EXPECT_TRUE(LogLines().empty());
+
+    Results()->setData(Results()->index(RowOf("a.tmp"), 0), Qt::Unchecked, Qt::CheckStateRole);
+    boxes.answer = FakeBoxes::Answer::Yes;
+    Remove();
+    EXPECT_EQ(boxes.shown.size(), 2u) << "asked although nothing is ticked";
+    EXPECT_EQ(Panel2(), kNothing);
+    EXPECT_EQ(Names(), QStringList({"a.tmp", "b.tmp"}));
+    EXPECT_TRUE(LogLines().empty());
+}
+
+TEST_F(ResultsTest, RemovesTheTickedFilesReportsAndLogsThem) {
+    Make("one.tmp", 1048576);
+    Make("two.tmp", 524288);
+    Make("kept.tmp", 3);
+    ScanTree();
+    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    Tick("one.tmp");
+    Tick("two.tmp");
+    Remove();
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 1572864 Bytes [1.50 MB] Found in2 Files");
+    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before - 1572864);
+    EXPECT_EQ(Names(), QStringList({"kept.tmp"}));
+    EXPECT_FALSE(fs::exists(root / "one.tmp"));
+    EXPECT_FALSE(fs::exists(root / "two.tmp"));
+    EXPECT_TRUE(fs::exists(root / "kept.tmp"));
+    EXPECT_EQ(ScanList()->rowCount(), 3) << "the Scan page's list is not touched";
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    // Name, folder, date, time: each of the first three padded to a 14-column zone.
+    const std::string folder = root.string();
+    for (const auto& line : lines) {
+        EXPECT_TRUE(line.rfind("one.tmp       " + folder, 0) == 0 || line.rfind("two.tmp       " + folder, 0) == 0)
+            << line;
+        EXPECT_EQ(line.find(folder) % 14, 0u);
+    }
+    EXPECT_EQ(boxes.shown.size(), 1u) << "no failure message";
+}
+
+TEST_F(ResultsTest, AdjacentTickedRowsAreAllRemoved) {
+    for (const char* n : {"a.tmp", "b.tmp", "c.tmp", "d.tmp"})
+        Make(n);
+    ScanTree();
+    Find<QPushButton>("Command11")->click(); // Select All
+    for (const char* n : {"a.tmp", "b.tmp", "c.tmp", "d.tmp"})
+        EXPECT_TRUE(Ticked(n)) << n;
+    Remove();
+    EXPECT_EQ(Results()->rowCount(), 0);
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 0 Bytes [0.00 MB] Found in4 Files");
+    EXPECT_EQ(LogLines().size(), 4u);
+}
+
+TEST_F(ResultsTest, AFileThatCannotBeRemovedKeepsItsRowAndIsNotCounted) {
+    Make("a.tmp", 100);
+    Make("locked.tmp", 1000);
+    Make("c.tmp", 10);
+    chmod((root / "locked.tmp").c_str(), 0444);
+    ScanTree();
+    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    Find<QPushButton>("Command11")->click();
+    Remove();
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 110 Bytes [0.00 MB] Found in2 Files");
+    EXPECT_EQ(Names(), QStringList({"locked.tmp"}));
+    EXPECT_TRUE(Ticked("locked.tmp"));
+    EXPECT_TRUE(fs::exists(root / "locked.tmp"));
+    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before - 110);
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "[ 1] Files not Removed...");
+    EXPECT_EQ(boxes.shown[1].title, "QUORVANE SOFTWARE");
+    EXPECT_EQ(boxes.shown[1].icon, cMessageBoxes::Icon::None);
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 4u) << "three records and one line saying which was not removed";
+    int notRemoved = 0;
+    for (const auto& line : lines)
+        if (line.find("NOT REMOVED") != std::string::npos) {
+            ++notRemoved;
+            EXPECT_EQ(line.rfind("locked.tmp", 0), 0u) << line;
+            EXPECT_NE(line.find("read-only"), std::string::npos) << line;
+        }
+    EXPECT_EQ(notRemoved, 1);
+}
+
+TEST_F(ResultsTest, FinishDropsTheResultsAndDeletesNothing) {
+    Make("a.tmp");
+    ScanTree();
+    Find<QPushButton>("Command11")->click();
+    Find<QPushButton>("Command13")->click();
+    EXPECT_EQ(Results()->rowCount(), 0);
+    EXPECT_EQ(ScanList()->rowCount(), 1);
+    EXPECT_TRUE(fs::exists(root / "a.tmp"));
+    EXPECT_FALSE(LogExists());
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kStatusPage});
+
+    Find<QPushButton>("Command3")->click(); // "&Results"
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "No Results found in the Last Scan...");
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kStatusPage});
+
+    ScanTree();
+    Find<QPushButton>("Command3")->click();
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kResultPage});
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+TEST_F(ResultsTest, SelectAllOnAnEmptyListDoesNothing) {
+    ScanTree();
+    Find<QPushButton>("Command11")->click();
+    EXPECT_EQ(Results()->rowCount(), 0);
+}
+
+TEST_F(ResultsTest, OpenListOpensTheLogWhereRemovalWritesIt) {
+    Find<cLinkLabel>("Label15")->clicked();
+    ASSERT_EQ(documents.opened.size(), 1u);
+    EXPECT_EQ(documents.opened[0], form->RemovalLogFile());
+    EXPECT_FALSE(LogExists()) << "opening the list does not create the log";
+}
+
+TEST_F(ResultsTest, OddNamesAreRemovedAndLoggedOnOneLine) {
+    Make("bad\xff\xfe.tmp");
+    Make("new\nline.tmp");
+    ScanTree();
+    ASSERT_EQ(Results()->rowCount(), 2);
+    Find<QPushButton>("Command11")->click();
+    Remove();
+    EXPECT_EQ(Results()->rowCount(), 0);
+    EXPECT_FALSE(fs::exists(root / "bad\xff\xfe.tmp"));
+    EXPECT_FALSE(fs::exists(root / "new\nline.tmp"));
+    auto lines = LogLines();
+    std::sort(lines.begin(), lines.end());
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0].rfind("bad\xff\xfe.tmp", 0), 0u);
+    EXPECT_EQ(lines[1].rfind("new\\x0Aline.tmp", 0), 0u);
+}
+
+// The tree changes between the scan and "Remove Selected".
+TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path& root, const fs::path& outside)> change;
+    };
+    const std::vector<Case> cases = {
+        {"folder swapped for a link",
+         [](const fs::path& r, const fs::path& outside) {
+             fs::remove_all(r / "sub");
+             fs::create_directory_symlink(outside, r / "sub");
+         }},
+        {"file replaced by another",
+         [](const fs::path& r, const fs::path&) {
+             fs::remove(r / "sub/victim.tmp");
+             std::ofstream(r / "sub/victim.tmp") << "new";
+         }},
+        {"file replaced by a link",
+         [](const fs::path& r, const fs::path& outside) {
+             fs::remove(r / "sub/victim.tmp");
+             fs::create_symlink(outside / "victim.tmp", r / "sub/victim.tmp");
+         }},
+        {"file gone", [](const fs::path& r, const fs::path&) { fs::remove(r / "sub/victim.tmp"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+        boxes.shown.clear();
+        fs::remove_all(root);
+        const fs::path outside = fs::path(QFile::encodeName(dir.path()).toStdString()) / "outside";
+        fs::remove_all(outside);
+        fs::create_directories(outside);
+        std::ofstream(outside / "victim.tmp") << "precious";
+        Make("sub/victim.tmp", 7);
+        ScanTree();
+        c.change(root, outside);
+        Find<QPushButton>("Command11")->click();
+        Remove();
+        EXPECT_EQ(Panel2(), kNothing);
+        EXPECT_EQ(Names(), QStringList({"victim.tmp"}));
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_EQ(boxes.shown[1].text, "[ 1] Files not Removed...");
+        std::ifstream in(outside / "victim.tmp");
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+    }
+}
+
+TEST_F(ResultsTest, ALogThatCannotBeWrittenIsReportedOnceAndRemovalGoesOn) {
+    Make("a.tmp");
+    Make("b.tmp");
+    struct Case {
+        const char* name;
+        std::function<QString()> logPath;
+    };
+    const fs::path target = fs::path(QFile::encodeName(dir.path()).toStdString()) / "target";
+    const std::vector<Case> cases = {
+        {"a link at the log's name",
+         [&] {
+             std::ofstream(target) << "keep";
+             fs::create_symlink(target, fs::path(QFile::encodeName(dir.path()).toStdString()) / "link.log");
+             return dir.filePath("link.log");
+         }},
+        {"a folder where the log's folder should be",
+         [&] {
+             std::ofstream(QFile::encodeName(dir.filePath("blocker")).toStdString()) << "";
+             return dir.filePath("blocker/Fernwick.Log");
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        boxes.shown.clear();
+        form->SetRemovalLogFile(c.logPath());
+        Make("a.tmp");
+        Make("b.tmp");
+        ScanTree();
+        Find<QPushButton>("Command11")->click();
+        Remove();
+        EXPECT_EQ(Results()->rowCount(), 0);
+        EXPECT_FALSE(fs::exists(root / "a.tmp"));
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        EXPECT_TRUE(boxes.shown[1].text.startsWith("The removal log could not be written"));
+        EXPECT_TRUE(boxes.shown[1].text.contains(form->RemovalLogFile()));
+    }
+    std::ifstream in(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+}
+
+TEST(RemovalLog, PlaceAndRecordForm) {
+    QTemporaryDir program, data;
+    EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(program.filePath("Fernwick.Log")));
+    EXPECT_EQ(RemovalLogPath(program.filePath("missing"), data.path()),
+              QDir::toNativeSeparators(data.filePath("Fernwick.Log")));
+    QFile::link(data.filePath("elsewhere"), program.filePath("Fernwick.Log"));
+    EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(data.filePath("Fernwick.Log")))
+        << "a link at the log's name is not used";
+
+    EXPECT_EQ(LogRecord({"a.tmp", "/f", "1/2/2026", "10:00:00 AM"}),
+              "a.tmp         /f            1/2/2026      10:00:00 AM");
+    EXPECT_EQ(LogRecord({"exactly14chars", "x"}), "exactly14chars              x");
+    EXPECT_EQ(LogRecord({"caf\xc3\xa9", "x"}), "caf\xc3\xa9          x") << "four characters, five bytes";
+    EXPECT_EQ(LogText("a\tb\\c\x7f"), "a\\x09b\\\\c\\x7F");
+}
+
+} // namespace
+} // namespace fernwick::testing
