@@ -1,0 +1,79 @@
+#!/bin/bash
+# The window benchmarks, offscreen: a scan from the window against fernwick-scan
+# over a tree of a million found files, and "Remove Selected" of 100,000 ticked
+# files against xargs rm.
+#
+#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [scan|remove|all]
+#
+# TREE (default: $TMPDIR or /tmp, then fernwick-found-tree) is made on the first
+# run and reused afterwards; remove it and TREE.made to make it anew. The removal
+# benchmark makes its files itself, in a scratch folder that it removes. The
+# programs come from BUILD_DIR (default: build/default, the default preset),
+# brought up to date first. HOME and the XDG folders point to a scratch folder
+# for the run, so that nothing the window writes lands in the user's own.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+rounds=3
+tree=${TMPDIR:-/tmp}/fernwick-found-tree
+build=$repo/build/default
+
+while getopts "n:t:b:" opt; do
+    case $opt in
+    n) rounds=$OPTARG ;;
+    t) tree=$OPTARG ;;
+    b) build=$OPTARG ;;
+    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [scan|remove|all]" >&2; exit 2 ;;
+    esac
+done
+shift $((OPTIND - 1))
+what=${1:-all}
+[[ $what =~ ^(scan|remove|all)$ ]] || { echo "$0: say scan, remove or all" >&2; exit 2; }
+[[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: -n needs a positive number" >&2; exit 2; }
+
+# --- Programs -----------------------------------------------------------------
+if [[ ! -f $build/CMakeCache.txt ]]; then
+    [[ $build == "$repo/build/default" ]] || { echo "$0: $build is not a configured build folder" >&2; exit 1; }
+    (cd "$repo" && cmake --preset default >/dev/null)
+fi
+cmake --build "$build" --target fernwick-scan make_found_tree window_scan_bench window_remove_bench -j2 >/dev/null
+
+# --- A scratch home -------------------------------------------------------------
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/runtime" "$scratch/work"
+chmod 700 "$scratch/runtime"
+export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config
+export XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen
+
+echo "Machine:  $(nproc) cores, $(uname -sr), LANG=${LANG:-}"
+echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) before the run"
+
+# --- Scanning -------------------------------------------------------------------
+if [[ $what != remove ]]; then
+    # Made under another name and renamed when complete, so that an interrupted
+    # run never leaves a half tree that looks finished.
+    if [[ ! -f $tree.made ]]; then
+        if [[ -e $tree || -e $tree.partial ]]; then
+            echo "$0: $tree or $tree.partial exists but is not a finished benchmark tree; remove it first" >&2
+            exit 1
+        fi
+        echo "Making the tree in $tree (once)..."
+        "$build/bench/make_found_tree" "$tree.partial" >"$tree.made.partial"
+        mv "$tree.partial" "$tree"
+        mv "$tree.made.partial" "$tree.made"
+    fi
+    echo
+    echo "=== Scanning from the window: $(cat "$tree.made") ($(findmnt -no FSTYPE -T "$tree" 2>/dev/null || echo '?'))"
+    "$build/bench/window_scan_bench" "$tree" --scan "$build/cli/fernwick-scan" --rounds "$rounds" --files 1000000
+fi
+
+# --- Removing -------------------------------------------------------------------
+if [[ $what != scan ]]; then
+    echo
+    echo "=== Removing from the window ($(findmnt -no FSTYPE -T "$scratch/work" 2>/dev/null || echo '?'))"
+    "$build/bench/window_remove_bench" --files 100000 --folders 1000 --rounds "$rounds" --dir "$scratch/work"
+fi
+echo
+echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) after the run"

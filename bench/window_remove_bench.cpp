@@ -1,0 +1,263 @@
+// "Remove Selected" in the window against xargs rm, on the same files.
+//
+//   window_remove_bench [--files N] [--folders N] [--rounds N] [--dir FOLDER]
+//
+// Each round makes N empty "*.tmp" files (default 100,000) in N folders
+// (default 1,000) below a fresh folder in FOLDER (default: $TMPDIR or /tmp),
+// scans them from the window (untimed), ticks every row with "Select All" and
+// times "Remove Selected", answered with Yes; every file must be gone and every
+// row with it. Then the same files are made again and removed with
+// `xargs -0 rm --` reading a list made beforehand (the fair comparison: the
+// window's list is made beforehand too), and once more with
+// `find TREE -type f -print0 | xargs -0 rm --` (the walk included). The window's
+// removal goes through its checks (each folder entered without following links,
+// each file compared with what the scan recorded) and writes its log, which is
+// kept in the same fresh folder; rm does neither.
+//
+// Run it with QT_QPA_PLATFORM=offscreen (the default when unset) and HOME and
+// XDG_DATA_HOME pointing to a scratch folder, as bench/window_bench.sh does.
+#include "Form1.h"
+#include "found_tree.h"
+#include "window_bench_support.h"
+
+#include <QAbstractItemModel>
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTreeView>
+#include <QWindow>
+
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+using namespace fernwick;
+using namespace fernwick::bench;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Options {
+    long long files = 100000;
+    long long folders = 1000;
+    int rounds = 3;
+    std::string dir;
+};
+
+bool ParseNumber(const QString& text, long long& out) {
+    const QByteArray bytes = text.toLatin1();
+    auto [ptr, ec] = std::from_chars(bytes.constData(), bytes.constData() + bytes.size(), out);
+    return ec == std::errc() && ptr == bytes.constData() + bytes.size();
+}
+
+bool Parse(const QStringList& args, Options& o) {
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& a = args[i];
+        if (i + 1 >= args.size())
+            return false;
+        long long n = 0;
+        if (a == QLatin1String("--dir"))
+            o.dir = args[++i].toLocal8Bit().toStdString();
+        else if (a == QLatin1String("--files") && ParseNumber(args[++i], n) && n > 0)
+            o.files = n;
+        else if (a == QLatin1String("--folders") && ParseNumber(args[++i], n) && n > 0)
+            o.folders = n;
+        else if (a == QLatin1String("--rounds") && ParseNumber(args[++i], n) && n > 0)
+            o.rounds = static_cast<int>(n);
+        else
+            return false;
+    }
+    return true;
+}
+
+uint64_t FilesBelow(const fs::path& root) {
+    uint64_t n = 0;
+    for (const auto& e : fs::recursive_directory_iterator(root))
+        n += e.is_regular_file();
+    return n;
+}
+
+// Shell quoting for a path handed to sh -c.
+std::string Quoted(const std::string& s) {
+    std::string q = "'";
+    for (char c : s)
+        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+class Bench {
+public:
+    Bench(const Options& o, const fs::path& work)
+        : o_(o), work_(work), tree_(work / "tree"), form_(Form1Services{boxes_, folders_, documents_, settings_}) {
+        form_.SetRemovalLogFile(QString::fromLocal8Bit((work / "Fernwick.Log").c_str()));
+        form_.show();
+        if (!WaitUntil([&] { return form_.windowHandle() && form_.windowHandle()->isExposed(); }, 5000))
+            throw std::runtime_error("the window was never shown");
+        Click("Command2"); // the Scan page
+        form_.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QString::fromLocal8Bit(tree_.c_str()));
+    }
+
+    void MakeTree() {
+        if (fs::exists(tree_))
+            fs::remove_all(tree_);
+        const auto totals = MakeFoundTree(tree_.string(), static_cast<uint64_t>(o_.files), static_cast<uint64_t>(o_.folders));
+        if (totals.files != static_cast<uint64_t>(o_.files))
+            throw std::runtime_error("the tree was not made whole");
+    }
+
+    struct WindowRemoval {
+        double scan = 0, select = 0, remove = 0, removeCpu = 0, repaint = 0;
+    };
+
+    WindowRemoval RemoveFromWindow() {
+        WindowRemoval r;
+        auto start = Clock::now();
+        Click("Command8"); // Scan; returns when the walk is over
+        r.scan = Seconds(Clock::now() - start);
+        if (form_.Found().Size() != static_cast<std::size_t>(o_.files))
+            throw std::runtime_error("the scan found " + std::to_string(form_.Found().Size()) + " files");
+        Click("Command10"); // Next: the Result page
+        QCoreApplication::processEvents();
+        QAbstractItemModel* results = form_.findChild<QTreeView*>(QStringLiteral("ListView1"))->model();
+        start = Clock::now();
+        Click("Command11"); // Select All
+        r.select = Seconds(Clock::now() - start);
+        for (int row = 0; row < results->rowCount(); ++row)
+            if (results->index(row, 0).data(Qt::CheckStateRole).toInt() != Qt::Checked)
+                throw std::runtime_error("Select All left a row unticked");
+        QCoreApplication::processEvents();
+
+        const std::size_t boxesBefore = boxes_.texts.size();
+        const double cpu0 = CpuSeconds();
+        start = Clock::now();
+        Click("Command12"); // Remove Selected, confirmed with Yes
+        r.remove = Seconds(Clock::now() - start);
+        r.removeCpu = CpuSeconds() - cpu0;
+        start = Clock::now();
+        QCoreApplication::processEvents();
+        r.repaint = Seconds(Clock::now() - start);
+
+        for (std::size_t i = boxesBefore; i < boxes_.texts.size(); ++i)
+            if (boxes_.texts[i] != QLatin1String("Do you wan to delete all files?"))
+                throw std::runtime_error("the window said: " + boxes_.texts[i].toStdString());
+        if (results->rowCount() != 0)
+            throw std::runtime_error(std::to_string(results->rowCount()) + " rows are left after the removal");
+        if (const uint64_t left = FilesBelow(tree_))
+            throw std::runtime_error(std::to_string(left) + " files are left after the removal");
+        Click("Command1"); // back to the Status page for the next round's scan
+        Click("Command2");
+        return r;
+    }
+
+    ChildRun RemoveWithXargs() {
+        MakeTree();
+        const fs::path list = work_ / "list";
+        RunTimed({"/bin/sh", "-c", "find " + Quoted(tree_) + " -type f -print0 > " + Quoted(list)});
+        const ChildRun run = RunTimed({"/bin/sh", "-c", "xargs -0 rm -- < " + Quoted(list)});
+        if (const uint64_t left = FilesBelow(tree_))
+            throw std::runtime_error(std::to_string(left) + " files are left after xargs rm");
+        fs::remove(list);
+        return run;
+    }
+
+    ChildRun RemoveWithFindXargs() {
+        MakeTree();
+        const ChildRun run =
+            RunTimed({"/bin/sh", "-c", "find " + Quoted(tree_) + " -type f -print0 | xargs -0 rm --"});
+        if (const uint64_t left = FilesBelow(tree_))
+            throw std::runtime_error(std::to_string(left) + " files are left after find | xargs rm");
+        return run;
+    }
+
+    uint64_t LogLines() const {
+        std::FILE* f = std::fopen((work_ / "Fernwick.Log").c_str(), "rb");
+        if (!f)
+            return 0;
+        uint64_t lines = 0;
+        for (int c; (c = std::fgetc(f)) != EOF;)
+            lines += c == '\n';
+        std::fclose(f);
+        return lines;
+    }
+
+private:
+    void Click(const char* name) {
+        auto* button = form_.findChild<QPushButton*>(QLatin1String(name));
+        if (!button || !button->isEnabled())
+            throw std::runtime_error(std::string(name) + " cannot be clicked");
+        button->click();
+    }
+
+    const Options& o_;
+    fs::path work_, tree_;
+    YesBoxes boxes_;
+    NoFolders folders_;
+    NoDocuments documents_;
+    MemorySettings settings_;
+    Form1 form_;
+};
+
+int Run(const Options& o) {
+    std::string dirTemplate = (fs::path(o.dir) / "fernwick-remove-bench-XXXXXX").string();
+    if (!::mkdtemp(dirTemplate.data()))
+        throw std::runtime_error("cannot make a folder in " + o.dir);
+    const fs::path work = dirTemplate;
+    struct Cleanup {
+        fs::path p;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(p, ec);
+        }
+    } cleanup{work};
+
+    Bench bench(o, work);
+    std::printf("Files:    %lld empty files in %lld folders, below %s\n", o.files, o.folders, work.c_str());
+    std::printf("Platform: %s\n\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("round  window scan  Select All  Remove Selected (CPU)  repaint   xargs rm (CPU)   find|xargs rm (CPU)  "
+                "window / xargs rm\n");
+    std::vector<double> win, winCpu, xargs, xargsCpu, findXargs, paired;
+    for (int round = 1; round <= o.rounds; ++round) {
+        bench.MakeTree();
+        const auto w = bench.RemoveFromWindow();
+        const ChildRun x = bench.RemoveWithXargs();
+        const ChildRun f = bench.RemoveWithFindXargs();
+        win.push_back(w.remove);
+        winCpu.push_back(w.removeCpu);
+        xargs.push_back(x.wall);
+        xargsCpu.push_back(x.cpu);
+        findXargs.push_back(f.wall);
+        paired.push_back(w.remove / x.wall);
+        std::printf("%5d  %9.3f s  %8.3f s  %8.3f s (%6.3f)  %5.3f s  %6.3f s (%5.3f)  %6.3f s (%5.3f)      %5.2f\n", round,
+                    w.scan, w.select, w.remove, w.removeCpu, w.repaint, x.wall, x.cpu, f.wall, f.cpu, paired.back());
+    }
+    std::printf("\nLog:      %llu lines written by the window (%lld files a round)\n",
+                static_cast<unsigned long long>(bench.LogLines()), o.files);
+    std::printf("Medians:  Remove Selected %.3f s (CPU %.3f), xargs rm %.3f s (CPU %.3f), find | xargs rm %.3f s\n",
+                Median(win), Median(winCpu), Median(xargs), Median(xargsCpu), Median(findXargs));
+    std::printf("Ratio:    Remove Selected / xargs rm %.2f (of the medians), %.2f (round by round), CPU %.2f  "
+                "(target: at most 2.00)\n",
+                Median(win) / Median(xargs), Median(paired), Median(winCpu) / Median(xargsCpu));
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    Options o;
+    o.dir = qEnvironmentVariableIsSet("TMPDIR") ? qEnvironmentVariable("TMPDIR").toStdString() : "/tmp";
+    if (!Parse(QCoreApplication::arguments(), o)) {
+        std::fprintf(stderr, "usage: window_remove_bench [--files N] [--folders N] [--rounds N] [--dir FOLDER]\n");
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        return Run(o);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "window_remove_bench: %s\n", e.what());
+        return 1;
+    }
+}
