@@ -36,7 +36,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QSvgRenderer;
-class QTreeView;
+class QTableView;
 
 namespace fernwick {
 
@@ -228,7 +228,7 @@ private:
     QLabel* Label12 = nullptr;
 
     // Page 1, Scan
-    QTreeView* ListView2 = nullptr;
+    QTableView* ListView2 = nullptr;
     QLabel* FindPath = nullptr;
     QLabel* NUMFOLDERS = nullptr;
     QLabel* NUMFILES = nullptr;
@@ -237,7 +237,7 @@ private:
     QPushButton* Command10 = nullptr;
 
     // Page 2, Result
-    QTreeView* ListView1 = nullptr;
+    QTableView* ListView1 = nullptr;
     QPushButton* Command11 = nullptr;
     QPushButton* Command12 = nullptr;
     QPushButton* Command13 = nullptr;

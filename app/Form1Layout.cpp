@@ -19,7 +19,8 @@
 #include <QPushButton>
 #include <QSvgRenderer>
 #include <QTabBar>
-#include <QTreeView>
+#include <QHeaderView>
+#include <QTableView>
 
 namespace fernwick {
 
@@ -95,15 +96,24 @@ void KeepPlainType(QGroupBox* frame) {
         child->setFont(plain);
 }
 
-QTreeView* ListView(QWidget* parent, const char* name) {
-    auto* view = Named(new QTreeView(parent), name);
-    view->setRootIsDecorated(false);
-    view->setItemsExpandable(false);
-    view->setUniformRowHeights(true);
-    view->setAllColumnsShowFocus(true);
+// A list in report view. A table view rather than a tree view: a tree view lays
+// out every row again whenever rows are added, which a scan that finds a million
+// files does thousands of times; a table view with rows of one fixed height
+// only counts them.
+QTableView* ListView(QWidget* parent, const char* name) {
+    auto* view = Named(new QTableView(parent), name);
+    view->setShowGrid(false);
+    view->setWordWrap(false);
+    view->setCornerButtonEnabled(false);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    view->verticalHeader()->setDefaultSectionSize(view->fontMetrics().height() + 4);
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    view->header()->setStretchLastSection(false);
+    view->horizontalHeader()->setStretchLastSection(false);
+    view->horizontalHeader()->setHighlightSections(false);
+    view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     return view;
 }
 
@@ -112,9 +122,9 @@ constexpr int kListView1Columns[] = {1500, 3000, 6000}; // Size[b], File Name, P
 constexpr int kListView2Columns[] = {3000, 1500, 6000}; // File Name, Size (b), Path
 
 template <std::size_t N>
-void SizeColumns(QTreeView* view, const int (&widths)[N]) {
+void SizeColumns(QTableView* view, const int (&widths)[N]) {
     for (std::size_t i = 0; i < N; ++i)
-        view->header()->resizeSection(static_cast<int>(i), Px(widths[i]));
+        view->horizontalHeader()->resizeSection(static_cast<int>(i), Px(widths[i]));
 }
 
 const char* const kHelpText =

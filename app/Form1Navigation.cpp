@@ -6,7 +6,7 @@
 #include "Widgets.h"
 
 #include <QScreen>
-#include <QTreeView>
+#include <QTableView>
 
 namespace fernwick {
 

@@ -12,7 +12,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 
 namespace fernwick {
 namespace {
@@ -29,7 +29,7 @@ void RunStep(Step&& step) {
 
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
 
-void SelectNewest(QTreeView* view, const FoundFilesModel* model) {
+void SelectNewest(QTableView* view, const FoundFilesModel* model) {
     const QModelIndex newest = model->index(model->rowCount() - 1, 0);
     view->setCurrentIndex(newest);
     view->scrollTo(newest);

@@ -24,27 +24,34 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     }
     Row row;
     row.folder = static_cast<uint32_t>(folders_.size() - 1);
-    row.nameOffset = names_.size();
+    if (nameBlocks_.empty() || nameBlockUsed_ + name.size() > kNameBlock) {
+        nameBlocks_.emplace_back(new char[std::max(kNameBlock, name.size())]);
+        nameBlockUsed_ = 0;
+    }
+    std::copy(name.begin(), name.end(), nameBlocks_.back().get() + nameBlockUsed_);
+    row.nameOffset = (static_cast<uint64_t>(nameBlocks_.size() - 1) << 32) | nameBlockUsed_;
     row.nameLength = static_cast<uint32_t>(name.size());
+    nameBlockUsed_ += name.size();
     row.size = size;
     row.device = identity.device;
     row.inode = identity.inode;
     row.attributes = identity.attributes;
     row.birth = identity.birth;
-    names_.append(name);
     rows_.push_back(row);
 }
 
 void FoundFiles::Clear() {
     // Give the memory back: the last scan may have been a large one.
-    std::vector<Row>().swap(rows_);
-    std::string().swap(names_);
+    std::deque<Row>().swap(rows_);
+    std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
+    nameBlockUsed_ = kNameBlock;
     std::vector<Folder>().swap(folders_);
     roots_.clear();
 }
 
 std::string_view FoundFiles::NameBytes(std::size_t i) const {
-    return std::string_view(names_).substr(rows_[i].nameOffset, rows_[i].nameLength);
+    const Row& r = rows_[i];
+    return std::string_view(nameBlocks_[r.nameOffset >> 32].get() + (r.nameOffset & 0xFFFFFFFFu), r.nameLength);
 }
 
 QString FoundFiles::NameText(std::size_t i) const { return Decode(NameBytes(i)); }

@@ -21,6 +21,8 @@
 #include <QLocale>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -33,7 +35,7 @@ public:
     struct Row {
         uint32_t folder = 0;
         uint32_t nameLength = 0;
-        uint64_t nameOffset = 0;
+        uint64_t nameOffset = 0; // block index in the upper half, offset in the lower
         int64_t size = 0;
         uint64_t device = 0;
         uint64_t inode = 0;
@@ -66,8 +68,13 @@ private:
         uint32_t root = 0;
     };
 
-    std::vector<Row> rows_;
-    std::string names_;
+    // Rows and names live in blocks that never move: a store that doubled its
+    // buffer would copy all of a million rows in one go, and the window would
+    // stand still meanwhile.
+    static constexpr std::size_t kNameBlock = std::size_t{1} << 20;
+    std::deque<Row> rows_;
+    std::vector<std::unique_ptr<char[]>> nameBlocks_;
+    std::size_t nameBlockUsed_ = kNameBlock;
     std::vector<Folder> folders_;
     std::vector<std::string> roots_;
 };

@@ -24,7 +24,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 #include <QWindow>
 
 #include <charconv>
@@ -119,7 +119,7 @@ public:
             throw std::runtime_error("the scan found " + std::to_string(form_.Found().Size()) + " files");
         Click("Command10"); // Next: the Result page
         QCoreApplication::processEvents();
-        QAbstractItemModel* results = form_.findChild<QTreeView*>(QStringLiteral("ListView1"))->model();
+        QAbstractItemModel* results = form_.findChild<QTableView*>(QStringLiteral("ListView1"))->model();
         start = Clock::now();
         Click("Command11"); // Select All
         r.select = Seconds(Clock::now() - start);

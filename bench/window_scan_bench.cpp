@@ -26,7 +26,7 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QWindow>
 
 #include <charconv>
@@ -115,7 +115,7 @@ struct WindowRun {
 
 WindowRun ScanFromWindow(Form1& form) {
     auto* scan = form.findChild<QPushButton*>(QStringLiteral("Command8"));
-    auto* list = form.findChild<QTreeView*>(QStringLiteral("ListView2"));
+    auto* list = form.findChild<QTableView*>(QStringLiteral("ListView2"));
     PaintCounter counter;
     list->viewport()->installEventFilter(&counter);
 

@@ -14,7 +14,7 @@
 #include <QPushButton>
 #include <QStyleOptionButton>
 #include <QTest>
-#include <QTreeView>
+#include <QTableView>
 
 namespace fernwick::testing {
 namespace {
@@ -51,7 +51,7 @@ TEST_F(LayoutTest, EveryNamedControlExistsWithItsKind) {
         {"Command14", "QPushButton"}, {"Label6_0", "QLabel"},       {"Label8", "QLabel"},
         {"Label10", "QLabel"},        {"Label15", "QLabel"},        {"Label24", "QLabel"},
         {"Label30", "QLabel"},        {"Label31", "QLabel"},        {"Label14", "QLabel"},
-        {"Label12", "QLabel"},        {"ListView1", "QTreeView"},   {"ListView2", "QTreeView"},
+        {"Label12", "QLabel"},        {"ListView1", "QTableView"},   {"ListView2", "QTableView"},
         {"FindPath", "QLabel"},       {"NUMFOLDERS", "QLabel"},     {"NUMFILES", "QLabel"},
         {"NUMBYTES", "QLabel"},       {"Combo1", "QComboBox"},      {"List1", "QListWidget"},
         {"Check1", "QCheckBox"},      {"Check2", "QCheckBox"},      {"Check3", "QCheckBox"},
@@ -127,14 +127,14 @@ TEST_F(LayoutTest, ListColumns) {
         {"ListView2", {"File Name", "Size (b)", "Path"}, {3000, 1500, 6000}},
     };
     for (const auto& c : cases) {
-        auto* view = Find<QTreeView>(c.view);
+        auto* view = Find<QTableView>(c.view);
         ASSERT_EQ(view->model()->columnCount(), c.headers.size()) << c.view;
         for (int i = 0; i < c.headers.size(); ++i) {
             EXPECT_EQ(view->model()->headerData(i, Qt::Horizontal).toString(), c.headers[i]) << c.view;
             EXPECT_EQ(view->columnWidth(i), c.widthsTwips[static_cast<std::size_t>(i)] / 15) << c.view;
         }
     }
-    const auto sizeAlignment = Find<QTreeView>("ListView2")->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole);
+    const auto sizeAlignment = Find<QTableView>("ListView2")->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole);
     EXPECT_TRUE(sizeAlignment.value<Qt::Alignment>() & Qt::AlignRight);
 }
 

@@ -7,7 +7,7 @@
 #include <QTabBar>
 #include <QTest>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 #include <QWheelEvent>
 
 namespace fernwick::testing {
@@ -133,7 +133,7 @@ TEST_F(NavigationTest, ResultsWithoutRowsSaysSoAndStaysOnThePage) {
 
 TEST_F(NavigationTest, ResultsWithRowsShowsTheResultPage) {
     form->show();
-    auto* results = Find<QTreeView>("ListView1");
+    auto* results = Find<QTableView>("ListView1");
     auto* rows = new QStandardItemModel(1, 3, results);
     results->setModel(rows);
     Find<QPushButton>("Command3")->click();

@@ -8,7 +8,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeView>
+#include <QTableView>
 
 #include <filesystem>
 #include <fstream>
@@ -43,8 +43,8 @@ protected:
         Find<QComboBox>("Combo1")->setEditText(QFile::decodeName(root.string().c_str()));
         Find<QPushButton>("Command8")->click();
     }
-    QAbstractItemModel* Results() const { return Find<QTreeView>("ListView1")->model(); }
-    QAbstractItemModel* ScanList() const { return Find<QTreeView>("ListView2")->model(); }
+    QAbstractItemModel* Results() const { return Find<QTableView>("ListView1")->model(); }
+    QAbstractItemModel* ScanList() const { return Find<QTableView>("ListView2")->model(); }
     int RowOf(const QString& name) const {
         for (int r = 0; r < Results()->rowCount(); ++r)
             if (Results()->index(r, 1).data().toString() == name)

@@ -10,7 +10,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
-#include <QTreeView>
+#include <QTableView>
 
 #include <filesystem>
 #include <fstream>
@@ -44,7 +44,7 @@ protected:
     QPushButton* Button(const char* name) const { return Find<QPushButton>(name); }
     QString Text(const char* label) const { return Find<QLabel>(label)->text(); }
     QString Panel(int n) const { return Find<cStatusBar>("StatusBar1")->PanelText(n); }
-    QAbstractItemModel* List(const char* name) const { return Find<QTreeView>(name)->model(); }
+    QAbstractItemModel* List(const char* name) const { return Find<QTableView>(name)->model(); }
     void Scan() { Button("Command8")->click(); }
 
     // Runs `steps` one after the other from the window's event loop while the
@@ -250,8 +250,8 @@ TEST_F(ScanTest, RowsCountersAndStatusTexts) {
                                                      {"a.old", {"1,000", Path("sub")}}};
     EXPECT_EQ(rows1, expected);
     EXPECT_EQ(rows2, expected);
-    EXPECT_EQ(Find<QTreeView>("ListView1")->currentIndex().row(), 1) << "the newest row is the selected one";
-    EXPECT_EQ(Find<QTreeView>("ListView2")->currentIndex().row(), 1);
+    EXPECT_EQ(Find<QTableView>("ListView1")->currentIndex().row(), 1) << "the newest row is the selected one";
+    EXPECT_EQ(Find<QTableView>("ListView2")->currentIndex().row(), 1);
 
     EXPECT_EQ(Text("NUMBYTES"), "1201000");
     EXPECT_EQ(Text("NUMFILES"), "2");
