@@ -3,6 +3,7 @@
 // closes.
 #include "Form1.h"
 
+#include "RunStep.h"
 #include "About.h"
 #include "LockableComboBox.h"
 #include "SystemFacts.h"
@@ -26,15 +27,6 @@ namespace {
 
 const char* const kMessageTitle = "QUORVANE SOFTWARE";
 
-// Each step of start-up stands on its own: one that fails is skipped without a
-// word and the next one runs.
-template <typename Step>
-void RunStep(Step&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 const char* const kPatterns[] = {
     "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",

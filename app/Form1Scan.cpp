@@ -3,6 +3,7 @@
 // counters; and the end of a scan with the usage statistics.
 #include "Form1.h"
 
+#include "RunStep.h"
 #include "LockableComboBox.h"
 #include "NumberText.h"
 #include "Widgets.h"
@@ -17,15 +18,6 @@
 namespace fernwick {
 namespace {
 
-// Each step of a handler stands on its own: one that fails is skipped and the
-// next one runs.
-template <typename Step>
-void RunStep(Step&& step) {
-    try {
-        step();
-    } catch (...) {
-    }
-}
 
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
 
