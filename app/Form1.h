@@ -11,15 +11,24 @@
 //   Form1Navigation.cpp the page switch, the navigation buttons, the About window
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
 //   Form1Scan.cpp       "Scan", "Pause", "Resume", "Stop", "Next", the scanner's
-//                       events, the found-file lists and the usage statistics
+//                       events, the found-file lists and the end of a scan
 //   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List"
+//
+// What the window does beyond its controls lives in classes of its own:
+//   ScanSettings        the Settings page read into one value for the scanner
+//   ScanControl         the scan's state (idle, scanning, paused, stopping)
+//   UsageStatistics     the statistics: load, count, save
+//   Removal             removing the ticked files, with the removal log
+//   FoundFilesModel     the found files and the two lists that show them
 #pragma once
 
-#include "Services.h"
 #include "FoundFilesModel.h"
+#include "ScanControl.h"
+#include "ScanSettings.h"
+#include "Services.h"
+#include "UsageStatistics.h"
 #include "WindowMessagePump.h"
 
-#include "cCRC32.h"
 #include "cScanDirectories.h"
 
 #include <QPointer>
@@ -28,6 +37,8 @@
 
 #include <chrono>
 #include <memory>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QGroupBox;
@@ -41,6 +52,8 @@ class QTableView;
 namespace fernwick {
 
 class About;
+class cRemoval;
+struct RemovalTally;
 class cLinkLabel;
 class cLockableComboBox;
 class cPicture;
@@ -112,9 +125,12 @@ private:
     void Form_Load();
     void Form_KeyPress(int KeyAscii);
     void Command7_Click();
-    // True while a walk of SCANDIR is on the stack below the running code.
-    bool WalkOnStack() const;
+    // True while a walk of SCANDIR or a removal is on the stack below the
+    // running code.
+    bool Busy() const;
     void CloseOnceScanUnwound();
+    // Says `text` in the program's own information box.
+    void Inform(const QString& text);
 
     // Form1Navigation.cpp
     void Command1_Click();
@@ -128,8 +144,11 @@ private:
     void Command9_Click();
     void Command10_Click();
     void StartScan();
-    void CopySettingsToScanner();
+    ScanSettings ReadScanSettings() const;
     void ShowIdle();
+    void ShowStatistics();
+    // Hands what the walk found since the last pass to the lists and counters,
+    // and the progress of a removal to the status bar.
     void FlushScanView();
     void CurrentFile(std::string& File, std::string& Path, bool& Delete) override;
     void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) override;
@@ -145,6 +164,10 @@ private:
     void Command12_Click();
     void Command13_Click();
     void Label15_Click();
+    // While files are removed, the window's events run but its controls take
+    // no action.
+    void HoldControls(bool hold);
+    void ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal);
 
     // Form1Settings.cpp
     void Check1_Click();
@@ -177,16 +200,23 @@ private:
     std::string folderShown_;
     bool countersDirty_ = false;
     bool folderDirty_ = false;
-    bool doneRaised_ = false;
+    // The file reported last: the scanner reports a file once for every pattern
+    // it matches, one report right after the other, and the window counts it once.
+    std::string lastFile_, lastPath_;
+    bool anyFile_ = false;
     QString removalLogPath_;
+    // A removal in progress: how far it has come, for the status bar.
+    bool removing_ = false;
+    std::size_t removalDone_ = 0, removalTotal_ = 0;
+    std::vector<std::pair<QWidget*, bool>> held_;
     // When the scan started, on a clock that never goes back.
     std::chrono::steady_clock::time_point ScanStartTime{};
 
     // Created by start-up, owned for the window's life.
     std::unique_ptr<cScanDirectories> SCANDIR;
+    std::unique_ptr<cScanControl> control_;
     cWindowMessagePump pump_;
-    // Held for the window's life; no operation asks it for a checksum yet.
-    std::unique_ptr<cCRC32> CRC32;
+    cUsageStatistics statistics_;
 
     QPointer<About> about_;
     std::unique_ptr<QSvgRenderer> background_;

@@ -25,9 +25,6 @@ namespace fernwick {
 
 namespace {
 
-const char* const kMessageTitle = "QUORVANE SOFTWARE";
-
-
 const char* const kPatterns[] = {
     "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",
     "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",
@@ -57,7 +54,8 @@ QString DefaultSearchPath() {
 
 } // namespace
 
-Form1::Form1(const Form1Services& services, QWidget* parent) : QWidget(parent), services_(services) {
+Form1::Form1(const Form1Services& services, QWidget* parent)
+    : QWidget(parent), services_(services), pump_(services.clock), statistics_(services.settings) {
     CreateControls();
     ConnectHandlers();
     Form_Load();
@@ -112,7 +110,7 @@ void Form1::Form_Load() {
     // entries; what the walk found meanwhile reaches the lists right before.
     SCANDIR->SetMessagePump(&pump_);
     pump_.SetBeforePass([this] { FlushScanView(); });
-    CRC32 = std::make_unique<cCRC32>();
+    control_ = std::make_unique<cScanControl>(*SCANDIR);
     removalLogPath_ = DefaultRemovalLogPath();
 
     for (int page = kScanPage; page < kPageCount; ++page)
@@ -120,23 +118,8 @@ void Form1::Form_Load() {
 
     // Usage statistics, shown exactly as stored; a value that is missing or
     // cannot be read blanks its label all the same.
-    struct Statistic {
-        const char* section;
-        const char* key;
-        QLabel* label;
-    };
-    const Statistic statistics[] = {
-        {"LastScan", "LS", Label6_0},
-        {"ObjFound", "OF", Label8},
-        {"TotalScan", "TS", Label10},
-    };
-    QString values[std::size(statistics)];
-    for (std::size_t i = 0; i < std::size(statistics); ++i)
-        RunStep([&] {
-            values[i] = services_.settings.Read(QLatin1String(statistics[i].section), QLatin1String(statistics[i].key));
-        });
-    for (std::size_t i = 0; i < std::size(statistics); ++i)
-        RunStep([&] { statistics[i].label->setText(values[i]); });
+    statistics_.Load();
+    ShowStatistics();
 
     RunStep([&] {
         Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
@@ -170,11 +153,12 @@ void Form1::Form_Load() {
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    if (WalkOnStack()) {
-        // The walk is on this thread's stack, below the handler that brought this
-        // close. Tearing the window down now would pull the scanner out from under
-        // it: cancel, and close once the walk has unwound.
-        SCANDIR->CancelScanning();
+    if (Busy()) {
+        // A walk or a removal is on this thread's stack, below the handler that
+        // brought this close. Tearing the window down now would pull the scanner
+        // or the found files out from under it: stop the scan, let a removal
+        // finish, and close once the stack has unwound.
+        control_->Stop();
         closeWhenUnwound_.start();
         event->ignore();
         return;
@@ -182,7 +166,7 @@ void Form1::closeEvent(QCloseEvent* event) {
     if (!exiting_ && !farewellShown_) {
         farewellShown_ = true;
         services_.boxes.Show(this, QStringLiteral("Thank You for Using Marrowdale - Fernwick 2.0"),
-                             QLatin1String(kMessageTitle), cMessageBoxes::Icon::Information,
+                             QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Information,
                              cMessageBoxes::Buttons::Ok);
     }
     event->accept();
@@ -191,33 +175,42 @@ void Form1::closeEvent(QCloseEvent* event) {
 void Form1::Form_KeyPress(int KeyAscii) {
     if (KeyAscii != 27)
         return;
-    SCANDIR->CancelScanning();
+    control_->Stop();
     close();
 }
 
 void Form1::Command7_Click() {
     // The program ends here: no farewell, and a running scan ends with it.
     exiting_ = true;
-    SCANDIR->CancelScanning();
+    control_->Stop();
     if (about_)
         about_->close();
     close();
     QCoreApplication::exit(0);
 }
 
-bool Form1::WalkOnStack() const {
-    // During a walk, events reach the window only through its pump; the scanner's
-    // own flags cover a handler that closes the window without one.
-    return pump_.Dispatching() || (SCANDIR && (SCANDIR->Scanning() || SCANDIR->Paused()));
+bool Form1::Busy() const {
+    // During a walk or a removal, events reach the window only through its pump;
+    // the scan's own state covers a handler that closes the window without one.
+    if (pump_.Dispatching() || removing_)
+        return true;
+    if (control_ && control_->Current() != cScanControl::State::Idle)
+        return true;
+    return SCANDIR && (SCANDIR->Scanning() || SCANDIR->Paused());
 }
 
 void Form1::CloseOnceScanUnwound() {
-    // The timer fires inside the walk's pump too; only once the walk has returned
-    // is it safe to close.
-    if (WalkOnStack())
+    // The timer fires inside the pump too; only once the walk or the removal has
+    // returned is it safe to close.
+    if (Busy())
         return;
     closeWhenUnwound_.stop();
     close();
+}
+
+void Form1::Inform(const QString& text) {
+    services_.boxes.Show(this, text, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Information,
+                         cMessageBoxes::Buttons::Ok);
 }
 
 } // namespace fernwick

@@ -3,6 +3,7 @@
 #include "Form1.h"
 
 #include "NumberText.h"
+#include "Removal.h"
 #include "RemovalLog.h"
 #include "Widgets.h"
 
@@ -14,11 +15,6 @@
 #include <QStandardPaths>
 
 namespace fernwick {
-namespace {
-
-std::string Bytes(const QString& text) { return QFile::encodeName(text).toStdString(); }
-
-} // namespace
 
 QString Form1::DefaultRemovalLogPath() {
     return RemovalLogPath(QCoreApplication::applicationDirPath(),
@@ -29,66 +25,80 @@ void Form1::Command11_Click() { results_->CheckAll(); }
 
 void Form1::Command12_Click() {
     // The log is opened for every press, and stays open only while it runs.
-    QDir().mkpath(QFileInfo(removalLogPath_).path());
-    platform::AppendLog log;
-    bool logFailed = !log.Open(Bytes(removalLogPath_));
+    cRemoval::Hooks hooks;
+    hooks.progress = [this](std::size_t done, std::size_t total) {
+        removalDone_ = done;
+        removalTotal_ = total;
+        pump_.RunPending();
+    };
+    hooks.goOnWithoutRecord = [this](const QString& why) {
+        const QString question = QStringLiteral("The removal log could not be written:\n%1\n%2\n\n"
+                                                "Remove the files without a record?")
+                                     .arg(QDir::toNativeSeparators(removalLogPath_), why);
+        return services_.boxes.Show(this, question, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Question,
+                                    cMessageBoxes::Buttons::YesNo) == cMessageBoxes::Answer::Yes;
+    };
+    cRemoval removal(found_, removalLogPath_, locale(), hooks);
 
-    double recovered = 0;
-    int removed = 0;
-    int failures = 0;
+    RemovalTally tally;
     if (results_->rowCount() > 0 &&
         services_.boxes.Show(this, QStringLiteral("Do you wan to delete all files?"),
                              QStringLiteral("Confirmation to delete"), cMessageBoxes::Icon::Question,
                              cMessageBoxes::Buttons::YesNo) == cMessageBoxes::Answer::Yes) {
-        const std::string date = DateText(locale()).toStdString();
-        const std::string time = TimeText(locale()).toStdString();
-        std::vector<bool> gone(static_cast<std::size_t>(results_->rowCount()), false);
-        for (int row = 0; row < results_->rowCount(); ++row) {
-            if (!results_->IsChecked(row))
-                continue;
-            const std::size_t i = results_->StoreRow(row);
-            const std::string name = LogText(found_.NameBytes(i));
-            const std::string folder = LogText(found_.FolderBytes(i));
-            // The record goes to the log before the deletion is tried: a crash in
-            // between leaves a record too many, never one too few.
-            if (!log.AppendLine(LogRecord({name, folder, date, time})))
-                logFailed = true;
-            const auto outcome =
-                platform::RemoveFoundFile(found_.RootBytes(i), found_.FolderBytes(i), found_.NameBytes(i),
-                                          found_.Identity(i));
-            if (outcome.result != platform::RemoveResult::Removed) {
-                // The file is still there: its row stays, ticked, and nothing is
-                // counted as recovered.
-                ++failures;
-                if (!log.AppendLine(LogRecord({name, folder, date, time, "NOT REMOVED: " + platform::Describe(outcome)})))
-                    logFailed = true;
-                continue;
-            }
-            gone[static_cast<std::size_t>(row)] = true;
-            ++removed;
-            const auto size = static_cast<double>(found_.At(i).size);
-            recovered += size;
-            bytesFound_ -= size;
-        }
-        results_->RemoveRows([&](int row) { return gone[static_cast<std::size_t>(row)]; });
+        std::vector<std::size_t> ticked;
+        for (int row = 0; row < results_->rowCount(); ++row)
+            if (results_->IsChecked(row))
+                ticked.push_back(results_->StoreRow(row));
+        HoldControls(true);
+        tally = removal.Run(ticked);
+        HoldControls(false);
+        std::vector<bool> leaving(found_.Size(), false);
+        for (const std::size_t i : tally.leaving)
+            leaving[i] = true;
+        results_->RemoveRows([&](int row) { return leaving[results_->StoreRow(row)]; });
+        bytesFound_ -= tally.leavingBytes;
         NUMBYTES->setText(PlainNumber(bytesFound_));
     }
+    ShowRemovalTally(tally, removal);
+}
 
-    StatusBar1->SetPanelText(2, QStringLiteral("Total Space Recovered : ") + PlainNumber(recovered) +
-                                    QStringLiteral(" Bytes [") + locale().toString(recovered / 1024 / 1024, 'f', 2) +
-                                    QStringLiteral(" MB] Found in") + QString::number(removed) +
+void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal) {
+    StatusBar1->SetPanelText(2, QStringLiteral("Total Space Recovered : ") + PlainNumber(tally.bytes) +
+                                    QStringLiteral(" Bytes [") + locale().toString(tally.bytes / 1024 / 1024, 'f', 2) +
+                                    QStringLiteral(" MB] Found in") + QString::number(tally.removed) +
                                     QStringLiteral(" Files"));
+    const auto failures = tally.notRemoved.size();
     if (failures > 0)
         services_.boxes.Show(this, QStringLiteral("[ %1] Files not Removed...").arg(failures),
-                             QStringLiteral("QUORVANE SOFTWARE"), cMessageBoxes::Icon::None,
-                             cMessageBoxes::Buttons::Ok);
-    log.Close();
-    if (logFailed)
-        services_.boxes.Show(this,
-                             QStringLiteral("The removal log could not be written:\n%1")
-                                 .arg(QDir::toNativeSeparators(removalLogPath_)),
-                             QStringLiteral("QUORVANE SOFTWARE"), cMessageBoxes::Icon::Information,
-                             cMessageBoxes::Buttons::Ok);
+                             QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok);
+    const QString log = QDir::toNativeSeparators(removalLogPath_);
+    if (tally.unrecorded > 0)
+        Inform(QStringLiteral("%1 files have no record in the removal log:\n%2\n%3")
+                   .arg(tally.unrecorded)
+                   .arg(log, removal.LogProblem()));
+    else if (!removal.LogProblem().isEmpty() && !removal.Asked())
+        Inform(QStringLiteral("The removal log could not be written:\n%1\n%2").arg(log, removal.LogProblem()));
+}
+
+void Form1::HoldControls(bool hold) {
+    // The status bar shows the progress; everything else waits until the
+    // removal is over. Disabled controls drop the clicks meant for them, so no
+    // click is carried out late.
+    removing_ = hold;
+    removalDone_ = removalTotal_ = 0;
+    if (hold) {
+        held_.clear();
+        const std::initializer_list<QWidget*> controls = {SSTab1,   Command1, Command2, Command3,
+                                                          Command4, Command6, Command7};
+        for (QWidget* control : controls) {
+            held_.emplace_back(control, control->isEnabled());
+            control->setEnabled(false);
+        }
+        return;
+    }
+    for (const auto& [control, enabled] : held_)
+        control->setEnabled(enabled);
+    held_.clear();
 }
 
 void Form1::Command13_Click() {

@@ -3,8 +3,9 @@
 // counters; and the end of a scan with the usage statistics.
 #include "Form1.h"
 
-#include "RunStep.h"
+#include "FileNames.h"
 #include "LockableComboBox.h"
+#include "RunStep.h"
 #include "NumberText.h"
 #include "Widgets.h"
 
@@ -15,11 +16,15 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include <climits>
+
 namespace fernwick {
 namespace {
 
-
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
+
+// The kinds of drive, as bits of the scanner's mask.
+enum DriveKindBit : int32_t { kHardDiskBit = 2, kRemovableBit = 4, kCdRomBit = 8, kRamDiskBit = 16, kNetworkBit = 32 };
 
 void SelectNewest(QTableView* view, const FoundFilesModel* model) {
     const QModelIndex newest = model->index(model->rowCount() - 1, 0);
@@ -30,22 +35,29 @@ void SelectNewest(QTableView* view, const FoundFilesModel* model) {
 } // namespace
 
 void Form1::Command8_Click() {
-    const QString caption = Command8->text();
-    if (caption == QLatin1String("Scan")) {
+    switch (control_->Current()) {
+    case cScanControl::State::Idle:
         StartScan();
-    } else if (caption == QLatin1String("Pause")) {
+        return;
+    case cScanControl::State::Scanning:
         Command8->setText(QStringLiteral("Resume"));
-        SCANDIR->PauseScanning();
+        control_->Pause();
         FindPath->setText(QStringLiteral("Scan Paused ..."));
         folderDirty_ = false;
-    } else {
+        return;
+    case cScanControl::State::Paused:
         Command8->setText(QStringLiteral("Pause"));
-        SCANDIR->ResumeScanning();
+        control_->Resume();
+        return;
+    case cScanControl::State::Stopping:
+        // A stopped walk is still unwinding below this click: it ends at its
+        // next entry, and a new scan cannot start before then.
+        return;
     }
 }
 
 void Form1::Command9_Click() {
-    SCANDIR->CancelScanning();
+    control_->Stop();
     ShowIdle();
 }
 
@@ -58,10 +70,6 @@ void Form1::ShowIdle() {
 }
 
 void Form1::StartScan() {
-    // A stopped walk may still be unwinding below this click: it ends at its next
-    // entry, and a new scan cannot start before then.
-    if (WalkOnStack())
-        return;
     Command10->setEnabled(false);
     results_->SetLocale(locale());
     scanList_->SetLocale(locale());
@@ -71,6 +79,7 @@ void Form1::StartScan() {
     bytesFound_ = 0;
     filesFound_ = 0;
     foldersFound_ = 0;
+    anyFile_ = false;
     NUMBYTES->setText(QStringLiteral("0"));
     // The previous scan's counts would otherwise stand until the first item of
     // this one, and a scan that finds nothing would count them again.
@@ -80,61 +89,71 @@ void Form1::StartScan() {
     StatusBar1->SetPanelText(1, QStringLiteral("Searching...."));
     StatusBar1->SetPanelText(2, SizeSummary(0, 0));
     ScanStartTime = std::chrono::steady_clock::now();
-    StatusBar1->SetPanelText(3, ElapsedText() + QStringLiteral(" Sec."));
-    CopySettingsToScanner();
+    // No time has passed yet; the panel shows the total when the scan ends.
+    StatusBar1->SetPanelText(3, SecondsText(0) + QStringLiteral(" Sec."));
+    const ScanSettings settings = ReadScanSettings();
     Command8->setText(QStringLiteral("Pause"));
     Command9->setEnabled(true);
 
-    doneRaised_ = false;
-    QString failure;
-    try {
-        SCANDIR->BeginScanning();
-    } catch (const cScanError& e) {
-        failure = e.Number() == cScanError::kNoDriveList ? QStringLiteral("No Drive List") : QString();
-    }
+    const auto outcome = control_->Run(settings);
     FlushScanView();
-    if (doneRaised_)
+    if (outcome == cScanControl::Outcome::Done)
         return;
     // No walk happened (the search path does not exist, or the drives could not
     // be listed): nothing to wait for, so the window goes back to idle at once.
     ShowIdle();
-    StatusBar1->SetPanelText(1, failure.isEmpty() ? QStringLiteral("Path not found") : failure);
+    StatusBar1->SetPanelText(1, outcome == cScanControl::Outcome::NoDriveList ? QStringLiteral("No Drive List")
+                                                                            : QStringLiteral("Path not found"));
 }
 
-void Form1::CopySettingsToScanner() {
-    cScanDirectories& s = *SCANDIR;
-    s.SetScanDrives(Ticked(Check3));
-    if (Ticked(Check3)) {
-        s.SetScanDriveType(0);
-        const std::pair<QCheckBox*, int32_t> bits[] = {{Check4, 2}, {Check5, 4}, {Check6, 8}, {Check7, 32}, {Check8, 16}};
-        for (const auto& [box, bit] : bits)
-            if (Ticked(box))
-                s.SetScanDriveType(s.ScanDriveType() | bit);
-    }
-    s.SetStartPath(QFile::encodeName(Combo1->currentText()).toStdString());
+ScanSettings Form1::ReadScanSettings() const {
+    ScanSettings s;
+    s.allDrives = Ticked(Check3);
+    const std::pair<QCheckBox*, DriveKindBit> kinds[] = {
+        {Check4, kHardDiskBit}, {Check5, kRemovableBit}, {Check6, kCdRomBit}, {Check7, kNetworkBit}, {Check8, kRamDiskBit}};
+    for (const auto& [box, bit] : kinds)
+        if (Ticked(box))
+            s.driveKinds |= bit;
+    s.searchPath = FileNameBytes(Combo1->currentText());
     const QListWidgetItem* pattern = List1->currentItem();
-    s.SetFilter(pattern && pattern->isSelected() ? pattern->text().toStdString() : std::string());
-    s.SetSubDirectories(Ticked(Check1));
-    s.SetScanDeep(DepthFromText(Combo4->currentText(), locale()));
-    s.SetCustomScan(Ticked(Check2));
-    s.SetCustomScanPath(Combo5->currentData().toInt());
+    s.patterns = pattern && pattern->isSelected() ? pattern->text().toStdString() : std::string();
+    s.subfolders = Ticked(Check1);
+    s.depth = DepthFromText(Combo4->currentText(), locale());
+    s.specialFolder = Ticked(Check2);
+    s.specialFolderCode = Combo5->currentData().toInt();
+    return s;
 }
 
-void Form1::CurrentFile(std::string& File, std::string& Path, bool&) { SCANDIR_CurrentFile(File, Path); }
+// The scanner's events reach the window here. Whatever a handler throws stops
+// at this boundary, said on the warning output; the walk goes on.
+void Form1::CurrentFile(std::string& File, std::string& Path, bool&) {
+    RunStep([&] { SCANDIR_CurrentFile(File, Path); });
+}
 
-void Form1::CurrentFolder(std::string& Path, bool&, bool&) { SCANDIR_CurrentFolder(Path); }
+void Form1::CurrentFolder(std::string& Path, bool&, bool&) {
+    RunStep([&] { SCANDIR_CurrentFolder(Path); });
+}
 
-void Form1::DoneScanning(int32_t&, int32_t& TotalFiles) { SCANDIR_DoneScanning(TotalFiles); }
+void Form1::DoneScanning(int32_t&, int32_t&) {
+    control_->NoteDone();
+    RunStep([&] { SCANDIR_DoneScanning(filesFound_); });
+}
 
 void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path) {
+    // A name that several patterns match is reported once per pattern, each
+    // report right after the last: it is still one file.
+    if (anyFile_ && File == lastFile_ && Path == lastPath_)
+        return;
+    anyFile_ = true;
+    lastFile_ = File;
+    lastPath_ = Path;
     const cScanDirectories& s = *SCANDIR;
     const int64_t size = s.CurrentFileSize();
     if (Ticked(Check10) && Check10->isEnabled())
-        RunStep([&] {
-            found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity());
-        });
+        found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity());
     bytesFound_ += static_cast<double>(size);
-    filesFound_ = s.TotalFiles();
+    if (filesFound_ < INT32_MAX)
+        ++filesFound_;
     countersDirty_ = true;
 }
 
@@ -146,6 +165,12 @@ void Form1::SCANDIR_CurrentFolder(const std::string& Path) {
 }
 
 void Form1::FlushScanView() {
+    if (removing_) {
+        StatusBar1->SetPanelText(2, QStringLiteral("Removing files ... %1 of %2")
+                                        .arg(locale().toString(static_cast<qulonglong>(removalDone_)),
+                                             locale().toString(static_cast<qulonglong>(removalTotal_))));
+        return;
+    }
     if (scanList_->Flush() > 0)
         SelectNewest(ListView2, scanList_);
     if (results_->Flush() > 0)
@@ -157,38 +182,34 @@ void Form1::FlushScanView() {
         countersDirty_ = false;
     }
     if (folderDirty_) {
-        FindPath->setText(QFile::decodeName(QByteArray::fromStdString(folderShown_)));
+        FindPath->setText(FileNameText(folderShown_));
         folderDirty_ = false;
     }
 }
 
 void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
-    doneRaised_ = true;
     FlushScanView();
-    cSettingsStore& store = services_.settings;
-    QString lastScan, objectsFound, totalScans;
-    RunStep([&] {
-        lastScan = store.Read(QStringLiteral("LastScan"), QStringLiteral("LS"));
-        objectsFound = store.Read(QStringLiteral("ObjFound"), QStringLiteral("OF"));
-        totalScans = store.Read(QStringLiteral("TotalScan"), QStringLiteral("TS"));
-    });
-    const double found = LeadingNumber(NUMFILES->text()) + LeadingNumber(objectsFound);
-    // The scan count is a signed 16-bit number: past 32767 it starts again at 0.
-    const double next = std::nearbyint(LeadingNumber(totalScans) + 1);
-    const int scans = (next >= -32768 && next <= 32767) ? static_cast<int>(next) : 0;
-    RunStep([&] { store.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), StoredNumber(scans)); });
-    RunStep([&] { store.Write(QStringLiteral("ObjFound"), QStringLiteral("OF"), StoredNumber(found)); });
-    RunStep([&] { store.Write(QStringLiteral("LastScan"), QStringLiteral("LS"), DateText(locale()) + QStringLiteral(" , ") + TimeText(locale())); });
-    RunStep([&] {
-        Label6_0->setText(store.Read(QStringLiteral("LastScan"), QStringLiteral("LS")));
-        Label8->setText(store.Read(QStringLiteral("ObjFound"), QStringLiteral("OF")));
-        Label10->setText(store.Read(QStringLiteral("TotalScan"), QStringLiteral("TS")));
-    });
+    // "E&xit" ends the program with the scan: nothing of the end of a scan runs.
+    if (exiting_)
+        return;
+    statistics_.CountScan(LeadingNumber(NUMFILES->text()), DateText(locale()) + QStringLiteral(" , ") + TimeText(locale()));
+    ShowStatistics();
     ShowIdle();
     FindPath->setText(QStringLiteral("Scan Completed ..."));
     StatusBar1->SetPanelText(1, QStringLiteral("Total Found: ") + QString::number(TotalFiles));
     StatusBar1->SetPanelText(2, QStringLiteral("Scan Complete: ") + SizeSummary(bytesFound_, TotalFiles));
     StatusBar1->SetPanelText(3, QStringLiteral("Total Scan Time: ") + ElapsedText() + QStringLiteral(" Sec."));
+    const QString problem = statistics_.TakeProblem();
+    if (!problem.isEmpty())
+        Inform(problem);
+}
+
+void Form1::ShowStatistics() {
+    RunStep([&] {
+        Label6_0->setText(statistics_.Text(cUsageStatistics::kLastScan));
+        Label8->setText(statistics_.Text(cUsageStatistics::kObjectsFound));
+        Label10->setText(statistics_.Text(cUsageStatistics::kTotalScans));
+    });
 }
 
 QString Form1::SizeSummary(double bytes, int64_t files) const {

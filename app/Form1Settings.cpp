@@ -94,11 +94,15 @@ void Form1::Combo7_Change() {
 
 // "Browse ..."
 void Form1::Command14_Click() {
-    // Also an empty answer (the dialog was cancelled) and also while the search
-    // path is locked: the box takes whatever came back, and its list keeps every
-    // answer, repeats included.
-    Combo1->setEditText(BrowseForFolder());
-    Combo1->addItem(Combo1->currentText());
+    // A cancelled dialog leaves the search path as it was: an empty path would
+    // make the next scan walk the whole file system. A folder that was chosen
+    // goes in also while the search path is locked, and the box's list keeps
+    // every one, repeats included.
+    const QString folder = BrowseForFolder();
+    if (folder.isEmpty())
+        return;
+    Combo1->setEditText(folder);
+    Combo1->addItem(folder);
 }
 
 QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, QStringLiteral("Select Directory")); }

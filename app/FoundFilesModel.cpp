@@ -1,17 +1,10 @@
 #include "FoundFilesModel.h"
 
-#include <QFile>
+#include "FileNames.h"
 
 #include <algorithm>
 
 namespace fernwick {
-namespace {
-
-QString Decode(std::string_view bytes) {
-    return QFile::decodeName(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())));
-}
-
-} // namespace
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
                         const platform::FoundIdentity& identity) {
@@ -20,7 +13,7 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root] != root) {
         if (roots_.empty() || roots_.back() != root)
             roots_.emplace_back(root);
-        folders_.push_back(Folder{std::string(folder), Decode(folder), static_cast<uint32_t>(roots_.size() - 1)});
+        folders_.push_back(Folder{std::string(folder), FileNameText(folder), static_cast<uint32_t>(roots_.size() - 1)});
     }
     Row row;
     row.folder = static_cast<uint32_t>(folders_.size() - 1);
@@ -54,7 +47,7 @@ std::string_view FoundFiles::NameBytes(std::size_t i) const {
     return std::string_view(nameBlocks_[r.nameOffset >> 32].get() + (r.nameOffset & 0xFFFFFFFFu), r.nameLength);
 }
 
-QString FoundFiles::NameText(std::size_t i) const { return Decode(NameBytes(i)); }
+QString FoundFiles::NameText(std::size_t i) const { return FileNameText(NameBytes(i)); }
 
 FoundFilesModel::FoundFilesModel(FoundFiles& store, Layout layout, QObject* parent)
     : QAbstractTableModel(parent), store_(store), layout_(layout) {}

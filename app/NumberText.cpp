@@ -77,12 +77,16 @@ int16_t DepthFromText(const QString& text, const QLocale& locale) {
 
 namespace fernwick {
 
-QString DateText(const QLocale& locale) { return locale.toString(QDate::currentDate(), QLocale::ShortFormat); }
+QString DateText(const QLocale& locale, const QDate& date) { return locale.toString(date, QLocale::ShortFormat); }
 
-QString TimeText(const QLocale& locale) {
+QString TimeText(const QLocale& locale, const QTime& time) {
     QString format = locale.timeFormat(QLocale::LongFormat);
     format.remove(QLatin1Char('t'));
-    return locale.toString(QTime::currentTime(), format.trimmed());
+    return locale.toString(time, format.trimmed());
 }
+
+QString DateText(const QLocale& locale) { return DateText(locale, QDate::currentDate()); }
+
+QString TimeText(const QLocale& locale) { return TimeText(locale, QTime::currentTime()); }
 
 } // namespace fernwick

@@ -2,7 +2,9 @@
 // in NUMBYTES, the usage statistics in the settings store, the scan time.
 #pragma once
 
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 #include <QString>
 
 #include <cstdint>
@@ -35,5 +37,8 @@ int16_t DepthFromText(const QString& text, const QLocale& locale);
 // user's time format with seconds (a time zone in that format is left out).
 QString DateText(const QLocale& locale);
 QString TimeText(const QLocale& locale);
+// The same for a given date and time.
+QString DateText(const QLocale& locale, const QDate& date);
+QString TimeText(const QLocale& locale, const QTime& time);
 
 } // namespace fernwick

@@ -3,6 +3,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QOperatingSystemVersion>
 #include <QProcess>
@@ -66,10 +67,37 @@ QString QtSettingsStore::Read(const QString& section, const QString& key) {
     return Store().value(Address(section, key)).toString();
 }
 
-void QtSettingsStore::Write(const QString& section, const QString& key, const QString& value) {
+QString UnsafeSettingsFile(const QString& path) {
+    const QFileInfo file(path);
+    if (file.isSymLink())
+        return QStringLiteral("it is a link, which is not followed");
+    if (!file.exists())
+        return {};
+    if (file.isDir())
+        return QStringLiteral("it is a folder");
+    if (!file.isFile())
+        return QStringLiteral("it is not a plain file");
+    if (!file.isWritable())
+        return QStringLiteral("it cannot be written");
+    return {};
+}
+
+bool QtSettingsStore::Write(const QString& section, const QString& key, const QString& value, QString& problem) {
     QSettings store = Store();
+    if (store.format() == QSettings::IniFormat) {
+        problem = UnsafeSettingsFile(store.fileName());
+        if (!problem.isEmpty())
+            return false;
+    }
     store.setValue(Address(section, key), value);
     store.sync();
+    if (store.status() != QSettings::NoError) {
+        problem = QStringLiteral("it cannot be written");
+        return false;
+    }
+    return true;
 }
+
+QString QtSettingsStore::Location() const { return QDir::toNativeSeparators(Store().fileName()); }
 
 } // namespace fernwick

@@ -24,10 +24,19 @@ public:
 
 // QSettings, user scope, organisation "@RQ": an INI file (on Linux
 // ~/.config/@RQ.ini), on Windows the registry; a section is a group.
+//
+// The INI file is written only when a plain file (or nothing) stands at its
+// place. QSettings would write through a link to whatever it points at, and a
+// home folder can be someone else's to plant links in.
 class QtSettingsStore final : public cSettingsStore {
 public:
     QString Read(const QString& section, const QString& key) override;
-    void Write(const QString& section, const QString& key, const QString& value) override;
+    bool Write(const QString& section, const QString& key, const QString& value, QString& problem) override;
+    QString Location() const override;
 };
+
+// Why the settings file at `path` must not be written (a link, a folder, a file
+// that cannot be written), or empty text when it may.
+QString UnsafeSettingsFile(const QString& path);
 
 } // namespace fernwick

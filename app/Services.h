@@ -6,9 +6,15 @@
 
 #include <QString>
 
+#include <chrono>
+#include <functional>
+
 class QWidget;
 
 namespace fernwick {
+
+// The title of the program's own message boxes.
+inline constexpr const char* kMessageBoxTitle = "QUORVANE SOFTWARE";
 
 class cMessageBoxes {
 public:
@@ -44,7 +50,11 @@ public:
     virtual ~cSettingsStore() = default;
     // Empty text for a value never written.
     virtual QString Read(const QString& section, const QString& key) = 0;
-    virtual void Write(const QString& section, const QString& key, const QString& value) = 0;
+    // False when the value could not be kept, with the reason in `problem`.
+    virtual bool Write(const QString& section, const QString& key, const QString& value, QString& problem) = 0;
+    // Where the values are kept, as the user would look for it (a file, a
+    // registry key).
+    virtual QString Location() const = 0;
 };
 
 // Not owned by the window; each must outlive it.
@@ -53,6 +63,9 @@ struct Form1Services {
     cFolderPicker& folders;
     cDocumentOpener& documents;
     cSettingsStore& settings;
+    // The clock that paces the window's event passes during a scan or a
+    // removal; tests step it by hand.
+    std::function<std::chrono::steady_clock::time_point()> clock = &std::chrono::steady_clock::now;
 };
 
 } // namespace fernwick

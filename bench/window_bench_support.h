@@ -62,9 +62,11 @@ public:
         const auto it = values_.find(section + QLatin1Char('/') + key);
         return it == values_.end() ? QString() : it->second;
     }
-    void Write(const QString& section, const QString& key, const QString& value) override {
+    bool Write(const QString& section, const QString& key, const QString& value, QString&) override {
         values_[section + QLatin1Char('/') + key] = value;
+        return true;
     }
+    QString Location() const override { return QStringLiteral("memory"); }
 
 private:
     std::map<QString, QString> values_;

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -262,7 +263,6 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
              fs::remove(r / "sub/victim.tmp");
              fs::create_symlink(outside / "victim.tmp", r / "sub/victim.tmp");
          }},
-        {"file gone", [](const fs::path& r, const fs::path&) { fs::remove(r / "sub/victim.tmp"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -288,45 +288,154 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
     }
 }
 
-TEST_F(ResultsTest, ALogThatCannotBeWrittenIsReportedOnceAndRemovalGoesOn) {
-    Make("a.tmp");
-    Make("b.tmp");
+TEST_F(ResultsTest, AFileAlreadyGoneLeavesTheListAndCountsNowhere) {
+    Make("gone.tmp", 100);
+    Make("here.tmp", 10);
+    ScanTree();
+    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    fs::remove(root / "gone.tmp"); // someone else removed it meanwhile
+    Find<QPushButton>("Command11")->click();
+    Remove();
+    EXPECT_EQ(Results()->rowCount(), 0);
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 10 Bytes [0.00 MB] Found in1 Files");
+    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before - 110) << "both rows left the list";
+    EXPECT_EQ(boxes.shown.size(), 1u) << "not a failure";
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [](const std::string& l) { return l.find("NOT REMOVED: the file is gone") != l.npos; }),
+              1);
+
+    // The next press has nothing left to report.
+    Remove();
+    EXPECT_EQ(Panel2(), kNothing);
+    EXPECT_EQ(boxes.shown.size(), 1u);
+}
+
+// A record that cannot be written is never passed over: the user is asked once,
+// with the reason, before the first file without one goes.
+TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
+    const fs::path target = fs::path(QFile::encodeName(dir.path()).toStdString()) / "target";
     struct Case {
         const char* name;
         std::function<QString()> logPath;
     };
-    const fs::path target = fs::path(QFile::encodeName(dir.path()).toStdString()) / "target";
-    const std::vector<Case> cases = {
+    const std::vector<Case> places = {
         {"a link at the log's name",
          [&] {
              std::ofstream(target) << "keep";
-             fs::create_symlink(target, fs::path(QFile::encodeName(dir.path()).toStdString()) / "link.log");
+             const fs::path link = fs::path(QFile::encodeName(dir.path()).toStdString()) / "link.log";
+             fs::remove(link);
+             fs::create_symlink(target, link);
              return dir.filePath("link.log");
          }},
-        {"a folder where the log's folder should be",
+        {"a file where the log's folder should be",
          [&] {
              std::ofstream(QFile::encodeName(dir.filePath("blocker")).toStdString()) << "";
              return dir.filePath("blocker/Fernwick.Log");
          }},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        Build();
-        boxes.shown.clear();
-        form->SetRemovalLogFile(c.logPath());
-        Make("a.tmp");
-        Make("b.tmp");
-        ScanTree();
-        Find<QPushButton>("Command11")->click();
-        Remove();
-        EXPECT_EQ(Results()->rowCount(), 0);
-        EXPECT_FALSE(fs::exists(root / "a.tmp"));
-        ASSERT_EQ(boxes.shown.size(), 2u);
-        EXPECT_TRUE(boxes.shown[1].text.startsWith("The removal log could not be written"));
-        EXPECT_TRUE(boxes.shown[1].text.contains(form->RemovalLogFile()));
+    for (const auto& place : places) {
+        for (const bool goOn : {true, false}) {
+            SCOPED_TRACE(std::string(place.name) + (goOn ? ", go on" : ", stop"));
+            Build();
+            boxes.shown.clear();
+            boxes.answers = {FakeBoxes::Answer::Yes, goOn ? FakeBoxes::Answer::Yes : FakeBoxes::Answer::No};
+            form->SetRemovalLogFile(place.logPath());
+            Make("a.tmp");
+            Make("b.tmp");
+            ScanTree();
+            Find<QPushButton>("Command11")->click();
+            Remove();
+            ASSERT_GE(boxes.shown.size(), 2u);
+            const auto& question = boxes.shown[1];
+            EXPECT_EQ(question.buttons, cMessageBoxes::Buttons::YesNo);
+            EXPECT_TRUE(question.text.startsWith("The removal log could not be written")) << question.text.toStdString();
+            EXPECT_TRUE(question.text.contains(form->RemovalLogFile()));
+            // The system's own words say why.
+            const QString why = question.text.section(QLatin1Char('\n'), 2, 2);
+            EXPECT_FALSE(why.isEmpty()) << question.text.toStdString();
+            if (goOn) {
+                EXPECT_EQ(Results()->rowCount(), 0);
+                EXPECT_FALSE(fs::exists(root / "a.tmp"));
+                EXPECT_FALSE(fs::exists(root / "b.tmp"));
+                ASSERT_EQ(boxes.shown.size(), 3u) << "asked once, then told how many went without a record";
+                EXPECT_TRUE(boxes.shown[2].text.startsWith("2 files have no record")) << boxes.shown[2].text.toStdString();
+                EXPECT_EQ(Panel2(), "Total Space Recovered : 0 Bytes [0.00 MB] Found in2 Files");
+            } else {
+                EXPECT_EQ(Results()->rowCount(), 2) << "nothing removed";
+                EXPECT_TRUE(fs::exists(root / "a.tmp"));
+                EXPECT_TRUE(fs::exists(root / "b.tmp"));
+                EXPECT_EQ(boxes.shown.size(), 2u);
+                EXPECT_EQ(Panel2(), kNothing);
+            }
+        }
     }
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
+}
+
+TEST_F(ResultsTest, ALogThatCannotBeOpenedIsReportedWithItsReasonAlsoWhenNothingIsRemoved) {
+    std::ofstream(QFile::encodeName(dir.filePath("blocker")).toStdString()) << "";
+    form->SetRemovalLogFile(dir.filePath("blocker/Fernwick.Log"));
+    ScanTree();
+    Remove();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("The removal log could not be written"));
+    EXPECT_GE(boxes.shown[0].text.count(QLatin1Char('\n')), 2) << "the path, then the reason";
+}
+
+// The window's events run while files are removed: it repaints, shows how far
+// the removal has come, and takes no other action until the removal is over.
+TEST_F(ResultsTest, TheWindowStaysLiveButTakesNoActionDuringARemoval) {
+    // A clock that moves 20 ms at every reading: every chance to let events run
+    // is taken.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    Form1Services services{boxes, folders, documents, settings};
+    services.clock = [now] { return *now += std::chrono::milliseconds(20); };
+    form = std::make_unique<Form1>(services);
+    form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+    form->show();
+    for (int i = 0; i < 20; ++i)
+        Make("f" + std::to_string(i) + ".tmp");
+    Make("kept.tmp");
+    ScanTree();
+    form->ShowPage(Form1::kResultPage);
+    for (int i = 0; i < 20; ++i)
+        Tick(QString::fromStdString("f" + std::to_string(i) + ".tmp"));
+
+    struct Seen {
+        QString panel;
+        std::size_t left;
+        bool finishEnabled;
+    };
+    std::vector<Seen> seen;
+    bool closedDuring = false;
+    boxes.whileOpen = [&] {
+        if (boxes.shown.size() != 1)
+            return;
+        QTimer::singleShot(0, form.get(), [&] {
+            std::size_t left = 0;
+            for (const auto& e : fs::directory_iterator(root))
+                left += e.is_regular_file() && e.path().filename() != "kept.tmp";
+            seen.push_back({Panel2(), left, Find<QPushButton>("Command13")->isEnabled()});
+            Find<QPushButton>("Command13")->click(); // "Finish": must not act now
+            form->close();
+            closedDuring = form->isVisible();
+        });
+    };
+    Remove();
+    ASSERT_EQ(seen.size(), 1u) << "the window's events ran during the removal";
+    EXPECT_TRUE(seen[0].panel.startsWith("Removing files ... ")) << seen[0].panel.toStdString();
+    EXPECT_TRUE(seen[0].panel.endsWith(" of 20")) << seen[0].panel.toStdString();
+    EXPECT_GT(seen[0].left, 0u) << "the removal was still going";
+    EXPECT_FALSE(seen[0].finishEnabled);
+    EXPECT_TRUE(closedDuring) << "a close waits for the removal to end";
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 0 Bytes [0.00 MB] Found in20 Files");
+    EXPECT_TRUE(Find<QPushButton>("Command13")->isEnabled());
+    EXPECT_EQ(Names(), QStringList({"kept.tmp"})) << "Finish was not carried out";
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kResultPage});
+    EXPECT_TRUE(WaitUntil([&] { return !form->isVisible(); })) << "the close comes once the removal is over";
 }
 
 TEST(RemovalLog, PlaceAndRecordForm) {

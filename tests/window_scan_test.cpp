@@ -280,7 +280,7 @@ TEST_F(ScanTest, StatusTextsInALocaleWithADecimalComma) {
     ASSERT_EQ(atStart.size(), 3u);
     EXPECT_EQ(atStart[0], "Searching....");
     EXPECT_EQ(atStart[1], "0 Bytes [0,00 MB] Found in0 Files");
-    EXPECT_TRUE(atStart[2].endsWith(" Sec."));
+    EXPECT_EQ(atStart[2], "0 Sec.") << "no time has passed when the scan starts";
     EXPECT_EQ(Panel(2), "Scan Complete: 1294539426 Bytes [1.234,57 MB] Found in2 Files");
     EXPECT_EQ(List("ListView1")->index(0, 0).data().toString(), "647.269.713");
 }
@@ -358,17 +358,52 @@ TEST_F(ScanTest, RowsSwitchedOffOnlyCount) {
     EXPECT_EQ(boxes.shown[0].text, "No Results found in the Last Scan...");
 }
 
-TEST_F(ScanTest, EveryReportGetsItsRowsAndItsBytes) {
-    // "*._mp" stands twice in the default list: the file is reported twice.
+TEST_F(ScanTest, AFileThatSeveralPatternsMatchIsOneFoundFile) {
+    // "*._mp" stands twice in the default list, and "~b.tmp" matches both
+    // "~*.*" and "*.tmp": the scanner reports each twice, one report right after
+    // the other.
     MakeFile(Path("x._mp"), 1000);
-    for (int i = 0; i < 4; ++i)
+    MakeFile(Path("~b.tmp"), 1000);
+    for (int i = 0; i < 3; ++i)
         MakeFile(Path(QStringLiteral("f%1.tmp").arg(i)), 1000);
     Scan();
-    EXPECT_EQ(List("ListView1")->rowCount(), 6);
-    EXPECT_EQ(List("ListView2")->rowCount(), 6);
-    EXPECT_EQ(Text("NUMBYTES"), "6000");
-    EXPECT_EQ(Text("NUMFILES"), "6");
+    EXPECT_EQ(form->Scanner().TotalFiles(), 7) << "the scanner's own count is per report";
+    EXPECT_EQ(List("ListView1")->rowCount(), 5);
+    EXPECT_EQ(List("ListView2")->rowCount(), 5);
+    EXPECT_EQ(Text("NUMBYTES"), "5000");
+    EXPECT_EQ(Text("NUMFILES"), "5");
+    EXPECT_EQ(Panel(1), "Total Found: 5");
+    EXPECT_EQ(Panel(2), "Scan Complete: 5000 Bytes [0.00 MB] Found in5 Files");
+    EXPECT_EQ(settings.values["ObjFound/OF"], " 5");
     EXPECT_EQ(List("ListView1")->index(0, 0).data().toString(), "1,000");
+
+    // Every row can be removed, and nothing is left that could not.
+    Find<QPushButton>("Command11")->click();
+    form->SetRemovalLogFile(dir.filePath("Fernwick.Log"));
+    Find<QPushButton>("Command12")->click();
+    EXPECT_EQ(List("ListView1")->rowCount(), 0);
+    EXPECT_EQ(Panel(2), "Total Space Recovered : 5000 Bytes [0.00 MB] Found in5 Files");
+    EXPECT_EQ(boxes.shown.size(), 1u) << "no failure message";
+}
+
+TEST_F(ScanTest, StatisticsThatCannotBeSavedAreReportedOnceAndCountedInMemory) {
+    MakeFile(Path("a.tmp"), 1);
+    settings.values = {{"TotalScan/TS", " 4"}, {"ObjFound/OF", " 10"}};
+    Build();
+    SetSearchPath(Path(""));
+    settings.failWrites = QStringLiteral("it is a link, which is not followed");
+    Scan();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.contains("/home/someone/.config/@RQ.ini")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains("it is a link")) << boxes.shown[0].text.toStdString();
+    EXPECT_EQ(boxes.shown[0].title, "QUORVANE SOFTWARE");
+    EXPECT_EQ(Text("Label10"), " 5");
+    EXPECT_EQ(Text("Label8"), " 11");
+    Scan();
+    EXPECT_EQ(boxes.shown.size(), 1u) << "said once";
+    EXPECT_EQ(Text("Label10"), " 6") << "counted on in memory";
+    EXPECT_EQ(Text("Label8"), " 12");
+    EXPECT_EQ(settings.values["TotalScan/TS"], " 4") << "nothing reached the store";
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include <QSettings>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace fernwick::testing {
 namespace {
 
@@ -32,8 +34,10 @@ TEST_F(SettingsStoreTest, ValuesReadBackUnchangedInALaterRun) {
     };
     {
         QtSettingsStore store;
+        QString problem;
         for (const auto& c : cases)
-            store.Write(QLatin1String(c.section), QLatin1String(c.key), c.value);
+            ASSERT_TRUE(store.Write(QLatin1String(c.section), QLatin1String(c.key), c.value, problem))
+                << problem.toStdString();
     }
     QtSettingsStore later;
     for (const auto& c : cases)
@@ -47,11 +51,71 @@ TEST_F(SettingsStoreTest, AValueNeverWrittenReadsEmpty) {
 
 TEST_F(SettingsStoreTest, ValuesLiveInThePerUserIniFileOfRQ) {
     QtSettingsStore store;
-    store.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), QStringLiteral(" 3"));
+    QString problem;
+    store.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), QStringLiteral(" 3"), problem);
     const QString file = home.filePath(QStringLiteral("@RQ.ini"));
     ASSERT_TRUE(QFile::exists(file));
+    EXPECT_EQ(store.Location(), QDir::toNativeSeparators(file));
     QSettings ini(file, QSettings::IniFormat);
     EXPECT_EQ(ini.value(QStringLiteral("TotalScan/TS")).toString(), " 3");
+}
+
+// Whoever can plant a link at the store's place must not get another file
+// overwritten, least of all when the program runs as root with their home.
+TEST_F(SettingsStoreTest, NothingIsWrittenThroughALinkIntoAFolderOrAnUnwritableFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const QString& store, const QString& other)> plant;
+        const char* problem;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const QString& store, const QString& other) { ASSERT_TRUE(QFile::link(other, store)); }, "link"},
+        {"a link to nothing",
+         [](const QString& store, const QString& other) {
+             QFile::remove(other);
+             ASSERT_TRUE(QFile::link(other, store));
+         },
+         "link"},
+        {"a folder", [](const QString& store, const QString&) { ASSERT_TRUE(QDir().mkpath(store)); }, "folder"},
+        {"a file that cannot be written",
+         [](const QString& store, const QString&) {
+             QFile file(store);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write("[TotalScan]\nTS=\" 1\"\n");
+             file.close();
+             file.setPermissions(QFileDevice::ReadOwner);
+         },
+         "cannot be written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string(c.name) == "a file that cannot be written" && geteuid() == 0)
+            continue; // root writes it all the same
+        QTemporaryDir place;
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, place.path());
+        const QString store = place.filePath(QStringLiteral("@RQ.ini"));
+        const QString other = place.filePath(QStringLiteral("precious"));
+        {
+            QFile file(other);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("precious");
+        }
+        c.plant(store, other);
+        QtSettingsStore settings;
+        QString problem;
+        EXPECT_FALSE(settings.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), QStringLiteral(" 2"), problem));
+        EXPECT_TRUE(problem.contains(QLatin1String(c.problem))) << problem.toStdString();
+        QFile file(other);
+        if (file.open(QIODevice::ReadOnly)) {
+            EXPECT_EQ(file.readAll(), "precious");
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(other)) << "nothing was created where the link points";
+        }
+        if (std::string(c.name).rfind("a link", 0) == 0) {
+            EXPECT_TRUE(QFileInfo(store).isSymLink());
+        }
+    }
 }
 
 // A clock the test moves by hand.

@@ -215,7 +215,6 @@ struct BrowseCase {
 
 TEST_F(SettingsTest, BrowsePutsTheAnswerIntoTheSearchPathAndItsList) {
     const BrowseCase cases[] = {
-        {"cancelled", QString()},
         {"a folder", QStringLiteral("/srv/data")},
         {"259 characters", QStringLiteral("/") + QString(258, QLatin1Char('a'))},
         {"longer than 260 characters", QStringLiteral("/") + QString(700, QLatin1Char('b'))},
@@ -232,6 +231,18 @@ TEST_F(SettingsTest, BrowsePutsTheAnswerIntoTheSearchPathAndItsList) {
         EXPECT_EQ(path->itemText(0), c.answer) << c.name;
         EXPECT_EQ(folders.titles, std::vector<QString>{"Select Directory"}) << c.name;
     }
+}
+
+TEST_F(SettingsTest, ACancelledBrowseLeavesTheSearchPathAsItWas) {
+    // An empty search path scans the whole file system: a dialog the user
+    // backed out of must not widen the next scan to that.
+    auto* path = Find<cLockableComboBox>("Combo1");
+    const QString before = path->currentText();
+    ASSERT_FALSE(before.isEmpty());
+    folders.answers = {QString()};
+    Find<QPushButton>("Command14")->click();
+    EXPECT_EQ(path->currentText(), before);
+    EXPECT_EQ(path->count(), 0);
 }
 
 TEST_F(SettingsTest, BrowsingTheSameFolderTwiceListsItTwice) {
@@ -253,10 +264,9 @@ TEST_F(SettingsTest, BrowseListKeepsEveryAnswerInOrder) {
         browse->click();
     auto* path = Find<cLockableComboBox>("Combo1");
     EXPECT_EQ(path->currentText(), "/b");
-    ASSERT_EQ(path->count(), 3);
+    ASSERT_EQ(path->count(), 2) << "the cancelled dialog adds nothing";
     EXPECT_EQ(path->itemText(0), "/a");
-    EXPECT_EQ(path->itemText(1), QString());
-    EXPECT_EQ(path->itemText(2), "/b");
+    EXPECT_EQ(path->itemText(1), "/b");
 }
 
 TEST_F(SettingsTest, BrowseChangesTheSearchPathEvenWhileItIsLocked) {

@@ -197,6 +197,7 @@ TEST_F(ShutDownTest, ExitDuringAScanEndsTheProgramWithoutAFarewell) {
     }));
     EXPECT_LT(scanner.TotalFolders(), 300);
     EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_TRUE(settings.values.empty()) << "the aborted scan is not counted";
 }
 
 } // namespace

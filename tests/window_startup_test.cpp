@@ -29,11 +29,39 @@ TEST_F(StartUpTest, UsageStatisticsAreShownExactlyAsStored) {
     EXPECT_EQ(Find<QLabel>("Label10")->text(), " 1");
 }
 
+// What the warning output receives while it is installed.
+class CapturedWarnings {
+public:
+    CapturedWarnings() { previous_ = qInstallMessageHandler(&Capture); }
+    ~CapturedWarnings() {
+        qInstallMessageHandler(previous_);
+        Lines().clear();
+    }
+    CapturedWarnings(const CapturedWarnings&) = delete;
+    CapturedWarnings& operator=(const CapturedWarnings&) = delete;
+    static QStringList& Lines() {
+        static QStringList lines;
+        return lines;
+    }
+
+private:
+    static void Capture(QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            Lines() << text;
+    }
+    QtMessageHandler previous_;
+};
+
 TEST_F(StartUpTest, AnUnreadableStoreBlanksTheStatisticsAndStartUpGoesOn) {
     settings.failReads = true;
+    CapturedWarnings warnings;
     Build();
     for (const char* name : {"Label6_0", "Label8", "Label10"})
         EXPECT_EQ(Find<QLabel>(name)->text(), QString()) << name;
+    // What went wrong reaches the warning output, with the exception's own text.
+    ASSERT_FALSE(CapturedWarnings::Lines().isEmpty());
+    EXPECT_TRUE(CapturedWarnings::Lines().first().contains("settings store unreadable"))
+        << CapturedWarnings::Lines().first().toStdString();
     EXPECT_EQ(Find<QListWidget>("List1")->count(), 18);
     EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), Qt::Checked);
 }

@@ -36,6 +36,8 @@ public:
         Buttons buttons;
     };
     std::vector<Shown> shown;
+    // Yes/No boxes take these answers in turn, then `answer`.
+    std::deque<Answer> answers;
     Answer answer = Answer::Yes;
     // Runs while the box is "open", as a person's clicks would.
     std::function<void()> whileOpen;
@@ -44,7 +46,13 @@ public:
         shown.push_back({text, title, icon, buttons});
         if (whileOpen)
             whileOpen();
-        return buttons == Buttons::Ok ? Answer::Ok : answer;
+        if (buttons == Buttons::Ok)
+            return Answer::Ok;
+        if (answers.empty())
+            return answer;
+        const Answer next = answers.front();
+        answers.pop_front();
+        return next;
     }
 };
 
@@ -76,6 +84,8 @@ class FakeSettings : public cSettingsStore {
 public:
     std::map<QString, QString> values; // "section/key" -> value
     bool failReads = false;
+    QString failWrites; // the reason every write fails with, when not empty
+    int writes = 0;
 
     QString Read(const QString& section, const QString& key) override {
         if (failReads)
@@ -83,9 +93,16 @@ public:
         const auto it = values.find(section + QLatin1Char('/') + key);
         return it == values.end() ? QString() : it->second;
     }
-    void Write(const QString& section, const QString& key, const QString& value) override {
+    bool Write(const QString& section, const QString& key, const QString& value, QString& problem) override {
+        ++writes;
+        if (!failWrites.isEmpty()) {
+            problem = failWrites;
+            return false;
+        }
         values[section + QLatin1Char('/') + key] = value;
+        return true;
     }
+    QString Location() const override { return QStringLiteral("/home/someone/.config/@RQ.ini"); }
 };
 
 // Spins the event loop until `done` holds or `ms` milliseconds have passed.

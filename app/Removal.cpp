@@ -1,0 +1,89 @@
+#include "Removal.h"
+
+#include "FileNames.h"
+#include "NumberText.h"
+#include "RemovalLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+namespace fernwick {
+
+QString SystemMessage(int error) { return error ? qt_error_string(error) : QStringLiteral("unknown error"); }
+
+cRemoval::cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks)
+    : store_(store), locale_(locale), hooks_(std::move(hooks)) {
+    QDir().mkpath(QFileInfo(logPath).path());
+    if (!log_.Open(FileNameBytes(logPath)))
+        logProblem_ = SystemMessage(log_.Error());
+}
+
+bool cRemoval::Record(const std::string& line) {
+    if (log_.IsOpen() && log_.AppendLine(line))
+        return true;
+    if (logProblem_.isEmpty())
+        logProblem_ = SystemMessage(log_.Error());
+    return false;
+}
+
+const std::string& cRemoval::Stamp(const std::string& name, const std::string& folder) {
+    const QDateTime now = QDateTime::currentDateTime();
+    const qint64 second = now.toSecsSinceEpoch();
+    if (second != stampSecond_) {
+        stampSecond_ = second;
+        date_ = DateText(locale_, now.date()).toStdString();
+        time_ = TimeText(locale_, now.time()).toStdString();
+    }
+    line_ = LogRecord({name, folder, date_, time_});
+    return line_;
+}
+
+RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
+    RemovalTally tally;
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const std::size_t i = rows[n];
+        const std::string name = LogText(store_.NameBytes(i));
+        const std::string folder = LogText(store_.FolderBytes(i));
+        // The record goes to the log before the file goes: a crash in between
+        // leaves a record too many, never one too few.
+        const bool recorded = Record(Stamp(name, folder));
+        if (!recorded) {
+            if (!asked_) {
+                asked_ = true;
+                goOn_ = hooks_.goOnWithoutRecord && hooks_.goOnWithoutRecord(logProblem_);
+            }
+            if (!goOn_) {
+                tally.stopped = true;
+                break;
+            }
+            ++tally.unrecorded;
+        }
+        const auto outcome =
+            platform::RemoveFoundFile(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
+        const double size = static_cast<double>(store_.At(i).size);
+        if (outcome.result == platform::RemoveResult::Removed) {
+            ++tally.removed;
+            tally.bytes += size;
+            tally.leaving.push_back(i);
+            tally.leavingBytes += size;
+        } else {
+            const std::string why = platform::Describe(outcome);
+            if (recorded)
+                Record(LogRecord({name, folder, date_, time_, "NOT REMOVED: " + why}));
+            if (outcome.result == platform::RemoveResult::Gone) {
+                // Someone else removed it: the row has nothing left to offer.
+                ++tally.gone;
+                tally.leaving.push_back(i);
+                tally.leavingBytes += size;
+            } else {
+                tally.notRemoved.push_back({i, why});
+            }
+        }
+        if (hooks_.progress)
+            hooks_.progress(n + 1, rows.size());
+    }
+    return tally;
+}
+
+} // namespace fernwick

@@ -1,0 +1,89 @@
+// Removing the files of the ticked rows ("Remove Selected"). Each file gets its
+// record in the removal log first, then it is removed only if it is still the
+// very file the scan found: the check itself is RemoveFoundFile's (the folder
+// reached again from the scan's root without following links, the entry's
+// device, inode, birth time and kind compared with what the scan recorded).
+//
+// The log is opened when the object is made and closed when it goes, so a
+// press that removes nothing still creates it. The window shows the tally.
+#pragma once
+
+#include "FoundFilesModel.h"
+#include "platform/AppendLog.h"
+
+#include <QLocale>
+#include <QString>
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace fernwick {
+
+struct RemovalTally {
+    struct NotRemoved {
+        std::size_t row; // in the store
+        std::string reason;
+    };
+    int removed = 0;   // files removed
+    double bytes = 0;  // their sizes together
+    int gone = 0;      // already gone when their turn came: nobody's failure, nothing recovered
+    std::vector<NotRemoved> notRemoved;
+    // Store rows that leave the list: the removed files and those already gone.
+    std::vector<std::size_t> leaving;
+    double leavingBytes = 0;
+    // Files whose record could not be written, removed or tried all the same
+    // because the user chose to go on.
+    int unrecorded = 0;
+    // The user chose not to go on without a record: the files after that point
+    // were left alone.
+    bool stopped = false;
+};
+
+class cRemoval {
+public:
+    struct Hooks {
+        // Called after each file, with how many of how many are done: the window
+        // lets its events run here.
+        std::function<void(std::size_t done, std::size_t total)> progress;
+        // The first record that could not be written: go on without records?
+        // `why` is the system's reason.
+        std::function<bool(const QString& why)> goOnWithoutRecord;
+    };
+
+    // Opens the log at `logPath` for appending (creating it when missing).
+    cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks);
+    Q_DISABLE_COPY_MOVE(cRemoval)
+
+    // Why the log could not be opened or written, or empty text.
+    const QString& LogProblem() const { return logProblem_; }
+    // True when the user has already been asked about a failing log.
+    bool Asked() const { return asked_; }
+
+    // Removes the files of `rows` (store rows, in the list's order).
+    RemovalTally Run(const std::vector<std::size_t>& rows);
+
+private:
+    // Writes one line to the log; false (with LogProblem set) when it fails.
+    bool Record(const std::string& line);
+    // The date and time for a record, read now; formatted anew only when the
+    // second has changed, which keeps a 100,000-file press from spending its
+    // time in the locale's formatting.
+    const std::string& Stamp(const std::string& name, const std::string& folder);
+
+    const FoundFiles& store_;
+    QLocale locale_;
+    Hooks hooks_;
+    platform::AppendLog log_;
+    QString logProblem_;
+    bool asked_ = false;
+    bool goOn_ = true;
+    qint64 stampSecond_ = -1;
+    std::string date_, time_, line_;
+};
+
+// The system's message for an error number of the removal log.
+QString SystemMessage(int error);
+
+} // namespace fernwick

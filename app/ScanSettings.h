@@ -1,0 +1,31 @@
+// The settings of one scan: read from the Settings page once, when "Scan" is
+// pressed, and handed to the scanner in one go. Nothing else reads the page's
+// controls for a scan.
+#pragma once
+
+#include "cScanDirectories.h"
+
+#include <cstdint>
+#include <string>
+
+namespace fernwick {
+
+struct ScanSettings {
+    bool allDrives = false;
+    // The kinds of drive ticked, one bit each; handed on only with allDrives, so
+    // that otherwise the scanner keeps the mask of an earlier scan.
+    int32_t driveKinds = 0;
+    std::string searchPath; // as bytes, the way the scanner takes paths
+    std::string patterns;   // empty when no entry of the list is selected
+    bool subfolders = true;
+    int16_t depth = 0;
+    bool specialFolder = false;
+    int32_t specialFolderCode = 0;
+
+    // Sets the scanner's properties from these settings, in a fixed order: drive
+    // mode, drive kinds, search path, patterns, sub-folders, depth, special
+    // folder and its code.
+    void ApplyTo(cScanDirectories& scanner) const;
+};
+
+} // namespace fernwick
