@@ -1,0 +1,176 @@
+// Removal and the scan's state, without a window: the tally a removal returns,
+// its log records, and the states a scan goes through.
+#include "window_support.h"
+
+#include "Removal.h"
+#include "ScanControl.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace fernwick::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Scans `root` with the default patterns into a store, as the window does.
+class Collector : public cScanDirectoriesEvents {
+public:
+    Collector(cScanDirectories& scanner, FoundFiles& store) : scanner_(scanner), store_(store) {}
+    void CurrentFile(std::string& File, std::string& Path, bool&) override {
+        store_.Append(scanner_.CurrentRoot(), Path, File, scanner_.CurrentFileSize(), scanner_.CurrentFileIdentity());
+    }
+    void CurrentFolder(std::string&, bool&, bool&) override {}
+    void DoneScanning(int32_t&, int32_t&) override {}
+
+private:
+    cScanDirectories& scanner_;
+    FoundFiles& store_;
+};
+
+class RemovalTest : public ::testing::Test {
+protected:
+    void SetUp() override { root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree"; }
+
+    void Make(const std::string& name, std::size_t size) {
+        fs::create_directories(root);
+        std::ofstream(root / name, std::ios::binary) << std::string(size, 'x');
+    }
+    void Scan() {
+        cScanDirectories scanner;
+        Collector collector(scanner, store);
+        scanner.SetListener(&collector);
+        scanner.SetFilter("*.tmp");
+        scanner.SetStartPath(root.string());
+        scanner.BeginScanning();
+    }
+    std::size_t RowOf(const std::string& name) const {
+        for (std::size_t i = 0; i < store.Size(); ++i)
+            if (store.NameBytes(i) == name)
+                return i;
+        ADD_FAILURE() << name;
+        return 0;
+    }
+    std::vector<std::string> LogLines() const {
+        std::ifstream in(QFile::encodeName(LogPath()).toStdString(), std::ios::binary);
+        std::vector<std::string> lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line);
+        return lines;
+    }
+    QString LogPath() const { return dir.filePath("Fernwick.Log"); }
+
+    QTemporaryDir dir;
+    fs::path root;
+    FoundFiles store;
+    QLocale locale{QLocale::English, QLocale::UnitedStates};
+};
+
+TEST_F(RemovalTest, TheTallySaysWhatWentWhatWasGoneAndWhatStayedAndWhy) {
+    Make("removed.tmp", 100);
+    Make("gone.tmp", 20);
+    Make("locked.tmp", 3);
+    Make("replaced.tmp", 4);
+    Scan();
+    ASSERT_EQ(store.Size(), 4u);
+    fs::remove(root / "gone.tmp");
+    chmod((root / "locked.tmp").c_str(), 0444);
+    fs::remove(root / "replaced.tmp");
+    std::ofstream(root / "replaced.tmp") << "another";
+
+    std::vector<std::pair<std::size_t, std::size_t>> progress;
+    cRemoval removal(store, LogPath(), locale, {[&](std::size_t d, std::size_t t) { progress.emplace_back(d, t); }, {}});
+    const std::vector<std::size_t> rows = {RowOf("removed.tmp"), RowOf("gone.tmp"), RowOf("locked.tmp"),
+                                           RowOf("replaced.tmp")};
+    const RemovalTally tally = removal.Run(rows);
+
+    EXPECT_EQ(tally.removed, 1);
+    EXPECT_EQ(tally.bytes, 100);
+    EXPECT_EQ(tally.gone, 1);
+    EXPECT_EQ(tally.leaving, (std::vector<std::size_t>{RowOf("removed.tmp"), RowOf("gone.tmp")}));
+    EXPECT_EQ(tally.leavingBytes, 120);
+    ASSERT_EQ(tally.notRemoved.size(), 2u);
+    EXPECT_EQ(tally.notRemoved[0].row, RowOf("locked.tmp"));
+    EXPECT_NE(tally.notRemoved[0].reason.find("read-only"), std::string::npos) << tally.notRemoved[0].reason;
+    EXPECT_EQ(tally.notRemoved[1].row, RowOf("replaced.tmp"));
+    EXPECT_NE(tally.notRemoved[1].reason.find("another file"), std::string::npos) << tally.notRemoved[1].reason;
+    EXPECT_EQ(tally.unrecorded, 0);
+    EXPECT_FALSE(tally.stopped);
+    EXPECT_TRUE(removal.LogProblem().isEmpty());
+    EXPECT_EQ(progress, (std::vector<std::pair<std::size_t, std::size_t>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+
+    EXPECT_FALSE(fs::exists(root / "removed.tmp"));
+    EXPECT_TRUE(fs::exists(root / "locked.tmp"));
+    std::ifstream in(root / "replaced.tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "another");
+    // A record for each file, before it was tried, and a second line for each
+    // that was not removed.
+    EXPECT_EQ(LogLines().size(), 7u);
+}
+
+TEST_F(RemovalTest, EachRecordCarriesTheTimeItWasWritten) {
+    Make("a.tmp", 1);
+    Make("b.tmp", 1);
+    Scan();
+    // Between the two files, wait until the clock shows another second.
+    const auto waitForNextSecond = [](std::size_t done, std::size_t) {
+        if (done != 1)
+            return;
+        const qint64 second = QDateTime::currentSecsSinceEpoch();
+        while (QDateTime::currentSecsSinceEpoch() == second)
+            QThread::msleep(5);
+    };
+    {
+        cRemoval removal(store, LogPath(), locale, {waitForNextSecond, {}});
+        removal.Run({RowOf("a.tmp"), RowOf("b.tmp")});
+    }
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    // Name, folder and date fill 14-column zones; the time of day comes last.
+    const auto timeOf = [](const std::string& line) { return line.substr(line.find_last_of(' ', line.size() - 4)); };
+    EXPECT_NE(timeOf(lines[0]), timeOf(lines[1])) << lines[0] << "\n" << lines[1];
+}
+
+// The scan's state comes from the scanner and from the walk on the stack, as
+// seen from inside the walk, where the window's clicks arrive.
+TEST(ScanControl, StatesFollowTheWalk) {
+    const Tree tree(5);
+    cScanDirectories scanner;
+    cScanControl control(scanner);
+    using State = cScanControl::State;
+    std::vector<State> seen;
+
+    struct Pump : cMessagePump {
+        std::function<void()> onPass;
+        void RunPending() override { onPass(); }
+        void WaitForMore() override { onPass(); }
+    } pump;
+    int passes = 0;
+    pump.onPass = [&] {
+        switch (passes++) {
+        case 0: seen.push_back(control.Current()); control.Pause(); break;
+        case 1: seen.push_back(control.Current()); control.Resume(); break;
+        case 2: seen.push_back(control.Current()); control.Stop(); break;
+        case 3: seen.push_back(control.Current()); break;
+        default: break;
+        }
+    };
+    scanner.SetMessagePump(&pump);
+    EXPECT_EQ(control.Current(), State::Idle);
+    ScanSettings settings;
+    settings.searchPath = tree.Root();
+    settings.patterns = "*.tmp";
+    // Nothing reports the end here, so the outcome is the one for "no walk".
+    control.Run(settings);
+    EXPECT_EQ(seen, (std::vector<State>{State::Scanning, State::Paused, State::Scanning, State::Stopping}));
+    EXPECT_EQ(control.Current(), State::Idle);
+    EXPECT_LT(scanner.TotalFolders(), 6);
+
+    settings.searchPath = tree.Root() + "/not-there";
+    EXPECT_EQ(control.Run(settings), cScanControl::Outcome::NotFound);
+    EXPECT_EQ(control.Current(), State::Idle);
+}
+
+} // namespace
+} // namespace fernwick::testing
