@@ -28,10 +28,12 @@ bool cRemoval::Record(const std::string& line) {
 }
 
 const std::string& cRemoval::Stamp(const std::string& name, const std::string& folder) {
-    const QDateTime now = QDateTime::currentDateTime();
-    const qint64 second = now.toSecsSinceEpoch();
+    // The clock is read for every record; the local date and time are worked
+    // out (which costs far more) only when its second has changed.
+    const qint64 second = QDateTime::currentSecsSinceEpoch();
     if (second != stampSecond_) {
         stampSecond_ = second;
+        const QDateTime now = QDateTime::fromSecsSinceEpoch(second);
         date_ = DateText(locale_, now.date()).toStdString();
         time_ = TimeText(locale_, now.time()).toStdString();
     }

@@ -3,8 +3,10 @@
 # over a tree of a million found files, and "Remove Selected" of 100,000 ticked
 # files against xargs rm.
 #
-#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [scan|remove|all]
+#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|all]
 #
+# With -x the window runs on an X server of its own (Xvfb) instead of
+# offscreen: painting there costs more, and that is what users see.
 # TREE (default: $TMPDIR or /tmp, then fernwick-found-tree) is made on the first
 # run and reused afterwards; remove it and TREE.made to make it anew. The removal
 # benchmark makes its files itself, in a scratch folder that it removes. The
@@ -19,12 +21,14 @@ rounds=3
 tree=${TMPDIR:-/tmp}/fernwick-found-tree
 build=$repo/build/default
 
-while getopts "n:t:b:" opt; do
+xserver=no
+while getopts "n:t:b:x" opt; do
     case $opt in
     n) rounds=$OPTARG ;;
     t) tree=$OPTARG ;;
     b) build=$OPTARG ;;
-    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [scan|remove|all]" >&2; exit 2 ;;
+    x) xserver=yes ;;
+    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|all]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -41,13 +45,23 @@ cmake --build "$build" --target fernwick-scan make_found_tree window_scan_bench 
 
 # --- A scratch home -------------------------------------------------------------
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+xvfb=""
+trap '[ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$scratch/runtime" "$scratch/work"
 chmod 700 "$scratch/runtime"
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config
 export XDG_CACHE_HOME=$scratch/cache XDG_RUNTIME_DIR=$scratch/runtime QT_QPA_PLATFORM=offscreen
+if [[ $xserver == yes ]]; then
+    command -v Xvfb >/dev/null || { echo "$0: -x needs Xvfb (make deps installs it)" >&2; exit 1; }
+    display=:$((90 + RANDOM % 100))
+    Xvfb "$display" -screen 0 1920x1200x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb=$!
+    for _ in $(seq 50); do [[ -e /tmp/.X11-unix/X${display#:} ]] && break; sleep 0.1; done
+    [[ -e /tmp/.X11-unix/X${display#:} ]] || { echo "$0: Xvfb did not start on $display" >&2; exit 1; }
+    export DISPLAY=$display QT_QPA_PLATFORM=xcb
+fi
 
-echo "Machine:  $(nproc) cores, $(uname -sr), LANG=${LANG:-}"
+echo "Machine:  $(nproc) cores, $(uname -sr), LANG=${LANG:-}, Qt platform $QT_QPA_PLATFORM"
 echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) before the run"
 
 # --- Scanning -------------------------------------------------------------------

@@ -14,8 +14,14 @@
 // each file compared with what the scan recorded) and writes its log, which is
 // kept in the same fresh folder; rm does neither.
 //
-// Run it with QT_QPA_PLATFORM=offscreen (the default when unset) and HOME and
-// XDG_DATA_HOME pointing to a scratch folder, as bench/window_bench.sh does.
+// The window lets its events run while it removes: a 1 ms timer running through
+// "Remove Selected" fires once per pass over the events, so the longest gap
+// between its firings (the click, the box's answer and the click's return
+// counted as ends) is the longest time the window did not answer.
+//
+// Run it with QT_QPA_PLATFORM=offscreen (the default when unset), or on an X
+// server (xcb), with HOME and XDG_DATA_HOME pointing to a scratch folder, as
+// bench/window_bench.sh does.
 #include "Form1.h"
 #include "found_tree.h"
 #include "window_bench_support.h"
@@ -25,8 +31,10 @@
 #include <QComboBox>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
@@ -108,6 +116,8 @@ public:
 
     struct WindowRemoval {
         double scan = 0, select = 0, remove = 0, removeCpu = 0, repaint = 0;
+        double longestStall = 0; // ms
+        std::size_t passes = 0;
     };
 
     WindowRemoval RemoveFromWindow() {
@@ -129,14 +139,28 @@ public:
         QCoreApplication::processEvents();
 
         const std::size_t boxesBefore = boxes_.texts.size();
+        std::vector<Clock::time_point> passes;
+        passes.reserve(1 << 16);
+        QTimer tick;
+        tick.setTimerType(Qt::PreciseTimer);
+        tick.setInterval(1);
+        QObject::connect(&tick, &QTimer::timeout, [&] { passes.push_back(Clock::now()); });
+        tick.start();
         const double cpu0 = CpuSeconds();
         start = Clock::now();
+        passes.push_back(start);
         Click("Command12"); // Remove Selected, confirmed with Yes
-        r.remove = Seconds(Clock::now() - start);
+        passes.push_back(Clock::now());
+        r.remove = Seconds(passes.back() - start);
         r.removeCpu = CpuSeconds() - cpu0;
         start = Clock::now();
         QCoreApplication::processEvents();
+        passes.push_back(Clock::now());
+        tick.stop();
         r.repaint = Seconds(Clock::now() - start);
+        for (std::size_t i = 1; i < passes.size(); ++i)
+            r.longestStall = std::max(r.longestStall, Millis(passes[i] - passes[i - 1]));
+        r.passes = passes.size() - 3;
 
         for (std::size_t i = boxesBefore; i < boxes_.texts.size(); ++i)
             if (boxes_.texts[i] != QLatin1String("Do you wan to delete all files?"))
@@ -214,9 +238,9 @@ int Run(const Options& o) {
     Bench bench(o, work);
     std::printf("Files:    %lld empty files in %lld folders, below %s\n", o.files, o.folders, work.c_str());
     std::printf("Platform: %s\n\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("round  window scan  Select All  Remove Selected (CPU)  repaint   xargs rm (CPU)   find|xargs rm (CPU)  "
-                "window / xargs rm\n");
-    std::vector<double> win, winCpu, xargs, xargsCpu, findXargs, paired;
+    std::printf("round  window scan  Select All  Remove Selected (CPU)  repaint   longest stall (passes)   xargs rm (CPU)   "
+                "find|xargs rm (CPU)  window / xargs rm\n");
+    std::vector<double> win, winCpu, xargs, xargsCpu, findXargs, paired, stalls;
     for (int round = 1; round <= o.rounds; ++round) {
         bench.MakeTree();
         const auto w = bench.RemoveFromWindow();
@@ -228,8 +252,11 @@ int Run(const Options& o) {
         xargsCpu.push_back(x.cpu);
         findXargs.push_back(f.wall);
         paired.push_back(w.remove / x.wall);
-        std::printf("%5d  %9.3f s  %8.3f s  %8.3f s (%6.3f)  %5.3f s  %6.3f s (%5.3f)  %6.3f s (%5.3f)      %5.2f\n", round,
-                    w.scan, w.select, w.remove, w.removeCpu, w.repaint, x.wall, x.cpu, f.wall, f.cpu, paired.back());
+        stalls.push_back(w.longestStall);
+        std::printf("%5d  %9.3f s  %8.3f s  %8.3f s (%6.3f)  %5.3f s  %8.1f ms (%6zu)  %6.3f s (%5.3f)  %6.3f s (%5.3f)      "
+                    "%5.2f\n",
+                    round, w.scan, w.select, w.remove, w.removeCpu, w.repaint, w.longestStall, w.passes, x.wall, x.cpu,
+                    f.wall, f.cpu, paired.back());
     }
     std::printf("\nLog:      %llu lines written by the window (%lld files a round)\n",
                 static_cast<unsigned long long>(bench.LogLines()), o.files);
@@ -238,6 +265,9 @@ int Run(const Options& o) {
     std::printf("Ratio:    Remove Selected / xargs rm %.2f (of the medians), %.2f (round by round), CPU %.2f  "
                 "(target: at most 2.00)\n",
                 Median(win) / Median(xargs), Median(paired), Median(winCpu) / Median(xargsCpu));
+    std::printf("Stalls:   the longest gap between event passes during Remove Selected: %.1f ms (median of the rounds), "
+                "%.1f ms (the worst round)  (target: at most 50 ms)\n",
+                Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     return 0;
 }
 
