@@ -30,7 +30,7 @@ void Form1::Command11_Click() { results_->CheckAll(); }
 void Form1::Command12_Click() {
     // The log is opened for every press, and stays open only while it runs.
     QDir().mkpath(QFileInfo(removalLogPath_).path());
-    platform::AppendLog log;
+    AppendLog log;
     bool logFailed = !log.Open(Bytes(removalLogPath_));
 
     double recovered = 0;
@@ -54,13 +54,13 @@ void Form1::Command12_Click() {
             if (!log.AppendLine(LogRecord({name, folder, date, time})))
                 logFailed = true;
             const auto outcome =
-                platform::RemoveFoundFile(found_.RootBytes(i), found_.FolderBytes(i), found_.NameBytes(i),
+                RemoveFoundFile(found_.RootBytes(i), found_.FolderBytes(i), found_.NameBytes(i),
                                           found_.Identity(i));
-            if (outcome.result != platform::RemoveResult::Removed) {
+            if (outcome.result != RemoveResult::Removed) {
                 // The file is still there: its row stays, ticked, and nothing is
                 // counted as recovered.
                 ++failures;
-                if (!log.AppendLine(LogRecord({name, folder, date, time, "NOT REMOVED: " + platform::Describe(outcome)})))
+                if (!log.AppendLine(LogRecord({name, folder, date, time, "NOT REMOVED: " + Describe(outcome)})))
                     logFailed = true;
                 continue;
             }
