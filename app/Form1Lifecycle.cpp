@@ -5,6 +5,7 @@
 
 #include "RunStep.h"
 #include "About.h"
+#include "DefaultPatterns.h"
 #include "LockableComboBox.h"
 #include "SystemFacts.h"
 #include "Widgets.h"
@@ -25,23 +26,25 @@ namespace fernwick {
 
 namespace {
 
-const char* const kPatterns[] = {
-    "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",
-    "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",
-    // The default: one list of thirteen patterns.
-    "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
-};
-
-struct SpecialFolder {
+struct SpecialFolderEntry {
     const char* name;
-    int code;
+    SpecialFolder code;
 };
 
-const SpecialFolder kSpecialFolders[] = {
-    {"SCAN_ALLDESKTOP", 25},   {"SCAN_ALLSTARTMENU", 22}, {"SCAN_ALLSTARTUP", 24},    {"SCAN_FONTS", 20},
-    {"SCAN_PROGRAMFILES", 38}, {"SCAN_SYSTEMDIR", 37},    {"SCAN_TEMPFILESDIR", 255}, {"SCAN_USERDESKTOP", 0},
-    {"SCAN_USERDOCUMENTS", 5}, {"SCAN_USERRECENTS", 8},   {"SCAN_USERSTARTMENU", 11}, {"SCAN_USERSTARTUP", 7},
-    {"SCAN_WINDOWSDIR", 36},
+const SpecialFolderEntry kSpecialFolders[] = {
+    {"SCAN_ALLDESKTOP", kAllUsersDesktopFolder},
+    {"SCAN_ALLSTARTMENU", kAllUsersStartMenuFolder},
+    {"SCAN_ALLSTARTUP", kAllUsersStartupFolder},
+    {"SCAN_FONTS", kFontsFolder},
+    {"SCAN_PROGRAMFILES", kProgramFilesFolder},
+    {"SCAN_SYSTEMDIR", kSystemFolder},
+    {"SCAN_TEMPFILESDIR", kTemporaryFolder},
+    {"SCAN_USERDESKTOP", kDesktopFolder},
+    {"SCAN_USERDOCUMENTS", kDocumentsFolder},
+    {"SCAN_USERRECENTS", kRecentFolder},
+    {"SCAN_USERSTARTMENU", kStartMenuFolder},
+    {"SCAN_USERSTARTUP", kStartupFolder},
+    {"SCAN_WINDOWSDIR", kWindowsFolder},
 };
 
 // Where a search starts unless the user says otherwise: the system drive on
@@ -131,7 +134,8 @@ void Form1::Form_Load() {
 
     RunStep([&] { Combo1->setEditText(DefaultSearchPath()); });
     RunStep([&] {
-        for (const char* pattern : kPatterns)
+        // The single patterns, then the default list, which is selected.
+        for (const char* pattern : kPatternListEntries)
             List1->addItem(QString::fromLatin1(pattern));
         List1->setCurrentRow(List1->count() - 1);
     });
@@ -139,7 +143,7 @@ void Form1::Form_Load() {
     RunStep([&] {
         for (const auto& folder : kSpecialFolders) {
             Combo5->addItem(QString::fromLatin1(folder.name));
-            Combo5->setItemData(Combo5->count() - 1, folder.code);
+            Combo5->setItemData(Combo5->count() - 1, static_cast<int>(folder.code));
         }
         Combo5->setCurrentIndex(0);
     });

@@ -23,9 +23,6 @@ namespace {
 
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
 
-// The kinds of drive, as bits of the scanner's mask.
-enum DriveKindBit : int32_t { kHardDiskBit = 2, kRemovableBit = 4, kCdRomBit = 8, kRamDiskBit = 16, kNetworkBit = 32 };
-
 void SelectNewest(QTableView* view, const FoundFilesModel* model) {
     const QModelIndex newest = model->index(model->rowCount() - 1, 0);
     view->setCurrentIndex(newest);
@@ -109,8 +106,11 @@ void Form1::StartScan() {
 ScanSettings Form1::ReadScanSettings() const {
     ScanSettings s;
     s.allDrives = Ticked(Check3);
-    const std::pair<QCheckBox*, DriveKindBit> kinds[] = {
-        {Check4, kHardDiskBit}, {Check5, kRemovableBit}, {Check6, kCdRomBit}, {Check7, kNetworkBit}, {Check8, kRamDiskBit}};
+    const std::pair<QCheckBox*, DriveKind> kinds[] = {{Check4, kHardDiskDrive},
+                                                      {Check5, kRemovableDrive},
+                                                      {Check6, kCdRomDrive},
+                                                      {Check7, kNetworkDrive},
+                                                      {Check8, kRamDiskDrive}};
     for (const auto& [box, bit] : kinds)
         if (Ticked(box))
             s.driveKinds |= bit;

@@ -7,7 +7,7 @@
 namespace fernwick {
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                        const platform::FoundIdentity& identity) {
+                        const FoundIdentity& identity) {
     // Files arrive folder by folder, so the folder of the previous row is nearly
     // always the one wanted.
     if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root] != root) {

@@ -15,7 +15,7 @@
 // already shown.
 #pragma once
 
-#include "platform/SafeRemove.h"
+#include "SafeRemove.h"
 
 #include <QAbstractTableModel>
 #include <QLocale>
@@ -41,12 +41,12 @@ public:
         uint64_t inode = 0;
         uint32_t attributes = 0;
         bool checked = false;
-        platform::TimeStamp birth;
+        TimeStamp birth;
     };
 
     // `root` is the scan root the file was found under.
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                const platform::FoundIdentity& identity);
+                const FoundIdentity& identity);
     void Clear();
 
     std::size_t Size() const { return rows_.size(); }
@@ -57,7 +57,7 @@ public:
     const std::string& RootBytes(std::size_t i) const { return roots_[folders_[rows_[i].folder].root]; }
     QString NameText(std::size_t i) const;
     const QString& FolderText(std::size_t i) const { return folders_[rows_[i].folder].text; }
-    platform::FoundIdentity Identity(std::size_t i) const {
+    FoundIdentity Identity(std::size_t i) const {
         return {rows_[i].device, rows_[i].inode, rows_[i].attributes, rows_[i].birth};
     }
 

@@ -10,20 +10,20 @@
 
 namespace fernwick {
 
-QString SystemMessage(int error) { return error ? qt_error_string(error) : QStringLiteral("unknown error"); }
-
 cRemoval::cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks)
     : store_(store), locale_(locale), hooks_(std::move(hooks)) {
     QDir().mkpath(QFileInfo(logPath).path());
     if (!log_.Open(FileNameBytes(logPath)))
-        logProblem_ = SystemMessage(log_.Error());
+        logProblem_ = QString::fromStdString(log_.ErrorText());
 }
 
 bool cRemoval::Record(const std::string& line) {
     if (log_.IsOpen() && log_.AppendLine(line))
         return true;
     if (logProblem_.isEmpty())
-        logProblem_ = SystemMessage(log_.Error());
+        logProblem_ = QString::fromStdString(log_.ErrorText());
+    if (logProblem_.isEmpty())
+        logProblem_ = QStringLiteral("the system gave no reason");
     return false;
 }
 
@@ -62,18 +62,18 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             ++tally.unrecorded;
         }
         const auto outcome =
-            platform::RemoveFoundFile(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
+            RemoveFoundFile(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
         const double size = static_cast<double>(store_.At(i).size);
-        if (outcome.result == platform::RemoveResult::Removed) {
+        if (outcome.result == RemoveResult::Removed) {
             ++tally.removed;
             tally.bytes += size;
             tally.leaving.push_back(i);
             tally.leavingBytes += size;
         } else {
-            const std::string why = platform::Describe(outcome);
+            const std::string why = Describe(outcome);
             if (recorded)
                 Record(LogRecord({name, folder, date_, time_, "NOT REMOVED: " + why}));
-            if (outcome.result == platform::RemoveResult::Gone) {
+            if (outcome.result == RemoveResult::Gone) {
                 // Someone else removed it: the row has nothing left to offer.
                 ++tally.gone;
                 tally.leaving.push_back(i);

@@ -9,7 +9,7 @@
 #pragma once
 
 #include "FoundFilesModel.h"
-#include "platform/AppendLog.h"
+#include "AppendLog.h"
 
 #include <QLocale>
 #include <QString>
@@ -75,15 +75,12 @@ private:
     const FoundFiles& store_;
     QLocale locale_;
     Hooks hooks_;
-    platform::AppendLog log_;
+    AppendLog log_;
     QString logProblem_;
     bool asked_ = false;
     bool goOn_ = true;
     qint64 stampSecond_ = -1;
     std::string date_, time_, line_;
 };
-
-// The system's message for an error number of the removal log.
-QString SystemMessage(int error);
 
 } // namespace fernwick

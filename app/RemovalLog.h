@@ -3,8 +3,8 @@
 // not removed, saying why.
 #pragma once
 
-#include "platform/AppendLog.h"
-#include "platform/SafeRemove.h"
+#include "AppendLog.h"
+#include "SafeRemove.h"
 
 #include <QString>
 

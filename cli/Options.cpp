@@ -1,32 +1,28 @@
 #include "Options.h"
 
+#include "SpecialFolder.h"
+
 #include <charconv>
+#include <initializer_list>
 #include <limits>
+#include <utility>
 
 namespace fernwick::cli {
 
-const char* const kUsage =
-    "Usage: fernwick-scan [options] [PATH]\n"
-    "Lists the junk files below PATH (default: the current directory).\n"
-    "\n"
-    "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list)\n"
-    "  -d, --depth N       walk at most N levels below the root (0: no limit)\n"
-    "      --no-subdirs    walk the root folder only\n"
-    "      --drives        scan every drive of the kinds in --types instead of PATH\n"
-    "      --types MASK    drive kinds: 2 hard disk, 4 removable, 8 CD-ROM,\n"
-    "                      16 RAM disk, 32 network (default 6)\n"
-    "      --letters LIST  with --drives: the drives to scan: mount points separated by '|'\n"
-    "                      (on Windows: drive letters, such as CD)\n"
-    "      --special CODE  scan a special folder (0 desktop, 5 documents, 255 temporary, ...)\n"
-    "  -l, --long          print the size in bytes and a tab before each name\n"
-    "  -0, --print0        end each name with NUL instead of a newline\n"
-    "      --delete        delete every file found (nothing is deleted without it)\n"
-    "  -h, --help          show this help\n"
-    "      --version       show the version\n"
-    "\n"
-    "Exit status: 0 done, 1 the scan failed, 2 bad usage.\n";
-
 namespace {
+
+using Named = std::pair<int32_t, const char*>;
+
+// "2 hard disk, 4 removable, ..."
+std::string Listed(std::initializer_list<Named> values) {
+    std::string out;
+    for (const auto& [value, name] : values) {
+        if (!out.empty())
+            out += ", ";
+        out += std::to_string(value) + " " + name;
+    }
+    return out;
+}
 
 template <typename T>
 bool ParseNumber(const std::string& text, T& out) {
@@ -112,6 +108,36 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     if (!o.letters.empty() && !o.drives)
         r.error = "--letters needs --drives";
     return r;
+}
+
+std::string Usage() {
+    return "Usage: fernwick-scan [options] [PATH]\n"
+           "Lists the junk files below PATH (default: the current directory).\n"
+           "\n"
+           "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list)\n"
+           "  -d, --depth N       walk at most N levels below the root (0: no limit)\n"
+           "      --no-subdirs    walk the root folder only\n"
+           "      --drives        scan every drive of the kinds in --types instead of PATH\n"
+           "      --types MASK    drive kinds: " +
+           Listed({{kHardDiskDrive, "hard disk"}, {kRemovableDrive, "removable"}, {kCdRomDrive, "CD-ROM"}}) +
+           ",\n"
+           "                      " +
+           Listed({{kRamDiskDrive, "RAM disk"}, {kNetworkDrive, "network"}}) + " (default " +
+           std::to_string(kDefaultDriveKinds) +
+           ")\n"
+           "      --letters LIST  with --drives: the drives to scan: mount points separated by '|'\n"
+           "                      (on Windows: drive letters, such as CD)\n"
+           "      --special CODE  scan a special folder (" +
+           Listed({{kDesktopFolder, "desktop"}, {kDocumentsFolder, "documents"}, {kTemporaryFolder, "temporary"}}) +
+           ", ...)\n"
+           "  -l, --long          print the size in bytes and a tab before each name\n"
+           "  -0, --print0        end each name with NUL instead of a newline\n"
+           "      --delete        delete every file found (nothing is deleted without it); a file\n"
+           "                      is deleted only if it is still the file that was listed\n"
+           "  -h, --help          show this help\n"
+           "      --version       show the version\n"
+           "\n"
+           "Exit status: 0 done, 1 the scan failed, 2 bad usage.\n";
 }
 
 } // namespace fernwick::cli

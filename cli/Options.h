@@ -1,6 +1,9 @@
 // The command line of fernwick-scan.
 #pragma once
 
+#include "DefaultPatterns.h"
+#include "Drives.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -8,17 +11,13 @@
 
 namespace fernwick::cli {
 
-// The pattern list the window selects at start-up.
-inline constexpr const char* kDefaultFilter =
-    "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf";
-
 struct Options {
     std::optional<std::string> path;
-    std::string filter = kDefaultFilter;
+    std::string filter = kDefaultPatternList;
     int16_t depth = 0;
     bool subdirectories = true;
     bool drives = false;
-    int32_t types = 6;
+    int32_t types = kDefaultDriveKinds;
     std::string letters;
     std::optional<int32_t> special;
     bool print0 = false;
@@ -35,6 +34,7 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
 
-extern const char* const kUsage;
+// The text of --help.
+std::string Usage();
 
 } // namespace fernwick::cli

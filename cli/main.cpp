@@ -2,15 +2,23 @@
 // and prints one line per reported file.
 #include "Options.h"
 
+#include "ProgramArguments.h"
+#include "SafeRemove.h"
 #include "cScanDirectories.h"
 
 #include <clocale>
 #include <cstdio>
-#include <iostream>
+#include <optional>
 
 namespace {
 
 using fernwick::cScanDirectories;
+
+bool SameIdentity(const fernwick::FoundIdentity& a, const fernwick::FoundIdentity& b) {
+    return a.device == b.device && a.inode == b.inode && a.attributes == b.attributes &&
+           a.birth.valid == b.birth.valid && a.birth.seconds == b.birth.seconds &&
+           a.birth.nanoseconds == b.birth.nanoseconds;
+}
 
 class Printer : public fernwick::cScanDirectoriesEvents {
 public:
@@ -18,28 +26,26 @@ public:
         std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
     }
 
-    void CurrentFile(std::string& File, std::string& Path, bool& Delete) override {
-        // A file that matches several patterns is reported once per pattern, and
-        // the deletion follows the last of those reports.
-        const bool sameFile = pending_ && File == pendingFile_ && Path == pendingPath_;
+    // With --delete, a reported file is removed when the walk has moved on from
+    // it, and only if it is still the file that was reported: the listing may be
+    // read long before (stdout can block for as long as its reader likes), and
+    // whatever stands under the name by then is not what was listed.
+    void CurrentFile(std::string& File, std::string& Path, bool&) override {
+        const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
+        // A file that matches several patterns is reported once per pattern, one
+        // report after the other: it is one file, removed once.
+        const bool sameFile = pending_ && File == pending_->name && Path == pending_->folder &&
+                              SameIdentity(identity, pending_->identity);
         if (!sameFile)
             SettlePending();
         const int64_t size = scanner_.CurrentFileSize();
         bytes_ += size;
         if (o_.longFormat)
             std::printf("%lld\t", static_cast<long long>(size));
-        std::fwrite(Path.data(), 1, Path.size(), stdout);
-        std::fputc(fernwick::platform::kSeparator, stdout);
-        std::fwrite(File.data(), 1, File.size(), stdout);
+        WritePath(stdout, Path, File);
         std::fputc(o_.print0 ? '\0' : '\n', stdout);
-        if (o_.remove) {
-            Delete = true;
-            if (!sameFile) {
-                pending_ = true;
-                pendingFile_ = File;
-                pendingPath_ = Path;
-            }
-        }
+        if (o_.remove && !sameFile)
+            pending_ = Found{scanner_.CurrentRoot(), Path, File, identity};
     }
 
     void CurrentFolder(std::string&, bool&, bool&) override { SettlePending(); }
@@ -53,21 +59,44 @@ public:
     void SettlePending() {
         if (!pending_)
             return;
-        pending_ = false;
-        (scanner_.FileDeleted() ? removed_ : notRemoved_) += 1;
+        const Found found = std::move(*pending_);
+        pending_.reset();
+        const auto outcome = fernwick::RemoveFoundFile(found.root, found.folder, found.name, found.identity);
+        if (outcome.result == fernwick::RemoveResult::Removed) {
+            ++removed_;
+            return;
+        }
+        ++notRemoved_;
+        // The listing first, so that a reader of both streams sees the name
+        // before the reason it stayed.
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: not removed: ", stderr);
+        WritePath(stderr, found.folder, found.name);
+        std::fprintf(stderr, ": %s\n", fernwick::Describe(outcome).c_str());
     }
 
 private:
+    struct Found {
+        std::string root, folder, name;
+        fernwick::FoundIdentity identity;
+    };
+
+    // The path exactly as the bytes of its folder and name are.
+    static void WritePath(std::FILE* out, const std::string& folder, const std::string& name) {
+        std::fwrite(folder.data(), 1, folder.size(), out);
+        std::fputc(fernwick::kSeparator, out);
+        std::fwrite(name.data(), 1, name.size(), out);
+    }
+
     cScanDirectories& scanner_;
     const fernwick::cli::Options& o_;
     int64_t bytes_ = 0;
-    bool pending_ = false;
-    std::string pendingFile_, pendingPath_;
+    std::optional<Found> pending_;
     int64_t removed_ = 0, notRemoved_ = 0;
 };
 
 int Usage(const std::string& error) {
-    std::fprintf(stderr, "fernwick-scan: %s\n\n%s", error.c_str(), fernwick::cli::kUsage);
+    std::fprintf(stderr, "fernwick-scan: %s\n\n%s", error.c_str(), fernwick::cli::Usage().c_str());
     return 2;
 }
 
@@ -75,12 +104,12 @@ int Usage(const std::string& error) {
 
 int main(int argc, char** argv) {
     std::setlocale(LC_ALL, "");
-    auto parsed = fernwick::cli::ParseOptions(fernwick::platform::ProgramArguments(argc, argv));
+    auto parsed = fernwick::cli::ParseOptions(fernwick::ProgramArguments(argc, argv));
     if (!parsed.error.empty())
         return Usage(parsed.error);
     const auto& o = parsed.options;
     if (o.help) {
-        std::fputs(fernwick::cli::kUsage, stdout);
+        std::fputs(fernwick::cli::Usage().c_str(), stdout);
         return 0;
     }
     if (o.version) {

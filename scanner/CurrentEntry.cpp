@@ -2,7 +2,7 @@
 
 namespace fernwick {
 
-void CurrentEntry::Set(std::string_view name, platform::Kind kind, const platform::Folder* folder) {
+void CurrentEntry::Set(std::string_view name, fernwick::Kind kind, const platform::Folder* folder) {
     name_.assign(name);
     kind_ = kind;
     folder_ = folder;

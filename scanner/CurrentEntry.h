@@ -3,6 +3,10 @@
 // someone asks, through the folder that listed the entry.
 #pragma once
 
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "CurrentEntry.h is private to the scanner library; cScanDirectories.h tells about the current entry"
+#endif
+
 #include "platform/Platform.h"
 
 #include <string>
@@ -12,7 +16,7 @@ namespace fernwick {
 
 class CurrentEntry {
 public:
-    void Set(std::string_view name, platform::Kind kind, const platform::Folder* folder);
+    void Set(std::string_view name, fernwick::Kind kind, const platform::Folder* folder);
     void SetDetails(const platform::EntryStat& stat) {
         stat_ = stat;
         folder_ = nullptr;
@@ -22,7 +26,7 @@ public:
 
     bool Any() const { return any_; }
     const std::string& Name() const { return name_; }
-    platform::Kind Kind() const { return kind_; }
+    fernwick::Kind Kind() const { return kind_; }
     const platform::Folder* Folder() const { return folder_; }
     void Rebind(const platform::Folder* folder) { folder_ = folder; }
 
@@ -43,7 +47,7 @@ public:
 
 private:
     std::string name_;
-    platform::Kind kind_ = platform::Kind::Unknown;
+    fernwick::Kind kind_ = fernwick::Kind::Unknown;
     mutable const platform::Folder* folder_ = nullptr;
     mutable platform::EntryStat stat_;
     bool any_ = false;

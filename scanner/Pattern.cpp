@@ -1,5 +1,6 @@
 #include "Pattern.h"
 
+#include "Utf8.h"
 #include "platform/Platform.h"
 
 #include <cstring>
@@ -17,35 +18,9 @@ bool IsAscii(char c) { return static_cast<unsigned char>(c) < 0x80; }
 
 // Decodes one character at `i` and moves past it.
 char32_t Decode(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return kRawByte + b0;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kRawByte + b0;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    const bool overlong = (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000);
-    if (overlong || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-        ++i;
-        return kRawByte + b0;
-    }
-    i += len;
-    return cp;
+    const std::size_t at = i;
+    const char32_t c = utf8::Decode(s, i);
+    return c == utf8::kNotUtf8 ? kRawByte + static_cast<unsigned char>(s[at]) : c;
 }
 
 char32_t Upper(char32_t c) {
@@ -56,26 +31,21 @@ char32_t Upper(char32_t c) {
     return platform::UpperCase(c);
 }
 
+char32_t Lower(char32_t c) {
+    if (c < 0x80)
+        return (c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c;
+    if (c >= kRawByte)
+        return c;
+    return platform::LowerCase(c);
+}
+
 char32_t NextUpper(std::string_view s, std::size_t& i) { return Upper(Decode(s, i)); }
 
 void Encode(char32_t c, std::string& out) {
-    if (c >= kRawByte) {
+    if (c >= kRawByte)
         out += static_cast<char>(c - kRawByte);
-    } else if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    else
+        utf8::Append(c, out);
 }
 
 bool HasNonAscii(std::string_view s) {
@@ -153,26 +123,29 @@ std::string ToUpperName(std::string_view text) {
     return out;
 }
 
-bool CompiledPattern::Set::Contains(char32_t c) const {
-    bool in = false;
+bool CompiledPattern::Set::Holds(char32_t c) const {
     for (const auto& [lo, hi] : ranges)
-        if (c >= lo && c <= hi) {
-            in = true;
-            break;
-        }
+        if (c >= lo && c <= hi)
+            return true;
+    return false;
+}
+
+// The list was read as written, and the name is not upper-cased for it: a
+// character is in the list when it, or its other case, is.
+bool CompiledPattern::Set::Accepts(char32_t c) const {
+    const bool in = Holds(c) || Holds(Upper(c)) || Holds(Lower(c));
     return in != negated;
 }
 
-CompiledPattern::CompiledPattern(std::string upperText) : text_(std::move(upperText)) {
-    if (!Compile()) {
+CompiledPattern::CompiledPattern(std::string_view text, Matcher matcher) : text_(ToUpperName(text)) {
+    if (!Compile(text, matcher)) {
         shape_ = Shape::Never;
         tokens_.clear();
         sets_.clear();
     }
 }
 
-bool CompiledPattern::Compile() {
-    const std::string_view p = text_;
+bool CompiledPattern::Compile(std::string_view p, Matcher matcher) {
     if (p.empty())
         return false; // the empty pattern matches nothing
     for (std::size_t i = 0; i < p.size();) {
@@ -217,7 +190,7 @@ bool CompiledPattern::Compile() {
             tokens_.push_back({Op::Set, 0, static_cast<uint32_t>(sets_.size())});
             sets_.push_back(std::move(set));
         } else {
-            tokens_.push_back({Op::Char, c, 0});
+            tokens_.push_back({Op::Char, Upper(c), 0});
         }
     }
 
@@ -247,7 +220,12 @@ bool CompiledPattern::Compile() {
         literal_ = std::move(lit);
         return true;
     };
-    if (n == 1 && tokens_[0].op == Op::Star)
+    if (matcher == Matcher::General) {
+        // No shortcut of any kind: the reference the others are held to.
+        shape_ = Shape::General;
+        firstAscii_ = lastAscii_ = 0;
+        minChars_ = 0;
+    } else if (n == 1 && tokens_[0].op == Op::Star)
         shape_ = Shape::Everything;
     else if (!hasStar && literalRun(0, n))
         shape_ = Shape::Exact;
@@ -281,12 +259,13 @@ bool CompiledPattern::SplitAtStars() {
     return true;
 }
 
+// `c` is the name's character as it stands.
 bool CompiledPattern::Accepts(const Token& t, char32_t c) const {
     switch (t.op) {
-    case Op::Char: return c == t.ch;
+    case Op::Char: return Upper(c) == t.ch;
     case Op::AnyChar: return true;
     case Op::Digit: return c >= '0' && c <= '9';
-    case Op::Set: return sets_[t.set].Contains(c);
+    case Op::Set: return sets_[t.set].Accepts(c);
     case Op::Star: return false;
     }
     return false;
@@ -386,7 +365,7 @@ bool CompiledPattern::MatchGeneral(std::string_view name) const {
         }
         if (ti < T) {
             std::size_t next = ni;
-            if (Accepts(tokens_[ti], NextUpper(name, next))) {
+            if (Accepts(tokens_[ti], Decode(name, next))) {
                 ni = next;
                 ++ti;
                 continue;
@@ -395,7 +374,7 @@ bool CompiledPattern::MatchGeneral(std::string_view name) const {
         if (starTi == T)
             return false;
         ti = starTi + 1;
-        NextUpper(name, starNi);
+        Decode(name, starNi);
         ni = starNi;
     }
     while (ti < T && tokens_[ti].op == Op::Star)
@@ -404,15 +383,15 @@ bool CompiledPattern::MatchGeneral(std::string_view name) const {
 }
 
 void PatternList::Set(const std::string& value) {
-    const std::string text = value.empty() ? std::string("*") : value;
+    const std::string_view text = value.empty() ? std::string_view("*") : std::string_view(value);
     useFilter_ = text != "*";
-    const std::string upper = ToUpperName(text);
     patterns_.clear();
+    // "|" is ASCII: it never stands inside a longer character.
     std::size_t start = 0;
     for (;;) {
-        const std::size_t bar = upper.find('|', start);
-        patterns_.emplace_back(upper.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
-        if (bar == std::string::npos)
+        const std::size_t bar = text.find('|', start);
+        patterns_.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        if (bar == std::string_view::npos)
             break;
         start = bar + 1;
     }

@@ -2,6 +2,9 @@
 // "[...]" one character of a list (single characters and low-high ranges; a
 // leading "!" negates; "-" first or last stands for itself; "[", "?", "#", "*"
 // stand for themselves inside). Matching is of the whole name, regardless of case.
+// A list is taken as written: a character is in it when the character itself,
+// its upper case or its lower case is, so that "[_-z]" holds "A" (as "a") and
+// "_", and "[à-ÿ]" holds "É" (as "é") but not "Ł".
 // An invalid pattern (an unclosed "[", a range written high to low) and the empty
 // pattern match nothing.
 //
@@ -27,7 +30,13 @@ std::string ToUpperName(std::string_view text);
 
 class CompiledPattern {
 public:
-    explicit CompiledPattern(std::string upperText);
+    // Fastest: plain comparisons for the shapes that allow them ("NAME",
+    // "*LITERAL", "LITERAL*", stars between literals). General: the full
+    // matcher for every name, against which the fast shapes are checked.
+    enum class Matcher : bool { Fastest, General };
+
+    // `text` as the user wrote it; Text() gives it back in upper case.
+    explicit CompiledPattern(std::string_view text, Matcher matcher = Matcher::Fastest);
 
     // Inline because the walk asks every pattern about every file, and most
     // names are refused by their first or last character alone: an ASCII byte
@@ -55,8 +64,9 @@ private:
     };
     struct Set {
         bool negated = false;
-        std::vector<std::pair<char32_t, char32_t>> ranges;
-        bool Contains(char32_t c) const;
+        std::vector<std::pair<char32_t, char32_t>> ranges; // as written, not upper-cased
+        bool Holds(char32_t c) const;
+        bool Accepts(char32_t c) const;
     };
 
     static bool RefusesAscii(char c, char upperLiteral) {
@@ -66,7 +76,7 @@ private:
         return static_cast<char>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b) != upperLiteral;
     }
 
-    bool Compile();
+    bool Compile(std::string_view text, Matcher matcher);
     bool SplitAtStars();
     bool MatchShape(std::string_view name) const;
     bool MatchSegments(std::string_view name) const;
@@ -86,8 +96,8 @@ private:
     char lastAscii_ = 0;
 };
 
-// The scanner's pattern list: the Filter text upper-cased and split at every "|",
-// nothing trimmed.
+// The scanner's pattern list: the Filter text split at every "|", nothing
+// trimmed; Text() gives it back upper-cased.
 class PatternList {
 public:
     PatternList() { Set("*"); }

@@ -1,5 +1,6 @@
 #include "Walk.h"
 
+#include "ScanState.h"
 #include "cScanDirectories.h"
 
 #include <climits>
@@ -17,13 +18,13 @@ void Increment(int32_t& counter) {
 Walk::~Walk() {
     // The record of the entry read last outlives the walk; read its details while
     // its folder is still open.
-    s_.current_.Settle();
+    s_.current.Settle();
 }
 
 void Walk::Run(const std::string& root) {
-    if (s_.cancelRequested_)
+    if (s_.cancelRequested)
         return;
-    if (s_.scanDeep_ < 0)
+    if (s_.scanDeep < 0)
         return; // a negative depth stops even the root
     path_ = root;
     Frame frame;
@@ -32,8 +33,8 @@ void Walk::Run(const std::string& root) {
     const auto opened = frame.folder.OpenRoot(root, self);
     if (opened == platform::Folder::Open::Ok) {
         // While the root is reported, the record describes the root folder itself.
-        s_.current_.Set(".", platform::Kind::Folder, nullptr);
-        s_.current_.SetDetails(self);
+        s_.current.Set(".", Kind::Folder, nullptr);
+        s_.current.SetDetails(self);
     }
     if (!Report(frame, nullptr, {}))
         return;
@@ -44,26 +45,26 @@ void Walk::Run(const std::string& root) {
     while (!frames_.empty()) {
         Frame& top = frames_.back();
         std::string_view name;
-        platform::Kind kind;
+        Kind kind;
         if (!top.folder.Next(name, kind)) {
             Pop();
             continue;
         }
         // The entry read now replaces the record; the folder kept for the previous
         // entry can go (tested first: this runs for every entry of the walk).
-        s_.current_.Set(name, kind, &top.folder);
+        s_.current.Set(name, kind, &top.folder);
         if (lastClosed_.IsOpen())
             lastClosed_ = platform::Folder();
 
         Checkpoint();
-        if (s_.cancelRequested_) {
+        if (s_.cancelRequested) {
             Pop();
             continue;
         }
         if (name == "." || name == "..")
             continue;
-        if (kind == platform::Kind::Folder) {
-            if (s_.subDirectories_)
+        if (kind == Kind::Folder) {
+            if (s_.subDirectories)
                 Descend(top, name);
             continue;
         }
@@ -72,30 +73,30 @@ void Walk::Run(const std::string& root) {
 }
 
 void Walk::Checkpoint() {
-    if (s_.pump_)
-        s_.pump_->RunPending();
-    if (!s_.paused_)
+    if (s_.pump)
+        s_.pump->RunPending();
+    if (!s_.paused)
         return;
     // Without a pump nothing could ever lift the pause, so there is nothing to
     // wait for.
-    if (!s_.pump_)
+    if (!s_.pump)
         return;
-    s_.scanning_ = false;
-    while (s_.paused_)
-        s_.pump_->WaitForMore();
-    s_.scanning_ = true;
+    s_.scanning = false;
+    while (s_.paused)
+        s_.pump->WaitForMore();
+    s_.scanning = true;
 }
 
 // Reports a folder and carries out a removal asked for in its event. False when
 // the folder is gone (removed) and must not be read.
 bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
-    s_.currentFolderScanned_.assign(path_);
-    Increment(s_.totalFolders_);
-    if (s_.listener_) {
+    s_.currentFolderScanned.assign(path_);
+    Increment(s_.totalFolders);
+    if (s_.listener) {
         // The listener gets a copy: a change it makes to the path is undone anyway.
         std::string path = path_;
         try {
-            s_.listener_->CurrentFolder(path, s_.cancelRequested_, frame.deleteRequest);
+            s_.listener->CurrentFolder(path, s_.cancelRequested, frame.deleteRequest);
         } catch (...) {
         }
     }
@@ -103,7 +104,7 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
         return true;
     frame.deleteRequest = false;
     const bool removed = parent ? parent->folder.RemoveFolder(name) : platform::RemoveFolderPath(path_);
-    s_.folderDeleted_ = removed;
+    s_.folderDeleted = removed;
     return !removed;
 }
 
@@ -123,9 +124,9 @@ platform::Folder::Open Walk::OpenChild(platform::Folder& child, const Frame& par
 
 void Walk::Descend(Frame& parent, std::string_view name) {
     const int64_t level = parent.level + 1;
-    if (s_.cancelRequested_)
+    if (s_.cancelRequested)
         return;
-    if (s_.scanDeep_ != 0 && level > s_.scanDeep_)
+    if (s_.scanDeep != 0 && level > s_.scanDeep)
         return;
 
     Frame child;
@@ -135,10 +136,10 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     if (opened == platform::Folder::Open::NotEntered)
         return; // a link or another file system: never entered
     if (self.valid)
-        s_.current_.SetDetails(self);
+        s_.current.SetDetails(self);
 
     const std::size_t parentLength = path_.size();
-    path_ += platform::kSeparator;
+    path_ += kSeparator;
     path_ += name;
     child.pathLength = path_.size();
     if (!Report(child, &parent, name) || !child.folder.IsOpen()) {
@@ -153,16 +154,16 @@ void Walk::KeepHandlesBounded() {
     if (frames_.size() <= kOpenLevels)
         return;
     Frame& out = frames_[frames_.size() - 1 - kOpenLevels];
-    if (s_.current_.Folder() == &out.folder)
-        s_.current_.Settle();
+    if (s_.current.Folder() == &out.folder)
+        s_.current.Settle();
     out.folder.Drain();
 }
 
 void Walk::HandleFile(Frame& frame, std::string_view name) {
-    const auto& patterns = s_.patterns_;
+    const auto& patterns = s_.patterns;
     // Every file passes with a non-zero mask; with a zero mask only a file whose
     // attribute word is zero fails.
-    if (s_.attributes_ == 0 && s_.current_.Attributes() == 0)
+    if (s_.attributes == 0 && s_.current.Attributes() == 0)
         return;
     if (!patterns.UseFilter()) {
         RaiseFile(frame, name);
@@ -177,21 +178,21 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     if (!frame.deleteRequest)
         return;
     frame.deleteRequest = false;
-    if (s_.current_.Folder() == &frame.folder)
-        s_.current_.Settle();
-    s_.fileDeleted_ = frame.folder.DeleteFile(name);
+    if (s_.current.Folder() == &frame.folder)
+        s_.current.Settle();
+    s_.fileDeleted = frame.folder.DeleteFile(name);
 }
 
 void Walk::RaiseFile(Frame& frame, std::string_view name) {
-    Increment(s_.totalFiles_);
-    if (!s_.listener_)
+    Increment(s_.totalFiles);
+    if (!s_.listener)
         return;
     // Copies: the deletion that follows acts on the entry that was listed, not on
     // whatever the listener leaves in its arguments.
     fileArg_.assign(name);
     pathArg_.assign(path_, 0, frame.pathLength);
     try {
-        s_.listener_->CurrentFile(fileArg_, pathArg_, frame.deleteRequest);
+        s_.listener->CurrentFile(fileArg_, pathArg_, frame.deleteRequest);
     } catch (...) {
     }
 }
@@ -206,9 +207,9 @@ void Walk::Pop() {
             parent.folder = platform::Folder();
         }
     }
-    if (s_.current_.Folder() == &top.folder) {
+    if (s_.current.Folder() == &top.folder) {
         lastClosed_ = std::move(top.folder);
-        s_.current_.Rebind(&lastClosed_);
+        s_.current.Rebind(&lastClosed_);
     }
     frames_.pop_back();
     if (!frames_.empty())

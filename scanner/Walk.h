@@ -3,6 +3,10 @@
 // kept on the heap so that a tree deeper than any stack is walked all the same.
 #pragma once
 
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
+#endif
+
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -12,11 +16,11 @@
 
 namespace fernwick {
 
-class cScanDirectories;
+struct ScanState;
 
 class Walk {
 public:
-    explicit Walk(cScanDirectories& scanner) : s_(scanner) {}
+    explicit Walk(ScanState& state) : s_(state) {}
     ~Walk();
     Walk(const Walk&) = delete;
     Walk& operator=(const Walk&) = delete;
@@ -45,7 +49,7 @@ private:
                                      platform::EntryStat& self);
     void KeepHandlesBounded();
 
-    cScanDirectories& s_;
+    ScanState& s_;
     std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows
     std::string path_;
     platform::Folder lastClosed_; // the folder of the entry read last, kept until the next entry

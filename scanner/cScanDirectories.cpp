@@ -1,70 +1,124 @@
 #include "cScanDirectories.h"
 
 #include "AutomationDate.h"
+#include "ScanState.h"
 #include "Walk.h"
 
 #include <algorithm>
 
 namespace fernwick {
+namespace {
 
-cScanDirectories::cScanDirectories() : startPath_(platform::CurrentDirectory()) {}
+// Puts a string back as it was when the scope ends, however it ends.
+class Restore {
+public:
+    explicit Restore(std::string& target) : target_(target), saved_(target) {}
+    ~Restore() { target_ = std::move(saved_); }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
+
+private:
+    std::string& target_;
+    std::string saved_;
+};
+
+} // namespace
+
+cScanDirectories::cScanDirectories() : s_(std::make_unique<ScanState>()) {
+    s_->startPath = platform::CurrentDirectory();
+}
 
 cScanDirectories::~cScanDirectories() {
-    if (scanning_ || paused_)
+    if (s_->scanning || s_->paused)
         CancelScanning();
 }
 
+void cScanDirectories::SetListener(cScanDirectoriesEvents* listener) { s_->listener = listener; }
+void cScanDirectories::SetMessagePump(cMessagePump* pump) { s_->pump = pump; }
+
+int32_t cScanDirectories::Attributes() const { return s_->attributes; }
+void cScanDirectories::SetAttributes(int32_t value) { s_->attributes = value; }
+bool cScanDirectories::CustomScan() const { return s_->customScan; }
+void cScanDirectories::SetCustomScan(bool value) { s_->customScan = value; }
+int32_t cScanDirectories::CustomScanPath() const { return s_->customScanPath; }
+void cScanDirectories::SetCustomScanPath(int32_t value) { s_->customScanPath = value; }
+bool cScanDirectories::ErrorOnFail() const { return s_->errorOnFail; }
+void cScanDirectories::SetErrorOnFail(bool value) { s_->errorOnFail = value; }
+int16_t cScanDirectories::ScanDeep() const { return s_->scanDeep; }
+void cScanDirectories::SetScanDeep(int16_t value) { s_->scanDeep = value; }
+bool cScanDirectories::ScanDrives() const { return s_->scanDrives; }
+const std::string& cScanDirectories::DriveLetters() const { return s_->driveLetters; }
+int32_t cScanDirectories::ScanDriveType() const { return s_->scanDriveType; }
+void cScanDirectories::SetScanDriveType(int32_t value) { s_->scanDriveType = value; }
+const std::string& cScanDirectories::StartPath() const { return s_->startPath; }
+void cScanDirectories::SetStartPath(std::string value) { s_->startPath = std::move(value); }
+bool cScanDirectories::SubDirectories() const { return s_->subDirectories; }
+void cScanDirectories::SetSubDirectories(bool value) { s_->subDirectories = value; }
+std::string cScanDirectories::Filter() const { return s_->patterns.Text(); }
+void cScanDirectories::SetFilter(const std::string& value) { s_->patterns.Set(value); }
+const PatternList& cScanDirectories::Patterns() const { return s_->patterns; }
+
+bool cScanDirectories::Scanning() const { return s_->scanning; }
+bool cScanDirectories::Paused() const { return s_->paused; }
+int32_t cScanDirectories::TotalFiles() const { return s_->totalFiles; }
+int32_t cScanDirectories::TotalFolders() const { return s_->totalFolders; }
+const std::string& cScanDirectories::CurrentFolderScanned() const { return s_->currentFolderScanned; }
+bool cScanDirectories::FileDeleted() const { return s_->fileDeleted; }
+bool cScanDirectories::FolderDeleted() const { return s_->folderDeleted; }
+const std::string& cScanDirectories::CurrentRoot() const { return s_->currentRoot; }
+
 void cScanDirectories::SetScanDrives(bool value, std::string DriveLetters) {
-    scanDrives_ = value;
-    driveLetters_ = std::move(DriveLetters);
+    s_->scanDrives = value;
+    s_->driveLetters = std::move(DriveLetters);
 }
 
 void cScanDirectories::SetDriveTable(std::string mountTable, std::string deviceRoot) {
-    mountTable_ = std::move(mountTable);
-    deviceRoot_ = std::move(deviceRoot);
+    s_->mountTable = std::move(mountTable);
+    s_->deviceRoot = std::move(deviceRoot);
 }
 
 void cScanDirectories::PauseScanning() {
-    if (scanning_)
-        paused_ = true;
+    if (s_->scanning)
+        s_->paused = true;
 }
 
-void cScanDirectories::ResumeScanning() { paused_ = false; }
+void cScanDirectories::ResumeScanning() { s_->paused = false; }
 
 void cScanDirectories::CancelScanning() {
-    cancelRequested_ = true;
+    s_->cancelRequested = true;
     ResumeScanning();
 }
 
 void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::optional<std::string> Filter) {
-    if (paused_) {
+    ScanState& s = *s_;
+    if (s.paused) {
         ResumeScanning();
         return;
     }
-    if (scanning_)
+    if (s.scanning)
         return;
-    totalFiles_ = 0;
-    totalFolders_ = 0;
+    s.totalFiles = 0;
+    s.totalFolders = 0;
 
-    if (scanDrives_) {
+    if (s.scanDrives) {
         std::vector<platform::Drive> drives;
-        if (!driveLetters_.empty()) {
-            drives = platform::DrivesFromLetters(driveLetters_);
+        if (!s.driveLetters.empty()) {
+            drives = platform::DrivesFromLetters(s.driveLetters);
         } else {
-            auto all = platform::ListDrives(mountTable_, deviceRoot_);
+            auto all = platform::ListDrives(s.mountTable, s.deviceRoot);
             if (!all)
-                throw cScanError(cScanError::kNoDriveList, mountTable_);
+                throw cScanError(cScanError::kNoDriveList, s.mountTable);
             for (auto& d : *all)
-                if (d.kindBit & scanDriveType_)
+                if (d.kindBit & s.scanDriveType)
                     drives.push_back(std::move(d));
         }
-        cancelRequested_ = false;
+        s.cancelRequested = false;
         for (const auto& d : drives) {
             if (d.name.empty())
                 continue;
             if (platform::FolderExists(d.root))
                 ScanRoot(d.root);
-            else if (errorOnFail_)
+            else if (s.errorOnFail)
                 throw cScanError(cScanError::kPathNotFound, d.name);
         }
         RaiseDoneScanning();
@@ -74,73 +128,73 @@ void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::
     if (Filter)
         SetFilter(*Filter);
     if (StartPath)
-        startPath_ = *StartPath;
-    const bool custom = customScan_;
-    std::string remembered;
-    if (custom) {
-        remembered = startPath_;
-        startPath_ = platform::SpecialFolderPath(customScanPath_);
+        s.startPath = *StartPath;
+    // A special folder stands in for StartPath during its scan only, also when
+    // the scan ends in an error.
+    std::optional<Restore> restore;
+    if (s.customScan) {
+        restore.emplace(s.startPath);
+        s.startPath = platform::SpecialFolderPath(s.customScanPath);
     }
-    const std::string root = startPath_;
+    const std::string root = s.startPath;
     if (platform::FolderExists(root)) {
-        cancelRequested_ = false;
+        s.cancelRequested = false;
         ScanRoot(root);
-    } else if (errorOnFail_) {
+    } else if (s.errorOnFail) {
         throw cScanError(cScanError::kPathNotFound, root);
     }
-    if (custom)
-        startPath_ = std::move(remembered);
 }
 
 void cScanDirectories::ScanRoot(const std::string& path) {
-    attributes_ &= ~static_cast<int32_t>(platform::kDirectory);
-    currentRoot_ = path;
-    scanning_ = true;
+    s_->attributes &= ~static_cast<int32_t>(kDirectory);
+    s_->currentRoot = path;
+    s_->scanning = true;
     try {
-        Walk walk(*this);
+        Walk walk(*s_);
         walk.Run(path);
     } catch (...) {
-        scanning_ = false;
+        s_->scanning = false;
         throw;
     }
-    scanning_ = false;
-    if (!scanDrives_)
+    s_->scanning = false;
+    if (!s_->scanDrives)
         RaiseDoneScanning();
 }
 
 void cScanDirectories::RaiseDoneScanning() {
-    if (!listener_)
+    if (!s_->listener)
         return;
     try {
-        listener_->DoneScanning(totalFolders_, totalFiles_);
+        s_->listener->DoneScanning(s_->totalFolders, s_->totalFiles);
     } catch (...) {
     }
 }
 
 std::string cScanDirectories::CurrentFileScanned() const {
-    std::string field = current_.Name();
+    std::string field = s_->current.Name();
     field.resize(std::max<std::size_t>(260, field.size() + 1), '\0');
     return field;
 }
 
-int32_t cScanDirectories::CurrentFileAttribute() const { return static_cast<int32_t>(current_.Attributes()); }
+int32_t cScanDirectories::CurrentFileAttribute() const { return static_cast<int32_t>(s_->current.Attributes()); }
 
-int64_t cScanDirectories::CurrentFileSize() const { return current_.Any() ? current_.Details().size : 0; }
+int64_t cScanDirectories::CurrentFileSize() const { return s_->current.Any() ? s_->current.Details().size : 0; }
 
-uint64_t cScanDirectories::CurrentFileDevice() const { return current_.Any() ? current_.Details().device : 0; }
+uint64_t cScanDirectories::CurrentFileDevice() const { return s_->current.Any() ? s_->current.Details().device : 0; }
 
-uint64_t cScanDirectories::CurrentFileInode() const { return current_.Any() ? current_.Details().inode : 0; }
+uint64_t cScanDirectories::CurrentFileInode() const { return s_->current.Any() ? s_->current.Details().inode : 0; }
 
-platform::FoundIdentity cScanDirectories::CurrentFileIdentity() const {
-    if (!current_.Any())
+FoundIdentity cScanDirectories::CurrentFileIdentity() const {
+    const CurrentEntry& current = s_->current;
+    if (!current.Any())
         return {};
-    const auto& d = current_.Details();
-    return {d.device, d.inode, current_.Attributes(), d.birth};
+    const auto& d = current.Details();
+    return {d.device, d.inode, current.Attributes(), d.birth};
 }
 
 namespace {
 
-const platform::TimeStamp* Chosen(const platform::EntryStat& d, int32_t mode) {
+const TimeStamp* Chosen(const platform::EntryStat& d, int32_t mode) {
     switch (mode) {
     case 0: return &d.lastWrite;
     case 1: return &d.creation;
@@ -161,12 +215,12 @@ platform::LocalTime Local(const CurrentEntry& entry, int32_t mode) {
 } // namespace
 
 double cScanDirectories::CurrentFileDate(int32_t Mode) const {
-    const auto t = Local(current_, Mode);
+    const auto t = Local(s_->current, Mode);
     return AutomationDate(t.year, t.month, t.day);
 }
 
 double cScanDirectories::CurrentFileTime(int32_t Mode) const {
-    const auto t = Local(current_, Mode);
+    const auto t = Local(s_->current, Mode);
     return AutomationTime(t.hour, t.minute, t.second);
 }
 

@@ -12,11 +12,11 @@
 // gives them; on POSIX they need not be valid UTF-8.
 #pragma once
 
-#include "CurrentEntry.h"
+#include "Drives.h"
 #include "Pattern.h"
+#include "SafeRemove.h"
 #include "ScanError.h"
-#include "platform/Platform.h"
-#include "platform/SafeRemove.h"
+#include "SpecialFolder.h"
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +24,8 @@
 #include <string>
 
 namespace fernwick {
+
+struct ScanState;
 
 // The scanner's listener. Every argument is passed by reference so that the
 // listener can answer: Delete asks for the reported file or folder to be removed
@@ -56,49 +58,51 @@ public:
     cScanDirectories& operator=(const cScanDirectories&) = delete;
 
     // The listener and the pump are not owned; either may be null.
-    void SetListener(cScanDirectoriesEvents* listener) { listener_ = listener; }
-    void SetMessagePump(cMessagePump* pump) { pump_ = pump; }
+    void SetListener(cScanDirectoriesEvents* listener);
+    void SetMessagePump(cMessagePump* pump);
 
     // Configuration.
-    int32_t Attributes() const { return attributes_; }
-    void SetAttributes(int32_t value) { attributes_ = value; }
-    bool CustomScan() const { return customScan_; }
-    void SetCustomScan(bool value) { customScan_ = value; }
-    int32_t CustomScanPath() const { return customScanPath_; }
-    void SetCustomScanPath(int32_t value) { customScanPath_ = value; }
-    bool ErrorOnFail() const { return errorOnFail_; }
-    void SetErrorOnFail(bool value) { errorOnFail_ = value; }
-    int16_t ScanDeep() const { return scanDeep_; }
-    void SetScanDeep(int16_t value) { scanDeep_ = value; }
-    bool ScanDrives() const { return scanDrives_; }
+    int32_t Attributes() const;
+    void SetAttributes(int32_t value);
+    bool CustomScan() const;
+    void SetCustomScan(bool value);
+    // A SpecialFolder code.
+    int32_t CustomScanPath() const;
+    void SetCustomScanPath(int32_t value);
+    bool ErrorOnFail() const;
+    void SetErrorOnFail(bool value);
+    int16_t ScanDeep() const;
+    void SetScanDeep(int16_t value);
+    bool ScanDrives() const;
     // Writing replaces DriveLetters with the argument, or with empty text when it
     // is left out. On POSIX the "letters" are mount points separated by "|".
     void SetScanDrives(bool value, std::string DriveLetters = {});
-    const std::string& DriveLetters() const { return driveLetters_; }
-    int32_t ScanDriveType() const { return scanDriveType_; }
-    void SetScanDriveType(int32_t value) { scanDriveType_ = value; }
-    const std::string& StartPath() const { return startPath_; }
-    void SetStartPath(std::string value) { startPath_ = std::move(value); }
-    bool SubDirectories() const { return subDirectories_; }
-    void SetSubDirectories(bool value) { subDirectories_ = value; }
+    const std::string& DriveLetters() const;
+    // A mask of DriveKind values.
+    int32_t ScanDriveType() const;
+    void SetScanDriveType(int32_t value);
+    const std::string& StartPath() const;
+    void SetStartPath(std::string value);
+    bool SubDirectories() const;
+    void SetSubDirectories(bool value);
     // The pattern list: patterns separated by "|", stored in upper case; an empty
     // value is taken as "*". Reading gives the stored, upper-cased form.
-    std::string Filter() const { return patterns_.Text(); }
-    void SetFilter(const std::string& value) { patterns_.Set(value); }
-    const PatternList& Patterns() const { return patterns_; }
+    std::string Filter() const;
+    void SetFilter(const std::string& value);
+    const PatternList& Patterns() const;
 
     // Where drive mode reads its list of drives (POSIX: the mount table and the
     // sysfs tree used to tell removable devices). Tests feed their own.
-    void SetDriveTable(std::string mountTable, std::string deviceRoot = platform::kDefaultDeviceRoot);
+    void SetDriveTable(std::string mountTable, std::string deviceRoot = kDefaultDeviceRoot);
 
     // Run state.
-    bool Scanning() const { return scanning_; }
-    bool Paused() const { return paused_; }
-    int32_t TotalFiles() const { return totalFiles_; }
-    int32_t TotalFolders() const { return totalFolders_; }
-    const std::string& CurrentFolderScanned() const { return currentFolderScanned_; }
-    bool FileDeleted() const { return fileDeleted_; }
-    bool FolderDeleted() const { return folderDeleted_; }
+    bool Scanning() const;
+    bool Paused() const;
+    int32_t TotalFiles() const;
+    int32_t TotalFolders() const;
+    const std::string& CurrentFolderScanned() const;
+    bool FileDeleted() const;
+    bool FolderDeleted() const;
 
     // The entry read last (the file being reported during CurrentFile, the folder
     // during CurrentFolder; for a root, the root folder itself).
@@ -117,10 +121,10 @@ public:
     uint64_t CurrentFileDevice() const;
     uint64_t CurrentFileInode() const;
     // All of the above that tells the entry apart from one that may later stand
-    // under its name.
-    platform::FoundIdentity CurrentFileIdentity() const;
+    // under its name: what RemoveFoundFile checks.
+    FoundIdentity CurrentFileIdentity() const;
     // The root folder (or drive) being walked, as the walk started from it.
-    const std::string& CurrentRoot() const { return currentRoot_; }
+    const std::string& CurrentRoot() const;
 
     // Starts a scan (or resumes a paused one). Throws cScanError with number 17
     // when the list of drives cannot be had, 76 when a root folder does not exist
@@ -132,39 +136,12 @@ public:
     void ResumeScanning();
 
 private:
-    friend class Walk;
-
     void ScanRoot(const std::string& path);
     void RaiseDoneScanning();
 
-    cScanDirectoriesEvents* listener_ = nullptr;
-    cMessagePump* pump_ = nullptr;
-
-    int32_t attributes_ = 39;
-    bool customScan_ = false;
-    int32_t customScanPath_ = 0;
-    bool errorOnFail_ = false;
-    int16_t scanDeep_ = 0;
-    bool scanDrives_ = false;
-    std::string driveLetters_;
-    int32_t scanDriveType_ = 6;
-    std::string startPath_;
-    bool subDirectories_ = true;
-    PatternList patterns_;
-    std::string mountTable_ = platform::kDefaultMountTable;
-    std::string deviceRoot_ = platform::kDefaultDeviceRoot;
-
-    bool scanning_ = false;
-    bool paused_ = false;
-    bool cancelRequested_ = false;
-    int32_t totalFiles_ = 0;
-    int32_t totalFolders_ = 0;
-    std::string currentFolderScanned_;
-    std::string currentRoot_;
-    bool fileDeleted_ = false;
-    bool folderDeleted_ = false;
-
-    CurrentEntry current_;
+    // Shared with each walk; on the heap so that this header needs none of the
+    // scanner's own.
+    std::unique_ptr<ScanState> s_;
 };
 
 } // namespace fernwick

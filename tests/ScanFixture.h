@@ -70,7 +70,7 @@ public:
     explicit Recorder(std::string root) : root_(std::move(root)) {}
 
     void CurrentFile(std::string& File, std::string& Path, bool& Delete) override {
-        events.push_back("F " + Relative(Path + platform::kSeparator + File));
+        events.push_back("F " + Relative(Path + kSeparator + File));
         if (onFile)
             onFile(File, Path, Delete);
     }
@@ -100,9 +100,9 @@ public:
     std::string Relative(const std::string& path) const {
         if (path == root_)
             return ".";
-        if (path.rfind(root_, 0) == 0 && path.size() > root_.size() && path[root_.size()] == platform::kSeparator) {
+        if (path.rfind(root_, 0) == 0 && path.size() > root_.size() && path[root_.size()] == kSeparator) {
             std::string rel = path.substr(root_.size() + 1);
-            std::replace(rel.begin(), rel.end(), platform::kSeparator, '/');
+            std::replace(rel.begin(), rel.end(), kSeparator, '/');
             return rel;
         }
         return path;

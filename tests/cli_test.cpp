@@ -1,8 +1,16 @@
 // fernwick-scan end to end: the real executable over small trees.
 #include "ScanFixture.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace fernwick::test {
 namespace {
@@ -86,12 +94,99 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const auto r = Scan({"--delete", tree.Path()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\n");
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") + ": the file is read-only\n"
+                     "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\n");
     EXPECT_FALSE(tree.Exists("a.tmp"));
     EXPECT_FALSE(tree.Exists("b.old"));
     EXPECT_FALSE(tree.Exists("d._mp"));
     EXPECT_TRUE(tree.Exists("locked.tmp"));
     EXPECT_TRUE(tree.Exists("keep.txt"));
+}
+
+// The listing can be read long after a file is listed: here the reader does not
+// read at all until it has put other files under the names still standing.
+// Whatever is deleted must be a file that was listed, and a listed file that was
+// replaced meanwhile stays with its replacement.
+TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
+    TempTree tree{"scan/", "elsewhere/"};
+    // Enough output to fill the program's buffer of 64 KiB and a pipe of one
+    // page: the program blocks in a listing while it still holds files back.
+    const std::string padding(200, 'x');
+    for (int i = 0; i < 400; ++i)
+        tree.Add({"scan/" + std::to_string(i) + padding + ".tmp"});
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+    const int pipeSize = fcntl(out[1], F_GETPIPE_SZ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string program = FERNWICK_SCAN;
+    const std::string root = tree.Path("scan");
+    std::vector<std::string> args = {program, "--delete", "--filter", "*.tmp", root};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+
+    // Wait until the pipe is full: the program is then blocked in the middle of
+    // listing a file it has not deleted yet.
+    int waiting = 0;
+    for (int tries = 0; tries < 3000; ++tries) {
+        if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_GE(waiting, pipeSize) << "the program never filled the pipe";
+
+    // Every file still there is swapped for another under the same name; the
+    // names keep their places in the folder, so none is listed twice.
+    std::vector<std::string> standing;
+    for (const auto& entry : fs::directory_iterator(root))
+        standing.push_back(entry.path().filename().string());
+    for (const auto& name : standing) {
+        tree.Add({"elsewhere/" + name + "=replacement"});
+        ASSERT_EQ(renameat2(AT_FDCWD, tree.Path("elsewhere/" + name).c_str(), AT_FDCWD, tree.Path("scan/" + name).c_str(),
+                            RENAME_EXCHANGE),
+                  0)
+            << std::strerror(errno);
+    }
+
+    std::string listing;
+    char buf[65536];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ASSERT_GT(n, 0);
+        listing.append(buf, static_cast<std::size_t>(n));
+    }
+    close(out[0]);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    // The file being listed when the program blocked was replaced before its
+    // turn to be deleted: its replacement stays, and so does nothing else.
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(root))
+        left.push_back(entry.path().filename().string());
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(Slurp(root + "/" + left[0]), "replacement");
+    EXPECT_NE(listing.find(root + "/" + left[0] + "\n"), std::string::npos);
+    // The originals that were swapped out were never touched.
+    EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(tree.Path("elsewhere")), {})),
+              standing.size());
+    const std::string err = Slurp(tree.Path("err"));
+    EXPECT_NE(err.find("fernwick-scan: not removed: " + root + "/" + left[0] +
+                       ": another file stands under this name now\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find(", 399 removed, 1 not removed\n"), std::string::npos) << err;
 }
 
 TEST(Cli, ExitStatus) {

@@ -55,7 +55,8 @@ TEST(CliWin32, DeleteRemovesWhatItListsAndCountsReadOnlyRefusals) {
     ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_READONLY));
     const auto r = Scan({"--delete", tree.Path()});
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(r.err, "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\r\n");
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") + ": the file is read-only\r\n"
+                     "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\r\n");
     EXPECT_FALSE(tree.Exists("a.tmp"));
     EXPECT_FALSE(tree.Exists("b.old"));
     EXPECT_FALSE(tree.Exists("d._mp"));

@@ -3,6 +3,7 @@
 #include "ScanFixture.h"
 
 #include "AutomationDate.h"
+#include "platform/Platform.h"
 
 #include <cerrno>
 #include <climits>
@@ -105,28 +106,6 @@ TEST(PosixAttributes, AttributeWordFromNameKindAndPermissions) {
     scan.rec.onFile = [&](std::string& file, std::string&, bool&) { attributes[file] = scan.s.CurrentFileAttribute(); };
     scan.s.BeginScanning();
     EXPECT_EQ(attributes, (std::map<std::string, int32_t>{{".hidden", 2}, {"plain", 128}, {"readonly", 1}, {"fifo", 4}}));
-}
-
-TEST(PosixDelete, AReadOnlyFileIsRefusedLikeWindowsRefusesIt) {
-    TempTree tree{"locked.tmp", "free.tmp"};
-    ASSERT_EQ(chmod(tree.Path("locked.tmp").c_str(), 0444), 0);
-    Scan scan(tree.Path(), "*.tmp");
-    std::map<std::string, bool> outcome;
-    std::string pending;
-    auto settle = [&] {
-        if (!pending.empty())
-            outcome[pending] = scan.s.FileDeleted();
-        pending.clear();
-    };
-    scan.rec.onFile = [&](std::string& file, std::string&, bool& del) {
-        settle();
-        pending = file;
-        del = true;
-    };
-    scan.rec.onDone = [&](int32_t&, int32_t&) { settle(); };
-    scan.s.BeginScanning();
-    EXPECT_EQ(outcome, (std::map<std::string, bool>{{"locked.tmp", false}, {"free.tmp", true}}));
-    EXPECT_TRUE(tree.Exists("locked.tmp"));
 }
 
 TEST(PosixPermissions, AnUnreadableFolderIsReportedButYieldsNothing) {
@@ -355,6 +334,24 @@ TEST(PosixRoots, CustomScanWalksTheTemporaryFolderAndRestoresStartPath) {
     scan.s.BeginScanning();
     EXPECT_EQ(scan.rec.Sorted("F"), Strings({"junk.tmp", "sub/more.tmp"}));
     EXPECT_EQ(startPathDuringWalk, tmp.Path());
+    EXPECT_EQ(scan.s.StartPath(), "/somewhere/else");
+}
+
+TEST(PosixRoots, AFailedSpecialFolderScanStillRestoresStartPath) {
+    TempTree tree;
+    EnvVar t("TMPDIR", tree.Path("missing"));
+    Scan scan(tree.Path(), "*.tmp");
+    scan.s.SetStartPath("/somewhere/else");
+    scan.s.SetCustomScan(true);
+    scan.s.SetCustomScanPath(kTemporaryFolder);
+    scan.s.SetErrorOnFail(true);
+    try {
+        scan.s.BeginScanning();
+        FAIL() << "no error";
+    } catch (const cScanError& e) {
+        EXPECT_EQ(e.Number(), 76);
+        EXPECT_EQ(e.Path(), tree.Path("missing"));
+    }
     EXPECT_EQ(scan.s.StartPath(), "/somewhere/else");
 }
 

@@ -125,8 +125,8 @@ TEST(Win32Time, FileTimesAndTimeStamps) {
         EXPECT_EQ(back, c.ticks) << c.name;
     }
     uint64_t ticks = 0;
-    EXPECT_FALSE(win32::TicksFromStamp(platform::TimeStamp{-11644473601, 0, true}, ticks)) << "before 1601";
-    EXPECT_FALSE(win32::TicksFromStamp(platform::TimeStamp{0, 0, false}, ticks));
+    EXPECT_FALSE(win32::TicksFromStamp(TimeStamp{-11644473601, 0, true}, ticks)) << "before 1601";
+    EXPECT_FALSE(win32::TicksFromStamp(TimeStamp{0, 0, false}, ticks));
 }
 
 TEST(Win32Time, LocalTimeFollowsTheRulesOfTheStampsOwnDate) {
@@ -240,7 +240,7 @@ TEST(Win32Drives, TheSystemDriveIsAFixedDiskNamedWithoutBackslash) {
     wchar_t windows[MAX_PATH];
     ASSERT_GT(::GetWindowsDirectoryW(windows, MAX_PATH), 2u);
     const std::string systemDrive = Narrow(std::wstring(windows, 2));
-    const auto drives = platform::ListDrives(platform::kDefaultMountTable, platform::kDefaultDeviceRoot);
+    const auto drives = platform::ListDrives(kDefaultMountTable, kDefaultDeviceRoot);
     ASSERT_TRUE(drives.has_value());
     const auto it = std::find_if(drives->begin(), drives->end(), [&](const auto& d) { return d.name == systemDrive; });
     ASSERT_NE(it, drives->end()) << systemDrive;
@@ -270,7 +270,7 @@ TEST(Win32Drives, KindsComeFromTheSystemAndDriveModeWalksThemInLetterOrder) {
         kindOfDrive[Narrow(std::wstring(1, letters[i])) + ":"] = kind;
     }
 
-    const auto drives = platform::ListDrives(platform::kDefaultMountTable, platform::kDefaultDeviceRoot);
+    const auto drives = platform::ListDrives(kDefaultMountTable, kDefaultDeviceRoot);
     ASSERT_TRUE(drives.has_value());
     std::map<std::string, int32_t> bits;
     for (const auto& d : *drives)
@@ -494,9 +494,8 @@ TEST(Win32Entries, NamesOutsideTheCodePageAreFoundAndDeleted) {
 // ---------------------------------------------------------------------------
 // Deleting
 
-TEST(Win32Delete, AReadOnlyFileIsRefusedAsWindowsRefusesIt) {
-    TempTree tree{"locked.tmp", "free.tmp", "hidden.tmp"};
-    ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_READONLY));
+TEST(Win32Delete, AHiddenFileIsDeletedLikeAnyOther) {
+    TempTree tree{"hidden.tmp", "free.tmp"};
     ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("hidden.tmp")).c_str(), FILE_ATTRIBUTE_HIDDEN));
     Scan scan(tree.Path(), "*.tmp");
     std::map<std::string, bool> outcome;
@@ -513,9 +512,7 @@ TEST(Win32Delete, AReadOnlyFileIsRefusedAsWindowsRefusesIt) {
     };
     scan.rec.onDone = [&](int32_t&, int32_t&) { settle(); };
     scan.s.BeginScanning();
-    EXPECT_EQ(outcome, (std::map<std::string, bool>{{"locked.tmp", false}, {"free.tmp", true}, {"hidden.tmp", true}}));
-    EXPECT_TRUE(tree.Exists("locked.tmp"));
-    ::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(outcome, (std::map<std::string, bool>{{"hidden.tmp", true}, {"free.tmp", true}}));
 }
 
 // ---------------------------------------------------------------------------

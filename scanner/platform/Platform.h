@@ -1,7 +1,14 @@
 // The scanner's window on the operating system. One POSIX and one Win32
 // implementation stand behind this header; CMake picks the file. Nothing else in
-// the scanner talks to the OS.
+// the scanner talks to the OS, and nothing outside the scanner sees this layer:
+// what the outside needs of it has a neutral header in scanner/.
 #pragma once
+
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "scanner/platform/ is private to the scanner library; include the scanner's public headers instead"
+#endif
+
+#include "FileFacts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,36 +19,6 @@
 #include <vector>
 
 namespace fernwick::platform {
-
-#ifdef _WIN32
-inline constexpr char kSeparator = '\\';
-#else
-inline constexpr char kSeparator = '/';
-#endif
-
-// Where POSIX reads its drives; the Win32 side asks the system and ignores them.
-inline constexpr const char* kDefaultMountTable = "/proc/self/mountinfo";
-inline constexpr const char* kDefaultDeviceRoot = "/sys";
-
-// The Windows attribute bits the scanner speaks in.
-enum Attribute : uint32_t {
-    kReadOnly = 1,
-    kHidden = 2,
-    kSystem = 4,
-    kDirectory = 16,
-    kArchive = 32,
-    kNormal = 128,
-    kReparsePoint = 1024,
-};
-
-enum class Kind : uint8_t { Unknown, File, Folder, Link, Other };
-
-// A time stamp in UTC, seconds and nanoseconds since 1970-01-01.
-struct TimeStamp {
-    int64_t seconds = 0;
-    int32_t nanoseconds = 0;
-    bool valid = false;
-};
 
 struct EntryStat {
     bool valid = false;
@@ -146,10 +123,8 @@ std::string CurrentDirectory();
 // as the system's own upper-casing gives it; the character itself when it has
 // no single upper-case form.
 char32_t UpperCase(char32_t c);
-
-// The program's arguments after its name, as UTF-8. POSIX hands them through as
-// bytes; Windows gives main() the ANSI code page's text, so they are read wide.
-std::vector<std::string> ProgramArguments(int argc, char** argv);
+// The lower case, by the same rules.
+char32_t LowerCase(char32_t c);
 
 // The folder that a special-folder code stands for, or empty text.
 std::string SpecialFolderPath(int32_t code);

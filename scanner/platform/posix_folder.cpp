@@ -19,6 +19,12 @@
 #define STATX_ATTR_MOUNT_ROOT 0x00002000
 #endif
 
+namespace fernwick {
+
+const char kSeparator = '/';
+
+} // namespace fernwick
+
 namespace fernwick::platform {
 namespace {
 

@@ -1,3 +1,4 @@
+// The removal log on POSIX.
 #include "AppendLog.h"
 
 #include <cerrno>
@@ -5,7 +6,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace fernwick::platform {
+namespace fernwick {
+namespace {
+
+constexpr const char* kLineEnd = "\n";
+
+} // namespace
 
 bool AppendLog::Open(const std::string& path) {
     Close();
@@ -17,8 +23,9 @@ bool AppendLog::Open(const std::string& path) {
         return false;
     }
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        error_ = S_ISREG(st.st_mode) ? errno : EINVAL;
+    const bool stated = ::fstat(fd, &st) == 0;
+    if (!stated || !S_ISREG(st.st_mode)) {
+        error_ = stated ? EINVAL : errno;
         ::close(fd);
         return false;
     }
@@ -53,4 +60,4 @@ void AppendLog::Close() {
     handle_ = -1;
 }
 
-} // namespace fernwick::platform
+} // namespace fernwick

@@ -1,9 +1,11 @@
-#include "SafeRemove.h"
-
-#include "Platform.h"
+// Removing a found file on POSIX: the folder is reached component by component
+// with openat(O_NOFOLLOW) from the root, so a folder swapped for a link is not
+// followed; the entry is read with statx(AT_SYMLINK_NOFOLLOW) and removed with
+// unlinkat relative to that folder's handle.
+#include "Removal.h"
 
 #include <cerrno>
-#include <cstring>
+#include <climits>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -17,7 +19,7 @@ public:
     explicit Fd(int fd = -1) : fd_(fd) {}
     ~Fd() {
         if (fd_ >= 0)
-            ::close(fd_);
+            ::close(fd_); // never retried: the descriptor is gone either way
     }
     Fd(const Fd&) = delete;
     Fd& operator=(const Fd&) = delete;
@@ -32,86 +34,81 @@ private:
     int fd_;
 };
 
-RemoveOutcome Outcome(RemoveResult r, int error = 0) { return RemoveOutcome{r, error}; }
+Step Done() { return Step{}; }
 
-RemoveOutcome FromOpenError(int error) {
-    if (error == ENOENT)
-        return Outcome(RemoveResult::Gone, error);
-    return Outcome(RemoveResult::Unreachable, error);
+// A folder on the way that cannot be opened: missing, or unreachable (a link
+// answers ELOOP or ENOTDIR, and says so in its error).
+Step WayFailed(int error) {
+    return Step{error == ENOENT ? Step::Result::Missing : Step::Result::Unreachable, error};
 }
 
-bool SameKind(mode_t mode, uint32_t attributes) {
-    if (attributes & kReparsePoint)
-        return S_ISLNK(mode);
-    if (attributes & kDirectory)
-        return S_ISDIR(mode);
-    if (attributes & kSystem)
-        return !S_ISREG(mode) && !S_ISDIR(mode) && !S_ISLNK(mode);
-    return S_ISREG(mode);
+Kind KindOfMode(mode_t mode) {
+    if (S_ISREG(mode)) return Kind::File;
+    if (S_ISDIR(mode)) return Kind::Folder;
+    if (S_ISLNK(mode)) return Kind::Link;
+    return Kind::Other;
 }
 
 } // namespace
 
-RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,
-                              const FoundIdentity& identity) {
-    if (folder.compare(0, root.size(), root) != 0 || name.empty() || name.size() > NAME_MAX ||
-        name.find('/') != std::string_view::npos || name == "." || name == "..")
-        return Outcome(RemoveResult::Unreachable);
+struct PinnedEntry::Held {
+    Fd folder;
+    std::string name;
+};
 
-    Fd dir(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0)
-        return FromOpenError(errno);
+PinnedEntry::PinnedEntry() : held_(new Held) {}
 
-    // Below the root, every folder is entered without following links.
-    std::string_view rest = std::string_view(folder).substr(root.size());
-    if (!rest.empty() && !root.empty() && root.back() != '/' && rest.front() != '/')
-        return Outcome(RemoveResult::Unreachable); // a sibling of the root, not a folder below it
-    while (!rest.empty()) {
-        const auto slash = rest.find('/');
-        const std::string component(rest.substr(0, slash));
-        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-        if (component.empty())
-            continue;
-        if (component == "..")
-            return Outcome(RemoveResult::Unreachable);
-        const int next = ::openat(dir.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+PinnedEntry::~PinnedEntry() = default;
+
+Step PinnedEntry::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
+    held_->folder.Reset(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (held_->folder.Get() < 0)
+        return WayFailed(errno);
+    for (const auto& component : components) {
+        const int next = ::openat(held_->folder.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
-            return FromOpenError(errno);
-        dir.Reset(next);
+            return WayFailed(errno);
+        held_->folder.Reset(next);
     }
-
-    const std::string entry(name);
-    struct statx st;
-    if (::statx(dir.Get(), entry.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
-        return FromOpenError(errno);
-    if (makedev(st.stx_dev_major, st.stx_dev_minor) != identity.device || st.stx_ino != identity.inode)
-        return Outcome(RemoveResult::Replaced);
-    if (identity.birth.valid && (st.stx_mask & STATX_BTIME) &&
-        (st.stx_btime.tv_sec != identity.birth.seconds ||
-         static_cast<int32_t>(st.stx_btime.tv_nsec) != identity.birth.nanoseconds))
-        return Outcome(RemoveResult::Replaced);
-    if (!SameKind(st.stx_mode, identity.attributes) || S_ISDIR(st.stx_mode))
-        return Outcome(RemoveResult::KindChanged);
-    if (!S_ISLNK(st.stx_mode) && !(st.stx_mode & S_IWUSR))
-        return Outcome(RemoveResult::ReadOnly);
-    if (::unlinkat(dir.Get(), entry.c_str(), 0) != 0)
-        return Outcome(errno == ENOENT ? RemoveResult::Gone : RemoveResult::Failed, errno);
-    return Outcome(RemoveResult::Removed);
+    return Done();
 }
 
-std::string Describe(const RemoveOutcome& outcome) {
-    switch (outcome.result) {
-    case RemoveResult::Removed: return "removed";
-    case RemoveResult::Gone: return "the file is gone";
-    case RemoveResult::Replaced: return "another file stands under this name now";
-    case RemoveResult::KindChanged: return "the entry is no longer the file that was found (now a link or a folder)";
-    case RemoveResult::ReadOnly: return "the file is read-only";
-    case RemoveResult::Unreachable:
-        return outcome.error ? std::string("its folder cannot be reached: ") + std::strerror(outcome.error)
-                             : std::string("its folder cannot be reached without following a link");
-    case RemoveResult::Failed: return std::string("the system refused: ") + std::strerror(outcome.error);
-    }
-    return "not removed";
+Step PinnedEntry::Open(std::string_view name) {
+    held_->name.assign(name);
+    struct statx st;
+    // statx on a name of an open folder fails for reasons of the way (no search
+    // permission, a name too long), not of the entry.
+    if (::statx(held_->folder.Get(), held_->name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return WayFailed(errno);
+    facts_.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    facts_.inode = st.stx_ino;
+    facts_.birth = (st.stx_mask & STATX_BTIME) ? TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true}
+                                               : TimeStamp{};
+    facts_.kind = KindOfMode(st.stx_mode);
+    // Read-only as Windows has it: the owner may not write. A link has no
+    // permissions of its own.
+    facts_.readOnly = facts_.kind != Kind::Link && !(st.stx_mode & S_IWUSR);
+    return Done();
+}
+
+Step PinnedEntry::Delete() {
+    if (::unlinkat(held_->folder.Get(), held_->name.c_str(), 0) != 0)
+        return Step{errno == ENOENT ? Step::Result::Missing : Step::Result::Refused, errno};
+    return Done();
+}
+
+bool IsSeparator(char c) { return c == '/'; }
+
+bool IsEntryName(std::string_view name) { return name.size() <= NAME_MAX; }
+
+Kind KindOfFound(uint32_t attributes) {
+    if (attributes & kReparsePoint)
+        return Kind::Link;
+    if (attributes & kDirectory)
+        return Kind::Folder;
+    if (attributes & kSystem)
+        return Kind::Other; // a device, a fifo or a socket
+    return Kind::File;
 }
 
 } // namespace fernwick::platform

@@ -1,10 +1,17 @@
-// Drives, special folders, the current directory and local time on POSIX.
+// Drives, special folders, the current directory, the arguments, the system's
+// error texts and local time on POSIX.
 #include "Platform.h"
+
+#include "Drives.h"
+#include "ProgramArguments.h"
+#include "SpecialFolder.h"
+#include "SystemError.h"
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <cwctype>
 #include <fstream>
@@ -108,11 +115,11 @@ bool IsBlockDevice(const std::string& deviceRoot, unsigned major, unsigned minor
 int32_t KindBit(const std::string& fsType, const std::string& source, unsigned major, unsigned minor,
                 const std::string& deviceRoot) {
     if (OneOf(fsType, {"iso9660", "udf"}))
-        return 8;
+        return kCdRomDrive;
     if (OneOf(fsType, {"tmpfs", "ramfs"}))
-        return 16;
+        return kRamDiskDrive;
     if (OneOf(fsType, {"nfs", "nfs4", "cifs", "smb3", "smbfs", "fuse.sshfs", "9p", "ceph", "glusterfs", "davfs"}))
-        return 32;
+        return kNetworkDrive;
     if (OneOf(fsType, {"squashfs", "overlay", "autofs", "proc", "sysfs", "devtmpfs", "devpts"}))
         return 0;
     // btrfs and a few others report an anonymous device number; the source names the
@@ -127,8 +134,8 @@ int32_t KindBit(const std::string& fsType, const std::string& source, unsigned m
     if (major == 0)
         return 0;
     if (IsBlockDevice(deviceRoot, major, minor))
-        return IsRemovable(deviceRoot, major, minor) ? 4 : 2;
-    return source.rfind("/dev/", 0) == 0 ? 2 : 0;
+        return IsRemovable(deviceRoot, major, minor) ? kRemovableDrive : kHardDiskDrive;
+    return source.rfind("/dev/", 0) == 0 ? kHardDiskDrive : 0;
 }
 
 std::string WithoutTrailingSeparators(std::string path) {
@@ -159,24 +166,29 @@ char32_t UpperCase(char32_t c) {
     return u ? u : c;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+char32_t LowerCase(char32_t c) {
+    if constexpr (sizeof(wchar_t) < 4) {
+        if (c > 0xFFFF)
+            return c;
+    }
+    const auto l = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
+    return l ? l : c;
 }
 
 std::string SpecialFolderPath(int32_t code) {
     switch (code) {
-    case 0: return XdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
-    case 5: return XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
-    case 7: return HomeFolder() + "/.config/autostart";
-    case 11: return HomeFolder() + "/.local/share/applications";
-    case 20: return "/usr/share/fonts";
-    case 22: return "/usr/share/applications";
-    case 24: return "/etc/xdg/autostart";
-    case 38: {
+    case kDesktopFolder: return XdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
+    case kDocumentsFolder: return XdgUserFolder("XDG_DOCUMENTS_DIR", "Documents");
+    case kStartupFolder: return HomeFolder() + "/.config/autostart";
+    case kStartMenuFolder: return HomeFolder() + "/.local/share/applications";
+    case kFontsFolder: return "/usr/share/fonts";
+    case kAllUsersStartMenuFolder: return "/usr/share/applications";
+    case kAllUsersStartupFolder: return "/etc/xdg/autostart";
+    case kProgramFilesFolder: {
         std::string pf = Env("ProgramFiles");
         return pf.empty() ? "/opt" : pf;
     }
-    case 255: {
+    case kTemporaryFolder: {
         std::string tmp = Env("TMPDIR");
         if (tmp.empty())
             tmp = "/tmp";
@@ -248,3 +260,16 @@ bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
 }
 
 } // namespace fernwick::platform
+
+namespace fernwick {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
+std::string SystemErrorText(int error) {
+    const char* text = std::strerror(error);
+    return text && *text ? std::string(text) : "error " + std::to_string(error);
+}
+
+} // namespace fernwick

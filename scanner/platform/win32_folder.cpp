@@ -11,6 +11,12 @@
 #include <memory>
 #include <vector>
 
+namespace fernwick {
+
+const char kSeparator = '\\';
+
+} // namespace fernwick
+
 namespace fernwick::platform {
 namespace {
 

@@ -6,13 +6,18 @@
 
 #include <windows.h>
 
-namespace fernwick::platform {
+namespace fernwick {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+} // namespace
 
 bool AppendLog::Open(const std::string& path) {
     Close();
     // A reparse point at the name is opened itself, not followed, and refused
     // below with everything else that is not a plain file on a disk.
-    HANDLE h = ::CreateFileW(win32::LongPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+    HANDLE h = ::CreateFileW(platform::win32::LongPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
@@ -57,4 +62,4 @@ void AppendLog::Close() {
     handle_ = -1;
 }
 
-} // namespace fernwick::platform
+} // namespace fernwick

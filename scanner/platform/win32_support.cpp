@@ -1,5 +1,9 @@
 #include "win32_support.h"
 
+#include "Drives.h"
+#include "SpecialFolder.h"
+#include "Utf8.h"
+
 #include <windows.h>
 
 namespace fernwick::platform::win32 {
@@ -13,24 +17,6 @@ constexpr int64_t kEpochDifference = 11'644'473'600;
 bool IsHighSurrogate(char32_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char32_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-void AppendUtf8(char32_t c, std::string& out) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 void AppendUtf16(char32_t c, std::wstring& out) {
     if (c < 0x10000) {
         out += static_cast<wchar_t>(c);
@@ -41,38 +27,11 @@ void AppendUtf16(char32_t c, std::wstring& out) {
     out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
 }
 
-// One character of generalised UTF-8 at `i`: surrogates in their three-byte form
-// are accepted, overlong forms are not. kReplacement, one byte consumed, for
-// anything else.
+// One character of generalised UTF-8 at `i`: a lone surrogate in its
+// three-byte form is taken as itself, so that Narrow's output comes back whole.
 char32_t DecodeUtf8(std::string_view s, std::size_t& i) {
-    const auto b0 = static_cast<unsigned char>(s[i]);
-    if (b0 < 0x80) {
-        ++i;
-        return b0;
-    }
-    int len = 0;
-    char32_t cp = 0;
-    if (b0 >= 0xC2 && b0 <= 0xDF) { len = 2; cp = b0 & 0x1F; }
-    else if (b0 >= 0xE0 && b0 <= 0xEF) { len = 3; cp = b0 & 0x0F; }
-    else if (b0 >= 0xF0 && b0 <= 0xF4) { len = 4; cp = b0 & 0x07; }
-    if (len == 0 || i + len > s.size()) {
-        ++i;
-        return kReplacement;
-    }
-    for (int k = 1; k < len; ++k) {
-        const auto b = static_cast<unsigned char>(s[i + k]);
-        if ((b & 0xC0) != 0x80) {
-            ++i;
-            return kReplacement;
-        }
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
-        ++i;
-        return kReplacement;
-    }
-    i += len;
-    return cp;
+    const char32_t c = utf8::Decode(s, i, utf8::Surrogates::Accepted);
+    return c == utf8::kNotUtf8 ? kReplacement : c;
 }
 
 bool StartsWith(std::wstring_view text, std::wstring_view prefix) {
@@ -96,9 +55,9 @@ std::string Narrow(std::wstring_view text) {
         const char32_t u = static_cast<char16_t>(text[i]);
         if (IsHighSurrogate(u) && i + 1 < text.size() && IsLowSurrogate(static_cast<char16_t>(text[i + 1]))) {
             const char32_t low = static_cast<char16_t>(text[++i]);
-            AppendUtf8(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
+            utf8::Append(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00), out);
         } else {
-            AppendUtf8(u, out); // a lone surrogate keeps its own three bytes
+            utf8::Append(u, out); // a lone surrogate keeps its own three bytes
         }
     }
     return out;
@@ -191,21 +150,21 @@ bool LocalTimeOf(uint64_t ticks, const TIME_ZONE_INFORMATION* zone, LocalTime& o
 
 int32_t KindBitOfDriveType(unsigned driveType) {
     switch (driveType) {
-    case DRIVE_FIXED: return 2;
-    case DRIVE_REMOVABLE: return 4;
-    case DRIVE_CDROM: return 8;
-    case DRIVE_RAMDISK: return 16;
-    case DRIVE_REMOTE: return 32;
+    case DRIVE_FIXED: return kHardDiskDrive;
+    case DRIVE_REMOVABLE: return kRemovableDrive;
+    case DRIVE_CDROM: return kCdRomDrive;
+    case DRIVE_RAMDISK: return kRamDiskDrive;
+    case DRIVE_REMOTE: return kNetworkDrive;
     default: return 0; // DRIVE_UNKNOWN, DRIVE_NO_ROOT_DIR
     }
 }
 
 std::string FallbackFolderPath(int32_t code, const SystemFolders& folders) {
     switch (code) {
-    case 36: return WithoutTrailingBackslash(folders.windows);
-    case 37: return WithoutTrailingBackslash(folders.system);
-    case 255: return WithoutTrailingBackslash(folders.temp);
-    case 38:
+    case kWindowsFolder: return WithoutTrailingBackslash(folders.windows);
+    case kSystemFolder: return WithoutTrailingBackslash(folders.system);
+    case kTemporaryFolder: return WithoutTrailingBackslash(folders.temp);
+    case kProgramFilesFolder:
         if (!folders.programFilesVariable.empty())
             return folders.programFilesVariable;
         // The Windows folder's drive ("C:\"); without one, no guess at a relative

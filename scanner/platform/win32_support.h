@@ -4,6 +4,10 @@
 // tests can hold them to their rules directly.
 #pragma once
 
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "scanner/platform/ is private to the scanner library; include the scanner's public headers instead"
+#endif
+
 #include "Platform.h"
 
 #include <windows.h>
@@ -48,8 +52,8 @@ bool TicksFromStamp(const TimeStamp& stamp, uint64_t& ticks);
 // today, and put half a year's stamps an hour off.)
 bool LocalTimeOf(uint64_t ticks, const TIME_ZONE_INFORMATION* zone, LocalTime& out);
 
-// The scanner's kind bit for a GetDriveTypeW answer: fixed 2, removable 4,
-// CD-ROM 8, RAM disk 16, remote 32; 0 for anything else.
+// The scanner's DriveKind for a GetDriveTypeW answer; 0 for a drive of no kind
+// the scanner knows.
 int32_t KindBitOfDriveType(unsigned driveType);
 
 // What a special folder falls back to when the shell knows no path for it: the

@@ -1,7 +1,11 @@
-// Drives, special folders, the current directory, the arguments and local time
-// on Windows.
+// Drives, special folders, the current directory, the arguments, the system's
+// error texts and local time on Windows.
 #include "Platform.h"
 #include "win32_support.h"
+
+#include "ProgramArguments.h"
+#include "SpecialFolder.h"
+#include "SystemError.h"
 
 #include <windows.h>
 
@@ -68,7 +72,11 @@ std::string CurrentDirectory() {
     return Narrow(Filled([](wchar_t* b, UINT n) { return ::GetCurrentDirectoryW(n, b); }));
 }
 
-char32_t UpperCase(char32_t c) {
+namespace {
+
+// The system's case mapping of one character, by the user's locale; the
+// character itself when it has no single other form.
+char32_t MapCase(char32_t c, DWORD flags) {
     wchar_t in[2];
     int n = 1;
     if (c < 0x10000) {
@@ -79,7 +87,7 @@ char32_t UpperCase(char32_t c) {
         n = 2;
     }
     wchar_t out[4] = {};
-    const int m = ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, LCMAP_UPPERCASE, in, n, out, 4, nullptr, nullptr, 0);
+    const int m = ::LCMapStringEx(LOCALE_NAME_USER_DEFAULT, flags, in, n, out, 4, nullptr, nullptr, 0);
     if (m == 1 && n == 1)
         return static_cast<char16_t>(out[0]);
     if (m == 2 && n == 2 && out[0] >= 0xD800 && out[0] <= 0xDBFF && out[1] >= 0xDC00 && out[1] <= 0xDFFF)
@@ -87,32 +95,26 @@ char32_t UpperCase(char32_t c) {
     return c;
 }
 
-std::vector<std::string> ProgramArguments(int argc, char** argv) {
-    int count = 0;
-    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!wide) // no wide command line to be had: the narrow one is all there is
-        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-    std::vector<std::string> args;
-    for (int i = 1; i < count; ++i)
-        args.push_back(Narrow(wide[i]));
-    ::LocalFree(wide);
-    return args;
-}
+} // namespace
+
+char32_t UpperCase(char32_t c) { return MapCase(c, LCMAP_UPPERCASE); }
+
+char32_t LowerCase(char32_t c) { return MapCase(c, LCMAP_LOWERCASE); }
 
 std::string SpecialFolderPath(int32_t code) {
     if (std::string shell = ShellFolderPath(code); !shell.empty())
         return shell;
     win32::SystemFolders folders;
     switch (code) {
-    case 36: folders.windows = WindowsFolder(); break;
-    case 37:
+    case kWindowsFolder: folders.windows = WindowsFolder(); break;
+    case kSystemFolder:
         folders.system = Narrow(Filled([](wchar_t* b, UINT n) { return ::GetSystemDirectoryW(b, n); }));
         break;
-    case 38:
+    case kProgramFilesFolder:
         folders.programFilesVariable = EnvironmentVariable(L"ProgramFiles");
         folders.windows = WindowsFolder();
         break;
-    case 255:
+    case kTemporaryFolder:
         folders.temp = Narrow(Filled([](wchar_t* b, UINT n) { return ::GetTempPathW(n, b); }));
         break;
     default: break;
@@ -171,3 +173,34 @@ bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
 }
 
 } // namespace fernwick::platform
+
+namespace fernwick {
+
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+    int count = 0;
+    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    if (!wide) // no wide command line to be had: the narrow one is all there is
+        return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+    std::vector<std::string> args;
+    for (int i = 1; i < count; ++i)
+        args.push_back(platform::win32::Narrow(wide[i]));
+    ::LocalFree(wide);
+    return args;
+}
+
+std::string SystemErrorText(int error) {
+    wchar_t* text = nullptr;
+    const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                         FORMAT_MESSAGE_IGNORE_INSERTS,
+                                     nullptr, static_cast<DWORD>(error), MAKELANGID(LANG_ENGLISH, SUBLANG_DEFAULT),
+                                     reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : L"error " + std::to_wstring(error);
+    if (text)
+        ::LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L'.' ||
+                                message.back() == L' '))
+        message.pop_back();
+    return platform::win32::Narrow(message);
+}
+
+} // namespace fernwick

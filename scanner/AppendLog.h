@@ -3,17 +3,13 @@
 // name is refused rather than followed, and so is anything but a regular file.
 #pragma once
 
+#include "SystemError.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace fernwick::platform {
-
-#ifdef _WIN32
-inline constexpr const char* kLineEnd = "\r\n";
-#else
-inline constexpr const char* kLineEnd = "\n";
-#endif
+namespace fernwick {
 
 class AppendLog {
 public:
@@ -30,10 +26,13 @@ public:
     void Close();
     // The system's error number of the last failure, 0 when none.
     int Error() const { return error_; }
+    // The system's words for Error(), to tell the user why the log cannot be
+    // written; empty when there was no failure.
+    std::string ErrorText() const { return error_ ? SystemErrorText(error_) : std::string(); }
 
 private:
     intptr_t handle_ = -1;
     int error_ = 0;
 };
 
-} // namespace fernwick::platform
+} // namespace fernwick

@@ -2,22 +2,23 @@
 // removal the tree may have changed, by accident or by someone hostile: a folder
 // on the way swapped for a link, the file replaced by another one or by a link.
 // The folder is reached again from the scan's root without following links, and
-// the entry must still be the one the scan recorded (device, inode, kind).
+// the entry must still be the one the scan recorded (device, inode, birth time,
+// kind).
 #pragma once
 
-#include "Platform.h"
+#include "FileFacts.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace fernwick::platform {
+namespace fernwick {
 
-// What a scan recorded of a file it reported.
+// What a scan recorded of a file it reported (cScanDirectories::CurrentFileIdentity).
 struct FoundIdentity {
     uint64_t device = 0;
     uint64_t inode = 0;
-    uint32_t attributes = 0; // the attribute word: 1024 a link, 16 a folder, 4 a device/fifo/socket
+    uint32_t attributes = 0; // the attribute word: 1024 a link, 16 a folder, 4 a device/fifo/socket (POSIX)
     // When the entry came to be, where the file system keeps it. A file deleted
     // and another created under its name may get the same inode number at once;
     // its birth time tells them apart.
@@ -48,4 +49,4 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
 // A short English phrase for the log and for messages: "the file is gone", ...
 std::string Describe(const RemoveOutcome& outcome);
 
-} // namespace fernwick::platform
+} // namespace fernwick

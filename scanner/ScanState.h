@@ -1,0 +1,56 @@
+// What cScanDirectories and its walk share: the configuration the walk reads,
+// the run state both change, the record of the entry read last, and the owner's
+// listener and pump. The scanner owns it and hands it to each walk.
+#pragma once
+
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "ScanState.h is private to the scanner library; include cScanDirectories.h instead"
+#endif
+
+#include "CurrentEntry.h"
+#include "Drives.h"
+#include "Pattern.h"
+
+#include <cstdint>
+#include <string>
+
+namespace fernwick {
+
+class cScanDirectoriesEvents;
+class cMessagePump;
+
+struct ScanState {
+    // Configuration.
+    int32_t attributes = kReadOnly | kHidden | kSystem | kArchive;
+    bool customScan = false;
+    int32_t customScanPath = 0;
+    bool errorOnFail = false;
+    int16_t scanDeep = 0;
+    bool scanDrives = false;
+    std::string driveLetters;
+    int32_t scanDriveType = kDefaultDriveKinds;
+    std::string startPath;
+    bool subDirectories = true;
+    PatternList patterns;
+    std::string mountTable = kDefaultMountTable;
+    std::string deviceRoot = kDefaultDeviceRoot;
+
+    // Not owned; either may be null.
+    cScanDirectoriesEvents* listener = nullptr;
+    cMessagePump* pump = nullptr;
+
+    // Run state.
+    bool scanning = false;
+    bool paused = false;
+    bool cancelRequested = false;
+    int32_t totalFiles = 0;
+    int32_t totalFolders = 0;
+    std::string currentFolderScanned;
+    std::string currentRoot;
+    bool fileDeleted = false;
+    bool folderDeleted = false;
+
+    CurrentEntry current;
+};
+
+} // namespace fernwick

@@ -1,0 +1,27 @@
+// The special folders a scan can start from (the scanner's CustomScanPath).
+// The numbers are the shell's folder codes on Windows; POSIX maps the ones it
+// has a folder for (see SpecialFolderPath in the platform layer) and gives the
+// others no folder.
+#pragma once
+
+#include <cstdint>
+
+namespace fernwick {
+
+enum SpecialFolder : int32_t {
+    kDesktopFolder = 0,
+    kDocumentsFolder = 5,
+    kStartupFolder = 7,
+    kRecentFolder = 8,
+    kStartMenuFolder = 11,
+    kFontsFolder = 20,
+    kAllUsersStartMenuFolder = 22,
+    kAllUsersStartupFolder = 24,
+    kAllUsersDesktopFolder = 25,
+    kWindowsFolder = 36,
+    kSystemFolder = 37,
+    kProgramFilesFolder = 38,
+    kTemporaryFolder = 255,
+};
+
+} // namespace fernwick
