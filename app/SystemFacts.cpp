@@ -1,5 +1,7 @@
 #include "SystemFacts.h"
 
+#include "Account.h"
+
 #include <QFile>
 #include <QSysInfo>
 #include <QtGlobal>
@@ -34,8 +36,13 @@ QString SystemFact(const QString& variable, const QString& cpuInfoPath) {
         return qEnvironmentVariable(name.constData());
     if (variable == QLatin1String("COMPUTERNAME"))
         return QSysInfo::machineHostName();
-    if (variable == QLatin1String("USERNAME"))
-        return qEnvironmentVariable("USER");
+    if (variable == QLatin1String("USERNAME")) {
+        // A session started without USER (a service, su -c, some containers)
+        // still has an account.
+        if (qEnvironmentVariableIsSet("USER"))
+            return qEnvironmentVariable("USER");
+        return QString::fromStdString(AccountName());
+    }
     if (variable == QLatin1String("PROCESSOR_ARCHITECTURE"))
         return QSysInfo::currentCpuArchitecture();
     if (variable == QLatin1String("PROCESSOR_IDENTIFIER"))

@@ -11,7 +11,8 @@ namespace fernwick {
 inline constexpr const char* kCpuInfoPath = "/proc/cpuinfo";
 
 // The value of `variable` when it is set (even to empty text); otherwise, for
-// COMPUTERNAME the host name, USERNAME the variable USER, PROCESSOR_ARCHITECTURE
+// COMPUTERNAME the host name, USERNAME the variable USER or else the account's
+// name from the system's account database, PROCESSOR_ARCHITECTURE
 // the CPU architecture, PROCESSOR_IDENTIFIER the CPU model named in `cpuInfoPath`,
 // OS the system's product name. Any other unset variable gives empty text.
 QString SystemFact(const QString& variable, const QString& cpuInfoPath = QString::fromLatin1(kCpuInfoPath));

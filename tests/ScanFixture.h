@@ -3,6 +3,7 @@
 // test.
 #pragma once
 
+#include "SafeRemove.h"
 #include "cScanDirectories.h"
 
 #include <gtest/gtest.h>
@@ -141,6 +142,27 @@ inline std::vector<std::string> Strings(std::initializer_list<const char*> list)
     std::vector<std::string> v(list.begin(), list.end());
     std::sort(v.begin(), v.end());
     return v;
+}
+
+// What a scan recorded of a file it reported, as the window keeps it for removal.
+struct Found {
+    std::string root, folder, name;
+    FoundIdentity id;
+};
+
+// Scans `root` and records every reported file, by its path below the root.
+inline std::map<std::string, Found> ScanFor(const std::string& root, const std::string& filter = "*") {
+    cScanDirectories s;
+    Recorder rec(root);
+    std::map<std::string, Found> found;
+    rec.onFile = [&](std::string& file, std::string& path, bool&) {
+        found[rec.Relative(path + kSeparator + file)] = Found{s.CurrentRoot(), path, file, s.CurrentFileIdentity()};
+    };
+    s.SetListener(&rec);
+    s.SetFilter(filter);
+    s.SetStartPath(root);
+    s.BeginScanning();
+    return found;
 }
 
 } // namespace fernwick::test

@@ -12,26 +12,6 @@
 namespace fernwick::test {
 namespace {
 
-struct Found {
-    std::string root, folder, name;
-    FoundIdentity id;
-};
-
-// Scans `root` and records every reported file as the window does.
-std::map<std::string, Found> ScanFor(const std::string& root, const std::string& filter = "*") {
-    cScanDirectories s;
-    Recorder rec(root);
-    std::map<std::string, Found> found;
-    rec.onFile = [&](std::string& file, std::string& path, bool&) {
-        found[rec.Relative(path + kSeparator + file)] = Found{s.CurrentRoot(), path, file, s.CurrentFileIdentity()};
-    };
-    s.SetListener(&rec);
-    s.SetFilter(filter);
-    s.SetStartPath(root);
-    s.BeginScanning();
-    return found;
-}
-
 // What a scan records of the folder `rel` below the tree's root.
 FoundIdentity IdentityOfFolder(const TempTree& tree, const std::string& rel) {
     cScanDirectories s;

@@ -9,27 +9,6 @@
 namespace fernwick::test {
 namespace {
 
-struct Found {
-    std::string root, folder, name;
-    FoundIdentity id;
-};
-
-// Scans `root` and records every reported file as the window does.
-std::map<std::string, Found> ScanFor(const std::string& root, const std::string& filter = "*") {
-    cScanDirectories s;
-    Recorder rec(root);
-    std::map<std::string, Found> found;
-    rec.onFile = [&](std::string& file, std::string& path, bool&) {
-        Found f{s.CurrentRoot(), path, file, s.CurrentFileIdentity()};
-        found[rec.Relative(path + kSeparator + file)] = f;
-    };
-    s.SetListener(&rec);
-    s.SetFilter(filter);
-    s.SetStartPath(root);
-    s.BeginScanning();
-    return found;
-}
-
 RemoveResult Remove(const Found& f) { return RemoveFoundFile(f.root, f.folder, f.name, f.id).result; }
 
 std::wstring W(const std::string& utf8) { return Wide(utf8); }

@@ -4,6 +4,7 @@
 #include "Win32Fixture.h"
 
 #include "Walk.h"
+#include "Account.h"
 
 #include <shlobj.h>
 
@@ -234,6 +235,17 @@ std::vector<wchar_t> FreeLetters(std::size_t count) {
         if (!(used & (1u << i)))
             free.push_back(static_cast<wchar_t>(L'A' + i));
     return free;
+}
+
+TEST(Win32Account, TheAccountIsTheOneTheSessionNames) {
+    // The window falls back to this name when USERNAME is not set.
+    const std::string name = AccountName();
+    ASSERT_FALSE(name.empty());
+    wchar_t variable[257];
+    const DWORD n = ::GetEnvironmentVariableW(L"USERNAME", variable, 257);
+    if (n > 0 && n < 257) {
+        EXPECT_EQ(name, Narrow(std::wstring(variable, n)));
+    }
 }
 
 TEST(Win32Drives, TheSystemDriveIsAFixedDiskNamedWithoutBackslash) {

@@ -11,6 +11,9 @@
 #include <QPushButton>
 #include <QSysInfo>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace fernwick::testing {
 namespace {
 
@@ -96,6 +99,16 @@ TEST_F(StartUpTest, UnsetSystemVariablesFallBackToWhatTheSystemSays) {
     if (cpuInfo.open(QIODevice::ReadOnly)) {
         EXPECT_EQ(Find<QLabel>("Label31")->text(), CpuModelName(cpuInfo.readAll()));
     }
+}
+
+TEST_F(StartUpTest, WithoutUserNameVariablesTheAccountNamesTheUser) {
+    ScopedEnv username("USERNAME", nullptr);
+    ScopedEnv user("USER", nullptr);
+    Build();
+    const passwd* account = ::getpwuid(::getuid());
+    ASSERT_NE(account, nullptr) << "this machine has no account for the test's user";
+    EXPECT_EQ(Find<QLabel>("Label12")->text(), QString::fromLocal8Bit(account->pw_name));
+    EXPECT_FALSE(Find<QLabel>("Label12")->text().isEmpty());
 }
 
 TEST(SystemFacts, AVariableSetToEmptyTextStaysEmpty) {

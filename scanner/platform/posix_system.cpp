@@ -2,6 +2,7 @@
 // error texts and local time on POSIX.
 #include "Platform.h"
 
+#include "Account.h"
 #include "Drives.h"
 #include "ProgramArguments.h"
 #include "SpecialFolder.h"
@@ -157,22 +158,28 @@ std::string CurrentDirectory() {
     return buf;
 }
 
-char32_t UpperCase(char32_t c) {
+namespace {
+
+// A character's other case by the locale's rules; the character itself where a
+// wchar_t cannot hold it or the locale knows no other case for it.
+template <typename Change>
+char32_t OtherCase(char32_t c, Change change) {
     if constexpr (sizeof(wchar_t) < 4) {
         if (c > 0xFFFF)
             return c;
     }
-    const auto u = static_cast<char32_t>(std::towupper(static_cast<wint_t>(c)));
-    return u ? u : c;
+    const auto changed = static_cast<char32_t>(change(static_cast<wint_t>(c)));
+    return changed ? changed : c;
+}
+
+} // namespace
+
+char32_t UpperCase(char32_t c) {
+    return OtherCase(c, [](wint_t w) { return std::towupper(w); });
 }
 
 char32_t LowerCase(char32_t c) {
-    if constexpr (sizeof(wchar_t) < 4) {
-        if (c > 0xFFFF)
-            return c;
-    }
-    const auto l = static_cast<char32_t>(std::towlower(static_cast<wint_t>(c)));
-    return l ? l : c;
+    return OtherCase(c, [](wint_t w) { return std::towlower(w); });
 }
 
 std::string SpecialFolderPath(int32_t code) {
@@ -262,6 +269,16 @@ bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
 } // namespace fernwick::platform
 
 namespace fernwick {
+
+std::string AccountName() {
+    passwd entry;
+    passwd* found = nullptr;
+    long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 4096);
+    while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    return found && found->pw_name ? std::string(found->pw_name) : std::string();
+}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();

@@ -32,18 +32,6 @@ struct Entry {
     uint64_t size = 0;
 };
 
-Kind KindOf(DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Kind::Folder; // junctions and folder links too: the walk asks to enter, and is told no
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Kind::Link;
-    if (attributes & FILE_ATTRIBUTE_DEVICE)
-        return Kind::Other;
-    return Kind::File;
-}
-
-uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
 Entry FromFindData(const WIN32_FIND_DATAW& d) {
     Entry e;
     e.name = win32::Narrow(d.cFileName);
@@ -57,13 +45,13 @@ Entry FromFindData(const WIN32_FIND_DATAW& d) {
 
 void FillStat(const Entry& e, EntryStat& out) {
     out.valid = true;
-    out.kind = KindOf(e.attributes);
+    out.kind = win32::KindOfAttributes(e.attributes);
     out.attributes = e.attributes; // the attribute word as the system gives it
     out.size = static_cast<int64_t>(e.size);
-    out.lastWrite = win32::StampFromTicks(Ticks(e.write));
-    out.creation = win32::StampFromTicks(Ticks(e.creation));
+    out.lastWrite = win32::StampFromTicks(win32::Ticks(e.write));
+    out.creation = win32::StampFromTicks(win32::Ticks(e.creation));
     out.birth = out.creation;
-    out.lastAccess = win32::StampFromTicks(Ticks(e.access));
+    out.lastAccess = win32::StampFromTicks(win32::Ticks(e.access));
 }
 
 void FillIdentity(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& out) {
@@ -326,7 +314,7 @@ bool Folder::Next(std::string_view& name, Kind& kind) {
     }
     l.hasCurrent = true;
     name = l.current.name;
-    kind = KindOf(l.current.attributes);
+    kind = win32::KindOfAttributes(l.current.attributes);
     return true;
 }
 

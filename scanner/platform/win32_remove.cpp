@@ -72,18 +72,6 @@ bool IsPlainFolder(HANDLE h, const std::wstring& path) {
            listed != INVALID_FILE_ATTRIBUTES && !(listed & notWanted);
 }
 
-Kind KindOfAttributes(DWORD attributes) {
-    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-        return Kind::Folder;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
-        return Kind::Link;
-    if (attributes & FILE_ATTRIBUTE_DEVICE)
-        return Kind::Other;
-    return Kind::File;
-}
-
-uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
-
 } // namespace
 
 struct PinnedEntry::Held {
@@ -141,8 +129,8 @@ Step PinnedEntry::Open(std::string_view name) {
     facts_.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
     // A file index can come back for a new file (Wine hands on the Unix inode
     // number, which is reused at once); the creation time tells them apart.
-    facts_.birth = win32::StampFromTicks(Ticks(info.ftCreationTime));
-    facts_.kind = KindOfAttributes(info.dwFileAttributes);
+    facts_.birth = win32::StampFromTicks(win32::Ticks(info.ftCreationTime));
+    facts_.kind = win32::KindOfAttributes(info.dwFileAttributes);
     facts_.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
     return Done();
 }

@@ -114,6 +114,16 @@ std::wstring Join(const std::wstring& folder, std::wstring_view name) {
     return out;
 }
 
+Kind KindOfAttributes(DWORD attributes) {
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+        return Kind::Folder;
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        return Kind::Link;
+    if (attributes & FILE_ATTRIBUTE_DEVICE)
+        return Kind::Other;
+    return Kind::File;
+}
+
 TimeStamp StampFromTicks(uint64_t ticks) {
     const int64_t sinceUnix = static_cast<int64_t>(ticks) - kEpochDifference * kTicksPerSecond;
     int64_t seconds = sinceUnix / kTicksPerSecond;

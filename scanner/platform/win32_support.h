@@ -42,6 +42,7 @@ std::wstring FullPathName(const std::wstring& path);
 std::wstring Join(const std::wstring& folder, std::wstring_view name);
 
 // FILETIME ticks (100 ns since 1601-01-01 UTC) and the scanner's time stamps.
+inline uint64_t Ticks(const FILETIME& t) { return (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime; }
 TimeStamp StampFromTicks(uint64_t ticks);
 // False for a stamp before 1601, which no FILETIME can hold.
 bool TicksFromStamp(const TimeStamp& stamp, uint64_t& ticks);
@@ -51,6 +52,10 @@ bool TicksFromStamp(const TimeStamp& stamp, uint64_t& ticks);
 // whenever it is read. (FileTimeToLocalFileTime would apply the offset in force
 // today, and put half a year's stamps an hour off.)
 bool LocalTimeOf(uint64_t ticks, const TIME_ZONE_INFORMATION* zone, LocalTime& out);
+
+// The kind of entry an attribute word from the system describes. Junctions and
+// folder links are folders: the walk asks to enter them and is told no.
+Kind KindOfAttributes(DWORD attributes);
 
 // The scanner's DriveKind for a GetDriveTypeW answer; 0 for a drive of no kind
 // the scanner knows.

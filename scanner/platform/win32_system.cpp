@@ -3,6 +3,7 @@
 #include "Platform.h"
 #include "win32_support.h"
 
+#include "Account.h"
 #include "ProgramArguments.h"
 #include "SpecialFolder.h"
 #include "SystemError.h"
@@ -175,6 +176,14 @@ bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
 } // namespace fernwick::platform
 
 namespace fernwick {
+
+std::string AccountName() {
+    wchar_t name[257]; // UNLEN + 1
+    DWORD size = 257;
+    if (!::GetUserNameW(name, &size) || size == 0)
+        return {};
+    return platform::win32::Narrow(std::wstring(name, size - 1));
+}
 
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     int count = 0;
