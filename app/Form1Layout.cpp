@@ -239,7 +239,7 @@ void Form1::CreatePages() {
         const char* picture;
     };
     const PageDef pages[kPageCount] = {
-        {"Status", "page-status"}, {"Scan", "page-scan"}, {"Result", "page-result"},
+        {"Status", "page-status"},     {"Scan", "page-scan"}, {"Result", "page-result"},
         {"Settings", "page-settings"}, {"Help", "page-help"}, {"About", "page-about"},
     };
     QWidget* widgets[kPageCount] = {};

@@ -32,18 +32,12 @@ struct SpecialFolderEntry {
 };
 
 const SpecialFolderEntry kSpecialFolders[] = {
-    {"SCAN_ALLDESKTOP", kAllUsersDesktopFolder},
-    {"SCAN_ALLSTARTMENU", kAllUsersStartMenuFolder},
-    {"SCAN_ALLSTARTUP", kAllUsersStartupFolder},
-    {"SCAN_FONTS", kFontsFolder},
-    {"SCAN_PROGRAMFILES", kProgramFilesFolder},
-    {"SCAN_SYSTEMDIR", kSystemFolder},
-    {"SCAN_TEMPFILESDIR", kTemporaryFolder},
-    {"SCAN_USERDESKTOP", kDesktopFolder},
-    {"SCAN_USERDOCUMENTS", kDocumentsFolder},
-    {"SCAN_USERRECENTS", kRecentFolder},
-    {"SCAN_USERSTARTMENU", kStartMenuFolder},
-    {"SCAN_USERSTARTUP", kStartupFolder},
+    {"SCAN_ALLDESKTOP", kAllUsersDesktopFolder}, {"SCAN_ALLSTARTMENU", kAllUsersStartMenuFolder},
+    {"SCAN_ALLSTARTUP", kAllUsersStartupFolder}, {"SCAN_FONTS", kFontsFolder},
+    {"SCAN_PROGRAMFILES", kProgramFilesFolder},  {"SCAN_SYSTEMDIR", kSystemFolder},
+    {"SCAN_TEMPFILESDIR", kTemporaryFolder},     {"SCAN_USERDESKTOP", kDesktopFolder},
+    {"SCAN_USERDOCUMENTS", kDocumentsFolder},    {"SCAN_USERRECENTS", kRecentFolder},
+    {"SCAN_USERSTARTMENU", kStartMenuFolder},    {"SCAN_USERSTARTUP", kStartupFolder},
     {"SCAN_WINDOWSDIR", kWindowsFolder},
 };
 

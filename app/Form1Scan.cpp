@@ -33,9 +33,7 @@ void SelectNewest(QTableView* view, const FoundFilesModel* model) {
 
 void Form1::Command8_Click() {
     switch (control_->Current()) {
-    case cScanControl::State::Idle:
-        StartScan();
-        return;
+    case cScanControl::State::Idle: StartScan(); return;
     case cScanControl::State::Scanning:
         Command8->setText(QStringLiteral("Resume"));
         control_->Pause();
@@ -100,7 +98,7 @@ void Form1::StartScan() {
     // be listed): nothing to wait for, so the window goes back to idle at once.
     ShowIdle();
     StatusBar1->SetPanelText(1, outcome == cScanControl::Outcome::NoDriveList ? QStringLiteral("No Drive List")
-                                                                            : QStringLiteral("Path not found"));
+                                                                              : QStringLiteral("Path not found"));
 }
 
 ScanSettings Form1::ReadScanSettings() const {
@@ -192,7 +190,8 @@ void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
     // "E&xit" ends the program with the scan: nothing of the end of a scan runs.
     if (exiting_)
         return;
-    statistics_.CountScan(LeadingNumber(NUMFILES->text()), DateText(locale()) + QStringLiteral(" , ") + TimeText(locale()));
+    statistics_.CountScan(LeadingNumber(NUMFILES->text()),
+                          DateText(locale()) + QStringLiteral(" , ") + TimeText(locale()));
     ShowStatistics();
     ShowIdle();
     FindPath->setText(QStringLiteral("Scan Completed ..."));

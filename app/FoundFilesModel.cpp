@@ -190,9 +190,9 @@ QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, i
     if (orientation != Qt::Horizontal || section < 0 || section > 2)
         return {};
     if (role == Qt::TextAlignmentRole)
-        return QVariant::fromValue((FieldOf(section) == kSize && layout_ == Layout::ScanList ? Qt::AlignRight
-                                                                                             : Qt::AlignLeft) |
-                                   Qt::AlignVCenter);
+        return QVariant::fromValue(
+            (FieldOf(section) == kSize && layout_ == Layout::ScanList ? Qt::AlignRight : Qt::AlignLeft) |
+            Qt::AlignVCenter);
     if (role != Qt::DisplayRole)
         return {};
     switch (FieldOf(section)) {

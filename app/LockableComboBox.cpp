@@ -6,7 +6,8 @@
 
 namespace fernwick {
 
-cLockableComboBox::cLockableComboBox(QWidget* parent) : QComboBox(parent), backColor_(palette().color(QPalette::Base)) {}
+cLockableComboBox::cLockableComboBox(QWidget* parent)
+    : QComboBox(parent), backColor_(palette().color(QPalette::Base)) {}
 
 void cLockableComboBox::SetLocked(bool locked) {
     locked_ = locked;
@@ -42,11 +43,8 @@ void cLockableComboBox::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown:
     case Qt::Key_F4:
-    case Qt::Key_Space:
-        event->ignore();
-        return;
-    default:
-        break;
+    case Qt::Key_Space: event->ignore(); return;
+    default: break;
     }
     if (!lineEdit()) {
         // A drop-down list would search its entries by the typed letters.

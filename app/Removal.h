@@ -26,9 +26,9 @@ struct RemovalTally {
         std::size_t row; // in the store
         std::string reason;
     };
-    int removed = 0;   // files removed
-    double bytes = 0;  // their sizes together
-    int gone = 0;      // already gone when their turn came: nobody's failure, nothing recovered
+    int removed = 0;  // files removed
+    double bytes = 0; // their sizes together
+    int gone = 0;     // already gone when their turn came: nobody's failure, nothing recovered
     std::vector<NotRemoved> notRemoved;
     // Store rows that leave the list: the removed files and those already gone.
     std::vector<std::size_t> leaving;

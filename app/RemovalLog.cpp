@@ -12,7 +12,7 @@ QString RemovalLogPath(const QString& programFolder, const QString& dataFolder) 
     const QFileInfo folder(programFolder);
     const QFileInfo log(QDir(programFolder).filePath(name));
     const bool usable = log.exists() || log.isSymLink() ? (log.isFile() && !log.isSymLink() && log.isWritable())
-                                     : (folder.isDir() && folder.isWritable());
+                                                        : (folder.isDir() && folder.isWritable());
     return QDir::toNativeSeparators(QDir(usable ? programFolder : dataFolder).filePath(name));
 }
 

@@ -9,7 +9,8 @@ namespace fernwick {
 
 QString cUsageStatistics::Read(Value value) {
     QString text;
-    RunStep([&] { text = store_.Read(QLatin1String(kAddresses[value].section), QLatin1String(kAddresses[value].key)); });
+    RunStep(
+        [&] { text = store_.Read(QLatin1String(kAddresses[value].section), QLatin1String(kAddresses[value].key)); });
     return text;
 }
 
@@ -20,8 +21,8 @@ bool cUsageStatistics::Write(Value value, const QString& text) {
     QString problem;
     bool written = false;
     RunStep([&] {
-        written = store_.Write(QLatin1String(kAddresses[value].section), QLatin1String(kAddresses[value].key), text,
-                               problem);
+        written =
+            store_.Write(QLatin1String(kAddresses[value].section), QLatin1String(kAddresses[value].key), text, problem);
     });
     if (written)
         return true;

@@ -55,7 +55,7 @@ Options Parse(int argc, char** argv) {
 
 struct Contender {
     std::string name;
-    std::function<std::uint32_t()> run;  // handles the round's `bytes` per call
+    std::function<std::uint32_t()> run; // handles the round's `bytes` per call
 };
 
 // Bytes per second of each contender: the best of five rounds, each running every
@@ -65,7 +65,7 @@ std::vector<double> Throughputs(const std::vector<Contender>& contenders, std::s
     std::vector<double> best(contenders.size(), 0.0);
     volatile std::uint32_t sink = 0;
     for (const auto& c : contenders)
-        sink = sink ^ c.run();  // warm caches and the CPU's clock
+        sink = sink ^ c.run(); // warm caches and the CPU's clock
     for (int round = 0; round < 5; ++round) {
         for (std::size_t i = 0; i < contenders.size(); ++i) {
             std::size_t calls = 0;
@@ -163,7 +163,7 @@ bool BenchFile(const Options& o) {
     }
     const std::string size = std::to_string(o.fileMiB) + " MiB";
     const fernwick::cCRC32 crc;
-    const std::string expected = fernwick::ChecksumText(ReadChunks(file, true));  // also fills the page cache
+    const std::string expected = fernwick::ChecksumText(ReadChunks(file, true)); // also fills the page cache
     const bool ok = crc.FileChecksum(file.string()) == expected;
     if (!ok)
         std::fprintf(stderr, "crc32_bench: FileChecksum disagrees with zlib (%s)\n", expected.c_str());
@@ -178,7 +178,7 @@ bool BenchFile(const Options& o) {
     return ok;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const Options o = Parse(argc, argv);

@@ -29,8 +29,8 @@ struct FoundTreeTotals {
 
 namespace found_tree_detail {
 
-constexpr std::array<const char*, 12> kWords = {"report", "draft", "cache", "session", "résumé", "backup",
-                                                "export", "Straße", "thumbnail", "setup", "写真", "index"};
+constexpr std::array<const char*, 12> kWords = {"report", "draft",  "cache",     "session", "résumé", "backup",
+                                                "export", "Straße", "thumbnail", "setup",   "写真",   "index"};
 
 inline std::string Number(uint64_t n, int width) {
     char buf[32];

@@ -43,7 +43,9 @@ struct Rng {
     std::size_t Below(std::size_t n) { return static_cast<std::size_t>(Next() % n); }
     bool Chance(double p) { return Unit() < p; }
     template <std::size_t N>
-    const char* Pick(const std::array<const char*, N>& a) { return a[Below(N)]; }
+    const char* Pick(const std::array<const char*, N>& a) {
+        return a[Below(N)];
+    }
 };
 
 enum Theme { Code, Photos, Documents, Music, System, kThemes };
@@ -51,34 +53,37 @@ enum Theme { Code, Photos, Documents, Music, System, kThemes };
 // Names a user's disk is full of. None of them (nor any extension below) matches
 // the default junk patterns.
 constexpr std::array<const char*, 40> kWords = {
-    "main", "util", "parser", "config", "handler", "index", "server", "client", "model", "view",
-    "report", "invoice", "budget", "notes", "summary", "draft", "letter", "contract", "plan", "agenda",
-    "data", "cache", "session", "profile", "settings", "module", "widget", "engine", "render", "stream",
-    "résumé", "Übersicht", "año", "café", "naïve", "projet", "Straße", "häfen", "写真", "メモ"};
-constexpr std::array<const char*, 24> kCodeExt = {
-    ".c", ".h", ".cpp", ".hpp", ".py", ".js", ".ts", ".rs", ".go", ".java", ".o", ".json",
-    ".md", ".txt", ".sh", ".cmake", ".yml", ".xml", ".html", ".css", ".map", ".d", ".pyc", ".class"};
-constexpr std::array<const char*, 8> kCodeBare = {
-    "Makefile", "README", "LICENSE", "CMakeLists.txt", ".gitignore", "Dockerfile", "package.json", ".editorconfig"};
-constexpr std::array<const char*, 10> kPhotoExt = {".JPG", ".jpg", ".jpeg", ".png", ".HEIC", ".CR2", ".mov", ".MP4", ".gif", ".webp"};
-constexpr std::array<const char*, 12> kDocExt = {".pdf", ".docx", ".xlsx", ".pptx", ".odt", ".ods", ".txt", ".rtf", ".csv", ".doc", ".xls", ".epub"};
+    "main",   "util",      "parser",  "config",  "handler",  "index",  "server", "client",   "model",  "view",
+    "report", "invoice",   "budget",  "notes",   "summary",  "draft",  "letter", "contract", "plan",   "agenda",
+    "data",   "cache",     "session", "profile", "settings", "module", "widget", "engine",   "render", "stream",
+    "résumé", "Übersicht", "año",     "café",    "naïve",    "projet", "Straße", "häfen",    "写真",   "メモ"};
+constexpr std::array<const char*, 24> kCodeExt = {".c",   ".h",    ".cpp",  ".hpp",  ".py",  ".js",  ".ts",  ".rs",
+                                                  ".go",  ".java", ".o",    ".json", ".md",  ".txt", ".sh",  ".cmake",
+                                                  ".yml", ".xml",  ".html", ".css",  ".map", ".d",   ".pyc", ".class"};
+constexpr std::array<const char*, 8> kCodeBare = {"Makefile",   "README",     "LICENSE",      "CMakeLists.txt",
+                                                  ".gitignore", "Dockerfile", "package.json", ".editorconfig"};
+constexpr std::array<const char*, 10> kPhotoExt = {".JPG", ".jpg", ".jpeg", ".png", ".HEIC",
+                                                   ".CR2", ".mov", ".MP4",  ".gif", ".webp"};
+constexpr std::array<const char*, 12> kDocExt = {".pdf", ".docx", ".xlsx", ".pptx", ".odt", ".ods",
+                                                 ".txt", ".rtf",  ".csv",  ".doc",  ".xls", ".epub"};
 constexpr std::array<const char*, 6> kMusicExt = {".mp3", ".flac", ".m4a", ".ogg", ".wav", ".opus"};
-constexpr std::array<const char*, 12> kSysExt = {".log", ".gz", ".db", ".sqlite", ".dat", ".bin", ".lock", ".pid", ".conf", ".ini", ".cfg", ".idx"};
+constexpr std::array<const char*, 12> kSysExt = {".log",  ".gz",  ".db",   ".sqlite", ".dat", ".bin",
+                                                 ".lock", ".pid", ".conf", ".ini",    ".cfg", ".idx"};
 
 constexpr std::array<const char*, 24> kCodeFolders = {
-    "src", "include", "lib", "tests", "build", "docs", "tools", "scripts", "vendor", "node_modules",
-    "internal", "cmd", "pkg", "api", "core", "platform", "third_party", "examples", "assets", "bin",
-    "obj", "dist", ".git", ".cache"};
-constexpr std::array<const char*, 12> kPhotoFolders = {
-    "Camera Roll", "Holiday", "Screenshots", "Family", "Wedding", "Raw", "Edited", "Export",
-    "Trip to Lisbon", "Birthday", "Garden", "Scans"};
-constexpr std::array<const char*, 14> kDocFolders = {
-    "Invoices", "Taxes", "Projects", "Archive", "Letters", "Contracts", "School", "Work",
-    "Receipts", "Bank", "Insurance", "Manuals", "Travel", "Drafts"};
-constexpr std::array<const char*, 10> kMusicFolders = {
-    "Albums", "Singles", "Live", "Podcasts", "Playlists", "Jazz", "Classical", "Rock", "Soundtracks", "Demos"};
-constexpr std::array<const char*, 12> kSysFolders = {
-    "log", "var", "cache", "tmp-data", "state", "spool", "journal", "backups", "db", "run", "share", "etc"};
+    "src",         "include",      "lib",      "tests", "build", "docs", "tools", "scripts",
+    "vendor",      "node_modules", "internal", "cmd",   "pkg",   "api",  "core",  "platform",
+    "third_party", "examples",     "assets",   "bin",   "obj",   "dist", ".git",  ".cache"};
+constexpr std::array<const char*, 12> kPhotoFolders = {"Camera Roll",    "Holiday",  "Screenshots", "Family",
+                                                       "Wedding",        "Raw",      "Edited",      "Export",
+                                                       "Trip to Lisbon", "Birthday", "Garden",      "Scans"};
+constexpr std::array<const char*, 14> kDocFolders = {"Invoices",  "Taxes",   "Projects", "Archive",  "Letters",
+                                                     "Contracts", "School",  "Work",     "Receipts", "Bank",
+                                                     "Insurance", "Manuals", "Travel",   "Drafts"};
+constexpr std::array<const char*, 10> kMusicFolders = {"Albums", "Singles",   "Live", "Podcasts",    "Playlists",
+                                                       "Jazz",   "Classical", "Rock", "Soundtracks", "Demos"};
+constexpr std::array<const char*, 12> kSysFolders = {"log",     "var",     "cache", "tmp-data", "state", "spool",
+                                                     "journal", "backups", "db",    "run",      "share", "etc"};
 
 std::string Number(uint64_t n, int width) {
     char buf[32];
@@ -96,7 +101,10 @@ std::string FolderName(Rng& r, Theme theme) {
     std::string name;
     switch (theme) {
     case Code: name = r.Pick(kCodeFolders); break;
-    case Photos: name = r.Chance(0.4) ? std::to_string(2005 + r.Below(20)) + "-" + Number(1 + r.Below(12), 2) : r.Pick(kPhotoFolders); break;
+    case Photos:
+        name = r.Chance(0.4) ? std::to_string(2005 + r.Below(20)) + "-" + Number(1 + r.Below(12), 2)
+                             : r.Pick(kPhotoFolders);
+        break;
     case Documents: name = r.Pick(kDocFolders); break;
     case Music: name = r.Pick(kMusicFolders); break;
     default: name = r.Pick(kSysFolders); break;
@@ -119,20 +127,22 @@ std::string FileName(Rng& r, Theme theme, uint64_t serial) {
     case Code:
         if (r.Chance(0.05))
             return r.Pick(kCodeBare);
-        return std::string(r.Chance(0.2) ? "test_" : "") + r.Pick(kWords) + (r.Chance(0.5) ? "_" + std::string(r.Pick(kWords)) : "") + r.Pick(kCodeExt);
+        return std::string(r.Chance(0.2) ? "test_" : "") + r.Pick(kWords) +
+               (r.Chance(0.5) ? "_" + std::string(r.Pick(kWords)) : "") + r.Pick(kCodeExt);
     case Photos:
         if (r.Chance(0.6))
             return (r.Chance(0.5) ? "IMG_" : "DSC") + Number(serial % 100000, 5) + r.Pick(kPhotoExt);
         return "Screenshot 20" + Number(10 + r.Below(15), 2) + "-" + Number(1 + r.Below(12), 2) + "-" +
                Number(1 + r.Below(28), 2) + " at " + Number(r.Below(24), 2) + "." + Number(r.Below(60), 2) + ".png";
     case Documents:
-        return std::string(r.Pick(kWords)) + " " + std::to_string(2000 + r.Below(25)) + (r.Chance(0.3) ? " (final)" : "") + r.Pick(kDocExt);
-    case Music:
-        return Number(1 + r.Below(20), 2) + " - " + r.Pick(kWords) + " " + r.Pick(kWords) + r.Pick(kMusicExt);
+        return std::string(r.Pick(kWords)) + " " + std::to_string(2000 + r.Below(25)) +
+               (r.Chance(0.3) ? " (final)" : "") + r.Pick(kDocExt);
+    case Music: return Number(1 + r.Below(20), 2) + " - " + r.Pick(kWords) + " " + r.Pick(kWords) + r.Pick(kMusicExt);
     default:
         if (r.Chance(0.4))
             return Hex(r.Next(), 16);
-        return std::string(r.Chance(0.1) ? "." : "") + r.Pick(kWords) + (r.Chance(0.3) ? "." + std::to_string(r.Below(10)) : "") + r.Pick(kSysExt);
+        return std::string(r.Chance(0.1) ? "." : "") + r.Pick(kWords) +
+               (r.Chance(0.3) ? "." + std::to_string(r.Below(10)) : "") + r.Pick(kSysExt);
     }
 }
 
@@ -141,20 +151,20 @@ std::string FileName(Rng& r, Theme theme, uint64_t serial) {
 std::string JunkName(Rng& r) {
     const std::string word = r.Pick(kWords);
     switch (r.Below(14)) {
-    case 0: return std::string("~$") + word + ".docx";                      // ~*.*
-    case 1: return std::string("~WRL") + Number(r.Below(10000), 4) + ".tmp";  // ~*.* and *.tmp
-    case 2: return word + ".tmp";                              // *.tmp
-    case 3: return word + "_" + Hex(r.Next(), 6) + ".TMP";     // *.tmp
-    case 4: return word + ".cpp~";                             // *.*~
-    case 5: return word + ".~xls";                             // *.~*
-    case 6: return word + ".old";                              // *.old
+    case 0: return std::string("~$") + word + ".docx";                       // ~*.*
+    case 1: return std::string("~WRL") + Number(r.Below(10000), 4) + ".tmp"; // ~*.* and *.tmp
+    case 2: return word + ".tmp";                                            // *.tmp
+    case 3: return word + "_" + Hex(r.Next(), 6) + ".TMP";                   // *.tmp
+    case 4: return word + ".cpp~";                                           // *.*~
+    case 5: return word + ".~xls";                                           // *.~*
+    case 6: return word + ".old";                                            // *.old
     case 7: return std::string("FILE") + Number(r.Below(10000), 4) + ".CHK"; // *.chk
-    case 8: return word + ".GID";                              // *.gid
-    case 9: return word + ".syd";                              // *.syd
-    case 10: return word + "._mp";                             // *._mp (listed twice)
-    case 11: return word + ".---";                             // *.---
-    case 12: return Number(r.Below(10000000), 8) + ".nch"; // 0???????.nch: eight digits, the first 0
-    default: return word + ".EXE-" + Hex(r.Next() & 0xFFFFFFFF, 8) + ".pf"; // *.pf
+    case 8: return word + ".GID";                                            // *.gid
+    case 9: return word + ".syd";                                            // *.syd
+    case 10: return word + "._mp";                                           // *._mp (listed twice)
+    case 11: return word + ".---";                                           // *.---
+    case 12: return Number(r.Below(10000000), 8) + ".nch";                   // 0???????.nch: eight digits, the first 0
+    default: return word + ".EXE-" + Hex(r.Next() & 0xFFFFFFFF, 8) + ".pf";  // *.pf
     }
 }
 

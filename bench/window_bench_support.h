@@ -113,9 +113,9 @@ inline double CpuSeconds() {
 }
 
 struct ChildRun {
-    double wall = 0;     // seconds from spawn to exit
-    double cpu = 0;      // user plus system seconds of the child (and its children)
-    std::string errors;  // what it wrote on stderr
+    double wall = 0;    // seconds from spawn to exit
+    double cpu = 0;     // user plus system seconds of the child (and its children)
+    std::string errors; // what it wrote on stderr
 };
 
 // Runs argv[0] (looked up in PATH) with stdout to /dev/null and stderr kept,

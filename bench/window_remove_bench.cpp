@@ -109,7 +109,8 @@ public:
     void MakeTree() {
         if (fs::exists(tree_))
             fs::remove_all(tree_);
-        const auto totals = MakeFoundTree(tree_.string(), static_cast<uint64_t>(o_.files), static_cast<uint64_t>(o_.folders));
+        const auto totals =
+            MakeFoundTree(tree_.string(), static_cast<uint64_t>(o_.files), static_cast<uint64_t>(o_.folders));
         if (totals.files != static_cast<uint64_t>(o_.files))
             throw std::runtime_error("the tree was not made whole");
     }
@@ -187,8 +188,7 @@ public:
 
     ChildRun RemoveWithFindXargs() {
         MakeTree();
-        const ChildRun run =
-            RunTimed({"/bin/sh", "-c", "find " + Quoted(tree_) + " -type f -print0 | xargs -0 rm --"});
+        const ChildRun run = RunTimed({"/bin/sh", "-c", "find " + Quoted(tree_) + " -type f -print0 | xargs -0 rm --"});
         if (const uint64_t left = FilesBelow(tree_))
             throw std::runtime_error(std::to_string(left) + " files are left after find | xargs rm");
         return run;
@@ -238,8 +238,9 @@ int Run(const Options& o) {
     Bench bench(o, work);
     std::printf("Files:    %lld empty files in %lld folders, below %s\n", o.files, o.folders, work.c_str());
     std::printf("Platform: %s\n\n", qPrintable(QGuiApplication::platformName()));
-    std::printf("round  window scan  Select All  Remove Selected (CPU)  repaint   longest stall (passes)   xargs rm (CPU)   "
-                "find|xargs rm (CPU)  window / xargs rm\n");
+    std::printf(
+        "round  window scan  Select All  Remove Selected (CPU)  repaint   longest stall (passes)   xargs rm (CPU)   "
+        "find|xargs rm (CPU)  window / xargs rm\n");
     std::vector<double> win, winCpu, xargs, xargsCpu, findXargs, paired, stalls;
     for (int round = 1; round <= o.rounds; ++round) {
         bench.MakeTree();
@@ -253,10 +254,11 @@ int Run(const Options& o) {
         findXargs.push_back(f.wall);
         paired.push_back(w.remove / x.wall);
         stalls.push_back(w.longestStall);
-        std::printf("%5d  %9.3f s  %8.3f s  %8.3f s (%6.3f)  %5.3f s  %8.1f ms (%6zu)  %6.3f s (%5.3f)  %6.3f s (%5.3f)      "
-                    "%5.2f\n",
-                    round, w.scan, w.select, w.remove, w.removeCpu, w.repaint, w.longestStall, w.passes, x.wall, x.cpu,
-                    f.wall, f.cpu, paired.back());
+        std::printf(
+            "%5d  %9.3f s  %8.3f s  %8.3f s (%6.3f)  %5.3f s  %8.1f ms (%6zu)  %6.3f s (%5.3f)  %6.3f s (%5.3f)      "
+            "%5.2f\n",
+            round, w.scan, w.select, w.remove, w.removeCpu, w.repaint, w.longestStall, w.passes, x.wall, x.cpu, f.wall,
+            f.cpu, paired.back());
     }
     std::printf("\nLog:      %llu lines written by the window (%lld files a round)\n",
                 static_cast<unsigned long long>(bench.LogLines()), o.files);
@@ -265,9 +267,10 @@ int Run(const Options& o) {
     std::printf("Ratio:    Remove Selected / xargs rm %.2f (of the medians), %.2f (round by round), CPU %.2f  "
                 "(target: at most 2.00)\n",
                 Median(win) / Median(xargs), Median(paired), Median(winCpu) / Median(xargsCpu));
-    std::printf("Stalls:   the longest gap between event passes during Remove Selected: %.1f ms (median of the rounds), "
-                "%.1f ms (the worst round)  (target: at most 50 ms)\n",
-                Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
+    std::printf(
+        "Stalls:   the longest gap between event passes during Remove Selected: %.1f ms (median of the rounds), "
+        "%.1f ms (the worst round)  (target: at most 50 ms)\n",
+        Median(stalls), *std::max_element(stalls.begin(), stalls.end()));
     return 0;
 }
 

@@ -89,8 +89,8 @@ public:
 // A moment in the scan: a pass of the pump, or the click and its return.
 struct Moment {
     Clock::time_point time;
-    double cpu = 0;         // this process's processor time so far
-    std::size_t found = 0;  // rows in the window's store
+    double cpu = 0;        // this process's processor time so far
+    std::size_t found = 0; // rows in the window's store
 };
 
 // The stretch between two moments, for the longest of them.
@@ -201,7 +201,8 @@ int Run(const Options& o) {
     for (int round = 1; round <= o.rounds; ++round) {
         const ChildRun cli = RunTimed({o.scan, o.tree});
         const WindowRun win = ScanFromWindow(form);
-        if (o.files >= 0 && !o.withoutRows && (win.found != static_cast<std::size_t>(o.files) || win.listRows != o.files))
+        if (o.files >= 0 && !o.withoutRows &&
+            (win.found != static_cast<std::size_t>(o.files) || win.listRows != o.files))
             throw std::runtime_error("the window found " + std::to_string(win.found) + " files and lists " +
                                      std::to_string(win.listRows) + ", not " + std::to_string(o.files));
         cliWall.push_back(cli.wall);
@@ -211,9 +212,10 @@ int Run(const Options& o) {
         paired.push_back(win.wall / cli.wall);
         pairedCpu.push_back(win.cpu / cli.cpu);
         allGaps.insert(allGaps.end(), win.gaps.begin(), win.gaps.end());
-        std::printf("%5d  %8.3f s (%6.3f)       %7.3f s (%6.3f)   %5.2f (%5.2f)   %6zu  %6d  %7.1f / %5.1f   %7.1f  %9.1f\n",
-                    round, cli.wall, cli.cpu, win.wall, win.cpu, paired.back(), pairedCpu.back(), win.gaps.size() - 1,
-                    win.paints, win.firstGap, win.lastGap, win.afterScan, static_cast<double>(PeakKiB()) / 1024);
+        std::printf(
+            "%5d  %8.3f s (%6.3f)       %7.3f s (%6.3f)   %5.2f (%5.2f)   %6zu  %6d  %7.1f / %5.1f   %7.1f  %9.1f\n",
+            round, cli.wall, cli.cpu, win.wall, win.cpu, paired.back(), pairedCpu.back(), win.gaps.size() - 1,
+            win.paints, win.firstGap, win.lastGap, win.afterScan, static_cast<double>(PeakKiB()) / 1024);
         PrintGaps("pump", win.gaps);
         std::printf("  longest:  ");
         for (const Gap& g : win.longest)
@@ -244,7 +246,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     Options o;
     if (!Parse(QCoreApplication::arguments(), o)) {
-        std::fprintf(stderr, "usage: window_scan_bench TREE --scan FERNWICK_SCAN [--rounds N] [--files N] [--without-rows]\n");
+        std::fprintf(stderr,
+                     "usage: window_scan_bench TREE --scan FERNWICK_SCAN [--rounds N] [--files N] [--without-rows]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

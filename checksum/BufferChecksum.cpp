@@ -27,7 +27,7 @@ std::uint32_t Run(crc32::UpdateFunction kernel, const void* data, std::size_t si
     return ~kernel(~previous, static_cast<const unsigned char*>(data), size);
 }
 
-}  // namespace
+} // namespace
 
 CrcPath FastestCrcPath() noexcept {
     static const CrcPath fastest = DetectFastest();
@@ -45,16 +45,12 @@ std::uint32_t BufferChecksum(CrcPath path, const void* data, std::size_t size, s
 
 const char* CrcPathName(CrcPath path) noexcept {
     switch (path) {
-    case CrcPath::Portable:
-        return "portable";
-    case CrcPath::Pclmul:
-        return "pclmul";
-    case CrcPath::Vpclmul256:
-        return "vpclmul256";
-    case CrcPath::Vpclmul512:
-        return "vpclmul512";
+    case CrcPath::Portable: return "portable";
+    case CrcPath::Pclmul: return "pclmul";
+    case CrcPath::Vpclmul256: return "vpclmul256";
+    case CrcPath::Vpclmul512: return "vpclmul512";
     }
     return "unknown";
 }
 
-}  // namespace fernwick
+} // namespace fernwick

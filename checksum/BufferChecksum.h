@@ -12,10 +12,10 @@
 namespace fernwick {
 
 enum class CrcPath {
-    Portable,    // table-driven, sixteen bytes per step; runs everywhere
-    Pclmul,      // carry-less multiply folding on 128-bit registers (PCLMULQDQ)
-    Vpclmul256,  // the same on 256-bit registers (VPCLMULQDQ with AVX2)
-    Vpclmul512,  // the same on 512-bit registers (VPCLMULQDQ with AVX-512)
+    Portable,   // table-driven, sixteen bytes per step; runs everywhere
+    Pclmul,     // carry-less multiply folding on 128-bit registers (PCLMULQDQ)
+    Vpclmul256, // the same on 256-bit registers (VPCLMULQDQ with AVX2)
+    Vpclmul512, // the same on 512-bit registers (VPCLMULQDQ with AVX-512)
 };
 
 // The checksum of `size` bytes at `data`. `previous` is the checksum of the bytes
@@ -26,8 +26,7 @@ std::uint32_t BufferChecksum(const void* data, std::size_t size, std::uint32_t p
 
 // The same on a chosen path, so that tests and benchmarks can hold the paths
 // against each other. A path this CPU cannot run falls back to Portable.
-std::uint32_t BufferChecksum(CrcPath path, const void* data, std::size_t size,
-                             std::uint32_t previous = 0) noexcept;
+std::uint32_t BufferChecksum(CrcPath path, const void* data, std::size_t size, std::uint32_t previous = 0) noexcept;
 
 // Whether this build and this CPU can run `path` (Portable always can).
 bool CrcPathAvailable(CrcPath path) noexcept;
@@ -37,4 +36,4 @@ CrcPath FastestCrcPath() noexcept;
 
 const char* CrcPathName(CrcPath path) noexcept;
 
-}  // namespace fernwick
+} // namespace fernwick

@@ -61,4 +61,4 @@ struct FoldConstants {
 
 consteval FoldConstants FoldBy(unsigned bits) { return {FoldMultiplier(bits + 64), FoldMultiplier(bits)}; }
 
-}  // namespace fernwick::crc32
+} // namespace fernwick::crc32

@@ -26,7 +26,7 @@ __m128i Fold(__m128i lane, __m128i k) {
     return _mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x00), _mm_clmulepi64_si128(lane, k, 0x11));
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t PclmulUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) noexcept {
     // Below this the table is as quick as setting up the fold.
@@ -65,4 +65,4 @@ std::uint32_t PclmulUpdate(std::uint32_t crc, const unsigned char* p, std::size_
     return PortableUpdate(PortableUpdate(0, last, 16), p, n);
 }
 
-}  // namespace fernwick::crc32
+} // namespace fernwick::crc32

@@ -36,7 +36,7 @@ std::uint32_t Load32(const unsigned char* p) {
 
 std::uint32_t Slice(int table, std::uint32_t word, int byte) { return kTables[table][(word >> (8 * byte)) & 0xFFu]; }
 
-}  // namespace
+} // namespace
 
 std::uint32_t PortableUpdate(std::uint32_t crc, const unsigned char* p, std::size_t n) noexcept {
     for (; n >= 16; p += 16, n -= 16) {
@@ -44,14 +44,13 @@ std::uint32_t PortableUpdate(std::uint32_t crc, const unsigned char* p, std::siz
         const std::uint32_t b = Load32(p + 4);
         const std::uint32_t c = Load32(p + 8);
         const std::uint32_t d = Load32(p + 12);
-        crc = Slice(15, a, 0) ^ Slice(14, a, 1) ^ Slice(13, a, 2) ^ Slice(12, a, 3) ^
-              Slice(11, b, 0) ^ Slice(10, b, 1) ^ Slice(9, b, 2) ^ Slice(8, b, 3) ^
-              Slice(7, c, 0) ^ Slice(6, c, 1) ^ Slice(5, c, 2) ^ Slice(4, c, 3) ^
-              Slice(3, d, 0) ^ Slice(2, d, 1) ^ Slice(1, d, 2) ^ Slice(0, d, 3);
+        crc = Slice(15, a, 0) ^ Slice(14, a, 1) ^ Slice(13, a, 2) ^ Slice(12, a, 3) ^ Slice(11, b, 0) ^
+              Slice(10, b, 1) ^ Slice(9, b, 2) ^ Slice(8, b, 3) ^ Slice(7, c, 0) ^ Slice(6, c, 1) ^ Slice(5, c, 2) ^
+              Slice(4, c, 3) ^ Slice(3, d, 0) ^ Slice(2, d, 1) ^ Slice(1, d, 2) ^ Slice(0, d, 3);
     }
     for (; n > 0; ++p, --n)
         crc = (crc >> 8) ^ kTables[0][(crc ^ *p) & 0xFFu];
     return crc;
 }
 
-}  // namespace fernwick::crc32
+} // namespace fernwick::crc32

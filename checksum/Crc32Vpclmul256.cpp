@@ -32,7 +32,7 @@ __m128i Fold(__m128i lane, FoldConstants k) {
     return _mm_xor_si128(_mm_clmulepi64_si128(lane, m, 0x00), _mm_clmulepi64_si128(lane, m, 0x11));
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t Vpclmul256Update(std::uint32_t crc, const unsigned char* p, std::size_t n) noexcept {
     if (n < 2 * kStep)
@@ -57,11 +57,11 @@ std::uint32_t Vpclmul256Update(std::uint32_t crc, const unsigned char* p, std::s
     for (std::size_t i = 1; i < kRegisters; ++i)
         all = _mm256_xor_si256(Fold(all, by32), acc[i]);
 
-    const __m128i lane = _mm_xor_si128(Fold(_mm256_castsi256_si128(all), FoldBy(128)),
-                                       _mm256_extracti128_si256(all, 1));
+    const __m128i lane =
+        _mm_xor_si128(Fold(_mm256_castsi256_si128(all), FoldBy(128)), _mm256_extracti128_si256(all, 1));
     alignas(16) unsigned char folded[16];
     _mm_store_si128(reinterpret_cast<__m128i*>(folded), lane);
     return PclmulUpdate(PortableUpdate(0, folded, 16), p, n);
 }
 
-}  // namespace fernwick::crc32
+} // namespace fernwick::crc32

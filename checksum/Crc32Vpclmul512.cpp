@@ -34,16 +34,15 @@ __m512i Load(const unsigned char* p) { return _mm512_loadu_si512(p); }
 
 // Folds `lanes` ahead and XORs `next` in.
 __m512i FoldInto(__m512i lanes, __m512i k, __m512i next) {
-    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(lanes, k, 0x00),
-                                     _mm512_clmulepi64_epi128(lanes, k, 0x11), next, 0x96);
+    return _mm512_ternarylogic_epi64(_mm512_clmulepi64_epi128(lanes, k, 0x00), _mm512_clmulepi64_epi128(lanes, k, 0x11),
+                                     next, 0x96);
 }
 
 __m128i FoldInto(__m128i lane, __m128i k, __m128i next) {
-    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x00), _mm_clmulepi64_si128(lane, k, 0x11)),
-                         next);
+    return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(lane, k, 0x00), _mm_clmulepi64_si128(lane, k, 0x11)), next);
 }
 
-}  // namespace
+} // namespace
 
 std::uint32_t Vpclmul512Update(std::uint32_t crc, const unsigned char* p, std::size_t n) noexcept {
     if (n < 2 * kStep)
@@ -82,4 +81,4 @@ std::uint32_t Vpclmul512Update(std::uint32_t crc, const unsigned char* p, std::s
     return PclmulUpdate(PortableUpdate(0, folded, 16), p, n);
 }
 
-}  // namespace fernwick::crc32
+} // namespace fernwick::crc32

@@ -10,5 +10,5 @@ namespace crc32 {
 
 UpdateFunction KernelFor(CrcPath) noexcept { return PortableUpdate; }
 
-}  // namespace crc32
-}  // namespace fernwick
+} // namespace crc32
+} // namespace fernwick

@@ -8,10 +8,8 @@ namespace fernwick {
 bool CrcPathAvailable(CrcPath path) noexcept {
     __builtin_cpu_init();
     switch (path) {
-    case CrcPath::Portable:
-        return true;
-    case CrcPath::Pclmul:
-        return __builtin_cpu_supports("pclmul");
+    case CrcPath::Portable: return true;
+    case CrcPath::Pclmul: return __builtin_cpu_supports("pclmul");
     case CrcPath::Vpclmul256:
         return __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("avx2") &&
                __builtin_cpu_supports("vpclmulqdq");
@@ -26,17 +24,13 @@ namespace crc32 {
 
 UpdateFunction KernelFor(CrcPath path) noexcept {
     switch (path) {
-    case CrcPath::Portable:
-        break;
-    case CrcPath::Pclmul:
-        return PclmulUpdate;
-    case CrcPath::Vpclmul256:
-        return Vpclmul256Update;
-    case CrcPath::Vpclmul512:
-        return Vpclmul512Update;
+    case CrcPath::Portable: break;
+    case CrcPath::Pclmul: return PclmulUpdate;
+    case CrcPath::Vpclmul256: return Vpclmul256Update;
+    case CrcPath::Vpclmul512: return Vpclmul512Update;
     }
     return PortableUpdate;
 }
 
-}  // namespace crc32
-}  // namespace fernwick
+} // namespace crc32
+} // namespace fernwick

@@ -50,7 +50,7 @@ std::string Checksum(std::ifstream& in) {
     return total > 0 ? ChecksumText(crc) : std::string();
 }
 
-}  // namespace
+} // namespace
 
 std::string ChecksumText(std::uint32_t value) {
     char digits[8];
@@ -84,4 +84,4 @@ std::string cCRC32::StringChecksum(const std::string& Str) const {
     return ChecksumText(BufferChecksum(Str.data(), Str.size()));
 }
 
-}  // namespace fernwick
+} // namespace fernwick

@@ -37,4 +37,4 @@ public:
 // The text form of a checksum: upper-case hexadecimal without leading zeros.
 std::string ChecksumText(std::uint32_t value);
 
-}  // namespace fernwick
+} // namespace fernwick

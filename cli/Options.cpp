@@ -63,9 +63,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--") {
             onlyPaths = true;
         } else if (a == "-f" || a == "--filter") {
-            if (!value(o.filter)) return r;
+            if (!value(o.filter))
+                return r;
         } else if (a == "-d" || a == "--depth") {
-            if (!value(v)) return r;
+            if (!value(v))
+                return r;
             if (!ParseNumber(v, o.depth)) {
                 r.error = "--depth needs a whole number from -32768 to 32767";
                 return r;
@@ -75,15 +77,18 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--drives") {
             o.drives = true;
         } else if (a == "--types") {
-            if (!value(v)) return r;
+            if (!value(v))
+                return r;
             if (!ParseNumber(v, o.types)) {
                 r.error = "--types needs a whole number";
                 return r;
             }
         } else if (a == "--letters") {
-            if (!value(o.letters)) return r;
+            if (!value(o.letters))
+                return r;
         } else if (a == "--special") {
-            if (!value(v)) return r;
+            if (!value(v))
+                return r;
             int32_t code = 0;
             if (!ParseNumber(v, code)) {
                 r.error = "--special needs a whole number";

@@ -13,9 +13,8 @@ inline constexpr const char* kDefaultPatternList =
 // The entries of the window's pattern list, in order and duplicates included;
 // the last is the default list.
 inline constexpr std::array<const char*, 18> kPatternListEntries = {
-    "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",
-    "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",
-    kDefaultPatternList,
+    "*.~*",  "~*.*",  "*.*~",  "*.---", "*.tmp",        "*._mp",        "*._mp", "*.old", "*.bak",
+    "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",  kDefaultPatternList,
 };
 
 } // namespace fernwick

@@ -274,10 +274,8 @@ bool CompiledPattern::Accepts(const Token& t, char32_t c) const {
 bool CompiledPattern::MatchShape(std::string_view name) const {
     const std::size_t L = literal_.size();
     switch (shape_) {
-    case Shape::Never:
-        return false;
-    case Shape::Everything:
-        return true;
+    case Shape::Never: return false;
+    case Shape::Everything: return true;
     case Shape::Exact:
         if (name.size() == L) {
             for (std::size_t k = 0; k < L; ++k)
@@ -390,7 +388,8 @@ void PatternList::Set(const std::string& value) {
     std::size_t start = 0;
     for (;;) {
         const std::size_t bar = text.find('|', start);
-        patterns_.emplace_back(text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
+        patterns_.emplace_back(
+            text.substr(start, bar == std::string_view::npos ? std::string_view::npos : bar - start));
         if (bar == std::string_view::npos)
             break;
         start = bar + 1;

@@ -59,8 +59,8 @@ private:
     enum class Op : uint8_t { Char, AnyChar, Digit, Star, Set };
     struct Token {
         Op op;
-        char32_t ch;      // Char
-        uint32_t set;     // Set: index into sets_
+        char32_t ch;  // Char
+        uint32_t set; // Set: index into sets_
     };
     struct Set {
         bool negated = false;

@@ -80,7 +80,8 @@ struct ProcessResult {
 
 // Runs `program` with `args`, its standard output and error caught in files of
 // `io`, and waits for it.
-inline ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args, const TempTree& io) {
+inline ProcessResult RunProcess(const std::wstring& program, const std::vector<std::wstring>& args,
+                                const TempTree& io) {
     ProcessResult r;
     SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
     const std::wstring outPath = io.Root().wstring() + L"\\out", errPath = io.Root().wstring() + L"\\err";
@@ -96,7 +97,8 @@ inline ProcessResult RunProcess(const std::wstring& program, const std::vector<s
     si.hStdOutput = out;
     si.hStdError = err;
     PROCESS_INFORMATION pi{};
-    const BOOL started = ::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    const BOOL started =
+        ::CreateProcessW(program.c_str(), cmd.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
     ::CloseHandle(out);
     ::CloseHandle(err);
     if (!started)
@@ -123,7 +125,8 @@ inline bool MakeFolderLink(const fs::path& link, const fs::path& target) {
         if (!unixParent || !unixTarget)
             return false;
         TempTree io;
-        RunProcess(DosPath("/bin/ln"), {L"-s", Wide(*unixTarget), Wide(*unixParent + "/") + link.filename().wstring()}, io);
+        RunProcess(DosPath("/bin/ln"), {L"-s", Wide(*unixTarget), Wide(*unixParent + "/") + link.filename().wstring()},
+                   io);
         // Wine gives no handle to wait on for a Unix program: the link itself tells.
         for (int tries = 0; tries < 100; ++tries) {
             const DWORD attributes = ::GetFileAttributesW(link.wstring().c_str());
@@ -159,8 +162,8 @@ inline bool MakeFolderLink(const fs::path& link, const fs::path& target) {
     std::memcpy(buf.data() + 16, substitute.c_str(), subBytes);
     std::memcpy(buf.data() + 16 + subBytes + sizeof(wchar_t), print.c_str(), printBytes);
     DWORD returned = 0;
-    const BOOL ok = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()), nullptr, 0,
-                                      &returned, nullptr);
+    const BOOL ok = ::DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, buf.data(), static_cast<DWORD>(buf.size()), nullptr,
+                                      0, &returned, nullptr);
     ::CloseHandle(h);
     return ok;
 }

@@ -16,7 +16,7 @@
 namespace fernwick {
 // Names the path in test output instead of dumping its bytes.
 void PrintTo(CrcPath path, std::ostream* os) { *os << CrcPathName(path); }
-}  // namespace fernwick
+} // namespace fernwick
 
 namespace fs = std::filesystem;
 using fernwick::BufferChecksum;
@@ -70,7 +70,8 @@ public:
 
     // `name` and the path returned are UTF-8 (bytes on POSIX), as cCRC32 takes them.
     std::string Write(const std::string& name, const void* data, std::size_t size) const {
-        const fs::path file = path_ / fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
+        const fs::path file =
+            path_ / fs::path(std::u8string_view(reinterpret_cast<const char8_t*>(name.data()), name.size()));
         std::ofstream out(file, std::ios::binary);
         out.write(static_cast<const char*>(data), static_cast<std::streamsize>(size));
         if (!out)
@@ -86,7 +87,7 @@ private:
     fs::path path_;
 };
 
-}  // namespace
+} // namespace
 
 // ---- text ---------------------------------------------------------------------
 
@@ -102,17 +103,18 @@ TEST_P(StringChecksum, GivesTheChecksumOfTheTextsBytes) {
     EXPECT_EQ(cCRC32().StringChecksum(GetParam().text), GetParam().checksum);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Vectors, StringChecksum,
-    testing::Values(TextCase{"NineDigits", "123456789", "CBF43926"},
-                    TextCase{"Abc", "abc", "352441C2"},
-                    TextCase{"LeadingZerosDropped", "ae", "E7DDCE"},
-                    TextCase{"SevenDigits", "c", "6B9DF6F"},
-                    TextCase{"Newline", "\n", "32D70693"},
-                    TextCase{"Utf8Bytes", "Gr\xC3\xBC\xC3\x9F" "e, \xE4\xB8\x96\xE7\x95\x8C", "52460C4C"},
-                    TextCase{"EmbeddedNul", std::string("\0", 1), "D202EF8D"},
-                    TextCase{"EmptyTextGivesEmptyText", "", ""}),
-    [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Vectors, StringChecksum,
+                         testing::Values(TextCase{"NineDigits", "123456789", "CBF43926"},
+                                         TextCase{"Abc", "abc", "352441C2"},
+                                         TextCase{"LeadingZerosDropped", "ae", "E7DDCE"},
+                                         TextCase{"SevenDigits", "c", "6B9DF6F"}, TextCase{"Newline", "\n", "32D70693"},
+                                         TextCase{"Utf8Bytes",
+                                                  "Gr\xC3\xBC\xC3\x9F"
+                                                  "e, \xE4\xB8\x96\xE7\x95\x8C",
+                                                  "52460C4C"},
+                                         TextCase{"EmbeddedNul", std::string("\0", 1), "D202EF8D"},
+                                         TextCase{"EmptyTextGivesEmptyText", "", ""}),
+                         [](const testing::TestParamInfo<TextCase>& info) { return std::string(info.param.name); });
 
 TEST(ChecksumText, IsUpperCaseHexWithoutLeadingZeros) {
     const struct {
@@ -145,7 +147,8 @@ TEST(BufferChecksum, FastestPathIsOneThisCpuRuns) {
     EXPECT_TRUE(fernwick::CrcPathAvailable(fernwick::FastestCrcPath()));
     EXPECT_TRUE(fernwick::CrcPathAvailable(CrcPath::Portable));
     const auto bytes = RandomBytes(100000, 2);
-    EXPECT_EQ(BufferChecksum(bytes.data(), bytes.size()), BufferChecksum(CrcPath::Portable, bytes.data(), bytes.size()));
+    EXPECT_EQ(BufferChecksum(bytes.data(), bytes.size()),
+              BufferChecksum(CrcPath::Portable, bytes.data(), bytes.size()));
 }
 
 class FastPath : public testing::TestWithParam<CrcPath> {

@@ -69,8 +69,8 @@ TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     const std::string root = tree.Path();
     // "*._mp" is in the default list twice.
     EXPECT_EQ(Split(r.out, '\n'), Split(root + "/a.tmp\n" + root + "/sub/~lock.doc\n" + root + "/sub/c._mp\n" + root +
-                                             "/sub/c._mp\n" + root + "/sub/01234567.nch\n",
-                                         '\n'));
+                                            "/sub/c._mp\n" + root + "/sub/01234567.nch\n",
+                                        '\n'));
     EXPECT_EQ(r.err, "2 folders, 5 files, 10 bytes\n");
     EXPECT_TRUE(tree.Exists("a.tmp")) << "nothing is deleted without --delete";
 }
@@ -80,12 +80,14 @@ TEST(Cli, LongFormatAndPrint0KeepNamesExact) {
     std::ofstream(tree.Path() + "/new\nline.tmp") << "1234";
     const auto r = Scan({"--long", "-0", "--filter", "*.tmp", tree.Path()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(Split(r.out, '\0'), Split("3\t" + tree.Path() + "/x.tmp" + '\0' + "4\t" + tree.Path() + "/new\nline.tmp" + '\0', '\0'));
+    EXPECT_EQ(Split(r.out, '\0'),
+              Split("3\t" + tree.Path() + "/x.tmp" + '\0' + "4\t" + tree.Path() + "/new\nline.tmp" + '\0', '\0'));
 }
 
 TEST(Cli, DepthAndNoSubdirs) {
     TempTree tree{"a.tmp", "s/b.tmp", "s/t/c.tmp"};
-    EXPECT_EQ(Split(Scan({"-d", "1", tree.Path()}).out, '\n'), Split(tree.Path() + "/a.tmp\n" + tree.Path() + "/s/b.tmp\n", '\n'));
+    EXPECT_EQ(Split(Scan({"-d", "1", tree.Path()}).out, '\n'),
+              Split(tree.Path() + "/a.tmp\n" + tree.Path() + "/s/b.tmp\n", '\n'));
     EXPECT_EQ(Scan({"--no-subdirs", tree.Path()}).out, tree.Path() + "/a.tmp\n");
 }
 
@@ -94,8 +96,9 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const auto r = Scan({"--delete", tree.Path()});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") + ": the file is read-only\n"
-                     "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\n");
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
+                         ": the file is read-only\n"
+                         "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\n");
     EXPECT_FALSE(tree.Exists("a.tmp"));
     EXPECT_FALSE(tree.Exists("b.old"));
     EXPECT_FALSE(tree.Exists("d._mp"));
@@ -151,8 +154,8 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
         standing.push_back(entry.path().filename().string());
     for (const auto& name : standing) {
         tree.Add({"elsewhere/" + name + "=replacement"});
-        ASSERT_EQ(renameat2(AT_FDCWD, tree.Path("elsewhere/" + name).c_str(), AT_FDCWD, tree.Path("scan/" + name).c_str(),
-                            RENAME_EXCHANGE),
+        ASSERT_EQ(renameat2(AT_FDCWD, tree.Path("elsewhere/" + name).c_str(), AT_FDCWD,
+                            tree.Path("scan/" + name).c_str(), RENAME_EXCHANGE),
                   0)
             << std::strerror(errno);
     }
@@ -182,9 +185,9 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     EXPECT_EQ(static_cast<std::size_t>(std::distance(fs::directory_iterator(tree.Path("elsewhere")), {})),
               standing.size());
     const std::string err = Slurp(tree.Path("err"));
-    EXPECT_NE(err.find("fernwick-scan: not removed: " + root + "/" + left[0] +
-                       ": another file stands under this name now\n"),
-              std::string::npos)
+    EXPECT_NE(
+        err.find("fernwick-scan: not removed: " + root + "/" + left[0] + ": another file stands under this name now\n"),
+        std::string::npos)
         << err;
     EXPECT_NE(err.find(", 399 removed, 1 not removed\n"), std::string::npos) << err;
 }
@@ -198,14 +201,10 @@ TEST(Cli, ExitStatus) {
     };
     const std::string missing = tree.Path("missing");
     const Case cases[] = {
-        {{missing}, 1, "error 76"},
-        {{"--drives", "--letters", missing}, 1, missing},
-        {{"--bogus"}, 2, "Usage:"},
-        {{"--depth", "deep"}, 2, "--depth"},
-        {{"--depth", "40000"}, 2, "--depth"},
-        {{"--letters", "/"}, 2, "--drives"},
-        {{"--filter"}, 2, "needs a value"},
-        {{"a", "b"}, 2, "only one PATH"},
+        {{missing}, 1, "error 76"},           {{"--drives", "--letters", missing}, 1, missing},
+        {{"--bogus"}, 2, "Usage:"},           {{"--depth", "deep"}, 2, "--depth"},
+        {{"--depth", "40000"}, 2, "--depth"}, {{"--letters", "/"}, 2, "--drives"},
+        {{"--filter"}, 2, "needs a value"},   {{"a", "b"}, 2, "only one PATH"},
     };
     for (const auto& c : cases) {
         const auto r = Scan(c.args);

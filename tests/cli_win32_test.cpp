@@ -35,7 +35,8 @@ TEST(CliWin32, ListsMatchesWithBackslashedPathsAndSummarises) {
     const std::string root = tree.Path();
     // "*._mp" is in the default list twice; "report.tmpfile" matches no pattern,
     // whatever its 8.3 name.
-    EXPECT_EQ(Lines(r.out), Sorted({root + "\\a.tmp", root + "\\sub\\~lock.doc", root + "\\sub\\c._mp", root + "\\sub\\c._mp"}));
+    EXPECT_EQ(Lines(r.out),
+              Sorted({root + "\\a.tmp", root + "\\sub\\~lock.doc", root + "\\sub\\c._mp", root + "\\sub\\c._mp"}));
     EXPECT_EQ(r.err, "2 folders, 4 files, 10 bytes\r\n");
     EXPECT_TRUE(tree.Exists("a.tmp")) << "nothing is deleted without --delete";
 }
@@ -55,8 +56,9 @@ TEST(CliWin32, DeleteRemovesWhatItListsAndCountsReadOnlyRefusals) {
     ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_READONLY));
     const auto r = Scan({"--delete", tree.Path()});
     EXPECT_EQ(r.status, 0u);
-    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") + ": the file is read-only\r\n"
-                     "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\r\n");
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
+                         ": the file is read-only\r\n"
+                         "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\r\n");
     EXPECT_FALSE(tree.Exists("a.tmp"));
     EXPECT_FALSE(tree.Exists("b.old"));
     EXPECT_FALSE(tree.Exists("d._mp"));

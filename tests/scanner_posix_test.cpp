@@ -46,8 +46,8 @@ int InChild(bool unprivileged, const std::function<int()>& body) {
 
 TEST(PosixNames, AwkwardNamesAreReportedAndDeletedAsTheirBytes) {
     TempTree tree;
-    const std::vector<std::string> names = {"bad\xff\xfe.tmp", "new\nline.tmp", "with space.tmp", "[brackets].tmp",
-                                            "back\\slash.tmp", "-dash.tmp"};
+    const std::vector<std::string> names = {"bad\xff\xfe.tmp", "new\nline.tmp",   "with space.tmp",
+                                            "[brackets].tmp",  "back\\slash.tmp", "-dash.tmp"};
     for (const auto& n : names)
         std::ofstream(tree.Path() + "/" + n) << "x";
     Scan scan(tree.Path(), "*.tmp");
@@ -105,7 +105,8 @@ TEST(PosixAttributes, AttributeWordFromNameKindAndPermissions) {
     std::map<std::string, int32_t> attributes;
     scan.rec.onFile = [&](std::string& file, std::string&, bool&) { attributes[file] = scan.s.CurrentFileAttribute(); };
     scan.s.BeginScanning();
-    EXPECT_EQ(attributes, (std::map<std::string, int32_t>{{".hidden", 2}, {"plain", 128}, {"readonly", 1}, {"fifo", 4}}));
+    EXPECT_EQ(attributes,
+              (std::map<std::string, int32_t>{{".hidden", 2}, {"plain", 128}, {"readonly", 1}, {"fifo", 4}}));
 }
 
 TEST(PosixPermissions, AnUnreadableFolderIsReportedButYieldsNothing) {
@@ -368,14 +369,13 @@ protected:
         fs::create_directory_symlink("../../devices/pci0/block/sda/sda1", tree.Path("sys/dev/block/8:1"));
         fs::create_directory_symlink("../../devices/pci0/usb1/1-1/block/sdb/sdb1", tree.Path("sys/dev/block/8:17"));
         const std::string m = tree.Path("mnt");
-        std::ofstream(tree.Path("mountinfo"))
-            << "21 1 0:20 / " << m << "/proc rw - proc proc rw\n"
-            << "22 1 8:1 / " << m << "/disk rw shared:1 - ext4 /dev/sda1 rw\n"
-            << "23 1 0:30 / " << m << "/ram rw - tmpfs tmpfs rw\n"
-            << "24 1 8:17 / " << m << "/usb rw - vfat /dev/sdb1 rw\n"
-            << "25 1 0:40 / " << m << "/net rw - nfs4 server:/export rw\n"
-            << "26 1 11:0 / " << m << "/cd ro - iso9660 /dev/sr0 ro\n"
-            << "27 1 8:1 /home " << m << "/home rw - ext4 /dev/sda1 rw\n";
+        std::ofstream(tree.Path("mountinfo")) << "21 1 0:20 / " << m << "/proc rw - proc proc rw\n"
+                                              << "22 1 8:1 / " << m << "/disk rw shared:1 - ext4 /dev/sda1 rw\n"
+                                              << "23 1 0:30 / " << m << "/ram rw - tmpfs tmpfs rw\n"
+                                              << "24 1 8:17 / " << m << "/usb rw - vfat /dev/sdb1 rw\n"
+                                              << "25 1 0:40 / " << m << "/net rw - nfs4 server:/export rw\n"
+                                              << "26 1 11:0 / " << m << "/cd ro - iso9660 /dev/sr0 ro\n"
+                                              << "27 1 8:1 /home " << m << "/home rw - ext4 /dev/sda1 rw\n";
         for (const char* d : {"disk", "usb", "ram", "net", "cd", "proc", "home"})
             tree.Add({std::string("mnt/") + d + "/" + d + ".tmp"});
     }

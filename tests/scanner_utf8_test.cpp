@@ -39,7 +39,11 @@ TEST(Utf8, DecodesCharactersAndRefusesWhatIsNotUtf8) {
         {"overlong three bytes", "\xe0\x80\xaf", {kNotUtf8, kNotUtf8, kNotUtf8}, {kNotUtf8, kNotUtf8, kNotUtf8}},
         {"beyond U+10FFFF", "\xf4\x90\x80\x80", std::vector<char32_t>(4, kNotUtf8), std::vector<char32_t>(4, kNotUtf8)},
         {"cut off at the end", "a\xe6\x97", {U'a', kNotUtf8, kNotUtf8}, {U'a', kNotUtf8, kNotUtf8}},
-        {"cut off by ASCII", "\xc3" "a", {kNotUtf8, U'a'}, {kNotUtf8, U'a'}},
+        {"cut off by ASCII",
+         "\xc3"
+         "a",
+         {kNotUtf8, U'a'},
+         {kNotUtf8, U'a'}},
         {"a byte that begins nothing", "\xff\xfe", {kNotUtf8, kNotUtf8}, {kNotUtf8, kNotUtf8}},
     };
     for (const auto& c : cases) {

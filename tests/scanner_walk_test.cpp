@@ -98,7 +98,8 @@ TEST(Walk, DepthAndSubfolderRules) {
         std::vector<std::string> files;
     };
     const std::vector<Case> cases = {
-        {"no limit", 0, true, Strings({".", "a", "a/b", "a/b/c"}), Strings({"0.tmp", "a/1.tmp", "a/b/2.tmp", "a/b/c/3.tmp"})},
+        {"no limit", 0, true, Strings({".", "a", "a/b", "a/b/c"}),
+         Strings({"0.tmp", "a/1.tmp", "a/b/2.tmp", "a/b/c/3.tmp"})},
         {"one level", 1, true, Strings({".", "a"}), Strings({"0.tmp", "a/1.tmp"})},
         {"two levels", 2, true, Strings({".", "a", "a/b"}), Strings({"0.tmp", "a/1.tmp", "a/b/2.tmp"})},
         {"negative", -1, true, {}, {}},

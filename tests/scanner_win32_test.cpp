@@ -42,7 +42,9 @@ TEST(Win32Text, NamesSurviveTheTripThroughUtf8) {
         {"CJK", L"\u65e5\u672c.tmp", "\xe6\x97\xa5\xe6\x9c\xac.tmp"},
         {"pair", std::wstring{0xD83D, 0xDE00}, "\xf0\x9f\x98\x80"},
         // NTFS takes any 16-bit units; a lone surrogate keeps its own three bytes.
-        {"lone high", std::wstring{L'a', 0xD800, L'b'}, "a\xed\xa0\x80" "b"},
+        {"lone high", std::wstring{L'a', 0xD800, L'b'},
+         "a\xed\xa0\x80"
+         "b"},
         {"lone low", std::wstring{0xDC00}, "\xed\xb0\x80"},
         {"reversed pair", std::wstring{0xDE00, 0xD83D}, "\xed\xb8\x80\xed\xa0\xbd"},
     };
@@ -53,7 +55,9 @@ TEST(Win32Text, NamesSurviveTheTripThroughUtf8) {
 }
 
 TEST(Win32Text, BytesThatAreNotUtf8BecomeReplacementCharacters) {
-    EXPECT_EQ(Wide("a\xff" "b"), (std::wstring{L'a', 0xFFFD, L'b'}));
+    EXPECT_EQ(Wide("a\xff"
+                   "b"),
+              (std::wstring{L'a', 0xFFFD, L'b'}));
     EXPECT_EQ(Wide("\xc0\xaf"), (std::wstring{0xFFFD, 0xFFFD})) << "an overlong form";
     EXPECT_EQ(Wide("\xe6\x97"), (std::wstring{0xFFFD, 0xFFFD})) << "a cut-off character";
 }
@@ -267,7 +271,7 @@ TEST(Win32Drives, KindsComeFromTheSystemAndDriveModeWalksThemInLetterOrder) {
         GTEST_SKIP() << "drives of every kind are made with Wine's mount manager";
     // Kinds given to the letters in an order unlike that of their bits.
     const std::pair<UINT, std::string> kinds[] = {
-        {DRIVE_REMOTE, "remote"}, {DRIVE_RAMDISK, "ram"}, {DRIVE_CDROM, "cdrom"},
+        {DRIVE_REMOTE, "remote"},       {DRIVE_RAMDISK, "ram"}, {DRIVE_CDROM, "cdrom"},
         {DRIVE_REMOVABLE, "removable"}, {DRIVE_FIXED, "fixed"},
     };
     const auto letters = FreeLetters(std::size(kinds));
@@ -465,12 +469,13 @@ TEST(Win32Entries, IdentityIsTheVolumeSerialAndTheFileIndex) {
     std::map<std::string, std::pair<uint64_t, uint64_t>> seen, system;
     scan.rec.onFile = [&](std::string& file, std::string& path, bool&) {
         seen[file] = {scan.s.CurrentFileDevice(), scan.s.CurrentFileInode()};
-        HANDLE h = ::CreateFileW(Wide(path + "\\" + file).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, 0, nullptr);
+        HANDLE h = ::CreateFileW(Wide(path + "\\" + file).c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
         BY_HANDLE_FILE_INFORMATION info{};
         ::GetFileInformationByHandle(h, &info);
         ::CloseHandle(h);
-        system[file] = {info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+        system[file] = {info.dwVolumeSerialNumber,
+                        (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
     };
     scan.s.BeginScanning();
     ASSERT_EQ(seen.size(), 2u);
@@ -481,8 +486,8 @@ TEST(Win32Entries, IdentityIsTheVolumeSerialAndTheFileIndex) {
 TEST(Win32Entries, NamesOutsideTheCodePageAreFoundAndDeleted) {
     TempTree tree;
     const std::vector<std::string> names = {"\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.tmp", // Greek
-                                            "\xe6\x97\xa5\xe6\x9c\xac.TMP",                  // CJK
-                                            "\xf0\x9f\x98\x80.tmp"};                          // beyond the BMP
+                                            "\xe6\x97\xa5\xe6\x9c\xac.TMP",                 // CJK
+                                            "\xf0\x9f\x98\x80.tmp"};                        // beyond the BMP
     tree.Add({"\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4\xb9/"});
     for (const auto& n : names)
         std::ofstream(fs::path(Wide(tree.Path("\xe6\x96\x87\xe4\xbb\xb6\xe5\xa4\xb9") + "\\" + n))) << "x";
@@ -701,12 +706,8 @@ TEST(Win32SpecialFolders, TheShellsFoldersAndTheFallBacks) {
 
     const std::pair<int32_t, std::string> cases[] = {
         {255, temp}, // not a shell code: always the fall-back, without its backslash
-        {36, windows},
-        {37, system},
-        {5, documents},
-        {CSIDL_PERSONAL | CSIDL_FLAG_CREATE, ""}, // flags are not codes
-        {-1, ""},
-        {0x100, ""},
+        {36, windows}, {37, system}, {5, documents}, {CSIDL_PERSONAL | CSIDL_FLAG_CREATE, ""}, // flags are not codes
+        {-1, ""},      {0x100, ""},
     };
     for (const auto& [code, path] : cases) {
         // Wine's shell gives some folders with a trailing backslash that Windows

@@ -21,9 +21,7 @@ namespace {
 
 using LayoutTest = WindowTest;
 
-QRect Twips(int left, int top, int width, int height) {
-    return QRect(left / 15, top / 15, width / 15, height / 15);
-}
+QRect Twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
 // A caption as drawn: "&x" shows x underlined, "&&" shows one ampersand.
 QString Plain(const QString& caption) {
@@ -51,7 +49,7 @@ TEST_F(LayoutTest, EveryNamedControlExistsWithItsKind) {
         {"Command14", "QPushButton"}, {"Label6_0", "QLabel"},       {"Label8", "QLabel"},
         {"Label10", "QLabel"},        {"Label15", "QLabel"},        {"Label24", "QLabel"},
         {"Label30", "QLabel"},        {"Label31", "QLabel"},        {"Label14", "QLabel"},
-        {"Label12", "QLabel"},        {"ListView1", "QTableView"},   {"ListView2", "QTableView"},
+        {"Label12", "QLabel"},        {"ListView1", "QTableView"},  {"ListView2", "QTableView"},
         {"FindPath", "QLabel"},       {"NUMFOLDERS", "QLabel"},     {"NUMFILES", "QLabel"},
         {"NUMBYTES", "QLabel"},       {"Combo1", "QComboBox"},      {"List1", "QListWidget"},
         {"Check1", "QCheckBox"},      {"Check2", "QCheckBox"},      {"Check3", "QCheckBox"},
@@ -134,7 +132,8 @@ TEST_F(LayoutTest, ListColumns) {
             EXPECT_EQ(view->columnWidth(i), c.widthsTwips[static_cast<std::size_t>(i)] / 15) << c.view;
         }
     }
-    const auto sizeAlignment = Find<QTableView>("ListView2")->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole);
+    const auto sizeAlignment =
+        Find<QTableView>("ListView2")->model()->headerData(1, Qt::Horizontal, Qt::TextAlignmentRole);
     EXPECT_TRUE(sizeAlignment.value<Qt::Alignment>() & Qt::AlignRight);
 }
 
@@ -202,15 +201,16 @@ TEST_F(LayoutTest, ControlsSitWhereTheyWereDesigned) {
 TEST_F(LayoutTest, NoCaptionIsCutOff) {
     form->show();
     // Value labels cut off long values by design; they start empty or short.
-    const QStringList values = {"Label6_0", "Label8", "Label10", "Label24", "Label30", "Label31", "Label14",
-                                "Label12", "FindPath", "NUMBYTES"};
+    const QStringList values = {"Label6_0", "Label8",  "Label10", "Label24",  "Label30",
+                                "Label31",  "Label14", "Label12", "FindPath", "NUMBYTES"};
     for (int page = 0; page < Form1::kPageCount; ++page) {
         form->ShowPage(page);
         for (QPushButton* button : form->findChildren<QPushButton*>()) {
             if (!button->isVisible())
                 continue;
             const QFontMetrics metrics(button->font());
-            EXPECT_LE(metrics.horizontalAdvance(Plain(button->text())) + 8, button->width()) << button->text().toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(Plain(button->text())) + 8, button->width())
+                << button->text().toStdString();
             EXPECT_LE(metrics.height() + 4, button->height()) << button->text().toStdString();
         }
         for (QCheckBox* box : form->findChildren<QCheckBox*>()) {
@@ -236,7 +236,8 @@ TEST_F(LayoutTest, NoCaptionIsCutOff) {
             if (!frame->isVisible() || frame->title().isEmpty())
                 continue;
             const QFontMetrics metrics(frame->font());
-            EXPECT_LE(metrics.horizontalAdvance(Plain(frame->title())) + 12, frame->width()) << frame->title().toStdString();
+            EXPECT_LE(metrics.horizontalAdvance(Plain(frame->title())) + 12, frame->width())
+                << frame->title().toStdString();
         }
     }
 }
@@ -244,8 +245,8 @@ TEST_F(LayoutTest, NoCaptionIsCutOff) {
 // The ink of a label's text, in its parent's coordinates.
 QRect Ink(const QLabel* label) {
     const QFontMetrics metrics(label->font());
-    const QRect box = QStyle::alignedRect(label->layoutDirection(), label->alignment(),
-                                          metrics.size(0, label->text()), label->contentsRect());
+    const QRect box = QStyle::alignedRect(label->layoutDirection(), label->alignment(), metrics.size(0, label->text()),
+                                          label->contentsRect());
     return metrics.tightBoundingRect(label->text())
         .translated(box.left(), box.top() + metrics.ascent())
         .translated(label->pos());
@@ -253,7 +254,8 @@ QRect Ink(const QLabel* label) {
 
 bool IsContainer(const QWidget* widget) {
     return qobject_cast<const QGroupBox*>(widget) || qobject_cast<const cPicture*>(widget) ||
-           widget->parentWidget() == nullptr || widget->parent()->objectName() == QLatin1String("qt_tabwidget_stackedwidget");
+           widget->parentWidget() == nullptr ||
+           widget->parent()->objectName() == QLatin1String("qt_tabwidget_stackedwidget");
 }
 
 // Within every container (the window, the pictures, each page, each frame) the
@@ -262,35 +264,35 @@ bool IsContainer(const QWidget* widget) {
 TEST_F(LayoutTest, NothingOverlapsAndNothingSticksOut) {
     form->show();
     for (int page = 0; page < Form1::kPageCount; ++page) {
-    form->ShowPage(page);
-    std::vector<QWidget*> containers = {form.get()};
-    for (QWidget* widget : form->findChildren<QWidget*>())
-        if (IsContainer(widget) && widget->isVisible())
-            containers.push_back(widget);
-    for (QWidget* container : containers) {
-        std::vector<QWidget*> children;
-        for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-            if (!child->isHidden() && !child->isWindow())
-                children.push_back(child);
-        const QString where = container->objectName().isEmpty() ? container->metaObject()->className()
-                                                                : container->objectName();
-        for (QWidget* child : children) {
-            if (child == Find("Picture2"))
-                continue; // the banner runs past both edges on purpose
-            EXPECT_TRUE(container->rect().contains(child->geometry()))
-                << child->objectName().toStdString() << " sticks out of " << where.toStdString();
-        }
-        for (std::size_t i = 0; i < children.size(); ++i) {
-            for (std::size_t j = i + 1; j < children.size(); ++j) {
-                auto* a = qobject_cast<QLabel*>(children[i]);
-                auto* b = qobject_cast<QLabel*>(children[j]);
-                const bool overlap = (a && b) ? Ink(a).intersects(Ink(b))
-                                              : children[i]->geometry().intersects(children[j]->geometry());
-                EXPECT_FALSE(overlap) << children[i]->objectName().toStdString() << " / "
-                                      << children[j]->objectName().toStdString() << " in " << where.toStdString();
+        form->ShowPage(page);
+        std::vector<QWidget*> containers = {form.get()};
+        for (QWidget* widget : form->findChildren<QWidget*>())
+            if (IsContainer(widget) && widget->isVisible())
+                containers.push_back(widget);
+        for (QWidget* container : containers) {
+            std::vector<QWidget*> children;
+            for (QWidget* child : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!child->isHidden() && !child->isWindow())
+                    children.push_back(child);
+            const QString where =
+                container->objectName().isEmpty() ? container->metaObject()->className() : container->objectName();
+            for (QWidget* child : children) {
+                if (child == Find("Picture2"))
+                    continue; // the banner runs past both edges on purpose
+                EXPECT_TRUE(container->rect().contains(child->geometry()))
+                    << child->objectName().toStdString() << " sticks out of " << where.toStdString();
+            }
+            for (std::size_t i = 0; i < children.size(); ++i) {
+                for (std::size_t j = i + 1; j < children.size(); ++j) {
+                    auto* a = qobject_cast<QLabel*>(children[i]);
+                    auto* b = qobject_cast<QLabel*>(children[j]);
+                    const bool overlap = (a && b) ? Ink(a).intersects(Ink(b))
+                                                  : children[i]->geometry().intersects(children[j]->geometry());
+                    EXPECT_FALSE(overlap) << children[i]->objectName().toStdString() << " / "
+                                          << children[j]->objectName().toStdString() << " in " << where.toStdString();
+                }
             }
         }
-    }
     }
 }
 

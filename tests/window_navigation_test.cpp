@@ -67,8 +67,8 @@ TEST_F(NavigationTest, NavigationButtonsShowTheirPages) {
         int page;
     };
     const Case cases[] = {
-        {"Command2", Form1::kScanPage},     {"Command4", Form1::kSettingsPage}, {"Command4", Form1::kSettingsPage},
-        {"Command1", Form1::kStatusPage},   {"Command1", Form1::kStatusPage},   {"Command2", Form1::kScanPage},
+        {"Command2", Form1::kScanPage},   {"Command4", Form1::kSettingsPage}, {"Command4", Form1::kSettingsPage},
+        {"Command1", Form1::kStatusPage}, {"Command1", Form1::kStatusPage},   {"Command2", Form1::kScanPage},
     };
     for (const auto& c : cases) {
         auto* button = Find<QPushButton>(c.button);

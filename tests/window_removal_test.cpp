@@ -80,7 +80,8 @@ TEST_F(RemovalTest, TheTallySaysWhatWentWhatWasGoneAndWhatStayedAndWhy) {
     std::ofstream(root / "replaced.tmp") << "another";
 
     std::vector<std::pair<std::size_t, std::size_t>> progress;
-    cRemoval removal(store, LogPath(), locale, {[&](std::size_t d, std::size_t t) { progress.emplace_back(d, t); }, {}});
+    cRemoval removal(store, LogPath(), locale,
+                     {[&](std::size_t d, std::size_t t) { progress.emplace_back(d, t); }, {}});
     const std::vector<std::size_t> rows = {RowOf("removed.tmp"), RowOf("gone.tmp"), RowOf("locked.tmp"),
                                            RowOf("replaced.tmp")};
     const RemovalTally tally = removal.Run(rows);
@@ -149,9 +150,18 @@ TEST(ScanControl, StatesFollowTheWalk) {
     int passes = 0;
     pump.onPass = [&] {
         switch (passes++) {
-        case 0: seen.push_back(control.Current()); control.Pause(); break;
-        case 1: seen.push_back(control.Current()); control.Resume(); break;
-        case 2: seen.push_back(control.Current()); control.Stop(); break;
+        case 0:
+            seen.push_back(control.Current());
+            control.Pause();
+            break;
+        case 1:
+            seen.push_back(control.Current());
+            control.Resume();
+            break;
+        case 2:
+            seen.push_back(control.Current());
+            control.Stop();
+            break;
         case 3: seen.push_back(control.Current()); break;
         default: break;
         }

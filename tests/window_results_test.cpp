@@ -350,7 +350,8 @@ TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
             ASSERT_GE(boxes.shown.size(), 2u);
             const auto& question = boxes.shown[1];
             EXPECT_EQ(question.buttons, cMessageBoxes::Buttons::YesNo);
-            EXPECT_TRUE(question.text.startsWith("The removal log could not be written")) << question.text.toStdString();
+            EXPECT_TRUE(question.text.startsWith("The removal log could not be written"))
+                << question.text.toStdString();
             EXPECT_TRUE(question.text.contains(form->RemovalLogFile()));
             // The system's own words say why.
             const QString why = question.text.section(QLatin1Char('\n'), 2, 2);
@@ -360,7 +361,8 @@ TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
                 EXPECT_FALSE(fs::exists(root / "a.tmp"));
                 EXPECT_FALSE(fs::exists(root / "b.tmp"));
                 ASSERT_EQ(boxes.shown.size(), 3u) << "asked once, then told how many went without a record";
-                EXPECT_TRUE(boxes.shown[2].text.startsWith("2 files have no record")) << boxes.shown[2].text.toStdString();
+                EXPECT_TRUE(boxes.shown[2].text.startsWith("2 files have no record"))
+                    << boxes.shown[2].text.toStdString();
                 EXPECT_EQ(Panel2(), "Total Space Recovered : 0 Bytes [0.00 MB] Found in2 Files");
             } else {
                 EXPECT_EQ(Results()->rowCount(), 2) << "nothing removed";

@@ -91,7 +91,7 @@ TEST_F(ScanTest, ScanPauseResumeStopNext) {
     // step after the first runs while the scan is paused (or just resumed).
     ScanWith({
         [&] {
-            look(); // running
+            look();                      // running
             Button("Command8")->click(); // Pause
             look();
         },
@@ -154,13 +154,35 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
     };
     const std::vector<Case> cases = {
         {"no drive box", [&] { tick({"Check3"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 0); }},
-        {"hard disks", [&] { tick({"Check3", "Check4"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 2); }},
-        {"removable", [&] { tick({"Check3", "Check5"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 4); }},
-        {"CD-ROM", [&] { tick({"Check3", "Check6"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 8); }},
-        {"network", [&] { tick({"Check3", "Check7"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 32); }},
-        {"RAM disk", [&] { tick({"Check3", "Check8"}); }, [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 16); }},
+        {"hard disks",
+         [&] {
+             tick({"Check3", "Check4"});
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 2); }},
+        {"removable",
+         [&] {
+             tick({"Check3", "Check5"});
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 4); }},
+        {"CD-ROM",
+         [&] {
+             tick({"Check3", "Check6"});
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 8); }},
+        {"network",
+         [&] {
+             tick({"Check3", "Check7"});
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 32); }},
+        {"RAM disk",
+         [&] {
+             tick({"Check3", "Check8"});
+         },
+         [](const auto& s) { EXPECT_EQ(s.ScanDriveType(), 16); }},
         {"all five",
-         [&] { tick({"Check3", "Check4", "Check5", "Check6", "Check7", "Check8"}); },
+         [&] {
+             tick({"Check3", "Check4", "Check5", "Check6", "Check7", "Check8"});
+         },
          [](const auto& s) {
              EXPECT_EQ(s.ScanDriveType(), 62);
              EXPECT_TRUE(s.ScanDrives());
@@ -180,10 +202,14 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              EXPECT_EQ(s.ScanDriveType(), 99);
              EXPECT_FALSE(s.ScanDrives());
          }},
-        {"depth 2.5", [this] { Find<QComboBox>("Combo4")->setEditText("2.5"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 2); }},
-        {"depth 3.5", [this] { Find<QComboBox>("Combo4")->setEditText("3.5"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 4); }},
-        {"depth not a number", [this] { Find<QComboBox>("Combo4")->setEditText("deep"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
-        {"depth out of range", [this] { Find<QComboBox>("Combo4")->setEditText("40000"); }, [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
+        {"depth 2.5", [this] { Find<QComboBox>("Combo4")->setEditText("2.5"); },
+         [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 2); }},
+        {"depth 3.5", [this] { Find<QComboBox>("Combo4")->setEditText("3.5"); },
+         [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 4); }},
+        {"depth not a number", [this] { Find<QComboBox>("Combo4")->setEditText("deep"); },
+         [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
+        {"depth out of range", [this] { Find<QComboBox>("Combo4")->setEditText("40000"); },
+         [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
         {"depth with a decimal comma",
          [this] {
              form->setLocale(QLocale(QLocale::German, QLocale::Germany));
@@ -203,8 +229,7 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              EXPECT_EQ(s.CustomScanPath(), 255);
              EXPECT_EQ(s.StartPath(), QFile::encodeName(Path("")).toStdString());
          }},
-        {"no pattern selected",
-         [this] { Find<QListWidget>("List1")->clearSelection(); },
+        {"no pattern selected", [this] { Find<QListWidget>("List1")->clearSelection(); },
          [](const auto& s) { EXPECT_EQ(s.Filter(), "*"); }},
     };
     for (const auto& c : cases) {
@@ -273,7 +298,8 @@ TEST_F(ScanTest, StatusTextsInALocaleWithADecimalComma) {
     // Sparse files: large sizes without the disk space.
     for (int i = 0; i < 2; ++i) {
         MakeFile(Path(QStringLiteral("f%1.tmp").arg(i)), 0);
-        std::filesystem::resize_file(QFile::encodeName(Path(QStringLiteral("f%1.tmp").arg(i))).toStdString(), 647269713);
+        std::filesystem::resize_file(QFile::encodeName(Path(QStringLiteral("f%1.tmp").arg(i))).toStdString(),
+                                     647269713);
     }
     std::vector<QString> atStart;
     ScanWith({[&] { atStart = {Panel(1), Panel(2), Panel(3)}; }});

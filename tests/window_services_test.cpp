@@ -132,7 +132,10 @@ TEST(WindowMessagePump, RunsPendingEventsOnlyOnceTheIntervalHasPassed) {
     cWindowMessagePump pump(clock.Get());
     QObject receiver;
     int ran = 0;
-    const auto post = [&] { QMetaObject::invokeMethod(&receiver, [&] { ++ran; }, Qt::QueuedConnection); };
+    const auto post = [&] {
+        QMetaObject::invokeMethod(
+            &receiver, [&] { ++ran; }, Qt::QueuedConnection);
+    };
 
     post();
     pump.RunPending(); // the first pass runs at once

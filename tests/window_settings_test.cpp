@@ -61,12 +61,11 @@ const std::vector<RuleCase>& RuleCases() {
              e.combo1 = {true, Colour::ButtonFace};
              e.check2Enabled = false;
          })},
-        {"unticking all drives gives the search path back", {{"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
+        {"unticking all drives gives the search path back",
+         {{"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
          Expected{}},
         {"a greyed all-drives box counts as not ticked", {{"Check3", Qt::PartiallyChecked}}, Expected{}},
-        {"custom scan swaps the search path for the special folder",
-         {{"Check2", Qt::Checked}},
-         With([](Expected& e) {
+        {"custom scan swaps the search path for the special folder", {{"Check2", Qt::Checked}}, With([](Expected& e) {
              e.combo1 = {true, Colour::ButtonFace};
              e.combo5 = {false, Colour::Window};
          })},
@@ -90,30 +89,28 @@ const std::vector<RuleCase>& RuleCases() {
              e.combo1 = {true, Colour::ButtonFace};
              e.check2Enabled = false;
          })},
-        {"no subdirectories locks the depth", {{"Check1", Qt::Unchecked}},
-         With([](Expected& e) {
+        {"no subdirectories locks the depth", {{"Check1", Qt::Unchecked}}, With([](Expected& e) {
              e.combo4 = {true, Colour::ButtonFace};
              e.check13 = Qt::Unchecked;
          })},
-        {"a greyed subdirectories box counts as not ticked", {{"Check1", Qt::PartiallyChecked}},
-         With([](Expected& e) {
+        {"a greyed subdirectories box counts as not ticked", {{"Check1", Qt::PartiallyChecked}}, With([](Expected& e) {
              e.combo4 = {true, Colour::ButtonFace};
              e.check13 = Qt::PartiallyChecked;
          })},
-        {"subdirectories again unlocks the depth in white", {{"Check1", Qt::Unchecked}, {"Check1", Qt::Checked}},
+        {"subdirectories again unlocks the depth in white",
+         {{"Check1", Qt::Unchecked}, {"Check1", Qt::Checked}},
          Expected{}},
-        {"the visible subdirectories box drives the hidden one", {{"Check13", Qt::Unchecked}},
-         With([](Expected& e) {
+        {"the visible subdirectories box drives the hidden one", {{"Check13", Qt::Unchecked}}, With([](Expected& e) {
              e.combo4 = {true, Colour::ButtonFace};
              e.check13 = Qt::Unchecked;
          })},
-        {"no history disables both list boxes", {{"Check9", Qt::Unchecked}},
-         With([](Expected& e) {
+        {"no history disables both list boxes", {{"Check9", Qt::Unchecked}}, With([](Expected& e) {
              e.check10Enabled = false;
              e.check11Enabled = false;
          })},
-        {"no files disables the checksum box", {{"Check10", Qt::Unchecked}},
-         With([](Expected& e) { e.check11Enabled = false; })},
+        {"no files disables the checksum box", {{"Check10", Qt::Unchecked}}, With([](Expected& e) {
+             e.check11Enabled = false;
+         })},
         {"files again enables the checksum box", {{"Check10", Qt::Unchecked}, {"Check10", Qt::Checked}}, Expected{}},
         {"history leaves the checksum box alone while files are off",
          {{"Check10", Qt::Unchecked}, {"Check9", Qt::Unchecked}, {"Check9", Qt::Checked}},

@@ -79,9 +79,9 @@ TEST_F(ShutDownTest, EscClosesTheWindowWhereverTheFocusIs) {
         int page;
     };
     const Case cases[] = {
-        {"Command1", Form1::kStatusPage}, {"Command7", Form1::kStatusPage}, {"Command8", Form1::kScanPage},
+        {"Command1", Form1::kStatusPage}, {"Command7", Form1::kStatusPage},  {"Command8", Form1::kScanPage},
         {"ListView2", Form1::kScanPage},  {"ListView1", Form1::kResultPage}, {"Combo1", Form1::kSettingsPage},
-        {"List1", Form1::kSettingsPage},  {"Check3", Form1::kSettingsPage}, {"Combo7", Form1::kSettingsPage},
+        {"List1", Form1::kSettingsPage},  {"Check3", Form1::kSettingsPage},  {"Combo7", Form1::kSettingsPage},
         {"SSTab1", Form1::kStatusPage},
     };
     for (const auto& c : cases) {

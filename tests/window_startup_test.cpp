@@ -154,9 +154,12 @@ TEST(SystemFacts, CpuModelName) {
 
 TEST_F(StartUpTest, PatternListHoldsEighteenEntriesWithTheDefaultSelected) {
     const QStringList expected = {
-        "*.~*", "~*.*", "*.*~", "*.---", "*.tmp", "*._mp", "*._mp", "*.old", "*.bak",
-        "*.syd", "*.chk", "*.gid", "*._mp", "mscreate.dir", "0???????.nch", "*.dmp", "*.pf",
-        "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
+        "*.~*",  "~*.*",         "*.*~",
+        "*.---", "*.tmp",        "*._mp",
+        "*._mp", "*.old",        "*.bak",
+        "*.syd", "*.chk",        "*.gid",
+        "*._mp", "mscreate.dir", "0???????.nch",
+        "*.dmp", "*.pf",         "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
     };
     auto* list = Find<QListWidget>("List1");
     QStringList entries;
@@ -169,9 +172,9 @@ TEST_F(StartUpTest, PatternListHoldsEighteenEntriesWithTheDefaultSelected) {
 
 TEST_F(StartUpTest, SpecialFolderListCarriesItsCodes) {
     const std::vector<std::pair<QString, int>> expected = {
-        {"SCAN_ALLDESKTOP", 25},    {"SCAN_ALLSTARTMENU", 22}, {"SCAN_ALLSTARTUP", 24},   {"SCAN_FONTS", 20},
-        {"SCAN_PROGRAMFILES", 38},  {"SCAN_SYSTEMDIR", 37},    {"SCAN_TEMPFILESDIR", 255}, {"SCAN_USERDESKTOP", 0},
-        {"SCAN_USERDOCUMENTS", 5},  {"SCAN_USERRECENTS", 8},   {"SCAN_USERSTARTMENU", 11}, {"SCAN_USERSTARTUP", 7},
+        {"SCAN_ALLDESKTOP", 25},   {"SCAN_ALLSTARTMENU", 22}, {"SCAN_ALLSTARTUP", 24},    {"SCAN_FONTS", 20},
+        {"SCAN_PROGRAMFILES", 38}, {"SCAN_SYSTEMDIR", 37},    {"SCAN_TEMPFILESDIR", 255}, {"SCAN_USERDESKTOP", 0},
+        {"SCAN_USERDOCUMENTS", 5}, {"SCAN_USERRECENTS", 8},   {"SCAN_USERSTARTMENU", 11}, {"SCAN_USERSTARTUP", 7},
         {"SCAN_WINDOWSDIR", 36},
     };
     auto* combo = Find<QComboBox>("Combo5");

@@ -53,9 +53,12 @@ BufferPool& Pool() {
 }
 
 Kind KindFromMode(mode_t mode) {
-    if (S_ISDIR(mode)) return Kind::Folder;
-    if (S_ISREG(mode)) return Kind::File;
-    if (S_ISLNK(mode)) return Kind::Link;
+    if (S_ISDIR(mode))
+        return Kind::Folder;
+    if (S_ISREG(mode))
+        return Kind::File;
+    if (S_ISLNK(mode))
+        return Kind::Link;
     return Kind::Other;
 }
 
@@ -69,9 +72,7 @@ Kind KindFromDirentType(unsigned char type) {
     }
 }
 
-TimeStamp Stamp(const struct statx_timestamp& t) {
-    return TimeStamp{t.tv_sec, static_cast<int32_t>(t.tv_nsec), true};
-}
+TimeStamp Stamp(const struct statx_timestamp& t) { return TimeStamp{t.tv_sec, static_cast<int32_t>(t.tv_nsec), true}; }
 
 void FillStat(std::string_view name, const struct statx& sx, EntryStat& out) {
     out.valid = true;
@@ -106,7 +107,10 @@ struct CName {
     char text[NAME_MAX + 1];
     bool ok;
     explicit CName(std::string_view name) : ok(name.size() <= NAME_MAX) {
-        if (!ok) { text[0] = 0; return; }
+        if (!ok) {
+            text[0] = 0;
+            return;
+        }
         std::memcpy(text, name.data(), name.size());
         text[name.size()] = 0;
     }
@@ -129,10 +133,8 @@ bool HasUniformDevice(int fd) {
     switch (sf.f_type) {
     case EXT4_SUPER_MAGIC: // ext2 and ext3 too
     case XFS_SUPER_MAGIC:
-    case TMPFS_MAGIC:
-        return true;
-    default:
-        return false;
+    case TMPFS_MAGIC: return true;
+    default: return false;
     }
 }
 

@@ -38,14 +38,15 @@ Step Done() { return Step{}; }
 
 // A folder on the way that cannot be opened: missing, or unreachable (a link
 // answers ELOOP or ENOTDIR, and says so in its error).
-Step WayFailed(int error) {
-    return Step{error == ENOENT ? Step::Result::Missing : Step::Result::Unreachable, error};
-}
+Step WayFailed(int error) { return Step{error == ENOENT ? Step::Result::Missing : Step::Result::Unreachable, error}; }
 
 Kind KindOfMode(mode_t mode) {
-    if (S_ISREG(mode)) return Kind::File;
-    if (S_ISDIR(mode)) return Kind::Folder;
-    if (S_ISLNK(mode)) return Kind::Link;
+    if (S_ISREG(mode))
+        return Kind::File;
+    if (S_ISDIR(mode))
+        return Kind::Folder;
+    if (S_ISLNK(mode))
+        return Kind::Link;
     return Kind::Other;
 }
 
@@ -65,7 +66,8 @@ Step PinnedEntry::ReachFolder(const std::string& root, const std::vector<std::st
     if (held_->folder.Get() < 0)
         return WayFailed(errno);
     for (const auto& component : components) {
-        const int next = ::openat(held_->folder.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next =
+            ::openat(held_->folder.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
             return WayFailed(errno);
         held_->folder.Reset(next);
@@ -78,12 +80,14 @@ Step PinnedEntry::Open(std::string_view name) {
     struct statx st;
     // statx on a name of an open folder fails for reasons of the way (no search
     // permission, a name too long), not of the entry.
-    if (::statx(held_->folder.Get(), held_->name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+    if (::statx(held_->folder.Get(), held_->name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) !=
+        0)
         return WayFailed(errno);
     facts_.device = makedev(st.stx_dev_major, st.stx_dev_minor);
     facts_.inode = st.stx_ino;
-    facts_.birth = (st.stx_mask & STATX_BTIME) ? TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true}
-                                               : TimeStamp{};
+    facts_.birth = (st.stx_mask & STATX_BTIME)
+                       ? TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true}
+                       : TimeStamp{};
     facts_.kind = KindOfMode(st.stx_mode);
     // Read-only as Windows has it: the owner may not write. A link has no
     // permissions of its own.

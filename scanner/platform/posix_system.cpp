@@ -67,7 +67,8 @@ std::string Unescape(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' && s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
+        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
+            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
             out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
             i += 3;
         } else {
@@ -219,7 +220,8 @@ std::optional<std::vector<Drive>> ListDrives(const std::string& mountTable, cons
         std::string id, parent, devno, root, mountPoint, options, field;
         if (!(fields >> id >> parent >> devno >> root >> mountPoint >> options))
             continue;
-        while (fields >> field && field != "-") {}
+        while (fields >> field && field != "-") {
+        }
         std::string fsType, source;
         if (field != "-" || !(fields >> fsType >> source))
             continue;

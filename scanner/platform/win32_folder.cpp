@@ -93,10 +93,8 @@ Folder::Open OpenFailure(DWORD error) {
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
     case ERROR_NO_SYSTEM_RESOURCES:
-    case ERROR_NOT_ENOUGH_QUOTA:
-        return Folder::Open::NoHandles;
-    default:
-        return Folder::Open::Failed;
+    case ERROR_NOT_ENOUGH_QUOTA: return Folder::Open::NoHandles;
+    default: return Folder::Open::Failed;
     }
 }
 
@@ -139,10 +137,10 @@ constexpr intptr_t kNoHandle = -1; // INVALID_HANDLE_VALUE
 
 struct Folder::Listing {
     std::shared_ptr<const Place> place;
-    std::wstring path;      // the folder, as LongPath gives it; kept only while usable
-    bool followed = false;  // opened through a link (a root): identified the same way again
-    bool usable = false;    // false once Drain gave the listing back, until Reopen
-    bool started = false;   // the system's listing is opened by the first Next
+    std::wstring path;     // the folder, as LongPath gives it; kept only while usable
+    bool followed = false; // opened through a link (a root): identified the same way again
+    bool usable = false;   // false once Drain gave the listing back, until Reopen
+    bool started = false;  // the system's listing is opened by the first Next
     bool pendingFirst = false;
     WIN32_FIND_DATAW first; // FindFirstFileExW's entry, handed out by the first Next
     Entry incoming;         // what Fill read last

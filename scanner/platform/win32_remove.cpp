@@ -109,7 +109,8 @@ Step PinnedEntry::Open(std::string_view name) {
     const std::wstring file = Join(h.path, Wide(name));
     const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    h.file = Handle(::CreateFileW(file.c_str(), DELETE | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
+    h.file = Handle(
+        ::CreateFileW(file.c_str(), DELETE | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
     h.mayDelete = h.file.Valid();
     if (!h.mayDelete) {
         const DWORD error = ::GetLastError();
@@ -118,7 +119,8 @@ Step PinnedEntry::Open(std::string_view name) {
         if (error != ERROR_ACCESS_DENIED)
             return Failed(Step::Result::Refused, error); // in use, or refused
         // No right to delete it: open it only to tell why it stays.
-        h.file = Handle(::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
+        h.file =
+            Handle(::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
         if (!h.file.Valid())
             return Failed(Step::Result::Refused, error);
     }
