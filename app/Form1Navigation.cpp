@@ -30,9 +30,7 @@ void Form1::Command3_Click() {
         ShowPage(kResultPage);
         return;
     }
-    services_.boxes.Show(this, QStringLiteral("No Results found in the Last Scan..."),
-                         QStringLiteral("QUORVANE SOFTWARE"), cMessageBoxes::Icon::Information,
-                         cMessageBoxes::Buttons::Ok);
+    Inform(QStringLiteral("No Results found in the Last Scan..."));
 }
 
 void Form1::Command4_Click() { ShowPage(kSettingsPage); }

@@ -1,6 +1,7 @@
 // Folder listings on POSIX: one directory handle per level, subfolders opened
 // relative to their parent's handle, names read in batches with getdents64.
 #include "Platform.h"
+#include "posix_support.h"
 
 #include <atomic>
 #include <cerrno>
@@ -50,16 +51,6 @@ struct BufferPool {
 BufferPool& Pool() {
     thread_local BufferPool pool;
     return pool;
-}
-
-Kind KindFromMode(mode_t mode) {
-    if (S_ISDIR(mode))
-        return Kind::Folder;
-    if (S_ISREG(mode))
-        return Kind::File;
-    if (S_ISLNK(mode))
-        return Kind::Link;
-    return Kind::Other;
 }
 
 Kind KindFromDirentType(unsigned char type) {
@@ -172,6 +163,16 @@ Folder::Open OpenFailure(int error, int dirfd, const char* cname, std::string_vi
 }
 
 } // namespace
+
+Kind KindFromMode(mode_t mode) {
+    if (S_ISDIR(mode))
+        return Kind::Folder;
+    if (S_ISREG(mode))
+        return Kind::File;
+    if (S_ISLNK(mode))
+        return Kind::Link;
+    return Kind::Other;
+}
 
 uint32_t AttributesFromKind(std::string_view name, Kind kind) {
     uint32_t a = 0;

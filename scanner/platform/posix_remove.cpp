@@ -3,6 +3,7 @@
 // followed; the entry is read with statx(AT_SYMLINK_NOFOLLOW) and removed with
 // unlinkat relative to that folder's handle.
 #include "Removal.h"
+#include "posix_support.h"
 
 #include <cerrno>
 #include <climits>
@@ -39,16 +40,6 @@ Step Done() { return Step{}; }
 // A folder on the way that cannot be opened: missing, or unreachable (a link
 // answers ELOOP or ENOTDIR, and says so in its error).
 Step WayFailed(int error) { return Step{error == ENOENT ? Step::Result::Missing : Step::Result::Unreachable, error}; }
-
-Kind KindOfMode(mode_t mode) {
-    if (S_ISREG(mode))
-        return Kind::File;
-    if (S_ISDIR(mode))
-        return Kind::Folder;
-    if (S_ISLNK(mode))
-        return Kind::Link;
-    return Kind::Other;
-}
 
 } // namespace
 
@@ -88,7 +79,7 @@ Step PinnedEntry::Open(std::string_view name) {
     facts_.birth = (st.stx_mask & STATX_BTIME)
                        ? TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true}
                        : TimeStamp{};
-    facts_.kind = KindOfMode(st.stx_mode);
+    facts_.kind = KindFromMode(st.stx_mode);
     // Read-only as Windows has it: the owner may not write. A link has no
     // permissions of its own.
     facts_.readOnly = facts_.kind != Kind::Link && !(st.stx_mode & S_IWUSR);
