@@ -23,7 +23,9 @@ bool SameIdentity(const fernwick::FoundIdentity& a, const fernwick::FoundIdentit
 class Printer : public fernwick::cScanDirectoriesEvents {
 public:
     Printer(cScanDirectories& scanner, const fernwick::cli::Options& options) : scanner_(scanner), o_(options) {
-        std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+        // A buffer of our own: given none, the C library takes the size the
+        // output suggests, a single page for a pipe.
+        std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
     }
 
     // With --delete, a reported file is removed when the walk has moved on from
@@ -88,6 +90,7 @@ private:
         std::fwrite(name.data(), 1, name.size(), out);
     }
 
+    static inline char buffer_[1 << 16];
     cScanDirectories& scanner_;
     const fernwick::cli::Options& o_;
     int64_t bytes_ = 0;
