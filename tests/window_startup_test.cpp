@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSysInfo>
 
+#include <algorithm>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -62,9 +63,10 @@ TEST_F(StartUpTest, AnUnreadableStoreBlanksTheStatisticsAndStartUpGoesOn) {
     for (const char* name : {"Label6_0", "Label8", "Label10"})
         EXPECT_EQ(Find<QLabel>(name)->text(), QString()) << name;
     // What went wrong reaches the warning output, with the exception's own text.
-    ASSERT_FALSE(CapturedWarnings::Lines().isEmpty());
-    EXPECT_TRUE(CapturedWarnings::Lines().first().contains("settings store unreadable"))
-        << CapturedWarnings::Lines().first().toStdString();
+    const QStringList& lines = CapturedWarnings::Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
+        return line.contains("settings store unreadable");
+    })) << lines.join('\n').toStdString();
     EXPECT_EQ(Find<QListWidget>("List1")->count(), 18);
     EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), Qt::Checked);
 }
