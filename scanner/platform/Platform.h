@@ -119,6 +119,14 @@ bool FolderExists(const std::string& path);
 
 std::string CurrentDirectory();
 
+// The absolute path of an existing `path` with every link in it resolved; empty
+// when it cannot be had.
+std::string ResolvedPath(const std::string& path);
+
+// The system's own folders, for the protected places: entries as
+// ProtectedPlaces takes them ("!" before a folder taken out again).
+std::vector<std::string> SystemFolders();
+
 // The upper case of a character beyond ASCII by the rules of the user's locale,
 // as the system's own upper-casing gives it; the character itself when it has
 // no single upper-case form.

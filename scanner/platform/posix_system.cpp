@@ -175,6 +175,28 @@ char32_t OtherCase(char32_t c, Change change) {
 
 } // namespace
 
+std::string ResolvedPath(const std::string& path) {
+    char* resolved = ::realpath(path.empty() ? "/" : path.c_str(), nullptr);
+    if (!resolved)
+        return {};
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
+}
+
+std::vector<std::string> SystemFolders() {
+    std::vector<std::string> folders = {"/usr", "/etc", "/boot", "/opt", "/var", "!/var/tmp", "/bin", "/sbin"};
+    // Which /lib folders there are depends on the system's architectures.
+    for (const char* lib : {"/lib", "/lib32", "/lib64", "/libx32"}) {
+        struct stat st;
+        if (::lstat(lib, &st) == 0)
+            folders.emplace_back(lib);
+    }
+    for (const char* folder : {"/snap", "/proc", "/sys", "/dev"})
+        folders.emplace_back(folder);
+    return folders;
+}
+
 char32_t UpperCase(char32_t c) {
     return OtherCase(c, [](wint_t w) { return std::towupper(w); });
 }

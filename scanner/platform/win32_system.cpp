@@ -10,6 +10,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -101,6 +103,37 @@ char32_t MapCase(char32_t c, DWORD flags) {
 char32_t UpperCase(char32_t c) { return MapCase(c, LCMAP_UPPERCASE); }
 
 char32_t LowerCase(char32_t c) { return MapCase(c, LCMAP_LOWERCASE); }
+
+std::string ResolvedPath(const std::string& path) {
+    HANDLE h = ::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return {};
+    std::wstring buf(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    ::CloseHandle(h);
+    if (n == 0 || n >= buf.size())
+        return {};
+    buf.resize(n);
+    // The final path comes in the long form; the places compare with the usual one.
+    if (buf.rfind(L"\\\\?\\UNC\\", 0) == 0)
+        buf = L"\\\\" + buf.substr(8);
+    else if (buf.rfind(L"\\\\?\\", 0) == 0)
+        buf = buf.substr(4);
+    return Narrow(buf);
+}
+
+std::vector<std::string> SystemFolders() {
+    std::vector<std::string> folders;
+    // The Windows folder, Program Files, Program Files (x86), ProgramData.
+    for (const int32_t code : {kWindowsFolder, kProgramFilesFolder, int32_t{0x2A}, int32_t{0x23}}) {
+        std::string folder = code == kWindowsFolder ? SpecialFolderPath(code) : ShellFolderPath(code);
+        if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
+            folders.push_back(std::move(folder));
+    }
+    return folders;
+}
 
 std::string SpecialFolderPath(int32_t code) {
     if (std::string shell = ShellFolderPath(code); !shell.empty())
