@@ -101,6 +101,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.print0 = true;
         } else if (a == "--delete") {
             o.remove = true;
+        } else if (a == "--allow-protected") {
+            o.allowProtected = true;
         } else if (a == "-h" || a == "--help") {
             o.help = true;
         } else if (a == "--version") {
@@ -138,7 +140,13 @@ std::string Usage() {
            "  -l, --long          print the size in bytes and a tab before each name\n"
            "  -0, --print0        end each name with NUL instead of a newline\n"
            "      --delete        delete every file found (nothing is deleted without it); a file\n"
-           "                      is deleted only if it is still the file that was listed\n"
+           "                      is deleted only if it is still the file that was listed; files\n"
+           "                      in the system's own folders (/usr, /etc, /var, ...) are listed\n"
+           "                      but never deleted\n"
+           "      --allow-protected  with --delete: delete in the system's own folders too.\n"
+           "                      Dangerous: names that look like junk there belong to the\n"
+           "                      system (a library's .chk integrity file, say), and the\n"
+           "                      system may not start without them\n"
            "  -h, --help          show this help\n"
            "      --version       show the version\n"
            "\n"

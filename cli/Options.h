@@ -23,6 +23,8 @@ struct Options {
     bool print0 = false;
     bool longFormat = false;
     bool remove = false;
+    // Lets --delete remove files in the system's own folders too.
+    bool allowProtected = false;
     bool help = false;
     bool version = false;
 };

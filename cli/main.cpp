@@ -3,6 +3,7 @@
 #include "Options.h"
 
 #include "ProgramArguments.h"
+#include "ProtectedPlaces.h"
 #include "SafeRemove.h"
 #include "cScanDirectories.h"
 
@@ -22,7 +23,10 @@ bool SameIdentity(const fernwick::FoundIdentity& a, const fernwick::FoundIdentit
 
 class Printer : public fernwick::cScanDirectoriesEvents {
 public:
-    Printer(cScanDirectories& scanner, const fernwick::cli::Options& options) : scanner_(scanner), o_(options) {
+    Printer(cScanDirectories& scanner, const fernwick::cli::Options& options)
+        : scanner_(scanner), o_(options),
+          protected_(options.allowProtected ? fernwick::ProtectedPlaces()
+                                            : fernwick::ProtectedPlaces::SystemDefaults()) {
         // A buffer of our own: given none, the C library takes the size the
         // output suggests, a single page for a pipe.
         std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
@@ -63,18 +67,16 @@ public:
             return;
         const Found found = std::move(*pending_);
         pending_.reset();
+        if (InProtectedPlace(found)) {
+            NotRemoved(found, "protected place");
+            return;
+        }
         const auto outcome = fernwick::RemoveFoundFile(found.root, found.folder, found.name, found.identity);
         if (outcome.result == fernwick::RemoveResult::Removed) {
             ++removed_;
             return;
         }
-        ++notRemoved_;
-        // The listing first, so that a reader of both streams sees the name
-        // before the reason it stayed.
-        std::fflush(stdout);
-        std::fputs("fernwick-scan: not removed: ", stderr);
-        WritePath(stderr, found.folder, found.name);
-        std::fprintf(stderr, ": %s\n", fernwick::Describe(outcome).c_str());
+        NotRemoved(found, fernwick::Describe(outcome));
     }
 
 private:
@@ -82,6 +84,28 @@ private:
         std::string root, folder, name;
         fernwick::FoundIdentity identity;
     };
+
+    // Files arrive folder by folder: the answer for the last folder is kept.
+    bool InProtectedPlace(const Found& found) {
+        if (found.folder != protectedFolder_ || found.root != protectedRoot_) {
+            protectedFolder_ = found.folder;
+            protectedRoot_ = found.root;
+            const std::string absolute = fernwick::ProtectedPlaces::AbsoluteFolder(found.root, found.folder);
+            // A folder whose place cannot be told is not removed from either.
+            folderProtected_ = absolute.empty() ? !protected_.Entries().empty() : protected_.Covers(absolute);
+        }
+        return folderProtected_;
+    }
+
+    void NotRemoved(const Found& found, const std::string& why) {
+        ++notRemoved_;
+        // The listing first, so that a reader of both streams sees the name
+        // before the reason it stayed.
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: not removed: ", stderr);
+        WritePath(stderr, found.folder, found.name);
+        std::fprintf(stderr, ": %s\n", why.c_str());
+    }
 
     // The path exactly as the bytes of its folder and name are.
     static void WritePath(std::FILE* out, const std::string& folder, const std::string& name) {
@@ -95,6 +119,9 @@ private:
     const fernwick::cli::Options& o_;
     int64_t bytes_ = 0;
     std::optional<Found> pending_;
+    fernwick::ProtectedPlaces protected_;
+    std::string protectedFolder_, protectedRoot_;
+    bool folderProtected_ = false;
     int64_t removed_ = 0, notRemoved_ = 0;
 };
 

@@ -192,6 +192,35 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     EXPECT_NE(err.find(", 399 removed, 1 not removed\n"), std::string::npos) << err;
 }
 
+// The system's own folders are listed but never cleaned, unless the caller
+// says so in as many words. The test's files sit in a folder of its own below
+// /opt, which only root may make.
+TEST(Cli, DeleteLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
+    char folder[] = "/opt/fernwick-test-XXXXXX";
+    if (!::mkdtemp(folder))
+        GTEST_SKIP() << "cannot make a folder below /opt: " << std::strerror(errno);
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{folder};
+    std::ofstream(std::string(folder) + "/libfake.chk") << "integrity";
+
+    auto r = Scan({"--delete", "--filter", "*.chk", folder});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, std::string(folder) + "/libfake.chk\n") << "listed all the same";
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + std::string(folder) + "/libfake.chk: protected place\n" +
+                         "1 folders, 1 files, 9 bytes, 0 removed, 1 not removed\n");
+    EXPECT_TRUE(fs::exists(std::string(folder) + "/libfake.chk"));
+
+    r = Scan({"--delete", "--allow-protected", "--filter", "*.chk", folder});
+    EXPECT_EQ(r.err, "1 folders, 1 files, 9 bytes, 1 removed, 0 not removed\n");
+    EXPECT_FALSE(fs::exists(std::string(folder) + "/libfake.chk"));
+    EXPECT_NE(Scan({"--help"}).out.find("--allow-protected"), std::string::npos);
+}
+
 TEST(Cli, ExitStatus) {
     TempTree tree;
     struct Case {
