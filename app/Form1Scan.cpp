@@ -69,6 +69,7 @@ void Form1::StartScan() {
     results_->SetLocale(locale());
     scanList_->SetLocale(locale());
     found_.Clear();
+    found_.SetProtectedPlaces(LoadProtectedPlaces(services_.settings));
     results_->Restart();
     scanList_->Restart();
     bytesFound_ = 0;

@@ -2,6 +2,8 @@
 
 #include "FileNames.h"
 
+#include <QColor>
+
 #include <algorithm>
 
 namespace fernwick {
@@ -10,10 +12,21 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
                         const FoundIdentity& identity) {
     // Files arrive folder by folder, so the folder of the previous row is nearly
     // always the one wanted.
-    if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root] != root) {
-        if (roots_.empty() || roots_.back() != root)
-            roots_.emplace_back(root);
-        folders_.push_back(Folder{std::string(folder), FileNameText(folder), static_cast<uint32_t>(roots_.size() - 1)});
+    if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root].bytes != root) {
+        if (roots_.empty() || roots_.back().bytes != root) {
+            Root r{std::string(root), {}};
+            if (!places_.Entries().empty())
+                r.resolved = ProtectedPlaces::ResolvedRoot(r.bytes);
+            roots_.push_back(std::move(r));
+        }
+        const Root& r = roots_.back();
+        Folder f{std::string(folder), FileNameText(folder), static_cast<uint32_t>(roots_.size() - 1)};
+        if (!places_.Entries().empty()) {
+            const std::string absolute = ProtectedPlaces::AbsoluteFolder(r.bytes, r.resolved, folder);
+            // A folder whose place cannot be told is treated as protected.
+            f.protectedPlace = absolute.empty() || places_.Covers(absolute);
+        }
+        folders_.push_back(std::move(f));
     }
     Row row;
     row.folder = static_cast<uint32_t>(folders_.size() - 1);
@@ -91,8 +104,10 @@ std::size_t FoundFilesModel::StoreRow(int row) const {
 void FoundFilesModel::CheckAll() {
     if (shown_ == 0)
         return;
+    // Files in protected places have no tick to give.
     for (int i = 0; i < shown_; ++i)
-        store_.At(StoreRow(i)).checked = true;
+        if (!store_.IsProtected(StoreRow(i)))
+            store_.At(StoreRow(i)).checked = true;
     emit dataChanged(index(0, 0), index(shown_ - 1, 0), {Qt::CheckStateRole});
 }
 
@@ -143,7 +158,7 @@ FoundFilesModel::Field FoundFilesModel::FieldOf(int column) const {
 }
 
 bool FoundFilesModel::Checkable(const QModelIndex& index) const {
-    return layout_ == Layout::Results && index.column() == 0;
+    return layout_ == Layout::Results && index.column() == 0 && !store_.IsProtected(StoreRow(index.row()));
 }
 
 int FoundFilesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
@@ -159,6 +174,13 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         return Checkable(index) ? QVariant(store_.At(row).checked ? Qt::Checked : Qt::Unchecked) : QVariant();
     if (role == Qt::TextAlignmentRole && field == kSize && layout_ == Layout::ScanList)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    if (store_.IsProtected(row)) {
+        // Shown as found, but plainly not on offer.
+        if (role == Qt::ForegroundRole)
+            return QColor(Qt::gray);
+        if (role == Qt::ToolTipRole)
+            return QStringLiteral("In a protected place: never removed");
+    }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (field) {

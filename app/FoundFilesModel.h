@@ -15,6 +15,7 @@
 // already shown.
 #pragma once
 
+#include "ProtectedPlaces.h"
 #include "SafeRemove.h"
 
 #include <QAbstractTableModel>
@@ -44,6 +45,10 @@ public:
         TimeStamp birth;
     };
 
+    // Files found from now on in these places are marked protected: listed,
+    // but never offered for removal.
+    void SetProtectedPlaces(ProtectedPlaces places) { places_ = std::move(places); }
+
     // `root` is the scan root the file was found under.
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
                 const FoundIdentity& identity);
@@ -54,9 +59,11 @@ public:
     Row& At(std::size_t i) { return rows_[i]; }
     std::string_view NameBytes(std::size_t i) const;
     const std::string& FolderBytes(std::size_t i) const { return folders_[rows_[i].folder].bytes; }
-    const std::string& RootBytes(std::size_t i) const { return roots_[folders_[rows_[i].folder].root]; }
+    const std::string& RootBytes(std::size_t i) const { return roots_[folders_[rows_[i].folder].root].bytes; }
     QString NameText(std::size_t i) const;
     const QString& FolderText(std::size_t i) const { return folders_[rows_[i].folder].text; }
+    // The file lies in a protected place.
+    bool IsProtected(std::size_t i) const { return folders_[rows_[i].folder].protectedPlace; }
     FoundIdentity Identity(std::size_t i) const {
         return {rows_[i].device, rows_[i].inode, rows_[i].attributes, rows_[i].birth};
     }
@@ -66,6 +73,11 @@ private:
         std::string bytes;
         QString text;
         uint32_t root = 0;
+        bool protectedPlace = false;
+    };
+    struct Root {
+        std::string bytes;
+        std::string resolved; // the absolute path the scan took it for
     };
 
     // Rows and names live in blocks that never move: a store that doubled its
@@ -76,7 +88,8 @@ private:
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     std::size_t nameBlockUsed_ = kNameBlock;
     std::vector<Folder> folders_;
-    std::vector<std::string> roots_;
+    std::vector<Root> roots_;
+    ProtectedPlaces places_;
 };
 
 class FoundFilesModel : public QAbstractTableModel {

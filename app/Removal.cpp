@@ -61,6 +61,15 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             }
             ++tally.unrecorded;
         }
+        if (store_.IsProtected(i)) {
+            // Never removed, whoever ticked it.
+            if (recorded)
+                Record(LogRecord({name, folder, date_, time_, "NOT REMOVED: protected place"}));
+            tally.notRemoved.push_back({i, "protected place"});
+            if (hooks_.progress)
+                hooks_.progress(n + 1, rows.size());
+            continue;
+        }
         const auto outcome =
             RemoveFoundFile(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
         const double size = static_cast<double>(store_.At(i).size);

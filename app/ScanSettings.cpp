@@ -1,6 +1,14 @@
 #include "ScanSettings.h"
 
+#include "RunStep.h"
+
 namespace fernwick {
+namespace {
+
+const char* const kPlacesSection = "ProtectedPlaces";
+const char* const kPlacesKey = "List";
+
+} // namespace
 
 void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     scanner.SetScanDrives(allDrives);
@@ -12,6 +20,23 @@ void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     scanner.SetScanDeep(depth);
     scanner.SetCustomScan(specialFolder);
     scanner.SetCustomScanPath(specialFolderCode);
+}
+
+} // namespace fernwick
+
+namespace fernwick {
+
+ProtectedPlaces LoadProtectedPlaces(cSettingsStore& store) {
+    QString text;
+    RunStep([&] { text = store.Read(QLatin1String(kPlacesSection), QLatin1String(kPlacesKey)); });
+    if (text.isEmpty())
+        return ProtectedPlaces::SystemDefaults();
+    return ProtectedPlaces::FromText(text.toStdString());
+}
+
+bool SaveProtectedPlaces(cSettingsStore& store, const ProtectedPlaces& places, QString& problem) {
+    const std::string text = places.Entries().empty() ? std::string("\n") : places.Text();
+    return store.Write(QLatin1String(kPlacesSection), QLatin1String(kPlacesKey), QString::fromStdString(text), problem);
 }
 
 } // namespace fernwick

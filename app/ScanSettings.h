@@ -3,6 +3,8 @@
 // controls for a scan.
 #pragma once
 
+#include "ProtectedPlaces.h"
+#include "Services.h"
 #include "cScanDirectories.h"
 
 #include <cstdint>
@@ -27,5 +29,12 @@ struct ScanSettings {
     // folder and its code.
     void ApplyTo(cScanDirectories& scanner) const;
 };
+
+// The protected places, kept per user in the settings store (one folder a line,
+// "!" before a folder taken out); the system's own folders until the user has
+// stored a list of their own. A list the user emptied is stored as one empty
+// line, so that it is not taken for one never stored.
+ProtectedPlaces LoadProtectedPlaces(cSettingsStore& store);
+bool SaveProtectedPlaces(cSettingsStore& store, const ProtectedPlaces& places, QString& problem);
 
 } // namespace fernwick

@@ -62,18 +62,24 @@ bool ProtectedPlaces::Covers(std::string_view absolutePath) const {
     return covered;
 }
 
+std::string ProtectedPlaces::ResolvedRoot(const std::string& root) { return platform::ResolvedPath(root); }
+
 std::string ProtectedPlaces::AbsoluteFolder(const std::string& root, const std::string& folder) {
-    if (folder.compare(0, root.size(), root) != 0)
+    return AbsoluteFolder(root, ResolvedRoot(root), folder);
+}
+
+std::string ProtectedPlaces::AbsoluteFolder(const std::string& root, const std::string& resolvedRoot,
+                                            std::string_view folder) {
+    if (resolvedRoot.empty() || folder.compare(0, root.size(), root) != 0)
         return {};
-    const std::string resolved = platform::ResolvedPath(root);
-    if (resolved.empty())
-        return {};
-    std::string_view rest = std::string_view(folder).substr(root.size());
+    std::string_view rest = folder.substr(root.size());
+    if (!rest.empty() && !root.empty() && !IsSeparator(root.back()) && !IsSeparator(rest.front()))
+        return {}; // a sibling whose name starts like the root's
     while (!rest.empty() && IsSeparator(rest.front()))
         rest.remove_prefix(1);
     if (rest.empty())
-        return resolved;
-    std::string out = resolved;
+        return resolvedRoot;
+    std::string out = resolvedRoot;
     if (!IsSeparator(out.back()))
         out += kSeparator;
     out += rest;

@@ -37,6 +37,11 @@ public:
     // rest as it stands, since the walk follows no link below the root. Empty
     // when the root cannot be resolved.
     static std::string AbsoluteFolder(const std::string& root, const std::string& folder);
+    // The same with the root resolved beforehand (ResolvedRoot), for callers
+    // that ask about many folders of one root.
+    static std::string AbsoluteFolder(const std::string& root, const std::string& resolvedRoot,
+                                      std::string_view folder);
+    static std::string ResolvedRoot(const std::string& root);
 
     // The entries, one a line; and back. Blank lines are passed over.
     std::string Text() const;

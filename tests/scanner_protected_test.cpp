@@ -83,6 +83,8 @@ TEST(ProtectedPlaces, AFoundFilesFolderIsMadeAbsoluteFromTheRootAsTheScanTookIt)
     EXPECT_EQ(ProtectedPlaces::AbsoluteFolder(tree.Path("missing"), tree.Path("missing")), "");
     EXPECT_EQ(ProtectedPlaces::AbsoluteFolder(tree.Path("real"), tree.Path("elsewhere")), "")
         << "a folder that is not below the root";
+    EXPECT_EQ(ProtectedPlaces::AbsoluteFolder(tree.Path("real"), tree.Path("realm")), "")
+        << "a sibling whose name starts like the root's";
     if (kSeparator == '/') {
         // A root given through a link, or relative to the current folder, is
         // resolved: a scan of "/usr" under another name is still a scan of /usr.

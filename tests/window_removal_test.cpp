@@ -110,6 +110,24 @@ TEST_F(RemovalTest, TheTallySaysWhatWentWhatWasGoneAndWhatStayedAndWhy) {
     EXPECT_EQ(LogLines().size(), 7u);
 }
 
+TEST_F(RemovalTest, AFileInAProtectedPlaceIsRefusedWhoeverAsks) {
+    Make("lib.chk.tmp", 9);
+    std::error_code ec;
+    store.SetProtectedPlaces(ProtectedPlaces({fs::canonical(root, ec).string()}));
+    Scan();
+    ASSERT_EQ(store.Size(), 1u);
+    ASSERT_TRUE(store.IsProtected(0));
+    cRemoval removal(store, LogPath(), locale, {});
+    const RemovalTally tally = removal.Run({0});
+    EXPECT_EQ(tally.removed, 0);
+    ASSERT_EQ(tally.notRemoved.size(), 1u);
+    EXPECT_EQ(tally.notRemoved[0].reason, "protected place");
+    EXPECT_TRUE(fs::exists(root / "lib.chk.tmp"));
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("NOT REMOVED: protected place"), std::string::npos) << lines[1];
+}
+
 TEST_F(RemovalTest, EachRecordCarriesTheTimeItWasWritten) {
     Make("a.tmp", 1);
     Make("b.tmp", 1);

@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include "RemovalLog.h"
+#include "ScanSettings.h"
 #include "Widgets.h"
 
 #include <QComboBox>
@@ -12,6 +13,7 @@
 #include <QTimer>
 
 #include <filesystem>
+#include <optional>
 #include <fstream>
 #include <sys/stat.h>
 
@@ -438,6 +440,57 @@ TEST_F(ResultsTest, TheWindowStaysLiveButTakesNoActionDuringARemoval) {
     EXPECT_EQ(Names(), QStringList({"kept.tmp"})) << "Finish was not carried out";
     EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kResultPage});
     EXPECT_TRUE(WaitUntil([&] { return !form->isVisible(); })) << "the close comes once the removal is over";
+}
+
+// Files in protected places are found and listed like any other, but nothing
+// offers them for removal: no tick box, "Select All" passes them by.
+TEST_F(ResultsTest, FilesInProtectedPlacesAreListedButNeverOffered) {
+    Make("system/lib.chk", 5);
+    Make("system/tmp/old.tmp", 6);
+    Make("mine/a.tmp", 7);
+    const QString system = QFileInfo(QFile::decodeName((root / "system").c_str())).canonicalFilePath();
+    settings.values["ProtectedPlaces/List"] = system + "\n!" + system + "/tmp\n";
+    ScanTree();
+    ASSERT_EQ(Names(), QStringList({"a.tmp", "lib.chk", "old.tmp"}));
+    const QModelIndex locked = Results()->index(RowOf("lib.chk"), 0);
+    EXPECT_FALSE(locked.data(Qt::CheckStateRole).isValid()) << "no tick box";
+    EXPECT_FALSE(Results()->flags(locked) & Qt::ItemIsUserCheckable);
+    EXPECT_FALSE(Results()->setData(locked, Qt::Checked, Qt::CheckStateRole));
+    EXPECT_TRUE(Results()->index(RowOf("lib.chk"), 2).data(Qt::ToolTipRole).toString().contains("protected"));
+
+    Find<QPushButton>("Command11")->click(); // Select All
+    EXPECT_TRUE(Ticked("a.tmp"));
+    EXPECT_TRUE(Ticked("old.tmp")) << "taken out of the protected place";
+    EXPECT_FALSE(locked.data(Qt::CheckStateRole).isValid());
+    Remove();
+    EXPECT_EQ(Names(), QStringList({"lib.chk"}));
+    EXPECT_TRUE(fs::exists(root / "system/lib.chk"));
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 13 Bytes [0.00 MB] Found in2 Files");
+    EXPECT_EQ(boxes.shown.size(), 1u) << "nothing ticked failed";
+}
+
+TEST_F(ResultsTest, TheSystemsOwnFoldersAreProtectedUntilTheUserStoresAListOfTheirOwn) {
+    struct Case {
+        const char* name;
+        std::optional<QString> stored;
+        bool systemProtected;
+    };
+    const Case cases[] = {
+        {"nothing stored", std::nullopt, true},
+        {"a list of the user's own", QStringLiteral("/srv\n"), false},
+        {"a list the user emptied", QStringLiteral("\n"), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeSettings store;
+        if (c.stored)
+            store.values["ProtectedPlaces/List"] = *c.stored;
+        EXPECT_EQ(LoadProtectedPlaces(store).Covers("/usr/lib"), c.systemProtected);
+    }
+    FakeSettings store;
+    QString problem;
+    ASSERT_TRUE(SaveProtectedPlaces(store, ProtectedPlaces(), problem));
+    EXPECT_TRUE(LoadProtectedPlaces(store).Entries().empty()) << "an emptied list stays empty";
 }
 
 TEST(RemovalLog, PlaceAndRecordForm) {
