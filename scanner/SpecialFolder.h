@@ -21,6 +21,9 @@ enum SpecialFolder : int32_t {
     kWindowsFolder = 36,
     kSystemFolder = 37,
     kProgramFilesFolder = 38,
+    // Known to Windows only; the protected places ask for them.
+    kProgramDataFolder = 35,
+    kProgramFilesX86Folder = 42,
     kTemporaryFolder = 255,
 };
 

@@ -127,7 +127,7 @@ std::string ResolvedPath(const std::string& path) {
 std::vector<std::string> SystemFolders() {
     std::vector<std::string> folders;
     // The Windows folder, Program Files, Program Files (x86), ProgramData.
-    for (const int32_t code : {kWindowsFolder, kProgramFilesFolder, int32_t{0x2A}, int32_t{0x23}}) {
+    for (const SpecialFolder code : {kWindowsFolder, kProgramFilesFolder, kProgramFilesX86Folder, kProgramDataFolder}) {
         std::string folder = code == kWindowsFolder ? SpecialFolderPath(code) : ShellFolderPath(code);
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(std::move(folder));
