@@ -162,6 +162,8 @@ TEST(SafeRemove, OutcomesAreDescribedInWords) {
         {{RemoveResult::Replaced, 0}, "another file stands under this name now"},
         {{RemoveResult::ReadOnly, 0}, "the file is read-only"},
         {{RemoveResult::Unreachable, 0}, "its folder cannot be reached without following a link"},
+        {{RemoveResult::Replaced, 0, "f.tmp (restored)"},
+         "another file stands under this name now; it now stands in its folder as \"f.tmp (restored)\""},
     };
     for (const auto& [outcome, words] : cases)
         EXPECT_EQ(Describe(outcome), words);
