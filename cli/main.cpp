@@ -63,7 +63,7 @@ public:
             return;
         const Found found = std::move(*pending_);
         pending_.reset();
-        const auto outcome = fernwick::RemoveFoundFile(found.root, found.folder, found.name, found.identity);
+        const auto outcome = remover_.Remove(found.root, found.folder, found.name, found.identity);
         if (outcome.result == fernwick::RemoveResult::Removed) {
             ++removed_;
             return;
@@ -95,6 +95,8 @@ private:
     const fernwick::cli::Options& o_;
     int64_t bytes_ = 0;
     std::optional<Found> pending_;
+    // One for the run: the files of a folder share its staging folder.
+    fernwick::cSafeRemover remover_;
     int64_t removed_ = 0, notRemoved_ = 0;
 };
 
