@@ -48,6 +48,7 @@ public:
     // Files found from now on in these places are marked protected: listed,
     // but never offered for removal.
     void SetProtectedPlaces(ProtectedPlaces places) { places_ = std::move(places); }
+    const ProtectedPlaces& Places() const { return places_; }
 
     // `root` is the scan root the file was found under.
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,

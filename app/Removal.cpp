@@ -43,6 +43,9 @@ const std::string& cRemoval::Stamp(const std::string& name, const std::string& f
 
 RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
     RemovalTally tally;
+    // One remover for the press: files of a folder share its way and its
+    // staging folder, which goes when the press is over.
+    cSafeRemover remover(store_.Places());
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const std::size_t i = rows[n];
         const std::string name = LogText(store_.NameBytes(i));
@@ -61,17 +64,8 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             }
             ++tally.unrecorded;
         }
-        if (store_.IsProtected(i)) {
-            // Never removed, whoever ticked it.
-            if (recorded)
-                Record(LogRecord({name, folder, date_, time_, "NOT REMOVED: protected place"}));
-            tally.notRemoved.push_back({i, "protected place"});
-            if (hooks_.progress)
-                hooks_.progress(n + 1, rows.size());
-            continue;
-        }
         const auto outcome =
-            RemoveFoundFile(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
+            remover.Remove(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
         const double size = static_cast<double>(store_.At(i).size);
         if (outcome.result == RemoveResult::Removed) {
             ++tally.removed;

@@ -1,6 +1,6 @@
 // Removing the files of the ticked rows ("Remove Selected"). Each file gets its
 // record in the removal log first, then it is removed only if it is still the
-// very file the scan found: the check itself is RemoveFoundFile's (the folder
+// very file the scan found: the check itself is cSafeRemover's (the folder
 // reached again from the scan's root without following links, the entry's
 // device, inode, birth time and kind compared with what the scan recorded).
 //

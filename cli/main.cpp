@@ -25,8 +25,7 @@ class Printer : public fernwick::cScanDirectoriesEvents {
 public:
     Printer(cScanDirectories& scanner, const fernwick::cli::Options& options)
         : scanner_(scanner), o_(options),
-          protected_(options.allowProtected ? fernwick::ProtectedPlaces()
-                                            : fernwick::ProtectedPlaces::SystemDefaults()) {
+          remover_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults()) {
         // A buffer of our own: given none, the C library takes the size the
         // output suggests, a single page for a pipe.
         std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
@@ -67,16 +66,12 @@ public:
             return;
         const Found found = std::move(*pending_);
         pending_.reset();
-        if (InProtectedPlace(found)) {
-            NotRemoved(found, "protected place");
-            return;
-        }
-        const auto outcome = fernwick::RemoveFoundFile(found.root, found.folder, found.name, found.identity);
+        const auto outcome = remover_.Remove(found.root, found.folder, found.name, found.identity);
         if (outcome.result == fernwick::RemoveResult::Removed) {
             ++removed_;
             return;
         }
-        NotRemoved(found, fernwick::Describe(outcome));
+        ReportNotRemoved(found, fernwick::Describe(outcome));
     }
 
 private:
@@ -85,19 +80,7 @@ private:
         fernwick::FoundIdentity identity;
     };
 
-    // Files arrive folder by folder: the answer for the last folder is kept.
-    bool InProtectedPlace(const Found& found) {
-        if (found.folder != protectedFolder_ || found.root != protectedRoot_) {
-            protectedFolder_ = found.folder;
-            protectedRoot_ = found.root;
-            const std::string absolute = fernwick::ProtectedPlaces::AbsoluteFolder(found.root, found.folder);
-            // A folder whose place cannot be told is not removed from either.
-            folderProtected_ = absolute.empty() ? !protected_.Entries().empty() : protected_.Covers(absolute);
-        }
-        return folderProtected_;
-    }
-
-    void NotRemoved(const Found& found, const std::string& why) {
+    void ReportNotRemoved(const Found& found, const std::string& why) {
         ++notRemoved_;
         // The listing first, so that a reader of both streams sees the name
         // before the reason it stayed.
@@ -119,9 +102,8 @@ private:
     const fernwick::cli::Options& o_;
     int64_t bytes_ = 0;
     std::optional<Found> pending_;
-    fernwick::ProtectedPlaces protected_;
-    std::string protectedFolder_, protectedRoot_;
-    bool folderProtected_ = false;
+    // One for the run: the files of a folder share its staging folder.
+    fernwick::cSafeRemover remover_;
     int64_t removed_ = 0, notRemoved_ = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "SystemError.h"
 #include "platform/Removal.h"
 
+#include <optional>
 #include <vector>
 
 namespace fernwick {
@@ -21,7 +22,8 @@ RemoveOutcome FromStep(const Step& step) {
     case Step::Result::Missing: return Outcome(RemoveResult::Gone, step.error);
     case Step::Result::NotPlain: return Outcome(RemoveResult::Unreachable);
     case Step::Result::Unreachable: return Outcome(RemoveResult::Unreachable, step.error);
-    case Step::Result::Refused: return Outcome(RemoveResult::Failed, step.error);
+    case Step::Result::Refused:
+    case Step::Result::Taken: return Outcome(RemoveResult::Failed, step.error);
     }
     return Outcome(RemoveResult::Failed, step.error);
 }
@@ -63,21 +65,9 @@ bool SameStamp(const TimeStamp& a, const TimeStamp& b) {
     return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
 }
 
-} // namespace
-
-RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,
-                              const FoundIdentity& identity) {
-    std::vector<std::string> components;
-    if (!IsListedName(name) || !ComponentsBelow(root, folder, components))
-        return Outcome(RemoveResult::Unreachable);
-
-    platform::PinnedEntry entry;
-    if (const Step reached = entry.ReachFolder(root, components); reached.result != Step::Result::Done)
-        return FromStep(reached);
-    if (const Step opened = entry.Open(name); opened.result != Step::Result::Done)
-        return FromStep(opened);
-
-    const platform::EntryFacts& now = entry.Facts();
+// Why the entry as it is now may not be deleted as the file that was found, or
+// nothing when it may.
+std::optional<RemoveOutcome> Refusal(const platform::EntryFacts& now, const FoundIdentity& identity) {
     if (now.device != identity.device || now.inode != identity.inode)
         return Outcome(RemoveResult::Replaced);
     // An inode number (or a file index) can come back at once for a new file;
@@ -88,12 +78,41 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
         return Outcome(RemoveResult::KindChanged);
     if (now.readOnly)
         return Outcome(RemoveResult::ReadOnly);
-    if (const Step deleted = entry.Delete(); deleted.result != Step::Result::Done)
-        return FromStep(deleted);
-    return Outcome(RemoveResult::Removed);
+    return std::nullopt;
 }
 
-std::string Describe(const RemoveOutcome& outcome) {
+// "NAME (restored)", "NAME (restored 2)", ...: a free place beside the name for
+// an entry that cannot go back under it. A name too long for the system is cut
+// short in front of the suffix.
+std::string RestoredName(std::string_view name, int n) {
+    const std::string suffix = n == 1 ? " (restored)" : " (restored " + std::to_string(n) + ")";
+    std::string_view kept = name;
+    while (!kept.empty() && !platform::IsEntryName(std::string(kept) + suffix))
+        kept.remove_suffix(1);
+    return std::string(kept) + suffix;
+}
+
+// How many names beside its own an entry may try before it is left where it
+// was set aside.
+constexpr int kRestoredNames = 100;
+
+// Returns an entry that was set aside to its folder: under its name when that
+// is free, else under the first free name beside it. `outcome` says why it
+// stays, and learns where it went when that is not its name.
+RemoveOutcome PutBack(platform::RemovalSite& site, std::string_view name, RemoveOutcome outcome) {
+    Step put = site.PutBack(name);
+    for (int n = 1; put.result == Step::Result::Taken && n <= kRestoredNames; ++n) {
+        const std::string beside = RestoredName(name, n);
+        put = site.PutBack(beside);
+        if (put.result == Step::Result::Done)
+            outcome.movedTo = beside;
+    }
+    if (put.result != Step::Result::Done)
+        outcome.movedTo = site.Place();
+    return outcome;
+}
+
+std::string Reason(const RemoveOutcome& outcome) {
     switch (outcome.result) {
     case RemoveResult::Removed: return "removed";
     case RemoveResult::Gone: return "the file is gone";
@@ -104,8 +123,76 @@ std::string Describe(const RemoveOutcome& outcome) {
         return outcome.error ? "its folder cannot be reached: " + SystemErrorText(outcome.error)
                              : std::string("its folder cannot be reached without following a link");
     case RemoveResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
+    case RemoveResult::Protected: return "protected place";
     }
     return "not removed";
+}
+
+} // namespace
+
+cSafeRemover::cSafeRemover(ProtectedPlaces places) : site_(new platform::RemovalSite), places_(std::move(places)) {}
+
+bool cSafeRemover::InProtectedPlace(const std::string& root, const std::string& folder) {
+    if (places_.Entries().empty())
+        return false;
+    if (!placeKnown_ || root != placeRoot_ || folder != placeFolder_) {
+        const std::string absolute = ProtectedPlaces::AbsoluteFolder(root, folder);
+        // A folder whose place cannot be told could be anywhere: left alone.
+        placeProtected_ = absolute.empty() || places_.Covers(absolute);
+        placeKnown_ = true;
+        placeRoot_ = root;
+        placeFolder_ = folder;
+    }
+    return placeProtected_;
+}
+
+cSafeRemover::~cSafeRemover() = default;
+
+RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& folder, std::string_view name,
+                                   const FoundIdentity& identity) {
+    if (!IsListedName(name))
+        return Outcome(RemoveResult::Unreachable);
+    if (!reached_ || root != root_ || folder != folder_) {
+        std::vector<std::string> components;
+        if (!ComponentsBelow(root, folder, components))
+            return Outcome(RemoveResult::Unreachable);
+        reached_ = false;
+        if (const Step reached = site_->ReachFolder(root, components); reached.result != Step::Result::Done)
+            return FromStep(reached);
+        reached_ = true;
+        root_ = root;
+        folder_ = folder;
+    }
+    // Asked once the way is known to lead below the root, and before the entry
+    // is touched.
+    if (InProtectedPlace(root, folder))
+        return Outcome(RemoveResult::Protected);
+    if (const Step opened = site_->Open(name); opened.result != Step::Result::Done)
+        return FromStep(opened);
+    // Checked before it is moved, so that an entry that is plainly not the file
+    // found, or is read-only, is not touched at all ...
+    if (auto refusal = Refusal(site_->Facts(), identity))
+        return *refusal;
+    if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done)
+        return FromStep(aside);
+    // ... and again where it was set aside, since another entry may have taken
+    // the name in between.
+    if (auto refusal = Refusal(site_->Facts(), identity))
+        return PutBack(*site_, name, *refusal);
+    if (const Step deleted = site_->Delete(); deleted.result != Step::Result::Done)
+        return PutBack(*site_, name, FromStep(deleted));
+    return Outcome(RemoveResult::Removed);
+}
+
+RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,
+                              const FoundIdentity& identity) {
+    return cSafeRemover().Remove(root, folder, name, identity);
+}
+
+std::string Describe(const RemoveOutcome& outcome) {
+    if (outcome.movedTo.empty())
+        return Reason(outcome);
+    return Reason(outcome) + "; it now stands in its folder as \"" + outcome.movedTo + "\"";
 }
 
 } // namespace fernwick

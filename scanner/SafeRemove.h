@@ -3,12 +3,16 @@
 // on the way swapped for a link, the file replaced by another one or by a link.
 // The folder is reached again from the scan's root without following links, and
 // the entry must still be the one the scan recorded (device, inode, birth time,
-// kind).
+// kind). Where the system can only delete by name (POSIX), the entry is moved
+// aside first and checked where nobody else can swap it: an entry that fails
+// the check goes back, beside its name if its name was taken meanwhile.
 #pragma once
 
 #include "FileFacts.h"
+#include "ProtectedPlaces.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -33,16 +37,59 @@ enum class RemoveResult {
     ReadOnly,    // refused, as Windows refuses to delete a read-only file
     Unreachable, // a folder on the way is a link now, or cannot be opened
     Failed,      // the system refused the deletion
+    Protected,   // it lies in a protected place, where nothing is removed
 };
 
 struct RemoveOutcome {
     RemoveResult result = RemoveResult::Failed;
     int error = 0; // the system's error number, where there was one
+    // The entry was moved to be checked and could not return to its name:
+    // where it stands now, relative to its folder.
+    std::string movedTo = {};
 };
 
-// `root` is the scan root the file was found under, as the scan took it (a link
-// given as the root itself is followed, as the scan followed it); `folder` is
-// the folder the scan reported for the file and starts with `root`.
+namespace platform {
+class RemovalSite;
+}
+
+// Removes found files one after another. Files of one folder that come in a
+// row share the way to it and what the system needs there (on POSIX, a staging
+// folder made once for them), which the remover lets go of when it moves on to
+// another folder and when it goes.
+//
+// Nothing in a protected place is removed, whoever asks: by default the
+// system's own folders; a caller that means to clean there must say so with a
+// list of its own (an empty one protects nothing).
+class cSafeRemover {
+public:
+    explicit cSafeRemover(ProtectedPlaces places = ProtectedPlaces::SystemDefaults());
+    ~cSafeRemover();
+    cSafeRemover(const cSafeRemover&) = delete;
+    cSafeRemover& operator=(const cSafeRemover&) = delete;
+
+    // `root` is the scan root the file was found under, as the scan took it (a
+    // link given as the root itself is followed, as the scan followed it);
+    // `folder` is the folder the scan reported for the file and starts with
+    // `root`.
+    RemoveOutcome Remove(const std::string& root, const std::string& folder, std::string_view name,
+                         const FoundIdentity& identity);
+
+private:
+    // Whether the folder lies in a protected place, asked once for the files of
+    // a folder that come in a row.
+    bool InProtectedPlace(const std::string& root, const std::string& folder);
+
+    std::unique_ptr<platform::RemovalSite> site_;
+    ProtectedPlaces places_;
+    // The folder the site holds, as it was asked for, when it holds one.
+    bool reached_ = false;
+    std::string root_, folder_;
+    // The folder last asked about, and the answer.
+    bool placeKnown_ = false, placeProtected_ = false;
+    std::string placeRoot_, placeFolder_;
+};
+
+// One file, with a remover of its own that protects the system's own folders.
 RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,
                               const FoundIdentity& identity);
 

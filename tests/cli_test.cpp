@@ -148,10 +148,12 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     ASSERT_GE(waiting, pipeSize) << "the program never filled the pipe";
 
     // Every file still there is swapped for another under the same name; the
-    // names keep their places in the folder, so none is listed twice.
+    // names keep their places in the folder, so none is listed twice. The
+    // program's staging folder beside them is no file it listed.
     std::vector<std::string> standing;
     for (const auto& entry : fs::directory_iterator(root))
-        standing.push_back(entry.path().filename().string());
+        if (entry.is_regular_file())
+            standing.push_back(entry.path().filename().string());
     for (const auto& name : standing) {
         tree.Add({"elsewhere/" + name + "=replacement"});
         ASSERT_EQ(renameat2(AT_FDCWD, tree.Path("elsewhere/" + name).c_str(), AT_FDCWD,

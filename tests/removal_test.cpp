@@ -7,6 +7,7 @@
 #include "TestPlatform.h"
 
 #include "AppendLog.h"
+#include "ProtectedPlaces.h"
 #include "SafeRemove.h"
 
 namespace fernwick::test {
@@ -155,6 +156,31 @@ TEST(SafeRemove, NamesAndFoldersThatLeadElsewhereAreRefused) {
     EXPECT_TRUE(tree.Exists("xy/f.tmp"));
 }
 
+// Nothing in a protected place is removed, whoever asks; a caller that means to
+// clean there says so with a list of its own.
+TEST(SafeRemove, NothingInAProtectedPlaceIsRemoved) {
+    TempTree tree{"system/lib.chk", "system/sub/x.chk", "mine/a.chk"};
+    auto found = ScanFor(tree.Path());
+    const auto removeWith = [&](cSafeRemover& remover, const std::string& rel) {
+        const Found& f = found[rel];
+        return remover.Remove(f.root, f.folder, f.name, f.id).result;
+    };
+    const std::string system = ProtectedPlaces::AbsoluteFolder(tree.Path(), tree.Path("system"));
+    ASSERT_FALSE(system.empty());
+    {
+        cSafeRemover remover(ProtectedPlaces({system}));
+        EXPECT_EQ(removeWith(remover, "system/lib.chk"), RemoveResult::Protected);
+        EXPECT_EQ(removeWith(remover, "system/sub/x.chk"), RemoveResult::Protected);
+        EXPECT_EQ(removeWith(remover, "mine/a.chk"), RemoveResult::Removed);
+    }
+    EXPECT_TRUE(tree.Exists("system/lib.chk"));
+    EXPECT_TRUE(tree.Exists("system/sub/x.chk"));
+    // The same file, by a caller that said the place may be cleaned.
+    cSafeRemover allowed{ProtectedPlaces()};
+    EXPECT_EQ(removeWith(allowed, "system/lib.chk"), RemoveResult::Removed);
+    EXPECT_FALSE(tree.Exists("system/lib.chk"));
+}
+
 TEST(SafeRemove, OutcomesAreDescribedInWords) {
     const std::pair<RemoveOutcome, std::string> cases[] = {
         {{RemoveResult::Removed, 0}, "removed"},
@@ -162,6 +188,9 @@ TEST(SafeRemove, OutcomesAreDescribedInWords) {
         {{RemoveResult::Replaced, 0}, "another file stands under this name now"},
         {{RemoveResult::ReadOnly, 0}, "the file is read-only"},
         {{RemoveResult::Unreachable, 0}, "its folder cannot be reached without following a link"},
+        {{RemoveResult::Protected, 0}, "protected place"},
+        {{RemoveResult::Replaced, 0, "f.tmp (restored)"},
+         "another file stands under this name now; it now stands in its folder as \"f.tmp (restored)\""},
     };
     for (const auto& [outcome, words] : cases)
         EXPECT_EQ(Describe(outcome), words);

@@ -1,8 +1,14 @@
 // The system's side of removing a found file (SafeRemove.cpp decides): reach the
-// file's folder without following links, read what the entry is now, and delete
-// it. Whatever a platform needs to keep the way from changing between the
-// reading and the deletion (Windows pins every folder on it, and checks and
-// deletes the file through one handle) lives in the PinnedEntry until it goes.
+// file's folder without following links, read what the entry is now, set it
+// aside and read it again there, then delete it or put it back. Whatever a
+// platform needs to keep the way from changing between the reading and the
+// deletion lives in the RemovalSite, which serves one folder at a time and may
+// keep what it made there (a staging folder on POSIX) until it moves on.
+//
+// POSIX cannot delete "this inode": it deletes whatever stands under a name.
+// So the entry is first moved out of everyone else's reach, checked where
+// nobody else can swap it, and only then deleted. Windows checks and deletes
+// through one handle and has nothing to move.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
@@ -27,6 +33,7 @@ struct Step {
         NotPlain,    // a folder on the way is a link or a junction
         Unreachable, // the way to the entry failed (error says why)
         Refused,     // the system refused the entry itself (error says why)
+        Taken,       // another entry stands under the name asked for
     };
     Result result = Result::Done;
     int error = 0;
@@ -41,21 +48,33 @@ struct EntryFacts {
     bool readOnly = false;
 };
 
-class PinnedEntry {
+class RemovalSite {
 public:
-    PinnedEntry();
-    ~PinnedEntry();
-    PinnedEntry(const PinnedEntry&) = delete;
-    PinnedEntry& operator=(const PinnedEntry&) = delete;
+    RemovalSite();
+    // Leaves the folder as it was found, but for the files deleted from it.
+    ~RemovalSite();
+    RemovalSite(const RemovalSite&) = delete;
+    RemovalSite& operator=(const RemovalSite&) = delete;
 
     // Reaches the folder: `root` as the scan took it (a link given as the root
-    // itself followed), then each of `components` below it, none followed.
+    // itself followed), then each of `components` below it, none followed. Lets
+    // go of the folder reached before, and of what was made there.
     Step ReachFolder(const std::string& root, const std::vector<std::string>& components);
     // Takes hold of the entry `name` of that folder and reads its facts.
     Step Open(std::string_view name);
     const EntryFacts& Facts() const { return facts_; }
-    // Deletes the entry that Open took hold of.
+    // Moves the entry Open took hold of where nobody else can rename it or put
+    // another in its place, and reads its facts again there. Missing when it
+    // left its name meanwhile.
+    Step SetAside();
+    // Deletes the entry (from where it was set aside).
     Step Delete();
+    // Returns the entry set aside to its folder under `name`, never over
+    // another entry: Taken when the name is taken.
+    Step PutBack(std::string_view name);
+    // Where the entry stands now, relative to the folder: its name, or the
+    // place it was set aside to when it could not be put back.
+    std::string Place() const;
 
 private:
     struct Held;

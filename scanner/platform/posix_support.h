@@ -7,11 +7,24 @@
 
 #include "FileFacts.h"
 
+#include <functional>
+#include <string>
 #include <sys/types.h>
 
 namespace fernwick::platform {
 
 // The kind of entry a file mode describes.
 Kind KindFromMode(mode_t mode);
+
+// A test's hands inside the removal (posix_remove.cpp); empty outside tests.
+struct RemovalSeams {
+    // The names staging folders are tried under, one per call, instead of
+    // random ones: to plant something under them first.
+    std::function<std::string()> stagingName;
+    // Called once an entry stands in the staging folder (`staging`, its handle,
+    // under `name`) and before it is read there: to change things in between.
+    std::function<void(int staging, const std::string& name)> setAside;
+};
+RemovalSeams& TestSeams();
 
 } // namespace fernwick::platform

@@ -3,7 +3,7 @@
 // held, without letting anyone delete or rename it, until the file is gone. The
 // path through them then leads where it led when they were checked. The file
 // itself is read and deleted through one handle, so that what is deleted is
-// what was checked.
+// what was checked: nothing needs to be set aside for that, and nothing is.
 #include "Removal.h"
 
 #include "win32_support.h"
@@ -74,19 +74,22 @@ bool IsPlainFolder(HANDLE h, const std::wstring& path) {
 
 } // namespace
 
-struct PinnedEntry::Held {
+struct RemovalSite::Held {
     std::wstring path; // the folder reached
     std::vector<Handle> pinned;
     Handle file;
+    std::string name; // of the file Open took hold of
     bool mayDelete = false;
 };
 
-PinnedEntry::PinnedEntry() : held_(new Held) {}
+RemovalSite::RemovalSite() : held_(new Held) {}
 
-PinnedEntry::~PinnedEntry() = default;
+RemovalSite::~RemovalSite() = default;
 
-Step PinnedEntry::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
+Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
     Held& h = *held_;
+    h.file = Handle();
+    h.pinned.clear();
     // The root as the scan took it, a link given as the root itself followed.
     h.path = win32::LongPath(root);
     DWORD error = ERROR_SUCCESS;
@@ -104,8 +107,9 @@ Step PinnedEntry::ReachFolder(const std::string& root, const std::vector<std::st
     return Done();
 }
 
-Step PinnedEntry::Open(std::string_view name) {
+Step RemovalSite::Open(std::string_view name) {
     Held& h = *held_;
+    h.name.assign(name);
     const std::wstring file = Join(h.path, Wide(name));
     const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -137,7 +141,10 @@ Step PinnedEntry::Open(std::string_view name) {
     return Done();
 }
 
-Step PinnedEntry::Delete() {
+// The handle Open took already holds the file: no other can take its place.
+Step RemovalSite::SetAside() { return Done(); }
+
+Step RemovalSite::Delete() {
     Held& h = *held_;
     if (!h.mayDelete)
         return Failed(Step::Result::Refused, ERROR_ACCESS_DENIED);
@@ -146,8 +153,15 @@ Step PinnedEntry::Delete() {
         const DWORD error = ::GetLastError();
         return Failed(error == ERROR_FILE_NOT_FOUND ? Step::Result::Missing : Step::Result::Refused, error);
     }
+    // The file goes when its last handle closes: this one, now.
+    h.file = Handle();
     return Done();
 }
+
+// Nothing was moved: the file is still under its name.
+Step RemovalSite::PutBack(std::string_view) { return Done(); }
+
+std::string RemovalSite::Place() const { return held_->name; }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
