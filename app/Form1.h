@@ -179,6 +179,7 @@ private:
     void Combo4_Change();
     void Combo7_Change();
     void Command14_Click();
+    void ProtectedPlaces_Click();
     QString BrowseForFolder();
     void Lock(cLockableComboBox* box, bool locked, const QColor& color);
     QColor ButtonFace() const;
@@ -275,6 +276,7 @@ private:
     // Page 3, Settings
     cLockableComboBox* Combo1 = nullptr;
     QPushButton* Command14 = nullptr;
+    QPushButton* ProtectedPlacesButton = nullptr;
     QListWidget* List1 = nullptr;
     QCheckBox* Check3 = nullptr;
     QCheckBox* Check4 = nullptr;

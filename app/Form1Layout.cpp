@@ -383,6 +383,11 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // Widened to the left: the designed 855 twips leave no margin around the
     // caption. Its right edge stays in line with the search path.
     Command14->setGeometry(Twips(2220, 840, 1155, 375));
+    // Below the search path, beside "Browse ...": the folders whose files are
+    // listed but never removed.
+    ProtectedPlacesButton = Button(path, "ProtectedPlacesButton", QStringLiteral("Protected Places ..."));
+    ProtectedPlacesButton->setGeometry(Twips(120, 840, 2025, 360));
+    ProtectedPlacesButton->setToolTip(QStringLiteral("Folders whose files are listed but never removed"));
     Caption(path, QStringLiteral("File Attributes:"), Twips(120, 1200, 1575, 240));
     List1 = Named(new QListWidget(path), "List1");
     List1->setSortingEnabled(false);

@@ -89,6 +89,7 @@ void Form1::ConnectHandlers() {
     connect(Combo4, &QComboBox::editTextChanged, this, &Form1::Combo4_Change);
     connect(Combo7, &QComboBox::editTextChanged, this, &Form1::Combo7_Change);
     connect(Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
+    connect(ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::ProtectedPlaces_Click);
 
     // Esc belongs to the window whichever control has the focus; an open list or
     // dialog takes its own Esc first, since it holds the keyboard.

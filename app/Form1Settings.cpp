@@ -105,6 +105,20 @@ void Form1::Command14_Click() {
     Combo1->addItem(folder);
 }
 
+// "Protected Places ...": the list is stored per user and applies from the next
+// scan, which marks the files it covers.
+void Form1::ProtectedPlaces_Click() {
+    const ProtectedPlaces current = LoadProtectedPlaces(services_.settings);
+    const auto edited = services_.places.Edit(this, QString::fromStdString(current.Text()),
+                                              QString::fromStdString(ProtectedPlaces::SystemDefaults().Text()));
+    if (!edited)
+        return;
+    QString problem;
+    if (!SaveProtectedPlaces(services_.settings, ProtectedPlaces::FromText(edited->toStdString()), problem))
+        Inform(QStringLiteral("The protected places could not be saved in %1: %2.")
+                   .arg(services_.settings.Location(), problem));
+}
+
 QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, QStringLiteral("Select Directory")); }
 
 } // namespace fernwick

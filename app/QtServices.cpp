@@ -1,6 +1,12 @@
 #include "QtServices.h"
 
 #include <QDesktopServices>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -53,6 +59,35 @@ cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, 
 QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title) {
     const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
     return QDir::toNativeSeparators(folder);
+}
+
+std::optional<QString> QtPlacesEditor::Edit(QWidget* owner, const QString& text, const QString& defaults) {
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("ProtectedPlacesDialog"));
+    dialog.setWindowTitle(QStringLiteral("Protected Places"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* explanation =
+        new QLabel(QStringLiteral("Files in these folders and below them are found and listed, but never "
+                                  "removed.\nOne folder a line; a line that starts with ! takes a folder "
+                                  "out again.\nThe list applies from the next scan."),
+                   &dialog);
+    layout->addWidget(explanation);
+    auto* list = new QPlainTextEdit(text, &dialog);
+    list->setObjectName(QStringLiteral("ProtectedPlacesList"));
+    list->setLineWrapMode(QPlainTextEdit::NoWrap);
+    list->setTabChangesFocus(true);
+    layout->addWidget(list);
+    auto* buttons = new QDialogButtonBox(
+        QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::RestoreDefaults, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    QObject::connect(buttons->button(QDialogButtonBox::RestoreDefaults), &QPushButton::clicked, list,
+                     [list, defaults] { list->setPlainText(defaults); });
+    layout->addWidget(buttons);
+    dialog.resize(520, 360);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return list->toPlainText();
 }
 
 bool QtDocumentOpener::Open(const QString& path) {

@@ -16,6 +16,12 @@ public:
     QString ChooseFolder(QWidget* owner, const QString& title) override;
 };
 
+// A dialog with the list in a text box, OK, Cancel and "Restore Defaults".
+class QtPlacesEditor final : public cPlacesEditor {
+public:
+    std::optional<QString> Edit(QWidget* owner, const QString& text, const QString& defaults) override;
+};
+
 // The desktop's handler for the file (QDesktopServices); on Windows, notepad.
 class QtDocumentOpener final : public cDocumentOpener {
 public:

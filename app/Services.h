@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -34,6 +35,15 @@ public:
     // Modal to `owner`; the chosen folder's path with the platform's separators,
     // or empty text when the user cancels.
     virtual QString ChooseFolder(QWidget* owner, const QString& title) = 0;
+};
+
+class cPlacesEditor {
+public:
+    virtual ~cPlacesEditor() = default;
+    // Modal to `owner`: lets the user edit `text`, a list of folders one a line;
+    // "Restore Defaults" puts `defaults` in. The edited text, or nothing when
+    // the user cancels.
+    virtual std::optional<QString> Edit(QWidget* owner, const QString& text, const QString& defaults) = 0;
 };
 
 class cDocumentOpener {
@@ -63,6 +73,7 @@ struct Form1Services {
     cFolderPicker& folders;
     cDocumentOpener& documents;
     cSettingsStore& settings;
+    cPlacesEditor& places;
     // The clock that paces the window's event passes during a scan or a
     // removal; tests step it by hand.
     std::function<std::chrono::steady_clock::time_point()> clock = &std::chrono::steady_clock::now;

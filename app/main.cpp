@@ -13,7 +13,8 @@ int main(int argc, char** argv) {
     fernwick::QtFolderPicker folders;
     fernwick::QtDocumentOpener documents;
     fernwick::QtSettingsStore settings;
-    fernwick::Form1 window(fernwick::Form1Services{boxes, folders, documents, settings});
+    fernwick::QtPlacesEditor places;
+    fernwick::Form1 window(fernwick::Form1Services{boxes, folders, documents, settings, places});
     window.show();
     return QApplication::exec();
 }

@@ -54,6 +54,11 @@ public:
     bool Open(const QString&) override { return false; }
 };
 
+class NoPlaces : public cPlacesEditor {
+public:
+    std::optional<QString> Edit(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+};
+
 // Settings kept in memory for the run, so that the benchmark leaves the user's
 // own settings alone.
 class MemorySettings : public cSettingsStore {

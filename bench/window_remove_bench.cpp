@@ -97,7 +97,8 @@ std::string Quoted(const std::string& s) {
 class Bench {
 public:
     Bench(const Options& o, const fs::path& work)
-        : o_(o), work_(work), tree_(work / "tree"), form_(Form1Services{boxes_, folders_, documents_, settings_}) {
+        : o_(o), work_(work), tree_(work / "tree"),
+          form_(Form1Services{boxes_, folders_, documents_, settings_, places_}) {
         form_.SetRemovalLogFile(QString::fromLocal8Bit((work / "Fernwick.Log").c_str()));
         form_.show();
         if (!WaitUntil([&] { return form_.windowHandle() && form_.windowHandle()->isExposed(); }, 5000))
@@ -219,6 +220,7 @@ private:
     NoFolders folders_;
     NoDocuments documents_;
     MemorySettings settings_;
+    NoPlaces places_;
     Form1 form_;
 };
 

@@ -177,7 +177,8 @@ int Run(const Options& o) {
     NoFolders folders;
     NoDocuments documents;
     MemorySettings settings;
-    Form1 form(Form1Services{boxes, folders, documents, settings});
+    NoPlaces places;
+    Form1 form(Form1Services{boxes, folders, documents, settings, places});
     form.show();
     form.findChild<QPushButton*>(QStringLiteral("Command2"))->click(); // the Scan page
     if (!WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 5000))

@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include "LockableComboBox.h"
+#include "ScanSettings.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -315,6 +316,49 @@ TEST(LockableComboBox, LockedListRefusesKeysThatPick) {
     box.SetLocked(false);
     QTest::keyClick(&box, Qt::Key_Down);
     EXPECT_EQ(box.currentIndex(), 1);
+}
+
+} // namespace
+} // namespace fernwick::testing
+
+namespace fernwick::testing {
+namespace {
+
+class ProtectedPlacesTest : public WindowTest {};
+
+TEST_F(ProtectedPlacesTest, TheListIsShownEditedAndKeptPerUser) {
+    const std::string defaults = ProtectedPlaces::SystemDefaults().Text();
+    auto* button = Find<QPushButton>("ProtectedPlacesButton");
+    ASSERT_NE(button, nullptr);
+
+    // Cancelled: nothing is stored, the system's own folders stay.
+    button->click();
+    ASSERT_EQ(places.asked.size(), 1u);
+    EXPECT_EQ(places.asked[0].text.toStdString(), defaults) << "nothing stored yet: the system's own folders";
+    EXPECT_EQ(places.asked[0].defaults.toStdString(), defaults);
+    EXPECT_EQ(settings.writes, 0);
+
+    // Edited: kept, and shown so the next time.
+    places.answer = QStringLiteral("/usr\n  /srv/keep \n\n!/usr/local\n");
+    button->click();
+    EXPECT_EQ(settings.values["ProtectedPlaces/List"], "/usr\n/srv/keep\n!/usr/local\n");
+    button->click();
+    EXPECT_EQ(places.asked.back().text, "/usr\n/srv/keep\n!/usr/local\n");
+
+    // Emptied: nothing is protected, and it stays so.
+    places.answer = QString();
+    button->click();
+    EXPECT_TRUE(LoadProtectedPlaces(settings).Entries().empty());
+    EXPECT_TRUE(boxes.shown.empty());
+}
+
+TEST_F(ProtectedPlacesTest, AListThatCannotBeKeptIsReported) {
+    settings.failWrites = QStringLiteral("it is a link, which is not followed");
+    places.answer = QStringLiteral("/usr\n");
+    Find<QPushButton>("ProtectedPlacesButton")->click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("The protected places could not be saved"));
+    EXPECT_TRUE(boxes.shown[0].text.contains("it is a link"));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -105,6 +106,20 @@ public:
     QString Location() const override { return QStringLiteral("/home/someone/.config/@RQ.ini"); }
 };
 
+class FakePlaces : public cPlacesEditor {
+public:
+    struct Asked {
+        QString text, defaults;
+    };
+    std::vector<Asked> asked;
+    std::optional<QString> answer; // nothing: the user cancels
+
+    std::optional<QString> Edit(QWidget*, const QString& text, const QString& defaults) override {
+        asked.push_back({text, defaults});
+        return answer;
+    }
+};
+
 // Spins the event loop until `done` holds or `ms` milliseconds have passed.
 inline bool WaitUntil(const std::function<bool()>& done, int ms = 5000) {
     QDeadlineTimer deadline(ms);
@@ -173,6 +188,7 @@ protected:
     FakeFolders folders;
     FakeDocuments documents;
     FakeSettings settings;
+    FakePlaces places;
     std::unique_ptr<Form1> form;
 
     void SetUp() override { Build(); }
@@ -185,7 +201,7 @@ protected:
     // Builds the window afresh (start-up runs in the constructor).
     void Build() {
         form.reset();
-        form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings});
+        form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings, places});
     }
 
     void ShowAndActivate() {
