@@ -15,6 +15,15 @@
 #include <QStandardPaths>
 
 namespace fernwick {
+namespace {
+
+// What the user is told of a removal log that cannot be written: where, and
+// the system's reason.
+QString LogUnwritable(const QString& path, const QString& why) {
+    return QStringLiteral("The removal log could not be written:\n%1\n%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+} // namespace
 
 QString Form1::DefaultRemovalLogPath() {
     return RemovalLogPath(QCoreApplication::applicationDirPath(),
@@ -32,9 +41,8 @@ void Form1::Command12_Click() {
         pump_.RunPending();
     };
     hooks.goOnWithoutRecord = [this](const QString& why) {
-        const QString question = QStringLiteral("The removal log could not be written:\n%1\n%2\n\n"
-                                                "Remove the files without a record?")
-                                     .arg(QDir::toNativeSeparators(removalLogPath_), why);
+        const QString question =
+            LogUnwritable(removalLogPath_, why) + QStringLiteral("\n\nRemove the files without a record?");
         return services_.boxes.Show(this, question, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Question,
                                     cMessageBoxes::Buttons::YesNo) == cMessageBoxes::Answer::Yes;
     };
@@ -71,13 +79,12 @@ void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal)
     if (failures > 0)
         services_.boxes.Show(this, QStringLiteral("[ %1] Files not Removed...").arg(failures),
                              QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok);
-    const QString log = QDir::toNativeSeparators(removalLogPath_);
     if (tally.unrecorded > 0)
         Inform(QStringLiteral("%1 files have no record in the removal log:\n%2\n%3")
                    .arg(tally.unrecorded)
-                   .arg(log, removal.LogProblem()));
+                   .arg(QDir::toNativeSeparators(removalLogPath_), removal.LogProblem()));
     else if (!removal.LogProblem().isEmpty() && !removal.Asked())
-        Inform(QStringLiteral("The removal log could not be written:\n%1\n%2").arg(log, removal.LogProblem()));
+        Inform(LogUnwritable(removalLogPath_, removal.LogProblem()));
 }
 
 void Form1::HoldControls(bool hold) {

@@ -3,9 +3,6 @@
 // not removed, saying why.
 #pragma once
 
-#include "AppendLog.h"
-#include "SafeRemove.h"
-
 #include <QString>
 
 #include <string>
