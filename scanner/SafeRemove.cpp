@@ -1,5 +1,7 @@
 #include "SafeRemove.h"
 
+#include "Trash.h"
+
 #include "SystemError.h"
 #include "platform/Removal.h"
 
@@ -24,6 +26,13 @@ RemoveOutcome FromStep(const Step& step) {
     case Step::Result::Unreachable: return Outcome(RemoveResult::Unreachable, step.error);
     case Step::Result::Refused:
     case Step::Result::Taken: return Outcome(RemoveResult::Failed, step.error);
+    case Step::Result::NoTrash: {
+        RemoveOutcome outcome = Outcome(RemoveResult::NoTrash, step.error);
+        outcome.detail = step.what ? step.what : "it cannot be used";
+        if (!step.where.empty())
+            outcome.detail += ": " + step.where;
+        return outcome;
+    }
     }
     return Outcome(RemoveResult::Failed, step.error);
 }
@@ -107,8 +116,11 @@ RemoveOutcome PutBack(platform::RemovalSite& site, std::string_view name, Remove
         if (put.result == Step::Result::Done)
             outcome.movedTo = beside;
     }
-    if (put.result != Step::Result::Done)
-        outcome.movedTo = site.Place();
+    if (put.result != Step::Result::Done) {
+        outcome.trashed = site.Trashed();
+        if (outcome.trashed.Empty())
+            outcome.movedTo = site.Place();
+    }
     return outcome;
 }
 
@@ -124,13 +136,42 @@ std::string Reason(const RemoveOutcome& outcome) {
                              : std::string("its folder cannot be reached without following a link");
     case RemoveResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
     case RemoveResult::Protected: return "protected place";
+    case RemoveResult::NoTrash: {
+        std::string text = "its Trash cannot be used: " + outcome.detail;
+        if (outcome.error)
+            text += " (" + SystemErrorText(outcome.error) + ")";
+        return text;
+    }
     }
     return "not removed";
 }
 
 } // namespace
 
-cSafeRemover::cSafeRemover(ProtectedPlaces places) : site_(new platform::RemovalSite), places_(std::move(places)) {}
+cSafeRemover::cSafeRemover(ProtectedPlaces places, Disposal disposal)
+    : site_(new platform::RemovalSite), places_(std::move(places)), disposal_(disposal) {}
+
+std::string cSafeRemover::AbsolutePath(const std::string& root, const std::string& folder, std::string_view name) {
+    if (absoluteRoot_ != root || resolvedRoot_.empty()) {
+        absoluteRoot_ = root;
+        resolvedRoot_ = ProtectedPlaces::ResolvedRoot(root);
+        absoluteFolderOf_.clear();
+        absoluteFolder_.clear();
+    }
+    if (resolvedRoot_.empty())
+        return {};
+    if (absoluteFolderOf_ != folder || absoluteFolder_.empty()) {
+        absoluteFolderOf_ = folder;
+        absoluteFolder_ = ProtectedPlaces::AbsoluteFolder(root, resolvedRoot_, folder);
+    }
+    if (absoluteFolder_.empty())
+        return {};
+    std::string path = absoluteFolder_;
+    if (!platform::IsSeparator(path.back()))
+        path += platform::IsSeparator('\\') ? '\\' : '/';
+    path.append(name);
+    return path;
+}
 
 bool cSafeRemover::InProtectedPlace(const std::string& root, const std::string& folder) {
     if (places_.Entries().empty())
@@ -173,12 +214,26 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
     // found, or is read-only, is not touched at all ...
     if (auto refusal = Refusal(site_->Facts(), identity))
         return *refusal;
-    if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done)
+    if (disposal_ == Disposal::Trash) {
+        // The info file names the file by its absolute path: a file whose
+        // place cannot be told stays where it is.
+        const std::string path = AbsolutePath(root, folder, name);
+        if (path.empty())
+            return Outcome(RemoveResult::Unreachable);
+        if (const Step aside = site_->SetAsideInTrash(path); aside.result != Step::Result::Done)
+            return FromStep(aside);
+    } else if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done) {
         return FromStep(aside);
+    }
     // ... and again where it was set aside, since another entry may have taken
     // the name in between.
     if (auto refusal = Refusal(site_->Facts(), identity))
         return PutBack(*site_, name, *refusal);
+    if (disposal_ == Disposal::Trash) {
+        RemoveOutcome trashed = Outcome(RemoveResult::Removed);
+        trashed.trashed = site_->Trashed();
+        return trashed;
+    }
     if (const Step deleted = site_->Delete(); deleted.result != Step::Result::Done)
         return PutBack(*site_, name, FromStep(deleted));
     return Outcome(RemoveResult::Removed);
@@ -190,9 +245,58 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
 }
 
 std::string Describe(const RemoveOutcome& outcome) {
+    if (outcome.result != RemoveResult::Removed && !outcome.trashed.Empty())
+        return Reason(outcome) + "; it stays in the Trash as \"" + outcome.trashed.name + "\"";
     if (outcome.movedTo.empty())
         return Reason(outcome);
     return Reason(outcome) + "; it now stands in its folder as \"" + outcome.movedTo + "\"";
+}
+
+RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
+    platform::RemovalSite site;
+    std::vector<std::string> components;
+    if (!IsListedName(entry.name) || !ComponentsBelow(entry.root, entry.folder, components))
+        return RestoreOutcome{RestoreResult::Unreachable};
+    if (const Step reached = site.ReachFolder(entry.root, components); reached.result != Step::Result::Done) {
+        // No folder is made anew: the file waits in the Trash until its folder
+        // is back.
+        if (reached.result == Step::Result::Missing)
+            return RestoreOutcome{RestoreResult::FolderGone, reached.error};
+        return RestoreOutcome{RestoreResult::Unreachable, reached.error};
+    }
+    if (const Step opened = site.OpenTrashed(entry.place); opened.result != Step::Result::Done) {
+        if (opened.result == Step::Result::Missing)
+            return RestoreOutcome{RestoreResult::NotInTrash, opened.error};
+        return RestoreOutcome{RestoreResult::Unreachable, opened.error};
+    }
+    // Whatever stands there now must be the very file that was moved there.
+    const platform::EntryFacts& now = site.Facts();
+    const FoundIdentity& was = entry.identity;
+    if (now.device != was.device || now.inode != was.inode ||
+        (was.birth.valid && now.birth.valid && !SameStamp(now.birth, was.birth)) ||
+        now.kind != platform::KindOfFound(was.attributes))
+        return RestoreOutcome{RestoreResult::NotInTrash};
+    const Step put = site.PutBack(entry.name);
+    switch (put.result) {
+    case Step::Result::Done: return RestoreOutcome{RestoreResult::Restored};
+    case Step::Result::Taken: return RestoreOutcome{RestoreResult::PlaceTaken, put.error};
+    case Step::Result::Missing: return RestoreOutcome{RestoreResult::NotInTrash, put.error};
+    default: return RestoreOutcome{RestoreResult::Failed, put.error};
+    }
+}
+
+std::string Describe(const RestoreOutcome& outcome) {
+    switch (outcome.result) {
+    case RestoreResult::Restored: return "restored";
+    case RestoreResult::NotInTrash: return "it is no longer in the Trash as it was moved there";
+    case RestoreResult::PlaceTaken: return "another file stands at its place now; it stays in the Trash";
+    case RestoreResult::FolderGone: return "its folder is gone; it stays in the Trash";
+    case RestoreResult::Unreachable:
+        return outcome.error ? "its folder or the Trash cannot be reached: " + SystemErrorText(outcome.error)
+                             : std::string("its folder or the Trash cannot be reached without following a link");
+    case RestoreResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
+    }
+    return "not restored";
 }
 
 } // namespace fernwick

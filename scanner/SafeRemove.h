@@ -38,7 +38,20 @@ enum class RemoveResult {
     Unreachable, // a folder on the way is a link now, or cannot be opened
     Failed,      // the system refused the deletion
     Protected,   // it lies in a protected place, where nothing is removed
+    NoTrash,     // it was to go to the Trash, and its Trash cannot be used (detail says why)
 };
+
+// Where a file went in the Trash: the Trash folder is `within` below `base`
+// (`base` reached as it stands, each folder of `within` not followed, and on
+// Windows `within` is empty); the file is files/NAME there, its info file
+// info/NAME.trashinfo (on Windows: the Recycle Bin's own names).
+struct TrashPlace {
+    std::string base, within, name;
+    bool Empty() const { return name.empty(); }
+};
+
+// What a removal does with a file that passed its checks.
+enum class Disposal { Delete, Trash };
 
 struct RemoveOutcome {
     RemoveResult result = RemoveResult::Failed;
@@ -46,6 +59,11 @@ struct RemoveOutcome {
     // The entry was moved to be checked and could not return to its name:
     // where it stands now, relative to its folder.
     std::string movedTo = {};
+    // Where in the Trash it is: set when it went there, and when it was to
+    // come back from there and could not.
+    TrashPlace trashed = {};
+    // Why its Trash cannot be used (NoTrash), in a few words.
+    std::string detail = {};
 };
 
 namespace platform {
@@ -60,9 +78,13 @@ class RemovalSite;
 // Nothing in a protected place is removed, whoever asks: by default the
 // system's own folders; a caller that means to clean there must say so with a
 // list of its own (an empty one protects nothing).
+//
+// With Disposal::Trash a file that passes the checks goes to the Trash of its
+// file system (Trash.h) instead of being deleted, and the outcome says where.
 class cSafeRemover {
 public:
-    explicit cSafeRemover(ProtectedPlaces places = ProtectedPlaces::SystemDefaults());
+    explicit cSafeRemover(ProtectedPlaces places = ProtectedPlaces::SystemDefaults(),
+                          Disposal disposal = Disposal::Delete);
     ~cSafeRemover();
     cSafeRemover(const cSafeRemover&) = delete;
     cSafeRemover& operator=(const cSafeRemover&) = delete;
@@ -79,14 +101,21 @@ private:
     // a folder that come in a row.
     bool InProtectedPlace(const std::string& root, const std::string& folder);
 
+    // The absolute path of the file, for the Trash's info file; empty when its
+    // place cannot be told.
+    std::string AbsolutePath(const std::string& root, const std::string& folder, std::string_view name);
+
     std::unique_ptr<platform::RemovalSite> site_;
     ProtectedPlaces places_;
+    Disposal disposal_;
     // The folder the site holds, as it was asked for, when it holds one.
     bool reached_ = false;
     std::string root_, folder_;
     // The folder last asked about, and the answer.
     bool placeKnown_ = false, placeProtected_ = false;
     std::string placeRoot_, placeFolder_;
+    // The absolute form of the folder last asked about, and of its root.
+    std::string absoluteRoot_, resolvedRoot_, absoluteFolderOf_, absoluteFolder_;
 };
 
 // One file, with a remover of its own that protects the system's own folders.

@@ -16,6 +16,7 @@
 #endif
 
 #include "FileFacts.h"
+#include "SafeRemove.h"
 
 #include <cstdint>
 #include <memory>
@@ -34,9 +35,12 @@ struct Step {
         Unreachable, // the way to the entry failed (error says why)
         Refused,     // the system refused the entry itself (error says why)
         Taken,       // another entry stands under the name asked for
+        NoTrash,     // the Trash of the entry's file system cannot be used (what says why)
     };
     Result result = Result::Done;
     int error = 0;
+    const char* what = nullptr; // NoTrash: a few words on why; the Trash folder's name follows
+    std::string where = {};     // NoTrash: the Trash folder concerned, when there is one
 };
 
 // What an entry is now, read without following a link.
@@ -67,10 +71,22 @@ public:
     // another in its place, and reads its facts again there. Missing when it
     // left its name meanwhile.
     Step SetAside();
+    // Moves the entry Open took hold of into the Trash of its file system,
+    // after reserving its info file there (which names `absolutePath`), and
+    // reads its facts again there. NoTrash when that Trash cannot be used,
+    // Missing when the entry left its name meanwhile. Trashed() then says
+    // where it is; PutBack takes it out again and removes the info file.
+    Step SetAsideInTrash(const std::string& absolutePath);
+    const TrashPlace& Trashed() const;
+    // Takes hold of an entry that a removal moved to the Trash, and reads its
+    // facts there: Missing when it is no longer there. PutBack then returns it
+    // to the folder reached, and removes its info file.
+    Step OpenTrashed(const TrashPlace& place);
     // Deletes the entry (from where it was set aside).
     Step Delete();
-    // Returns the entry set aside to its folder under `name`, never over
-    // another entry: Taken when the name is taken.
+    // Returns the entry set aside (in the staging folder or in the Trash) to
+    // its folder under `name`, never over another entry: Taken when the name
+    // is taken.
     Step PutBack(std::string_view name);
     // Where the entry stands now, relative to the folder: its name, or the
     // place it was set aside to when it could not be put back.
@@ -89,5 +105,17 @@ bool IsSeparator(char c);
 bool IsEntryName(std::string_view name);
 // The kind of entry a scan meant by the attribute word it recorded for a file.
 Kind KindOfFound(uint32_t attributes);
+
+// The folder the user's data lives in ($XDG_DATA_HOME, %LOCALAPPDATA%); empty
+// when the system names none.
+std::string UserDataHome();
+// The local date and time now as YYYY-MM-DDThh:mm:ss.
+std::string LocalDateTimeNow();
+// A whole small file: read, or replaced at once (written beside it, then
+// renamed over it; a link at its name is replaced, never followed). The
+// folders on the way are made when missing. 0 or the system's error number.
+int ReadWholeFile(const std::string& path, std::string& contents);
+extern const int kMissingFileError; // what ReadWholeFile gives for a file that is not there
+int ReplaceWholeFile(const std::string& path, std::string_view contents);
 
 } // namespace fernwick::platform

@@ -14,11 +14,15 @@
 #include "Removal.h"
 #include "posix_support.h"
 
+#include "Trash.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <map>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -120,12 +124,166 @@ bool ReadFacts(int folder, const std::string& name, EntryFacts& facts, int& erro
 
 bool SameEntry(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// The mount an open folder belongs to: the kernel's mount id where it tells
+// it, else the device (which two mounts of one file system share).
+uint64_t MountOf(int fd, bool& isMountId) {
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_MNT_ID, &st) != 0)
+        return 0;
+    isMountId = (st.stx_mask & STATX_MNT_ID) != 0;
+    return isMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
+}
+
+// A mount point as /proc/self/mountinfo writes it: blanks, tabs, newlines and
+// backslashes as octal escapes.
+std::string UnescapeMountPath(std::string_view text) {
+    std::string path;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 3 < text.size() + 1 && text[i + 1] >= '0' && text[i + 1] <= '3' &&
+            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
+            path += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
+            i += 3;
+        } else {
+            path += text[i];
+        }
+    }
+    return path;
+}
+
+// Where the mount `mount` (a mount id, or a device) is mounted, from
+// /proc/self/mountinfo: "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT ...".
+std::string MountPoint(uint64_t mount, bool isMountId) {
+    std::ifstream info("/proc/self/mountinfo");
+    std::string line;
+    while (std::getline(info, line)) {
+        std::string_view rest = line;
+        std::string_view fields[5];
+        for (auto& field : fields) {
+            const auto blank = rest.find(' ');
+            field = rest.substr(0, blank);
+            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
+        }
+        if (isMountId) {
+            if (fields[0] != std::to_string(mount))
+                continue;
+        } else {
+            const auto colon = fields[2].find(':');
+            if (colon == std::string_view::npos ||
+                makedev(std::stoul(std::string(fields[2].substr(0, colon))),
+                        std::stoul(std::string(fields[2].substr(colon + 1)))) != mount)
+                continue;
+        }
+        return UnescapeMountPath(fields[4]);
+    }
+    return {};
+}
+
+// A Trash folder could not be used: why, and which.
+Step NoTrash(const char* what, std::string where, int error = 0) {
+    Step step{Step::Result::NoTrash, error};
+    step.what = what;
+    step.where = std::move(where);
+    return step;
+}
+
+// Opens the folder `name` of `parent`, making it (mode 0700) when it is
+// missing and `make` says so. It must be a real folder, the user's own, that
+// nobody else may write: a Trash that others can write would let them swap
+// what we check there. `shown` names it in a refusal.
+Step OwnFolder(int parent, const std::string& name, bool make, const std::string& shown, Fd& out) {
+    if (make && ::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
+        return NoTrash("the Trash folder cannot be made", shown, errno);
+    Fd fd(::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat st;
+    if (!fd.Valid()) {
+        const int error = errno;
+        if (::fstatat(parent, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+            return NoTrash("the Trash folder is a link", shown);
+        if (error == ENOTDIR)
+            return NoTrash("the Trash folder is not a folder", shown);
+        return NoTrash("the Trash folder cannot be opened", shown, error);
+    }
+    if (::fstat(fd.Get(), &st) != 0)
+        return NoTrash("the Trash folder cannot be opened", shown, errno);
+    if (st.st_uid != ::geteuid())
+        return NoTrash("the Trash folder belongs to another user", shown);
+    if (st.st_mode & (S_IWGRP | S_IWOTH))
+        return NoTrash("the Trash folder may be written by others", shown);
+    out.Reset(fd.Release());
+    return Done();
+}
+
+// The files/ and info/ folders of the Trash folder `trash`.
+Step TrashParts(int trash, const std::string& shown, Fd& files, Fd& info) {
+    if (const Step step = OwnFolder(trash, "files", true, shown + "/files", files); step.result != Step::Result::Done)
+        return step;
+    return OwnFolder(trash, "info", true, shown + "/info", info);
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    return folder.empty() || folder.back() != '/' ? folder + "/" + name : folder + name;
+}
+
+constexpr const char* kInfoSuffix = ".trashinfo";
+// The longest name a file may have in the Trash: its info file's name adds
+// the suffix, and must still be a name.
+constexpr std::size_t kLongestTrashName = NAME_MAX - 10;
+// How many names an entry tries in the Trash before it gives up.
+constexpr int kTrashNames = 1000;
+
+// The name tried in the Trash the `n`th time: the name itself, then "NAME.2",
+// "NAME.3", ...; cut short (never inside a UTF-8 character) where the info
+// file's name would pass the limit. The info file keeps the full path.
+std::string TrashName(const std::string& name, int n) {
+    const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+    std::string kept = name;
+    if (kept.size() + suffix.size() > kLongestTrashName) {
+        kept.resize(kLongestTrashName - suffix.size());
+        while (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0xC0) == 0x80)
+            kept.pop_back();
+        if (!kept.empty() && (static_cast<unsigned char>(kept.back()) & 0x80))
+            kept.pop_back(); // the lead byte of the character cut off
+    }
+    return kept + suffix;
+}
+
+int WriteAll(int fd, std::string_view contents) {
+    while (!contents.empty()) {
+        const ssize_t n = ::write(fd, contents.data(), contents.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return n < 0 ? errno : EIO;
+        contents.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return 0;
+}
+
+// The local date and time for DeletionDate=, worked out once a second.
+const std::string& DeletionDate() {
+    static time_t second = -1;
+    static std::string text;
+    const time_t now = ::time(nullptr);
+    if (now != second) {
+        second = now;
+        text = LocalDateTimeNow();
+    }
+    return text;
+}
+
 } // namespace
 
 RemovalSeams& TestSeams() {
     static RemovalSeams seams;
     return seams;
 }
+
+// A Trash, as far as it was looked for: held open, or why it cannot be used.
+struct TrashFolder {
+    Step state;
+    Fd files, info;
+    TrashPlace place; // base and within; the name is the entry's
+};
 
 struct RemovalSite::Held {
     Fd folder;
@@ -134,7 +292,127 @@ struct RemovalSite::Held {
     std::string stagingName;
     bool aside = false; // the entry stands in the staging folder
 
+    // The Trash of each mount a file went from, looked for once.
+    std::map<uint64_t, TrashFolder> trashes;
+    // The Trash the entry stands in (it moved there, or an undo took hold of
+    // it there), and under which name.
+    TrashFolder* trash = nullptr;
+    TrashPlace trashed;
+    TrashFolder restoreTrash; // held for an undo
+
     ~Held() { LeaveStaging(); }
+
+    // The Trash for files of the folder reached.
+    TrashFolder& TrashOfFolder() {
+        bool isMountId = false;
+        const uint64_t mount = MountOf(folder.Get(), isMountId);
+        auto [it, added] = trashes.try_emplace(mount);
+        if (added)
+            FindTrash(mount, isMountId, it->second);
+        return it->second;
+    }
+
+    // The home Trash when the folder lies on the mount of the user's data
+    // folder; else the mount's own, at its top folder.
+    static void FindTrash(uint64_t mount, bool isMountId, TrashFolder& trash) {
+        const std::string dataHome = UserDataHome();
+        if (dataHome.empty()) {
+            trash.state = NoTrash("the user has no home folder", {});
+            return;
+        }
+        // The data folder is the user's own choice: reached as it stands, and
+        // made when it is missing. What lies below it is not followed.
+        for (std::size_t slash = dataHome.find('/', 1); slash != std::string::npos;
+             slash = dataHome.find('/', slash + 1))
+            ::mkdir(dataHome.substr(0, slash).c_str(), 0700);
+        ::mkdir(dataHome.c_str(), 0700);
+        Fd home(::open(dataHome.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        bool homeIsMountId = false;
+        if (home.Valid() && MountOf(home.Get(), homeIsMountId) == mount && homeIsMountId == isMountId) {
+            const std::string shown = JoinPath(dataHome, "Trash");
+            Fd own;
+            trash.state = OwnFolder(home.Get(), "Trash", true, shown, own);
+            if (trash.state.result == Step::Result::Done)
+                trash.state = TrashParts(own.Get(), shown, trash.files, trash.info);
+            trash.place = TrashPlace{dataHome, "Trash", {}};
+            return;
+        }
+        const std::string top = MountPoint(mount, isMountId);
+        Fd topFd(top.empty() ? -1 : ::open(top.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        bool topIsMountId = false;
+        if (!topFd.Valid() || MountOf(topFd.Get(), topIsMountId) != mount) {
+            trash.state = NoTrash("the top folder of its file system cannot be found", top);
+            return;
+        }
+        const std::string uid = std::to_string(::geteuid());
+        // $topdir/.Trash/$uid, when .Trash is a real folder with the sticky
+        // bit (nobody may rename another's entries there) ...
+        struct stat st;
+        if (::fstatat(topFd.Get(), ".Trash", &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode) &&
+            (st.st_mode & S_ISVTX)) {
+            Fd shared(::openat(topFd.Get(), ".Trash", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat opened;
+            Fd own;
+            const std::string shown = JoinPath(JoinPath(top, ".Trash"), uid);
+            if (shared.Valid() && ::fstat(shared.Get(), &opened) == 0 && SameEntry(st, opened) &&
+                OwnFolder(shared.Get(), uid, true, shown, own).result == Step::Result::Done &&
+                TrashParts(own.Get(), shown, trash.files, trash.info).result == Step::Result::Done) {
+                trash.state = Done();
+                trash.place = TrashPlace{top, ".Trash/" + uid, {}};
+                return;
+            }
+        }
+        // ... else $topdir/.Trash-$uid.
+        const std::string name = ".Trash-" + uid;
+        const std::string shown = JoinPath(top, name);
+        Fd own;
+        trash.state = OwnFolder(topFd.Get(), name, true, shown, own);
+        if (trash.state.result == Step::Result::Done)
+            trash.state = TrashParts(own.Get(), shown, trash.files, trash.info);
+        trash.place = TrashPlace{top, name, {}};
+    }
+
+    std::string InfoName() const { return trashed.name + kInfoSuffix; }
+
+    // Reserves an info file and moves the entry into files/ under the same
+    // name, trying names until one is free in both.
+    Step MoveToTrash(TrashFolder& into, const std::string& absolutePath) {
+        const std::string info = TrashInfoText(absolutePath, DeletionDate());
+        for (int n = 1; n <= kTrashNames; ++n) {
+            const std::string candidate = TrashName(name, n);
+            const std::string infoName = candidate + kInfoSuffix;
+            const int fd =
+                ::openat(into.info.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            if (fd < 0) {
+                if (errno == EEXIST)
+                    continue;
+                return NoTrash("its info file cannot be made", JoinPath(into.place.base, into.place.within) + "/info",
+                               errno);
+            }
+            int error = WriteAll(fd, info);
+            if (::close(fd) != 0 && error == 0)
+                error = errno;
+            if (error != 0) {
+                ::unlinkat(into.info.Get(), infoName.c_str(), 0);
+                return NoTrash("its info file cannot be written",
+                               JoinPath(into.place.base, into.place.within) + "/info", error);
+            }
+            if (MoveToFreeName(folder.Get(), name.c_str(), into.files.Get(), candidate.c_str()) != 0) {
+                const int moveError = errno;
+                ::unlinkat(into.info.Get(), infoName.c_str(), 0);
+                if (moveError == EEXIST)
+                    continue; // a file without its info file: left alone, another name taken
+                if (moveError == EXDEV)
+                    return NoTrash("the Trash is on another file system", JoinPath(into.place.base, into.place.within));
+                return EntryFailed(moveError);
+            }
+            trash = &into;
+            trashed = into.place;
+            trashed.name = candidate;
+            return Done();
+        }
+        return NoTrash("no free name is left in the Trash", JoinPath(into.place.base, into.place.within));
+    }
 
     // Makes a staging folder under a name nobody took, and makes sure that what
     // it holds is that folder: anyone who may write the folder can put a folder
@@ -187,6 +465,7 @@ RemovalSite::~RemovalSite() = default;
 Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
     Held& h = *held_;
     h.LeaveStaging();
+    h.trash = nullptr;
     h.folder.Reset(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!h.folder.Valid())
         return WayFailed(errno);
@@ -229,6 +508,68 @@ Step RemovalSite::SetAside() {
     return Done();
 }
 
+Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
+    Held& h = *held_;
+    h.trash = nullptr;
+    h.trashed = TrashPlace{};
+    TrashFolder& trash = h.TrashOfFolder();
+    if (trash.state.result != Step::Result::Done)
+        return trash.state;
+    if (const Step moved = h.MoveToTrash(trash, absolutePath); moved.result != Step::Result::Done)
+        return moved;
+    if (TestSeams().setAside)
+        TestSeams().setAside(trash.files.Get(), h.trashed.name);
+    int error = 0;
+    if (!ReadFacts(trash.files.Get(), h.trashed.name, facts_, error))
+        facts_ = EntryFacts{};
+    return Done();
+}
+
+const TrashPlace& RemovalSite::Trashed() const {
+    static const TrashPlace none;
+    return held_->trash ? held_->trashed : none;
+}
+
+Step RemovalSite::OpenTrashed(const TrashPlace& place) {
+    Held& h = *held_;
+    h.trash = nullptr;
+    TrashFolder& trash = h.restoreTrash;
+    if (trash.place.base != place.base || trash.place.within != place.within || !trash.files.Valid()) {
+        trash.files.Reset(-1);
+        trash.info.Reset(-1);
+        trash.place = TrashPlace{place.base, place.within, {}};
+        Fd at(::open(place.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+        if (!at.Valid())
+            return WayFailed(errno);
+        std::string_view rest = place.within;
+        while (!rest.empty()) {
+            const auto slash = rest.find('/');
+            const std::string component(rest.substr(0, slash));
+            rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+            if (component.empty() || component == "." || component == "..")
+                return Step{Step::Result::NotPlain};
+            const int next = ::openat(at.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (next < 0)
+                return WayFailed(errno);
+            at.Reset(next);
+        }
+        for (auto [part, fd] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
+            const int opened = ::openat(at.Get(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (opened < 0)
+                return WayFailed(errno);
+            fd->Reset(opened);
+        }
+    }
+    if (place.name.find('/') != std::string::npos || place.name == "." || place.name == "..")
+        return Step{Step::Result::NotPlain};
+    int error = 0;
+    if (!ReadFacts(trash.files.Get(), place.name, facts_, error))
+        return WayFailed(error);
+    h.trash = &trash;
+    h.trashed = place;
+    return Done();
+}
+
 Step RemovalSite::Delete() {
     Held& h = *held_;
     if (::unlinkat(h.staging.Get(), h.name.c_str(), 0) != 0)
@@ -240,6 +581,14 @@ Step RemovalSite::Delete() {
 Step RemovalSite::PutBack(std::string_view name) {
     Held& h = *held_;
     const std::string to(name);
+    if (h.trash) {
+        // Out of the Trash; its info file goes only once the file is out.
+        if (MoveToFreeName(h.trash->files.Get(), h.trashed.name.c_str(), h.folder.Get(), to.c_str()) != 0)
+            return EntryFailed(errno);
+        ::unlinkat(h.trash->info.Get(), h.InfoName().c_str(), 0);
+        h.trash = nullptr;
+        return Done();
+    }
     if (MoveToFreeName(h.staging.Get(), h.name.c_str(), h.folder.Get(), to.c_str()) != 0)
         return EntryFailed(errno);
     h.aside = false;

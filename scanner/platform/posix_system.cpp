@@ -1,6 +1,7 @@
 // Drives, special folders, the current directory, the arguments, the system's
 // error texts and local time on POSIX.
 #include "Platform.h"
+#include "Removal.h"
 
 #include "Account.h"
 #include "Drives.h"
@@ -314,3 +315,25 @@ std::string SystemErrorText(int error) {
 }
 
 } // namespace fernwick
+
+namespace fernwick::platform {
+
+std::string UserDataHome() {
+    // Only an absolute $XDG_DATA_HOME counts, as the base directory
+    // specification says; otherwise ~/.local/share.
+    if (const std::string data = Env("XDG_DATA_HOME"); !data.empty() && data.front() == '/')
+        return data;
+    const std::string home = HomeFolder();
+    return home.empty() ? home : home + "/.local/share";
+}
+
+std::string LocalDateTimeNow() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char text[32] = {};
+    if (!::localtime_r(&now, &local) || std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &local) == 0)
+        return "1970-01-01T00:00:00";
+    return text;
+}
+
+} // namespace fernwick::platform
