@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +22,28 @@
 namespace fernwick::test {
 
 namespace fs = std::filesystem;
+
+#ifndef _WIN32
+// Sets an environment variable for a test, and puts back what was there.
+class EnvVar {
+public:
+    EnvVar(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvVar() {
+        if (old_)
+            setenv(name_, old_->c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+#endif
 
 // A temporary folder, removed with everything in it when the test ends.
 class TempTree {

@@ -276,25 +276,6 @@ TEST(PosixCurrentItem, IdentityAndTimesOfTheReportedFile) {
     EXPECT_NE(scan.s.CurrentFileScanned()[0], '\0');
 }
 
-class EnvVar {
-public:
-    EnvVar(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name))
-            old_ = old;
-        setenv(name, value.c_str(), 1);
-    }
-    ~EnvVar() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 TEST(PosixRoots, SpecialFolders) {
     TempTree home{".config/user-dirs.dirs=XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\n"};
     EnvVar h("HOME", home.Path());

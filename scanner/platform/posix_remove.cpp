@@ -495,6 +495,8 @@ Step RemovalSite::SetAside() {
     if (!h.staging.Valid())
         if (const Step made = h.MakeStaging(); made.result != Step::Result::Done)
             return made;
+    if (TestSeams().beforeMove)
+        TestSeams().beforeMove();
     if (MoveToFreeName(h.folder.Get(), h.name.c_str(), h.staging.Get(), h.name.c_str()) != 0)
         return EntryFailed(errno);
     h.aside = true;
@@ -515,6 +517,8 @@ Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
     TrashFolder& trash = h.TrashOfFolder();
     if (trash.state.result != Step::Result::Done)
         return trash.state;
+    if (TestSeams().beforeMove)
+        TestSeams().beforeMove();
     if (const Step moved = h.MoveToTrash(trash, absolutePath); moved.result != Step::Result::Done)
         return moved;
     if (TestSeams().setAside)

@@ -24,6 +24,9 @@ struct RemovalSeams {
     // Called once an entry stands in the staging folder (`staging`, its handle,
     // under `name`) and before it is read there: to change things in between.
     std::function<void(int staging, const std::string& name)> setAside;
+    // Called once the entry has passed its first check and before it is moved
+    // (to the staging folder or the Trash): to take it away in between.
+    std::function<void()> beforeMove;
 };
 RemovalSeams& TestSeams();
 

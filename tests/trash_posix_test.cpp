@@ -1,0 +1,489 @@
+// Removal into the freedesktop.org Trash, and the way back. Every case ends with
+// each file at its place or in a Trash with a valid info file: never lost,
+// never written through a link, never put over another file.
+#include "ScanFixture.h"
+#include "TestPlatform.h"
+
+#include "Trash.h"
+#include "platform/posix_support.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fernwick::test {
+namespace {
+
+class Seams {
+public:
+    explicit Seams(platform::RemovalSeams seams) { platform::TestSeams() = std::move(seams); }
+    ~Seams() { platform::TestSeams() = {}; }
+    Seams(const Seams&) = delete;
+    Seams& operator=(const Seams&) = delete;
+};
+
+std::string Slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A user's data folder of its own for each test, on the file system the
+// test trees are made on: its Trash is the home Trash.
+class Home {
+public:
+    Home() : xdg_("XDG_DATA_HOME", tree_.Path("data")) { fs::create_directories(tree_.Path("data")); }
+    std::string Trash(const std::string& rel = "") const { return tree_.Path("data/Trash" + rel); }
+    std::string Data() const { return tree_.Path("data"); }
+
+private:
+    TempTree tree_;
+    EnvVar xdg_;
+};
+
+// The entry a trashed file got, as an undo would find it in the journal.
+JournalEntry Entry(const Found& f, const RemoveOutcome& outcome) {
+    return JournalEntry{f.root, f.folder, f.name, f.id, 0, outcome.trashed};
+}
+
+RemoveOutcome Trash(const Found& f) {
+    return cSafeRemover(ProtectedPlaces(), Disposal::Trash).Remove(f.root, f.folder, f.name, f.id);
+}
+
+// The Path= and DeletionDate= of an info file, decoded.
+struct Info {
+    std::string path, date;
+};
+Info ReadInfo(const std::string& file) {
+    const std::string text = Slurp(file);
+    Info info;
+    EXPECT_TRUE(text.starts_with("[Trash Info]\n")) << text;
+    const auto p = text.find("\nPath="), d = text.find("\nDeletionDate=");
+    EXPECT_NE(p, std::string::npos);
+    EXPECT_NE(d, std::string::npos);
+    if (p == std::string::npos || d == std::string::npos)
+        return info;
+    EXPECT_TRUE(PercentDecodePath(text.substr(p + 6, text.find('\n', p + 1) - p - 6), info.path));
+    info.date = text.substr(d + 14, text.find('\n', d + 1) - d - 14);
+    return info;
+}
+
+TEST(TrashPercentEncoding, AwkwardNamesSurviveTheRoundTrip) {
+    const std::string cases[] = {
+        "/tmp/plain.tmp",    "/tmp/100% sure.tmp", "/tmp/a+b.tmp",       "/tmp/line\nbreak.tmp",
+        "/tmp/\xff\xfe.tmp", "/tmp/Grüße.tmp",     "/tmp/tab\there#?&=", "/tmp/[brackets]*.chk",
+    };
+    for (const std::string& path : cases) {
+        const std::string text = PercentEncodePath(path);
+        // Only what a URI carries as it is, and the separators.
+        for (char c : text)
+            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) ||
+                        std::string_view("-_.~/%").find(c) != std::string_view::npos)
+                << text;
+        std::string back;
+        EXPECT_TRUE(PercentDecodePath(text, back));
+        EXPECT_EQ(back, path);
+    }
+    EXPECT_EQ(PercentEncodePath("/a b/c+d%"), "/a%20b/c%2Bd%25");
+    std::string bytes;
+    for (const char* bad : {"%", "%4", "%zz", "a%g1"})
+        EXPECT_FALSE(PercentDecodePath(bad, bytes)) << bad;
+}
+
+TEST(TrashPosix, AFileGoesToTheHomeTrashWithItsInfoFileAndComesBack) {
+    Home home;
+    const std::string awkward = "100% a+b\n" + AwkwardFileName() + ".tmp";
+    TempTree tree{"sub/" + awkward + "=junk", "sub/keep.txt=keep"};
+    const Found found = ScanFor(tree.Path(), "*.tmp").at("sub/" + awkward);
+
+    const RemoveOutcome out = Trash(found);
+    ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
+    EXPECT_FALSE(tree.Exists("sub/" + awkward));
+    EXPECT_EQ(out.trashed.base, home.Data());
+    EXPECT_EQ(out.trashed.within, "Trash");
+    EXPECT_EQ(out.trashed.name, awkward);
+    EXPECT_EQ(Slurp(home.Trash("/files/" + awkward)), "junk");
+    const Info info = ReadInfo(home.Trash("/info/" + awkward + ".trashinfo"));
+    EXPECT_EQ(info.path, fs::canonical(tree.Path("sub")).string() + "/" + awkward);
+    EXPECT_EQ(info.date.size(), 19u) << info.date; // YYYY-MM-DDThh:mm:ss
+    EXPECT_EQ(info.date[10], 'T');
+    for (const char* folder : {"", "/files", "/info"})
+        EXPECT_EQ(fs::status(home.Trash(folder)).permissions() & fs::perms::all, fs::perms::owner_all) << folder;
+
+    const RestoreOutcome back = RestoreTrashed(Entry(found, out));
+    EXPECT_EQ(back.result, RestoreResult::Restored) << Describe(back);
+    EXPECT_EQ(Slurp(tree.Path("sub/" + awkward)), "junk");
+    EXPECT_TRUE(Names(home.Trash("/files")).empty());
+    EXPECT_TRUE(Names(home.Trash("/info")).empty());
+}
+
+// A name taken in the Trash, by a file or by an info file of its own, is never
+// overwritten: the file takes the next free name.
+TEST(TrashPosix, TakenNamesInTheTrashAreNeverOverwritten) {
+    Home home;
+    fs::create_directories(home.Trash("/files"));
+    fs::create_directories(home.Trash("/info"));
+    fs::permissions(home.Trash(), fs::perms::owner_all);
+    std::ofstream(home.Trash("/info/x.tmp.trashinfo")) << "someone's";
+    std::ofstream(home.Trash("/files/x.tmp.2")) << "stray";
+    TempTree tree{"a/x.tmp=first", "b/x.tmp=second"};
+    auto found = ScanFor(tree.Path(), "*.tmp");
+
+    const RemoveOutcome first = Trash(found.at("a/x.tmp")), second = Trash(found.at("b/x.tmp"));
+    ASSERT_EQ(first.result, RemoveResult::Removed) << Describe(first);
+    ASSERT_EQ(second.result, RemoveResult::Removed) << Describe(second);
+    // x.tmp's info file and x.tmp.2's file are someone else's.
+    EXPECT_EQ(first.trashed.name, "x.tmp.3");
+    EXPECT_EQ(second.trashed.name, "x.tmp.4");
+    EXPECT_EQ(Slurp(home.Trash("/info/x.tmp.trashinfo")), "someone's");
+    EXPECT_EQ(Slurp(home.Trash("/files/x.tmp.2")), "stray");
+    EXPECT_EQ(Slurp(home.Trash("/files/" + first.trashed.name)), "first");
+    EXPECT_EQ(Slurp(home.Trash("/files/" + second.trashed.name)), "second");
+    EXPECT_NE(first.trashed.name, second.trashed.name);
+    EXPECT_EQ(ReadInfo(home.Trash("/info/" + second.trashed.name + ".trashinfo")).path,
+              fs::canonical(tree.Path("b")).string() + "/x.tmp");
+}
+
+// A name of 255 bytes: the info file's name would pass the limit, so the name
+// in the Trash is cut short (not inside a character); Path= keeps it whole.
+TEST(TrashPosix, ALongNameIsShortenedInTheTrashAndKeptWholeInItsInfoFile) {
+    Home home;
+    std::string name;
+    while (name.size() < 251)
+        name += "ä";
+    name = name.substr(0, 250) + ".tmp";
+    if (name.size() > 255)
+        name = name.substr(name.size() - 255);
+    ASSERT_LE(name.size(), 255u);
+    TempTree tree{name + "=long"};
+    const Found found = ScanFor(tree.Path(), "*.tmp").begin()->second;
+    const RemoveOutcome out = Trash(found);
+    ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
+    EXPECT_LE(out.trashed.name.size() + 10, 255u);
+    const std::vector<std::string> infos = Names(home.Trash("/info"));
+    ASSERT_EQ(infos.size(), 1u);
+    EXPECT_EQ(ReadInfo(home.Trash("/info/" + infos[0])).path, fs::canonical(tree.Path()).string() + "/" + found.name);
+    // Cut between characters: what is left is whole UTF-8.
+    EXPECT_EQ(out.trashed.name.size() % 2, 0u) << out.trashed.name;
+    EXPECT_EQ(RestoreTrashed(Entry(found, out)).result, RestoreResult::Restored);
+    EXPECT_EQ(Slurp(tree.Path(found.name)), "long");
+}
+
+// A Trash folder that is a link, or that another user owns, is refused: the
+// file keeps its place and nothing is written where the link leads.
+TEST(TrashPosix, ATrashFolderThatIsALinkOrAnotherUsersIsRefused) {
+    struct Case {
+        const char* what;
+        std::function<void(const Home&, const TempTree& elsewhere)> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"Trash a link", [](const Home& h, const TempTree& e) { fs::create_directory_symlink(e.Path(), h.Trash()); },
+         "the Trash folder is a link"},
+        {"files a link",
+         [](const Home& h, const TempTree& e) {
+             fs::create_directory(h.Trash());
+             fs::permissions(h.Trash(), fs::perms::owner_all);
+             fs::create_directory_symlink(e.Path(), h.Trash("/files"));
+         },
+         "the Trash folder is a link"},
+        {"info a link",
+         [](const Home& h, const TempTree& e) {
+             fs::create_directories(h.Trash("/files"));
+             fs::permissions(h.Trash(), fs::perms::owner_all);
+             fs::permissions(h.Trash("/files"), fs::perms::owner_all);
+             fs::create_directory_symlink(e.Path(), h.Trash("/info"));
+         },
+         "the Trash folder is a link"},
+        {"others may write",
+         [](const Home& h, const TempTree&) {
+             fs::create_directory(h.Trash());
+             fs::permissions(h.Trash(), fs::perms::all);
+         },
+         "the Trash folder may be written by others"},
+        {"another user's",
+         [](const Home& h, const TempTree&) {
+             fs::create_directory(h.Trash());
+             fs::permissions(h.Trash(), fs::perms::owner_all);
+             if (::chown(h.Trash().c_str(), ::geteuid() == 0 ? 65534 : 0, 0) != 0)
+                 fs::remove(h.Trash()); // nobody else's to give away: the case cannot be set up
+         },
+         "the Trash folder belongs to another user"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        TempTree elsewhere;
+        c.plant(home, elsewhere);
+        if (!fs::exists(fs::symlink_status(home.Trash())))
+            continue;
+        TempTree tree{"f.tmp=junk"};
+        const Found found = ScanFor(tree.Path(), "*.tmp").at("f.tmp");
+        const RemoveOutcome out = Trash(found);
+        EXPECT_EQ(out.result, RemoveResult::NoTrash);
+        EXPECT_NE(Describe(out).find(c.reason), std::string::npos) << Describe(out);
+        EXPECT_EQ(Slurp(tree.Path("f.tmp")), "junk");
+        EXPECT_TRUE(Names(elsewhere.Path()).empty());
+        EXPECT_TRUE(out.trashed.Empty());
+    }
+}
+
+// The file leaves its name between its check and the move; or someone swaps
+// another file into the Trash in its place right after the move. Either way
+// nothing is lost, and the info file goes again.
+TEST(TrashPosix, AFileThatVanishesOrIsSwappedIsNotTrashedAndLeavesNoInfoFile) {
+    {
+        Home home;
+        TempTree tree{"f.tmp=junk"};
+        const Found found = ScanFor(tree.Path(), "*.tmp").at("f.tmp");
+        Seams seams({.beforeMove = [&] { fs::rename(tree.Path("f.tmp"), tree.Path("moved")); }});
+        const RemoveOutcome out = Trash(found);
+        EXPECT_EQ(out.result, RemoveResult::Gone) << Describe(out);
+        EXPECT_EQ(Slurp(tree.Path("moved")), "junk");
+        EXPECT_TRUE(Names(home.Trash("/info")).empty());
+        EXPECT_TRUE(Names(home.Trash("/files")).empty());
+    }
+    {
+        Home home;
+        TempTree tree{"f.tmp=found", "decoy=decoy"};
+        const Found found = ScanFor(tree.Path(), "*.tmp").at("f.tmp");
+        Seams seams({.setAside = [&](int files, const std::string& name) {
+            ASSERT_EQ(::renameat2(files, name.c_str(), AT_FDCWD, tree.Path("decoy").c_str(), RENAME_EXCHANGE), 0);
+        }});
+        const RemoveOutcome out = Trash(found);
+        EXPECT_EQ(out.result, RemoveResult::Replaced) << Describe(out);
+        // The decoy went back to the free name; the found file is where the
+        // decoy stood. Nothing stays in the Trash.
+        EXPECT_EQ(Slurp(tree.Path("f.tmp")), "decoy");
+        EXPECT_EQ(Slurp(tree.Path("decoy")), "found");
+        EXPECT_TRUE(Names(home.Trash("/info")).empty());
+        EXPECT_TRUE(Names(home.Trash("/files")).empty());
+    }
+}
+
+// An undo brings back only what is still the file moved to the Trash, to a
+// place that is free, in a folder that still exists; the rest stays in the
+// Trash and is reported. The journal carries it across a restart.
+TEST(TrashPosix, UndoAfterARestartRestoresOnlyWhatItSafelyCan) {
+    Home home;
+    TempTree tree{"ok/a.tmp=a", "taken/b.tmp=b", "gone/c.tmp=c", "swapped/d.tmp=d", "e.tmp=e"};
+    auto found = ScanFor(tree.Path(), "*.tmp");
+    const std::string journalPath = home.Data() + "/fernwick/last-removal.journal";
+    {
+        cRemovalJournal journal(journalPath);
+        ASSERT_TRUE(journal.Begin()) << journal.Problem();
+        cSafeRemover remover(ProtectedPlaces(), Disposal::Trash);
+        for (const char* rel : {"ok/a.tmp", "taken/b.tmp", "gone/c.tmp", "swapped/d.tmp", "e.tmp"}) {
+            const Found& f = found.at(rel);
+            const RemoveOutcome out = remover.Remove(f.root, f.folder, f.name, f.id);
+            ASSERT_EQ(out.result, RemoveResult::Removed) << rel << ": " << Describe(out);
+            ASSERT_TRUE(journal.Add(JournalEntry{f.root, f.folder, f.name, f.id, 1, out.trashed}));
+        }
+        ASSERT_TRUE(journal.Finish()) << journal.Problem();
+    }
+    std::ofstream(tree.Path("taken/b.tmp")) << "new";
+    fs::remove_all(tree.Path("gone"));
+    // Another file under d.tmp's name in the Trash, and e.tmp left the Trash.
+    fs::rename(home.Trash("/files/d.tmp"), tree.Path("d-elsewhere"));
+    std::ofstream(home.Trash("/files/d.tmp")) << "impostor";
+    fs::remove(home.Trash("/files/e.tmp"));
+
+    cRemovalJournal journal(journalPath); // as a new run of the program
+    std::vector<JournalEntry> entries;
+    ASSERT_TRUE(journal.Load(entries)) << journal.Problem();
+    ASSERT_EQ(entries.size(), 5u);
+    std::map<std::string, RestoreResult> results;
+    for (const JournalEntry& e : entries)
+        results[e.name] = RestoreTrashed(e).result;
+    const std::map<std::string, RestoreResult> expected = {{"a.tmp", RestoreResult::Restored},
+                                                           {"b.tmp", RestoreResult::PlaceTaken},
+                                                           {"c.tmp", RestoreResult::FolderGone},
+                                                           {"d.tmp", RestoreResult::NotInTrash},
+                                                           {"e.tmp", RestoreResult::NotInTrash}};
+    EXPECT_EQ(results, expected);
+    EXPECT_EQ(Slurp(tree.Path("ok/a.tmp")), "a");
+    EXPECT_EQ(Slurp(tree.Path("taken/b.tmp")), "new");
+    EXPECT_EQ(Slurp(home.Trash("/files/b.tmp")), "b");
+    EXPECT_TRUE(fs::exists(home.Trash("/info/b.tmp.trashinfo")));
+    EXPECT_FALSE(tree.Exists("gone"));
+    EXPECT_EQ(Slurp(home.Trash("/files/c.tmp")), "c");
+    EXPECT_EQ(Slurp(home.Trash("/files/d.tmp")), "impostor");
+    EXPECT_FALSE(fs::exists(home.Trash("/info/a.tmp.trashinfo")));
+    // A journal entry survives any bytes in its names.
+    ASSERT_TRUE(journal.Replace({entries[1]}));
+    ASSERT_TRUE(journal.Load(entries));
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "b.tmp");
+    EXPECT_EQ(entries[0].place.name, "b.tmp");
+}
+
+TEST(TrashPosix, AJournalThatIsNotOursOrDamagedIsReported) {
+    TempTree tree{"notours=hello\n", "damaged=fernwick removal journal 1\nbroken\nline\n",
+                  "cut=fernwick removal journal 1\n%2Ftmp\tx"};
+    std::vector<JournalEntry> entries;
+    for (const char* name : {"notours", "damaged"}) {
+        cRemovalJournal journal(tree.Path(name));
+        EXPECT_FALSE(journal.Load(entries)) << name;
+        EXPECT_FALSE(journal.Problem().empty());
+    }
+    // A last line cut short by a crash is passed over; a missing journal is empty.
+    for (const char* name : {"cut", "missing"}) {
+        cRemovalJournal journal(tree.Path(name));
+        EXPECT_TRUE(journal.Load(entries)) << name << ": " << journal.Problem();
+        EXPECT_TRUE(entries.empty());
+    }
+}
+
+// Another program that reads the Trash sees the file at its original place.
+TEST(TrashPosix, TrashCliListsWhatWasTrashed) {
+    if (std::system("command -v trash-list >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    Home home; // trash-list reads $XDG_DATA_HOME/Trash
+    TempTree tree{"with space+%.tmp=junk"};
+    const Found found = ScanFor(tree.Path(), "*.tmp").at("with space+%.tmp");
+    ASSERT_EQ(Trash(found).result, RemoveResult::Removed);
+    const std::string out = tree.Path("listed");
+    ASSERT_EQ(std::system(("trash-list >'" + out + "' 2>&1").c_str()), 0) << Slurp(out);
+    EXPECT_NE(Slurp(out).find(fs::canonical(tree.Path()).string() + "/with space+%.tmp"), std::string::npos)
+        << Slurp(out);
+}
+
+// Mounts a small tmpfs, standing for another file system: root only.
+class Tmpfs {
+public:
+    explicit Tmpfs(const std::string& options) {
+        mounted_ = ::mount("fernwick-test", tree_.Path().c_str(), "tmpfs", 0, options.c_str()) == 0;
+    }
+    ~Tmpfs() {
+        if (mounted_)
+            ::umount2(tree_.Path().c_str(), MNT_DETACH);
+    }
+    bool Mounted() const { return mounted_; }
+    std::string Path(const std::string& rel = "") const { return tree_.Path() + rel; }
+
+private:
+    TempTree tree_;
+    bool mounted_ = false;
+};
+
+// A file on another file system goes to that file system's own Trash: the
+// shared .Trash/$uid when .Trash is a real folder with the sticky bit, else
+// .Trash-$uid. Never to the home Trash across file systems.
+TEST(TrashPosix, AFileOnAnotherFileSystemGoesToThatFileSystemsTrash) {
+    struct Case {
+        const char* what;
+        std::function<void(const Tmpfs&)> plant;
+        std::string trash; // below the mount
+    };
+    const std::string uid = std::to_string(::geteuid());
+    const Case cases[] = {
+        {"no .Trash", [](const Tmpfs&) {}, "/.Trash-" + uid},
+        {"sticky .Trash",
+         [](const Tmpfs& m) {
+             fs::create_directory(m.Path("/.Trash"));
+             ::chmod(m.Path("/.Trash").c_str(), 01777);
+         },
+         "/.Trash/" + uid},
+        {".Trash without the sticky bit",
+         [](const Tmpfs& m) {
+             fs::create_directory(m.Path("/.Trash"));
+             ::chmod(m.Path("/.Trash").c_str(), 0777);
+         },
+         "/.Trash-" + uid},
+        {".Trash a link",
+         [](const Tmpfs& m) {
+             fs::create_directory(m.Path("/real"));
+             ::chmod(m.Path("/real").c_str(), 01777);
+             fs::create_directory_symlink("real", m.Path("/.Trash"));
+         },
+         "/.Trash-" + uid},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Home home;
+        Tmpfs mount("size=1m,mode=0755");
+        if (!mount.Mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        c.plant(mount);
+        fs::create_directories(mount.Path("/sub"));
+        std::ofstream(mount.Path("/sub/f.tmp")) << "junk";
+        const Found found = ScanFor(mount.Path(), "*.tmp").at("sub/f.tmp");
+        const RemoveOutcome out = Trash(found);
+        ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
+        EXPECT_EQ(out.trashed.base, mount.Path());
+        EXPECT_EQ("/" + out.trashed.within, c.trash);
+        EXPECT_EQ(Slurp(mount.Path(c.trash + "/files/f.tmp")), "junk");
+        EXPECT_EQ(ReadInfo(mount.Path(c.trash + "/info/f.tmp.trashinfo")).path, mount.Path("/sub/f.tmp"));
+        EXPECT_FALSE(fs::exists(home.Trash()));
+        EXPECT_EQ(RestoreTrashed(Entry(found, out)).result, RestoreResult::Restored);
+        EXPECT_EQ(Slurp(mount.Path("/sub/f.tmp")), "junk");
+    }
+}
+
+// A full Trash file system, and a Trash whose info folder cannot be written:
+// the file stays where it is, with the reason.
+TEST(TrashPosix, AFullOrUnwritableTrashLeavesTheFileInPlace) {
+    {
+        Home home;
+        Tmpfs mount("size=64k,mode=0755");
+        if (!mount.Mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        std::ofstream(mount.Path("/f.tmp")) << "junk";
+        const Found found = ScanFor(mount.Path(), "*.tmp").at("f.tmp");
+        // Fill it up, Trash folders made beforehand.
+        fs::create_directories(mount.Path("/.Trash-" + std::to_string(::geteuid()) + "/files"));
+        fs::create_directories(mount.Path("/.Trash-" + std::to_string(::geteuid()) + "/info"));
+        for (const char* folder : {"", "/files", "/info"})
+            ::chmod(mount.Path("/.Trash-" + std::to_string(::geteuid()) + folder).c_str(), 0700);
+        {
+            std::ofstream filler(mount.Path("/filler"), std::ios::binary);
+            const std::string block(4096, 'x');
+            for (int i = 0; i < 64 && filler; ++i)
+                filler << block;
+        }
+        const RemoveOutcome out = Trash(found);
+        EXPECT_EQ(out.result, RemoveResult::NoTrash) << Describe(out);
+        EXPECT_NE(Describe(out).find("info file"), std::string::npos) << Describe(out);
+        EXPECT_EQ(Slurp(mount.Path("/f.tmp")), "junk");
+        EXPECT_TRUE(Names(mount.Path("/.Trash-" + std::to_string(::geteuid()) + "/info")).empty());
+    }
+    // Permissions do not bind root: the unwritable info folder is tried by an
+    // ordinary user, in a child.
+    TempTree tree;
+    if (::geteuid() == 0 && ::chown(tree.Path().c_str(), 65534, 65534) != 0)
+        GTEST_SKIP() << "cannot hand a folder to another user";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(10);
+        ::setenv("XDG_DATA_HOME", (tree.Path() + "/data").c_str(), 1);
+        fs::create_directories(tree.Path("data/Trash/files"));
+        fs::create_directories(tree.Path("data/Trash/info"));
+        for (const char* folder : {"data/Trash", "data/Trash/files"})
+            ::chmod(tree.Path(folder).c_str(), 0700);
+        ::chmod(tree.Path("data/Trash/info").c_str(), 0500);
+        std::ofstream(tree.Path("f.tmp")) << "junk";
+        const Found found = ScanFor(tree.Path(), "*.tmp").at("f.tmp");
+        const RemoveOutcome out = Trash(found);
+        const bool ok = out.result == RemoveResult::NoTrash && Describe(out).find("info file") != std::string::npos &&
+                        Slurp(tree.Path("f.tmp")) == "junk" && Names(tree.Path("data/Trash/files")).empty();
+        ::_exit(ok ? 0 : 11);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+}
+
+} // namespace
+} // namespace fernwick::test
