@@ -20,13 +20,13 @@ Kind KindFromMode(mode_t mode);
 struct RemovalSeams {
     // The names staging folders are tried under, one per call, instead of
     // random ones: to plant something under them first.
-    std::function<std::string()> stagingName;
+    std::function<std::string()> stagingName = {};
     // Called once an entry stands in the staging folder (`staging`, its handle,
     // under `name`) and before it is read there: to change things in between.
-    std::function<void(int staging, const std::string& name)> setAside;
+    std::function<void(int staging, const std::string& name)> setAside = {};
     // Called once the entry has passed its first check and before it is moved
     // (to the staging folder or the Trash): to take it away in between.
-    std::function<void()> beforeMove;
+    std::function<void()> beforeMove = {};
 };
 RemovalSeams& TestSeams();
 
