@@ -94,6 +94,10 @@ public:
     const QString& RemovalLogFile() const { return removalLogPath_; }
     void SetRemovalLogFile(const QString& path) { removalLogPath_ = path; }
     static QString DefaultRemovalLogPath();
+    // The journal of the last removal, which "Undo Last Removal" reads: in the
+    // per-user data folder, shared with fernwick-scan --undo.
+    const std::string& JournalFile() const { return journalPath_; }
+    void SetJournalFile(const std::string& path);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -168,6 +172,9 @@ private:
     // no action.
     void HoldControls(bool hold);
     void ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal);
+    void UndoButton_Click();
+    // Offers "Undo Last Removal" when the journal holds files to bring back.
+    void UpdateUndo();
 
     // Form1Settings.cpp
     void Check1_Click();
@@ -180,6 +187,7 @@ private:
     void Combo7_Change();
     void Command14_Click();
     void ProtectedPlaces_Click();
+    void MoveToTrash_Click();
     QString BrowseForFolder();
     void Lock(cLockableComboBox* box, bool locked, const QColor& color);
     QColor ButtonFace() const;
@@ -206,8 +214,10 @@ private:
     std::string lastFile_, lastPath_;
     bool anyFile_ = false;
     QString removalLogPath_;
-    // A removal in progress: how far it has come, for the status bar.
+    std::string journalPath_;
+    // A removal or an undo in progress: how far it has come, for the status bar.
     bool removing_ = false;
+    bool restoring_ = false;
     std::size_t removalDone_ = 0, removalTotal_ = 0;
     std::vector<std::pair<QWidget*, bool>> held_;
     // When the scan started, on a clock that never goes back.
@@ -272,11 +282,13 @@ private:
     QPushButton* Command11 = nullptr;
     QPushButton* Command12 = nullptr;
     QPushButton* Command13 = nullptr;
+    QPushButton* UndoButton = nullptr;
 
     // Page 3, Settings
     cLockableComboBox* Combo1 = nullptr;
     QPushButton* Command14 = nullptr;
     QPushButton* ProtectedPlacesButton = nullptr;
+    QCheckBox* MoveToTrashCheck = nullptr;
     QListWidget* List1 = nullptr;
     QCheckBox* Check3 = nullptr;
     QCheckBox* Check4 = nullptr;

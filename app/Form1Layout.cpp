@@ -356,6 +356,10 @@ void Form1::CreateResultPage(QWidget* page) {
     PlaceOnPage(Command11, 120, 4080, 1575, 375);
     Command12 = Button(page, "Command12", QStringLiteral("Remove Selected"));
     PlaceOnPage(Command12, 1800, 4080, 1575, 375);
+    UndoButton = Button(page, "UndoButton", QStringLiteral("&Undo Last Removal"));
+    PlaceOnPage(UndoButton, 3480, 4080, 1575, 375);
+    UndoButton->setToolTip(QStringLiteral("Moves the files of the last removal back from the Trash"));
+    UndoButton->setEnabled(false);
     Command13 = Button(page, "Command13", QStringLiteral("Finish"));
     PlaceOnPage(Command13, 5160, 4080, 1335, 375);
     ApplyListColumns();
@@ -371,7 +375,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
     PlaceOnPage(options, 120, 480, 6420, 3915);
 
     auto* path = Frame(options, QStringLiteral("Path && Attributes"), false);
-    path->setGeometry(Twips(120, 240, 3495, 3540));
+    // 285 twips shorter than designed, and File Attributes with it: the room
+    // below holds what "Remove Selected" does with a file.
+    path->setGeometry(Twips(120, 240, 3495, 3540 - 285));
     // The two captions are 240 twips high, not 255, so that they end where the
     // control below them begins.
     Caption(path, QStringLiteral("Search Path:"), Twips(120, 240, 1575, 240));
@@ -391,7 +397,7 @@ void Form1::CreateSettingsPage(QWidget* page) {
     Caption(path, QStringLiteral("File Attributes:"), Twips(120, 1200, 1575, 240));
     List1 = Named(new QListWidget(path), "List1");
     List1->setSortingEnabled(false);
-    List1->setGeometry(Twips(120, 1440, 3255, 2010));
+    List1->setGeometry(Twips(120, 1440, 3255, 2010 - 285));
 
     auto* drives = Frame(options, QStringLiteral("Drive Type"), false);
     drives->setGeometry(Twips(3720, 240, 2595, 1995));
@@ -431,6 +437,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
     Combo7->setGeometry(Twips(1560, 1050, 900, 315));
     // A depth is a whole number of levels (0: no limit), as the scanner takes it.
     Combo7->setValidator(new QIntValidator(0, 32767, Combo7));
+    MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", QStringLiteral("Move removed files to the Trash"), true);
+    MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
+    MoveToTrashCheck->setToolTip(QStringLiteral("Removed files go to the Trash, from where they can be restored"));
     KeepPlainType(options);
 }
 

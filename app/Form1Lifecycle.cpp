@@ -3,6 +3,9 @@
 // closes.
 #include "Form1.h"
 
+#include "ScanSettings.h"
+#include "Trash.h"
+
 #include "RunStep.h"
 #include "About.h"
 #include "DefaultPatterns.h"
@@ -78,6 +81,7 @@ void Form1::ConnectHandlers() {
     connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
     connect(Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
     connect(Command13, &QPushButton::clicked, this, &Form1::Command13_Click);
+    connect(UndoButton, &QPushButton::clicked, this, &Form1::UndoButton_Click);
     connect(Label15, &cLinkLabel::clicked, this, &Form1::Label15_Click);
 
     connect(Check1, &QCheckBox::stateChanged, this, &Form1::Check1_Click);
@@ -90,6 +94,8 @@ void Form1::ConnectHandlers() {
     connect(Combo7, &QComboBox::editTextChanged, this, &Form1::Combo7_Change);
     connect(Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
     connect(ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::ProtectedPlaces_Click);
+    // clicked, not stateChanged: only the user's own change is stored.
+    connect(MoveToTrashCheck, &QCheckBox::clicked, this, &Form1::MoveToTrash_Click);
 
     // Esc belongs to the window whichever control has the focus; an open list or
     // dialog takes its own Esc first, since it holds the keyboard.
@@ -110,6 +116,9 @@ void Form1::Form_Load() {
     pump_.SetBeforePass([this] { FlushScanView(); });
     control_ = std::make_unique<cScanControl>(*SCANDIR);
     removalLogPath_ = DefaultRemovalLogPath();
+    RunStep([&] { MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings)); });
+    // The journal outlives the run: an undo works after a restart.
+    SetJournalFile(cRemovalJournal::DefaultPath());
 
     for (int page = kScanPage; page < kPageCount; ++page)
         SSTab1->SetPageShown(page, false);

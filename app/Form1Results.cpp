@@ -2,11 +2,13 @@
 // finishing; and "Open List" on the Status page, which opens that log.
 #include "Form1.h"
 
+#include "FileNames.h"
 #include "NumberText.h"
 #include "Removal.h"
 #include "RemovalLog.h"
 #include "Widgets.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -21,6 +23,14 @@ namespace {
 // the system's reason.
 QString LogUnwritable(const QString& path, const QString& why) {
     return QStringLiteral("The removal log could not be written:\n%1\n%2").arg(QDir::toNativeSeparators(path), why);
+}
+
+// The journal of the last removal could not be kept: the files are in the
+// Trash all the same, where the file manager can restore them.
+QString JournalUnwritable(const std::string& path, const std::string& why) {
+    return QStringLiteral("The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the Trash, "
+                          "from where the file manager can restore them.")
+        .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
 }
 
 } // namespace
@@ -46,7 +56,8 @@ void Form1::Command12_Click() {
         return services_.boxes.Show(this, question, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Question,
                                     cMessageBoxes::Buttons::YesNo) == cMessageBoxes::Answer::Yes;
     };
-    cRemoval removal(found_, removalLogPath_, locale(), hooks);
+    const Disposal disposal = MoveToTrashCheck->isChecked() ? Disposal::Trash : Disposal::Delete;
+    cRemoval removal(found_, removalLogPath_, locale(), hooks, disposal, journalPath_);
 
     RemovalTally tally;
     if (results_->rowCount() > 0 &&
@@ -68,6 +79,7 @@ void Form1::Command12_Click() {
         NUMBYTES->setText(PlainNumber(bytesFound_));
     }
     ShowRemovalTally(tally, removal);
+    UpdateUndo();
 }
 
 void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal) {
@@ -85,6 +97,68 @@ void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal)
                    .arg(QDir::toNativeSeparators(removalLogPath_), removal.LogProblem()));
     else if (!removal.LogProblem().isEmpty() && !removal.Asked())
         Inform(LogUnwritable(removalLogPath_, removal.LogProblem()));
+    if (!tally.journalProblem.empty())
+        Inform(JournalUnwritable(journalPath_, tally.journalProblem));
+}
+
+void Form1::SetJournalFile(const std::string& path) {
+    journalPath_ = path;
+    UpdateUndo();
+}
+
+void Form1::UpdateUndo() {
+    std::vector<JournalEntry> entries;
+    cRemovalJournal journal(journalPath_);
+    UndoButton->setEnabled(!journalPath_.empty() && journal.Load(entries) && !entries.empty());
+}
+
+void Form1::UndoButton_Click() {
+    cRemoval::Hooks hooks;
+    hooks.progress = [this](std::size_t done, std::size_t total) {
+        removalDone_ = done;
+        removalTotal_ = total;
+        pump_.RunPending();
+    };
+    cRemoval removal(found_, removalLogPath_, locale(), hooks, Disposal::Trash, journalPath_);
+    HoldControls(true);
+    restoring_ = true;
+    const RestoreTally tally = removal.Restore();
+    restoring_ = false;
+    HoldControls(false);
+
+    // The files come back to the list, unticked, as they were found.
+    double bytes = 0;
+    for (const JournalEntry& e : tally.restored) {
+        found_.Append(e.root, e.folder, e.name, e.size, e.identity);
+        bytes += static_cast<double>(e.size);
+    }
+    if (!tally.restored.empty()) {
+        results_->Flush();
+        scanList_->Flush();
+        bytesFound_ += bytes;
+        NUMBYTES->setText(PlainNumber(bytesFound_));
+    }
+    StatusBar1->SetPanelText(2, QStringLiteral("Restored from the Trash : %1 Files").arg(tally.restored.size()));
+    if (!tally.journalProblem.empty())
+        Inform(JournalUnwritable(journalPath_, tally.journalProblem));
+    if (!tally.notRestored.empty()) {
+        QString text = QStringLiteral("[ %1] Files not Restored...\n").arg(tally.notRestored.size());
+        // The first few by name; the log has them all.
+        constexpr std::size_t kShown = 10;
+        for (std::size_t i = 0; i < tally.notRestored.size() && i < kShown; ++i) {
+            const auto& n = tally.notRestored[i];
+            text += QStringLiteral("\n%1: %2")
+                        .arg(QDir::toNativeSeparators(FileNameText(n.entry.folder) + QLatin1Char('/') +
+                                                      FileNameText(n.entry.name)),
+                             QString::fromStdString(n.reason));
+        }
+        if (tally.notRestored.size() > kShown)
+            text += QStringLiteral("\n...");
+        Inform(text);
+    }
+    if (removal.LogProblem().size() > 0)
+        Inform(LogUnwritable(removalLogPath_, removal.LogProblem()));
+    UpdateUndo();
 }
 
 void Form1::HoldControls(bool hold) {

@@ -165,7 +165,8 @@ void Form1::SCANDIR_CurrentFolder(const std::string& Path) {
 
 void Form1::FlushScanView() {
     if (removing_) {
-        StatusBar1->SetPanelText(2, QStringLiteral("Removing files ... %1 of %2")
+        StatusBar1->SetPanelText(2, (restoring_ ? QStringLiteral("Restoring files ... %1 of %2")
+                                                : QStringLiteral("Removing files ... %1 of %2"))
                                         .arg(locale().toString(static_cast<qulonglong>(removalDone_)),
                                              locale().toString(static_cast<qulonglong>(removalTotal_))));
         return;

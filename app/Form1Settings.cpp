@@ -119,6 +119,12 @@ void Form1::ProtectedPlaces_Click() {
                    .arg(services_.settings.Location(), problem));
 }
 
+void Form1::MoveToTrash_Click() {
+    QString problem;
+    if (!SaveMoveToTrash(services_.settings, MoveToTrashCheck->isChecked(), problem))
+        Inform(QStringLiteral("The setting could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
+}
+
 QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, QStringLiteral("Select Directory")); }
 
 } // namespace fernwick

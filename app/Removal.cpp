@@ -10,8 +10,17 @@
 
 namespace fernwick {
 
-cRemoval::cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks)
-    : store_(store), locale_(locale), hooks_(std::move(hooks)) {
+namespace {
+
+// The last value of a record: what happens to the file.
+constexpr std::string_view kToTrash = "MOVED TO THE TRASH";
+constexpr std::string_view kRestored = "RESTORED FROM THE TRASH";
+
+} // namespace
+
+cRemoval::cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks,
+                   Disposal disposal, std::string journalPath)
+    : store_(store), locale_(locale), hooks_(std::move(hooks)), disposal_(disposal), journal_(std::move(journalPath)) {
     QDir().mkpath(QFileInfo(logPath).path());
     if (!log_.Open(FileNameBytes(logPath)))
         logProblem_ = QString::fromStdString(log_.ErrorText());
@@ -37,15 +46,19 @@ const std::string& cRemoval::Stamp(const std::string& name, const std::string& f
         date_ = DateText(locale_, now.date()).toStdString();
         time_ = TimeText(locale_, now.time()).toStdString();
     }
-    line_ = LogRecord({name, folder, date_, time_});
+    if (disposal_ == Disposal::Trash)
+        line_ = LogRecord({name, folder, date_, time_, kToTrash});
+    else
+        line_ = LogRecord({name, folder, date_, time_});
     return line_;
 }
 
 RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
     RemovalTally tally;
     // One remover for the press: files of a folder share its way and its
-    // staging folder, which goes when the press is over.
-    cSafeRemover remover(store_.Places());
+    // staging folder (or the Trash), which goes when the press is over.
+    cSafeRemover remover(store_.Places(), disposal_);
+    bool journalBegun = false;
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const std::size_t i = rows[n];
         const std::string name = LogText(store_.NameBytes(i));
@@ -68,6 +81,20 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             remover.Remove(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
         const double size = static_cast<double>(store_.At(i).size);
         if (outcome.result == RemoveResult::Removed) {
+            // The first file gone starts the journal anew: a press that
+            // removes nothing leaves the last one as it was, and a deletion
+            // leaves it empty, since there is nothing to take back.
+            if (!journalBegun) {
+                journalBegun = true;
+                // A deletion's journal that cannot be emptied offers the
+                // removal before it to undo, which is still in the Trash.
+                if (!journal_.Begin() && disposal_ == Disposal::Trash)
+                    tally.journalProblem = journal_.Problem();
+            }
+            if (!outcome.trashed.Empty() && tally.journalProblem.empty() &&
+                !journal_.Add(JournalEntry{store_.RootBytes(i), store_.FolderBytes(i), std::string(store_.NameBytes(i)),
+                                           store_.Identity(i), store_.At(i).size, outcome.trashed}))
+                tally.journalProblem = journal_.Problem();
             ++tally.removed;
             tally.bytes += size;
             tally.leaving.push_back(i);
@@ -88,6 +115,40 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
         if (hooks_.progress)
             hooks_.progress(n + 1, rows.size());
     }
+    if (journalBegun && tally.journalProblem.empty() && !journal_.Finish())
+        tally.journalProblem = journal_.Problem();
+    return tally;
+}
+
+RestoreTally cRemoval::Restore() {
+    RestoreTally tally;
+    std::vector<JournalEntry> entries;
+    if (!journal_.Load(entries)) {
+        tally.journalProblem = journal_.Problem();
+        return tally;
+    }
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        JournalEntry& entry = entries[n];
+        const RestoreOutcome outcome = RestoreTrashed(entry);
+        const std::string name = LogText(entry.name), folder = LogText(entry.folder);
+        Stamp(name, folder);
+        if (outcome.result == RestoreResult::Restored) {
+            Record(LogRecord({name, folder, date_, time_, kRestored}));
+            tally.restored.push_back(std::move(entry));
+        } else {
+            const std::string why = Describe(outcome);
+            Record(LogRecord({name, folder, date_, time_, "NOT RESTORED: " + why}));
+            // What has left the Trash cannot come back from there; the rest
+            // waits there for another try (its folder back, its place free).
+            if (outcome.result != RestoreResult::NotInTrash)
+                tally.left.push_back(entry);
+            tally.notRestored.push_back({std::move(entry), why});
+        }
+        if (hooks_.progress)
+            hooks_.progress(n + 1, entries.size());
+    }
+    if (!entries.empty() && !journal_.Replace(tally.left))
+        tally.journalProblem = journal_.Problem();
     return tally;
 }
 

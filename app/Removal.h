@@ -4,12 +4,18 @@
 // reached again from the scan's root without following links, the entry's
 // device, inode, birth time and kind compared with what the scan recorded).
 //
+// With the Trash, a file that passes the checks goes to the Trash instead, its
+// record says so, and the journal of the last removal learns where it went, so
+// that "Undo Last Removal" can bring it back (Restore). A press that removes
+// something starts the journal anew; a deletion leaves it empty.
+//
 // The log is opened when the object is made and closed when it goes, so a
 // press that removes nothing still creates it. The window shows the tally.
 #pragma once
 
 #include "FoundFilesModel.h"
 #include "AppendLog.h"
+#include "Trash.h"
 
 #include <QLocale>
 #include <QString>
@@ -39,6 +45,21 @@ struct RemovalTally {
     // The user chose not to go on without a record: the files after that point
     // were left alone.
     bool stopped = false;
+    // Why the journal of the removal could not be written (the files are in
+    // the Trash all the same, and the file manager can restore them), or empty.
+    std::string journalProblem;
+};
+
+struct RestoreTally {
+    struct NotRestored {
+        JournalEntry entry;
+        std::string reason;
+    };
+    std::vector<JournalEntry> restored;
+    std::vector<NotRestored> notRestored;
+    // What the journal keeps for another try: the files still in the Trash.
+    std::vector<JournalEntry> left;
+    std::string journalProblem;
 };
 
 class cRemoval {
@@ -53,7 +74,9 @@ public:
     };
 
     // Opens the log at `logPath` for appending (creating it when missing).
-    cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks);
+    // `journalPath`: the journal of the last removal.
+    cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks,
+             Disposal disposal = Disposal::Delete, std::string journalPath = {});
     Q_DISABLE_COPY_MOVE(cRemoval)
 
     // Why the log could not be opened or written, or empty text.
@@ -63,6 +86,10 @@ public:
 
     // Removes the files of `rows` (store rows, in the list's order).
     RemovalTally Run(const std::vector<std::size_t>& rows);
+
+    // Moves the files of the last removal back from the Trash, each with its
+    // record in the log; the journal keeps those still in the Trash.
+    RestoreTally Restore();
 
 private:
     // Writes one line to the log; false (with LogProblem set) when it fails.
@@ -75,6 +102,8 @@ private:
     const FoundFiles& store_;
     QLocale locale_;
     Hooks hooks_;
+    Disposal disposal_;
+    cRemovalJournal journal_;
     AppendLog log_;
     QString logProblem_;
     bool asked_ = false;

@@ -37,4 +37,8 @@ struct ScanSettings {
 ProtectedPlaces LoadProtectedPlaces(cSettingsStore& store);
 bool SaveProtectedPlaces(cSettingsStore& store, const ProtectedPlaces& places, QString& problem);
 
+// "Move removed files to the Trash": ticked until the user has unticked it.
+bool LoadMoveToTrash(cSettingsStore& store);
+bool SaveMoveToTrash(cSettingsStore& store, bool moveToTrash, QString& problem);
+
 } // namespace fernwick

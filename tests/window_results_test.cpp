@@ -6,6 +6,7 @@
 #include "ScanSettings.h"
 #include "Widgets.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
@@ -26,6 +27,10 @@ class ResultsTest : public WindowTest {
 protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        // The Trash and the journal of the last removal are this test's own,
+        // from start-up on.
+        dataHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
         WindowTest::SetUp();
         root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
         fs::create_directories(root);
@@ -33,7 +38,11 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
+        qputenv("XDG_DATA_HOME", dataHome);
         QLocale::setDefault(QLocale::system());
+    }
+    fs::path Trash(const std::string& rel) const {
+        return fs::path(QFile::encodeName(dir.filePath("data/Trash")).toStdString()) / rel;
     }
 
     fs::path Make(const std::string& rel, std::size_t size = 0) {
@@ -80,6 +89,7 @@ protected:
     bool LogExists() const { return QFileInfo::exists(form->RemovalLogFile()); }
 
     QTemporaryDir dir;
+    QByteArray dataHome;
     fs::path root;
 };
 
@@ -491,6 +501,118 @@ TEST_F(ResultsTest, TheSystemsOwnFoldersAreProtectedUntilTheUserStoresAListOfThe
     QString problem;
     ASSERT_TRUE(SaveProtectedPlaces(store, ProtectedPlaces(), problem));
     EXPECT_TRUE(LoadProtectedPlaces(store).Entries().empty()) << "an emptied list stays empty";
+}
+
+// With "Move removed files to the Trash" ticked (as it is at first) the files go
+// to the Trash, each record says so, and "Undo Last Removal" brings them back to
+// their places and their rows back to the list, after a restart too.
+TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
+    Make("a.tmp", 10);
+    Make("sub/b.tmp", 20);
+    Make("kept.tmp", 3);
+    ScanTree();
+    EXPECT_TRUE(Find<QCheckBox>("MoveToTrashCheck")->isChecked());
+    EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+    Tick("a.tmp");
+    Tick("b.tmp");
+    Remove();
+    EXPECT_EQ(Panel2(), "Total Space Recovered : 30 Bytes [0.00 MB] Found in2 Files");
+    EXPECT_EQ(Names(), QStringList({"kept.tmp"}));
+    EXPECT_FALSE(fs::exists(root / "a.tmp"));
+    EXPECT_EQ(fs::file_size(Trash("files/a.tmp")), 10u);
+    EXPECT_EQ(fs::file_size(Trash("files/b.tmp")), 20u);
+    EXPECT_TRUE(fs::exists(Trash("info/b.tmp.trashinfo")));
+    for (const auto& line : LogLines())
+        EXPECT_TRUE(line.ends_with("MOVED TO THE TRASH")) << line;
+    EXPECT_TRUE(Find<QPushButton>("UndoButton")->isEnabled());
+
+    Build(); // a new run of the program
+    form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+    ScanTree();
+    ASSERT_TRUE(Find<QPushButton>("UndoButton")->isEnabled());
+    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(fs::file_size(root / "a.tmp"), 10u);
+    EXPECT_EQ(fs::file_size(root / "sub/b.tmp"), 20u);
+    EXPECT_FALSE(fs::exists(Trash("files/a.tmp")));
+    EXPECT_FALSE(fs::exists(Trash("info/b.tmp.trashinfo")));
+    EXPECT_EQ(Names(), QStringList({"a.tmp", "b.tmp", "kept.tmp"}));
+    EXPECT_FALSE(Ticked("a.tmp"));
+    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before + 30);
+    EXPECT_EQ(Panel2(), "Restored from the Trash : 2 Files");
+    EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+    int restored = 0;
+    for (const auto& line : LogLines())
+        restored += line.ends_with("RESTORED FROM THE TRASH");
+    EXPECT_EQ(restored, 2);
+    EXPECT_EQ(boxes.shown.size(), 1u) << "only the confirmation";
+
+    // The restored rows can go again.
+    Tick("a.tmp");
+    Remove();
+    EXPECT_FALSE(fs::exists(root / "a.tmp"));
+    EXPECT_TRUE(fs::exists(Trash("files/a.tmp")));
+}
+
+// A file whose place was taken stays in the Trash and is reported; the undo
+// can be tried again once its place is free. A deletion leaves nothing to
+// undo. The choice is kept from one run to the next.
+TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
+    Make("a.tmp", 10);
+    Make("b.tmp", 10);
+    ScanTree();
+    Tick("a.tmp");
+    Remove();
+    Make("a.tmp", 99); // someone else's file now stands at its place
+    boxes.shown.clear();
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(fs::file_size(root / "a.tmp"), 99u);
+    EXPECT_EQ(fs::file_size(Trash("files/a.tmp")), 10u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("[ 1] Files not Restored...")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains("another file stands at its place")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(Find<QPushButton>("UndoButton")->isEnabled()) << "it waits in the Trash for another try";
+    fs::remove(root / "a.tmp");
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(fs::file_size(root / "a.tmp"), 10u);
+
+    Find<QCheckBox>("MoveToTrashCheck")->click();
+    EXPECT_EQ(settings.values["Removal/MoveToTrash"], "0");
+    Build();
+    form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+    EXPECT_FALSE(Find<QCheckBox>("MoveToTrashCheck")->isChecked());
+    ScanTree();
+    Tick("b.tmp");
+    Remove();
+    EXPECT_FALSE(fs::exists(root / "b.tmp"));
+    EXPECT_FALSE(fs::exists(Trash("files/b.tmp")));
+    for (const auto& line : LogLines()) {
+        if (line.starts_with("b.tmp")) {
+            EXPECT_FALSE(line.ends_with("MOVED TO THE TRASH")) << line;
+        }
+    }
+    EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+}
+
+// A file whose Trash cannot be used keeps its row and its tick, counts among
+// the files not removed, and its record says why.
+TEST_F(ResultsTest, AFileWhoseTrashCannotBeUsedStaysTicked) {
+    Make("a.tmp", 10);
+    ScanTree();
+    fs::create_directories(QFile::encodeName(dir.filePath("data")).toStdString());
+    fs::create_directory_symlink(root, QFile::encodeName(dir.filePath("data/Trash")).toStdString());
+    Tick("a.tmp");
+    Remove();
+    EXPECT_TRUE(fs::exists(root / "a.tmp"));
+    EXPECT_EQ(Names(), QStringList({"a.tmp"}));
+    EXPECT_TRUE(Ticked("a.tmp"));
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_EQ(boxes.shown[1].text, "[ 1] Files not Removed...");
+    const auto lines = LogLines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("NOT REMOVED: its Trash cannot be used: the Trash folder is a link"), std::string::npos)
+        << lines[1];
+    EXPECT_FALSE(fs::exists(root / "files")) << "nothing written through the link";
 }
 
 TEST(RemovalLog, PlaceAndRecordForm) {
