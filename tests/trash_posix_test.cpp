@@ -8,6 +8,7 @@
 #include "platform/posix_support.h"
 
 #include <cstdio>
+#include <set>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -153,6 +154,26 @@ TEST(TrashPosix, TakenNamesInTheTrashAreNeverOverwritten) {
     EXPECT_NE(first.trashed.name, second.trashed.name);
     EXPECT_EQ(ReadInfo(home.Trash("/info/" + second.trashed.name + ".trashinfo")).path,
               fs::canonical(tree.Path("b")).string() + "/x.tmp");
+}
+
+// A name that many trashed files share does not cost a try for each of them,
+// and none is lost or overwritten.
+TEST(TrashPosix, ManyFilesOfOneNameAllFindAPlaceInTheTrash) {
+    Home home;
+    TempTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.Add({"d" + std::to_string(i) + "/~$temp.tmp=" + std::to_string(i)});
+    std::set<std::string> names, contents;
+    cSafeRemover remover(ProtectedPlaces(), Disposal::Trash);
+    for (const auto& [rel, f] : ScanFor(tree.Path(), "*.tmp")) {
+        const RemoveOutcome out = remover.Remove(f.root, f.folder, f.name, f.id);
+        ASSERT_EQ(out.result, RemoveResult::Removed) << rel << ": " << Describe(out);
+        EXPECT_TRUE(names.insert(out.trashed.name).second) << out.trashed.name;
+        contents.insert(Slurp(home.Trash("/files/" + out.trashed.name)));
+    }
+    EXPECT_EQ(names.size(), 40u);
+    EXPECT_EQ(contents.size(), 40u);
+    EXPECT_EQ(Names(home.Trash("/info")).size(), 40u);
 }
 
 // A name of 255 bytes: the info file's name would pass the limit, so the name

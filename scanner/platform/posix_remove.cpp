@@ -16,6 +16,7 @@
 
 #include "Trash.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -89,18 +90,24 @@ int MoveToFreeName(int fromFolder, const char* from, int toFolder, const char* t
     return 0;
 }
 
+// Letters and digits drawn at random, for names nobody can guess.
+std::string RandomLetters(std::size_t count) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    unsigned char bytes[16] = {};
+    count = std::min(count, sizeof bytes);
+    if (::getrandom(bytes, count, 0) != static_cast<ssize_t>(count))
+        for (auto& b : bytes) // the kernel's pool is not ready: a clash only costs a try
+            b = static_cast<unsigned char>(::rand());
+    std::string letters;
+    for (std::size_t i = 0; i < count; ++i)
+        letters += kLetters[bytes[i] % (sizeof kLetters - 1)];
+    return letters;
+}
+
 std::string StagingName() {
     if (TestSeams().stagingName)
         return TestSeams().stagingName();
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    unsigned char bytes[6] = {};
-    if (::getrandom(bytes, sizeof bytes, 0) != static_cast<ssize_t>(sizeof bytes))
-        for (auto& b : bytes) // the kernel's pool is not ready: a clash only costs a try
-            b = static_cast<unsigned char>(::rand());
-    std::string name = kStagingPrefix;
-    for (unsigned char b : bytes)
-        name += kLetters[b % (sizeof kLetters - 1)];
-    return name;
+    return kStagingPrefix + RandomLetters(6);
 }
 
 // Reads an entry's facts without following a link.
@@ -229,13 +236,21 @@ constexpr const char* kInfoSuffix = ".trashinfo";
 // the suffix, and must still be a name.
 constexpr std::size_t kLongestTrashName = NAME_MAX - 10;
 // How many names an entry tries in the Trash before it gives up.
-constexpr int kTrashNames = 1000;
+constexpr int kTrashNames = 100;
 
-// The name tried in the Trash the `n`th time: the name itself, then "NAME.2",
-// "NAME.3", ...; cut short (never inside a UTF-8 character) where the info
-// file's name would pass the limit. The info file keeps the full path.
+// How many numbered names ("NAME.2", ...) an entry tries in the Trash before
+// it takes random ones: a name that many files share (every folder's
+// "~$temp.tmp") must not cost a try for each of them.
+constexpr int kNumberedTrashNames = 9;
+
+// The name tried in the Trash the `n`th time: the name itself, then "NAME.2"
+// to "NAME.9", then "NAME.XXXXXXXX" at random; cut short (never inside a UTF-8
+// character) where the info file's name would pass the limit. The info file
+// keeps the full path.
 std::string TrashName(const std::string& name, int n) {
-    const std::string suffix = n == 1 ? std::string() : "." + std::to_string(n);
+    const std::string suffix = n == 1                     ? std::string()
+                               : n <= kNumberedTrashNames ? "." + std::to_string(n)
+                                                          : "." + RandomLetters(8);
     std::string kept = name;
     if (kept.size() + suffix.size() > kLongestTrashName) {
         kept.resize(kLongestTrashName - suffix.size());
