@@ -1,9 +1,9 @@
 #!/bin/bash
 # The window benchmarks, offscreen: a scan from the window against fernwick-scan
-# over a tree of a million found files, and "Remove Selected" of 100,000 ticked
-# files against xargs rm.
+# over a tree of a million found files, "Remove Selected" of 100,000 ticked
+# files against xargs rm, and the same into the Trash against gio trash.
 #
-#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|all]
+#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|trash|all]
 #
 # With -x the window runs on an X server of its own (Xvfb) instead of
 # offscreen: painting there costs more, and that is what users see.
@@ -28,12 +28,12 @@ while getopts "n:t:b:x" opt; do
     t) tree=$OPTARG ;;
     b) build=$OPTARG ;;
     x) xserver=yes ;;
-    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|all]" >&2; exit 2 ;;
+    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|trash|all]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
 what=${1:-all}
-[[ $what =~ ^(scan|remove|all)$ ]] || { echo "$0: say scan, remove or all" >&2; exit 2; }
+[[ $what =~ ^(scan|remove|trash|all)$ ]] || { echo "$0: say scan, remove, trash or all" >&2; exit 2; }
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: -n needs a positive number" >&2; exit 2; }
 
 # --- Programs -----------------------------------------------------------------
@@ -84,10 +84,16 @@ if [[ $what != remove ]]; then
 fi
 
 # --- Removing -------------------------------------------------------------------
-if [[ $what != scan ]]; then
+if [[ $what == remove || $what == all ]]; then
     echo
     echo "=== Removing from the window ($(findmnt -no FSTYPE -T "$scratch/work" 2>/dev/null || echo '?'))"
     "$build/bench/window_remove_bench" --files 100000 --folders 1000 --rounds "$rounds" --dir "$scratch/work"
+fi
+if [[ $what == trash || $what == all ]]; then
+    command -v gio >/dev/null || { echo "$0: gio (libglib2.0-bin) is missing" >&2; exit 1; }
+    echo
+    echo "=== Removing from the window into the Trash ($(findmnt -no FSTYPE -T "$scratch/work" 2>/dev/null || echo '?'))"
+    "$build/bench/window_remove_bench" --files 100000 --folders 1000 --rounds "$rounds" --dir "$scratch/work" --trash
 fi
 echo
 echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) after the run"

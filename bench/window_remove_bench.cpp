@@ -1,6 +1,6 @@
 // "Remove Selected" in the window against xargs rm, on the same files.
 //
-//   window_remove_bench [--files N] [--folders N] [--rounds N] [--dir FOLDER]
+//   window_remove_bench [--files N] [--folders N] [--rounds N] [--dir FOLDER] [--trash]
 //
 // Each round makes N empty "*.tmp" files (default 100,000) in N folders
 // (default 1,000) below a fresh folder in FOLDER (default: $TMPDIR or /tmp),
@@ -13,6 +13,12 @@
 // removal goes through its checks (each folder entered without following links,
 // each file compared with what the scan recorded) and writes its log, which is
 // kept in the same fresh folder; rm does neither.
+//
+// With --trash, "Move removed files to the Trash" is ticked and the files go to
+// the Trash (in the fresh folder: XDG_DATA_HOME points there), and the
+// comparison is `xargs -0 gio trash --` of the same files, from a list made
+// beforehand, into the same Trash; the Trash is emptied (untimed) after each.
+// Without it the box is unticked and the files are deleted.
 //
 // The window lets its events run while it removes: a 1 ms timer running through
 // "Remove Selected" fires once per pass over the events, so the longest gap
@@ -51,6 +57,7 @@ struct Options {
     long long folders = 1000;
     int rounds = 3;
     std::string dir;
+    bool trash = false;
 };
 
 bool ParseNumber(const QString& text, long long& out) {
@@ -62,6 +69,10 @@ bool ParseNumber(const QString& text, long long& out) {
 bool Parse(const QStringList& args, Options& o) {
     for (qsizetype i = 1; i < args.size(); ++i) {
         const QString& a = args[i];
+        if (a == QLatin1String("--trash")) {
+            o.trash = true;
+            continue;
+        }
         if (i + 1 >= args.size())
             return false;
         long long n = 0;
@@ -98,7 +109,7 @@ class Bench {
 public:
     Bench(const Options& o, const fs::path& work)
         : o_(o), work_(work), tree_(work / "tree"),
-          form_(Form1Services{boxes_, folders_, documents_, settings_, places_}) {
+          form_((Choose(settings_, o.trash), Form1Services{boxes_, folders_, documents_, settings_, places_})) {
         form_.SetRemovalLogFile(QString::fromLocal8Bit((work / "Fernwick.Log").c_str()));
         form_.show();
         if (!WaitUntil([&] { return form_.windowHandle() && form_.windowHandle()->isExposed(); }, 5000))
@@ -176,6 +187,28 @@ public:
         return r;
     }
 
+    // The files in the Trash, which is emptied then.
+    uint64_t EmptyTrash() {
+        const fs::path trash = work_ / "data" / "Trash";
+        const uint64_t n = fs::exists(trash / "files") ? FilesBelow(trash / "files") : 0;
+        std::error_code ec;
+        fs::remove_all(trash, ec);
+        return n;
+    }
+
+    ChildRun TrashWithGio() {
+        MakeTree();
+        const fs::path list = work_ / "list";
+        RunTimed({"/bin/sh", "-c", "find " + Quoted(tree_) + " -type f -print0 > " + Quoted(list)});
+        const ChildRun run = RunTimed({"/bin/sh", "-c", "xargs -0 gio trash -- < " + Quoted(list)});
+        if (const uint64_t left = FilesBelow(tree_))
+            throw std::runtime_error(std::to_string(left) + " files are left after gio trash");
+        if (const uint64_t trashed = EmptyTrash(); trashed != static_cast<uint64_t>(o_.files))
+            throw std::runtime_error("gio put " + std::to_string(trashed) + " files into the Trash");
+        fs::remove(list);
+        return run;
+    }
+
     ChildRun RemoveWithXargs() {
         MakeTree();
         const fs::path list = work_ / "list";
@@ -207,6 +240,12 @@ public:
     }
 
 private:
+    static void Choose(MemorySettings& settings, bool trash) {
+        QString unused;
+        settings.Write(QStringLiteral("Removal"), QStringLiteral("MoveToTrash"),
+                       trash ? QStringLiteral("1") : QStringLiteral("0"), unused);
+    }
+
     void Click(const char* name) {
         auto* button = form_.findChild<QPushButton*>(QLatin1String(name));
         if (!button || !button->isEnabled())
@@ -224,6 +263,38 @@ private:
     Form1 form_;
 };
 
+int RunTrash(const Options& o, Bench& bench) {
+    std::printf("Files:    %lld empty files in %lld folders, to the Trash\n", o.files, o.folders);
+    std::printf("Platform: %s\n\n", qPrintable(QGuiApplication::platformName()));
+    std::printf("round  Remove Selected (CPU)   longest stall   gio trash (CPU)     window / gio\n");
+    std::vector<double> win, winCpu, gio, gioCpu, paired, stalls;
+    for (int round = 1; round <= o.rounds; ++round) {
+        bench.MakeTree();
+        const auto w = bench.RemoveFromWindow();
+        if (const uint64_t trashed = bench.EmptyTrash(); trashed != static_cast<uint64_t>(o.files))
+            throw std::runtime_error("the window put " + std::to_string(trashed) + " files into the Trash");
+        const ChildRun g = bench.TrashWithGio();
+        win.push_back(w.remove);
+        winCpu.push_back(w.removeCpu);
+        gio.push_back(g.wall);
+        gioCpu.push_back(g.cpu);
+        paired.push_back(w.remove / g.wall);
+        stalls.push_back(w.longestStall);
+        std::printf("%5d  %8.3f s (%6.3f)   %8.1f ms   %7.3f s (%6.3f)   %5.2f\n", round, w.remove, w.removeCpu,
+                    w.longestStall, g.wall, g.cpu, paired.back());
+    }
+    std::printf("\nLog:      %llu lines written by the window (%lld files a round)\n",
+                static_cast<unsigned long long>(bench.LogLines()), o.files);
+    std::printf("Medians:  Remove Selected %.3f s (CPU %.3f), gio trash %.3f s (CPU %.3f)\n", Median(win),
+                Median(winCpu), Median(gio), Median(gioCpu));
+    std::printf(
+        "Ratio:    Remove Selected / gio trash %.2f (of the medians), %.2f (round by round)  (target: below 1)\n",
+        Median(win) / Median(gio), Median(paired));
+    std::printf("Stalls:   %.1f ms (median of the rounds), %.1f ms (the worst round)\n", Median(stalls),
+                *std::max_element(stalls.begin(), stalls.end()));
+    return 0;
+}
+
 int Run(const Options& o) {
     std::string dirTemplate = (fs::path(o.dir) / "fernwick-remove-bench-XXXXXX").string();
     if (!::mkdtemp(dirTemplate.data()))
@@ -237,7 +308,11 @@ int Run(const Options& o) {
         }
     } cleanup{work};
 
+    // The Trash, and the journal of the last removal, in the fresh folder.
+    qputenv("XDG_DATA_HOME", QByteArray((work / "data").c_str()));
     Bench bench(o, work);
+    if (o.trash)
+        return RunTrash(o, bench);
     std::printf("Files:    %lld empty files in %lld folders, below %s\n", o.files, o.folders, work.c_str());
     std::printf("Platform: %s\n\n", qPrintable(QGuiApplication::platformName()));
     std::printf(
@@ -285,7 +360,8 @@ int main(int argc, char** argv) {
     Options o;
     o.dir = qEnvironmentVariableIsSet("TMPDIR") ? qEnvironmentVariable("TMPDIR").toStdString() : "/tmp";
     if (!Parse(QCoreApplication::arguments(), o)) {
-        std::fprintf(stderr, "usage: window_remove_bench [--files N] [--folders N] [--rounds N] [--dir FOLDER]\n");
+        std::fprintf(stderr,
+                     "usage: window_remove_bench [--files N] [--folders N] [--rounds N] [--dir FOLDER] [--trash]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
