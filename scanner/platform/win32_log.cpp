@@ -1,10 +1,15 @@
 // The removal log on Windows: opened for appending only, so that every write
 // lands at the end whoever else appends; readers (notepad) may open it meanwhile.
+// And the small files of the per-user data folder (the journal of the last
+// removal), read and replaced whole.
 #include "AppendLog.h"
+#include "Removal.h"
 
 #include "win32_support.h"
 
 #include <windows.h>
+
+#include <algorithm>
 
 namespace fernwick {
 namespace {
@@ -63,3 +68,144 @@ void AppendLog::Close() {
 }
 
 } // namespace fernwick
+
+namespace fernwick::platform {
+namespace {
+
+using win32::LongPath;
+
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE h) : h_(h) {}
+    ~OwnedHandle() {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+// Whether an open handle is a plain file on a disk: not a reparse point (which
+// FILE_FLAG_OPEN_REPARSE_POINT opened itself), not a folder, not a device.
+bool IsPlainFile(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+// The length of the root of a long path: "\\?\C:\" or "\\?\UNC\server\share\".
+std::size_t RootLength(const std::wstring& path) {
+    constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+    if (path.compare(0, kUnc.size(), kUnc) == 0) {
+        std::size_t end = kUnc.size();
+        for (int part = 0; part < 2 && end != std::wstring::npos; ++part) {
+            end = path.find(L'\\', end);
+            if (end != std::wstring::npos)
+                ++end;
+        }
+        return end == std::wstring::npos ? path.size() : end;
+    }
+    return std::min<std::size_t>(path.size(), 7); // "\\?\C:\"
+}
+
+// Makes the folders of `path` (a long path; all but its last component) that
+// are missing.
+DWORD MakeParents(const std::wstring& path) {
+    for (std::size_t end = path.find(L'\\', RootLength(path)); end != std::wstring::npos;
+         end = path.find(L'\\', end + 1)) {
+        const std::wstring folder = path.substr(0, end);
+        if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_ALREADY_EXISTS)
+                return error;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD WriteAll(HANDLE h, std::string_view contents) {
+    while (!contents.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = contents.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(contents.size());
+        if (!::WriteFile(h, contents.data(), chunk, &written, nullptr) || written == 0) {
+            const DWORD error = ::GetLastError();
+            return error ? error : ERROR_WRITE_FAULT;
+        }
+        contents.remove_prefix(written);
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+const int kMissingFileError = ERROR_FILE_NOT_FOUND;
+
+int ReadWholeFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    OwnedHandle h(::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h.Valid()) {
+        const DWORD error = ::GetLastError();
+        // A file whose folder is missing is missing too.
+        return static_cast<int>(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    }
+    if (!IsPlainFile(h.Get()))
+        return ERROR_CANT_ACCESS_FILE;
+    char buffer[65536];
+    while (true) {
+        DWORD n = 0;
+        if (!::ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr))
+            return static_cast<int>(::GetLastError());
+        if (n == 0)
+            return 0;
+        contents.append(buffer, n);
+    }
+}
+
+int ReplaceWholeFile(const std::string& path, std::string_view contents) {
+    const std::wstring target = LongPath(path);
+    if (const DWORD error = MakeParents(target))
+        return static_cast<int>(error);
+    // Only a file (or a link, which the rename replaces) may stand at the name:
+    // a folder there is not ours to replace.
+    {
+        OwnedHandle existing(
+            ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (existing.Valid() &&
+            (::GetFileType(existing.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(existing.Get(), &info) ||
+             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))))
+            return ERROR_CANT_ACCESS_FILE;
+    }
+    // Written beside it under a name of its own, then renamed over it: a crash
+    // leaves the old file or the new one, never half of one. A link planted at
+    // the temporary name is deleted itself (DeleteFileW does not follow it) and
+    // CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT makes a new file or fails.
+    const std::wstring temporary = target + L".new";
+    ::DeleteFileW(temporary.c_str());
+    DWORD error = ERROR_SUCCESS;
+    {
+        OwnedHandle h(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h.Valid())
+            return static_cast<int>(::GetLastError());
+        error = WriteAll(h.Get(), contents);
+        if (error == ERROR_SUCCESS && !::FlushFileBuffers(h.Get()))
+            error = ::GetLastError();
+    }
+    if (error == ERROR_SUCCESS &&
+        !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
+    if (error != ERROR_SUCCESS)
+        ::DeleteFileW(temporary.c_str());
+    return static_cast<int>(error);
+}
+
+} // namespace fernwick::platform

@@ -1,5 +1,5 @@
 // Drives, special folders, the current directory, the arguments, the system's
-// error texts and local time on Windows.
+// error texts, local time and the user's data folder on Windows.
 #include "Platform.h"
 #include "win32_support.h"
 
@@ -11,7 +11,9 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <cstdio>
 
+#include <knownfolders.h>
 #include <shellapi.h>
 #include <shlobj.h>
 
@@ -197,6 +199,30 @@ std::vector<Drive> DrivesFromLetters(const std::string& letters) {
         drives.push_back(Drive{name, name, 0});
     }
     return drives;
+}
+
+std::string UserDataHome() {
+    // The known folder as the shell has it (it may have been moved by policy),
+    // else the variable the system sets for it; never a relative path.
+    PWSTR known = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DONT_VERIFY, nullptr, &known)) && known)
+        path = known;
+    ::CoTaskMemFree(known);
+    if (path.empty())
+        path = Filled([](wchar_t* b, UINT n) { return ::GetEnvironmentVariableW(L"LOCALAPPDATA", b, n); });
+    const bool absolute =
+        (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) || path.rfind(L"\\\\", 0) == 0;
+    return absolute ? Narrow(path) : std::string();
+}
+
+std::string LocalDateTimeNow() {
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u", now.wYear, now.wMonth, now.wDay, now.wHour,
+                  now.wMinute, now.wSecond);
+    return text;
 }
 
 bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
