@@ -1,6 +1,7 @@
 #include "Trash.h"
 
 #include "SystemError.h"
+#include "platform/Platform.h"
 #include "platform/Removal.h"
 
 #include <charconv>
@@ -93,6 +94,24 @@ bool ParseEntry(std::string_view line, JournalEntry& e) {
            PercentDecodePath(fields[11], e.place.within) && PercentDecodePath(fields[12], e.place.name) &&
            !e.name.empty() && !e.place.name.empty() &&
            ((e.identity.device = device), (e.identity.inode = inode), (e.identity.birth.valid = birthValid == 1), true);
+}
+
+// Whether `path` names the same folder whatever the current folder is. An
+// empty root is the root of the file system. On Windows a path that starts
+// with a drive ("C:x" included) is left as it is.
+bool IsAbsolute(std::string_view path) {
+    if (path.empty() || platform::IsSeparator(path.front()))
+        return true;
+    return platform::IsSeparator('\\') && path.size() >= 2 && path[1] == ':';
+}
+
+// `path` below the folder `here`.
+std::string Below(const std::string& here, std::string_view path) {
+    std::string joined = here;
+    if (joined.empty() || !platform::IsSeparator(joined.back()))
+        joined += platform::IsSeparator('\\') ? '\\' : '/';
+    joined += path;
+    return joined;
 }
 
 // Pending lines are handed to the system when this much has gathered.
@@ -188,7 +207,25 @@ bool cRemovalJournal::Begin() {
 bool cRemovalJournal::Add(const JournalEntry& entry) {
     if (failed_)
         return false;
-    pending_ += EntryLine(entry);
+    if (IsAbsolute(entry.root)) {
+        pending_ += EntryLine(entry);
+    } else {
+        // A relative root names a folder only from the current folder of the
+        // removal; an undo runs from anywhere, and would put the file back in
+        // another folder of the same name. It is kept as it was reached.
+        const std::string here = platform::CurrentDirectory();
+        if (here.empty()) {
+            problem_ = "the current folder, which the scan's root is relative to, cannot be told";
+            failed_ = true;
+            return false;
+        }
+        JournalEntry anchored = entry;
+        anchored.root = Below(here, entry.root);
+        anchored.folder = entry.folder.compare(0, entry.root.size(), entry.root) == 0
+                              ? anchored.root + entry.folder.substr(entry.root.size())
+                              : Below(here, entry.folder);
+        pending_ += EntryLine(anchored);
+    }
     pending_ += '\n';
     return pending_.size() < kJournalBatch || Flush();
 }
