@@ -128,6 +128,7 @@ TEST(Cli, DepthAndNoSubdirs) {
 }
 
 TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
+    TrashHome home; // a deletion empties the journal of the last removal
     TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const auto r = Scan({"--delete", tree.Path()});
@@ -147,6 +148,7 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
 // Whatever is deleted must be a file that was listed, and a listed file that was
 // replaced meanwhile stays with its replacement.
 TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
+    TrashHome home;
     TempTree tree{"scan/", "elsewhere/"};
     // Enough output to fill the program's buffer of 64 KiB and a pipe of one
     // page: the program blocks in a listing while it still holds files back.
