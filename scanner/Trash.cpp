@@ -184,6 +184,7 @@ std::string cRemovalJournal::DefaultPath() {
 
 bool cRemovalJournal::Begin() {
     pending_.clear();
+    currentFolder_.clear();
     failed_ = false;
     log_.Close();
     if (path_.empty()) {
@@ -213,7 +214,9 @@ bool cRemovalJournal::Add(const JournalEntry& entry) {
         // A relative root names a folder only from the current folder of the
         // removal; an undo runs from anywhere, and would put the file back in
         // another folder of the same name. It is kept as it was reached.
-        const std::string here = platform::CurrentDirectory();
+        if (currentFolder_.empty())
+            currentFolder_ = platform::CurrentDirectory();
+        const std::string& here = currentFolder_;
         if (here.empty()) {
             problem_ = "the current folder, which the scan's root is relative to, cannot be told";
             failed_ = true;

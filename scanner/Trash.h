@@ -88,6 +88,9 @@ private:
     std::string path_;
     std::string pending_;
     std::string problem_;
+    // The current folder, which relative roots are taken from: asked once
+    // for the removal.
+    std::string currentFolder_;
     AppendLog log_;
     bool failed_ = false;
 };
