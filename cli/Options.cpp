@@ -43,8 +43,15 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     bool onlyPaths = false;
+    // The first option that shapes a scan, which --undo does not run.
+    std::string scanOption;
+    bool deleteGiven = false, trashGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
+        const bool isPath = onlyPaths || a.empty() || a[0] != '-' || a == "-";
+        if (scanOption.empty() && !isPath && a != "--" && a != "-0" && a != "--print0" && a != "--undo" && a != "-h" &&
+            a != "--help" && a != "--version")
+            scanOption = a;
         auto value = [&](std::string& out) -> bool {
             if (i + 1 >= args.size()) {
                 r.error = "option " + a + " needs a value";
@@ -54,7 +61,7 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return true;
         };
         std::string v;
-        if (onlyPaths || a.empty() || a[0] != '-' || a == "-") {
+        if (isPath) {
             if (o.path) {
                 r.error = "only one PATH may be given";
                 return r;
@@ -100,7 +107,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "-0" || a == "--print0") {
             o.print0 = true;
         } else if (a == "--delete") {
-            o.remove = true;
+            deleteGiven = true;
+            o.removal = Disposal::Delete;
+        } else if (a == "--trash") {
+            trashGiven = true;
+            o.removal = Disposal::Trash;
+        } else if (a == "--undo") {
+            o.undo = true;
         } else if (a == "--allow-protected") {
             o.allowProtected = true;
         } else if (a == "-h" || a == "--help") {
@@ -112,7 +125,13 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             return r;
         }
     }
-    if (!o.letters.empty() && !o.drives)
+    if (deleteGiven && trashGiven)
+        r.error = "--delete and --trash cannot be given together";
+    else if (o.undo && o.path)
+        r.error = "--undo takes no PATH: it takes back the last removal";
+    else if (o.undo && !scanOption.empty())
+        r.error = "--undo runs no scan: " + scanOption + " cannot be given with it";
+    else if (!o.letters.empty() && !o.drives)
         r.error = "--letters needs --drives";
     return r;
 }
@@ -143,14 +162,27 @@ std::string Usage() {
            "                      is deleted only if it is still the file that was listed; files\n"
            "                      in the system's own folders (/usr, /etc, /var, ...) are listed\n"
            "                      but never deleted\n"
-           "      --allow-protected  with --delete: delete in the system's own folders too.\n"
-           "                      Dangerous: names that look like junk there belong to the\n"
-           "                      system (a library's .chk integrity file, say), and the\n"
-           "                      system may not start without them\n"
+           "      --trash         as --delete, but move each file to the Trash of its file\n"
+           "                      system instead, where the file manager shows it and can\n"
+           "                      restore it; the run is kept in a journal in the user's data\n"
+           "                      folder, for --undo\n"
+           "      --undo          put the files of the last removal back from the Trash, each\n"
+           "                      only if it is still the file that went there and nothing\n"
+           "                      stands at its place; prints each file put back, and names\n"
+           "                      each one that stays on standard error. Takes no PATH and no\n"
+           "                      option but -0. After --delete there is nothing to undo\n"
+           "      --allow-protected  with --delete or --trash: remove in the system's own\n"
+           "                      folders too. Dangerous: names that look like junk there\n"
+           "                      belong to the system (a library's .chk integrity file, say),\n"
+           "                      and the system may not start without them. The Trash is no\n"
+           "                      way back there: a system that does not start cannot take\n"
+           "                      them out of it\n"
            "  -h, --help          show this help\n"
            "      --version       show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the scan failed, 2 bad usage.\n";
+           "Exit status: 0 done, 1 the scan failed or the journal of a --trash run could not\n"
+           "be written, 2 bad usage. With --undo: 0 every file is back (or there was nothing\n"
+           "to undo), 1 some are not, 2 the journal cannot be read.\n";
 }
 
 } // namespace fernwick::cli

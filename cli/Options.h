@@ -3,6 +3,7 @@
 
 #include "DefaultPatterns.h"
 #include "Drives.h"
+#include "SafeRemove.h"
 
 #include <cstdint>
 #include <optional>
@@ -22,9 +23,13 @@ struct Options {
     std::optional<int32_t> special;
     bool print0 = false;
     bool longFormat = false;
-    bool remove = false;
-    // Lets --delete remove files in the system's own folders too.
+    // --delete or --trash: every file found is removed, deleted or moved to
+    // the Trash.
+    std::optional<Disposal> removal;
+    // Lets --delete and --trash remove files in the system's own folders too.
     bool allowProtected = false;
+    // --undo: the files of the last removal come back from the Trash; no scan.
+    bool undo = false;
     bool help = false;
     bool version = false;
 };

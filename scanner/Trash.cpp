@@ -1,6 +1,7 @@
 #include "Trash.h"
 
 #include "SystemError.h"
+#include "platform/Platform.h"
 #include "platform/Removal.h"
 
 #include <charconv>
@@ -95,6 +96,24 @@ bool ParseEntry(std::string_view line, JournalEntry& e) {
            ((e.identity.device = device), (e.identity.inode = inode), (e.identity.birth.valid = birthValid == 1), true);
 }
 
+// Whether `path` names the same folder whatever the current folder is. An
+// empty root is the root of the file system. On Windows a path that starts
+// with a drive ("C:x" included) is left as it is.
+bool IsAbsolute(std::string_view path) {
+    if (path.empty() || platform::IsSeparator(path.front()))
+        return true;
+    return platform::IsSeparator('\\') && path.size() >= 2 && path[1] == ':';
+}
+
+// `path` below the folder `here`.
+std::string Below(const std::string& here, std::string_view path) {
+    std::string joined = here;
+    if (joined.empty() || !platform::IsSeparator(joined.back()))
+        joined += platform::IsSeparator('\\') ? '\\' : '/';
+    joined += path;
+    return joined;
+}
+
 // Pending lines are handed to the system when this much has gathered.
 constexpr std::size_t kJournalBatch = 64 * 1024;
 
@@ -165,6 +184,7 @@ std::string cRemovalJournal::DefaultPath() {
 
 bool cRemovalJournal::Begin() {
     pending_.clear();
+    currentFolder_.clear();
     failed_ = false;
     log_.Close();
     if (path_.empty()) {
@@ -188,7 +208,27 @@ bool cRemovalJournal::Begin() {
 bool cRemovalJournal::Add(const JournalEntry& entry) {
     if (failed_)
         return false;
-    pending_ += EntryLine(entry);
+    if (IsAbsolute(entry.root)) {
+        pending_ += EntryLine(entry);
+    } else {
+        // A relative root names a folder only from the current folder of the
+        // removal; an undo runs from anywhere, and would put the file back in
+        // another folder of the same name. It is kept as it was reached.
+        if (currentFolder_.empty())
+            currentFolder_ = platform::CurrentDirectory();
+        const std::string& here = currentFolder_;
+        if (here.empty()) {
+            problem_ = "the current folder, which the scan's root is relative to, cannot be told";
+            failed_ = true;
+            return false;
+        }
+        JournalEntry anchored = entry;
+        anchored.root = Below(here, entry.root);
+        anchored.folder = entry.folder.compare(0, entry.root.size(), entry.root) == 0
+                              ? anchored.root + entry.folder.substr(entry.root.size())
+                              : Below(here, entry.folder);
+        pending_ += EntryLine(anchored);
+    }
     pending_ += '\n';
     return pending_.size() < kJournalBatch || Flush();
 }

@@ -66,7 +66,9 @@ public:
     // Empties the journal for a new removal; false (with Problem()) when it
     // cannot be written. Called once, before the first file goes.
     bool Begin();
-    // Adds one trashed file; written out in batches and by Finish.
+    // Adds one trashed file; written out in batches and by Finish. A root
+    // relative to the current folder is kept as the absolute path it names
+    // now, so that an undo from another folder finds the same place.
     bool Add(const JournalEntry& entry);
     // Writes out what is pending; false when something could not be written.
     bool Finish();
@@ -86,6 +88,9 @@ private:
     std::string path_;
     std::string pending_;
     std::string problem_;
+    // The current folder, which relative roots are taken from: asked once
+    // for the removal.
+    std::string currentFolder_;
     AppendLog log_;
     bool failed_ = false;
 };

@@ -62,6 +62,42 @@ std::vector<std::string> Split(const std::string& text, char end) {
     return items;
 }
 
+std::vector<std::string> Names(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A user's data folder and home of the test's own, in `base` (default: a
+// temporary folder, on the file system of the test trees): the Trash that
+// --trash fills and the journal --undo reads are the test's.
+class TrashHome {
+public:
+    TrashHome()
+        : own_(std::in_place), base_(own_->Path()), data_("XDG_DATA_HOME", Data()), home_("HOME", base_ + "/home") {
+        Make();
+    }
+    explicit TrashHome(std::string base)
+        : base_(std::move(base)), data_("XDG_DATA_HOME", Data()), home_("HOME", base_ + "/home") {
+        Make();
+    }
+    std::string Trash(const std::string& rel = "") const { return base_ + "/data/Trash" + rel; }
+    std::string Data(const std::string& rel = "") const { return base_ + "/data" + rel; }
+
+private:
+    void Make() const {
+        fs::create_directories(Data());
+        fs::create_directories(base_ + "/home");
+    }
+
+    std::optional<TempTree> own_;
+    std::string base_;
+    EnvVar data_, home_;
+};
+
 TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/01234567.nch"};
     const auto r = Scan({tree.Path()});
@@ -92,6 +128,7 @@ TEST(Cli, DepthAndNoSubdirs) {
 }
 
 TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
+    TrashHome home; // a deletion empties the journal of the last removal
     TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const auto r = Scan({"--delete", tree.Path()});
@@ -111,6 +148,7 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
 // Whatever is deleted must be a file that was listed, and a listed file that was
 // replaced meanwhile stays with its replacement.
 TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
+    TrashHome home;
     TempTree tree{"scan/", "elsewhere/"};
     // Enough output to fill the program's buffer of 64 KiB and a pipe of one
     // page: the program blocks in a listing while it still holds files back.
@@ -195,11 +233,12 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
 }
 
 // The system's own folders are listed but never cleaned, unless the caller
-// says so in as many words. The test's files sit in a folder of its own below
-// /opt, which only root may make.
-TEST(Cli, DeleteLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
-    char folder[] = "/opt/fernwick-test-XXXXXX";
-    if (!::mkdtemp(folder))
+// says so in as many words; moving to the Trash is cleaning too. The test's
+// files sit in a folder of its own below /opt, which only root may make, and
+// so does its Trash: the home Trash of /opt's file system.
+TEST(Cli, RemovalLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
+    char folder[] = "/opt/fernwick-test-XXXXXX", data[] = "/opt/fernwick-test-home-XXXXXX";
+    if (!::mkdtemp(folder) || !::mkdtemp(data))
         GTEST_SKIP() << "cannot make a folder below /opt: " << std::strerror(errno);
     struct Cleanup {
         std::string path;
@@ -207,20 +246,165 @@ TEST(Cli, DeleteLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
             std::error_code ec;
             fs::remove_all(path, ec);
         }
-    } cleanup{folder};
-    std::ofstream(std::string(folder) + "/libfake.chk") << "integrity";
+    } cleanup{folder}, cleanupData{data};
+    const std::string file = std::string(folder) + "/libfake.chk";
+    TrashHome home(data);
+    for (const char* removal : {"--delete", "--trash"}) {
+        SCOPED_TRACE(removal);
+        std::ofstream(file) << "integrity";
+        auto r = Scan({removal, "--filter", "*.chk", folder});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, file + "\n") << "listed all the same";
+        EXPECT_EQ(r.err, "fernwick-scan: not removed: " + file + ": protected place\n" +
+                             "1 folders, 1 files, 9 bytes, 0 removed, 1 not removed\n");
+        EXPECT_EQ(Slurp(file), "integrity");
+        EXPECT_TRUE(Names(home.Trash("/files")).empty());
 
-    auto r = Scan({"--delete", "--filter", "*.chk", folder});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, std::string(folder) + "/libfake.chk\n") << "listed all the same";
-    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + std::string(folder) + "/libfake.chk: protected place\n" +
-                         "1 folders, 1 files, 9 bytes, 0 removed, 1 not removed\n");
-    EXPECT_TRUE(fs::exists(std::string(folder) + "/libfake.chk"));
-
-    r = Scan({"--delete", "--allow-protected", "--filter", "*.chk", folder});
-    EXPECT_EQ(r.err, "1 folders, 1 files, 9 bytes, 1 removed, 0 not removed\n");
-    EXPECT_FALSE(fs::exists(std::string(folder) + "/libfake.chk"));
+        r = Scan({removal, "--allow-protected", "--filter", "*.chk", folder});
+        EXPECT_EQ(r.err, "1 folders, 1 files, 9 bytes, 1 removed, 0 not removed\n");
+        EXPECT_FALSE(fs::exists(file));
+    }
+    EXPECT_EQ(Slurp(home.Trash("/files/libfake.chk")), "integrity") << "--trash moved it";
     EXPECT_NE(Scan({"--help"}).out.find("--allow-protected"), std::string::npos);
+}
+
+// Each file that --trash removes goes to the Trash with an info file naming
+// its place, as --delete's checks allow; a later run (as after a restart)
+// puts them back with --undo, and then has nothing left to undo.
+TEST(Cli, TrashMovesWhatItListsAndUndoPutsItBack) {
+    TrashHome home;
+    TempTree tree{"a.tmp=aa", "sub/b.old=bbb", "keep.txt=keep", "locked.tmp", "sub/my file._mp=d"};
+    chmod(tree.Path("locked.tmp").c_str(), 0444);
+    const std::string root = tree.Path();
+    auto r = Scan({"--trash", root});
+    EXPECT_EQ(r.status, 0);
+    // "*._mp" is in the default list twice: listed and counted twice, moved once.
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
+                         ": the file is read-only\n"
+                         "2 folders, 5 files, 7 bytes, 3 removed, 1 not removed\n");
+    EXPECT_EQ(Names(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.old", "my file._mp"}));
+    EXPECT_EQ(Names(home.Trash("/info")),
+              (std::vector<std::string>{"a.tmp.trashinfo", "b.old.trashinfo", "my file._mp.trashinfo"}));
+    EXPECT_EQ(Slurp(home.Trash("/files/b.old")), "bbb");
+    EXPECT_NE(Slurp(home.Trash("/info/my file._mp.trashinfo")).find("\nPath=" + root + "/sub/my%20file._mp\n"),
+              std::string::npos)
+        << Slurp(home.Trash("/info/my file._mp.trashinfo"));
+    EXPECT_FALSE(tree.Exists("a.tmp"));
+    EXPECT_FALSE(tree.Exists("sub/b.old"));
+    EXPECT_TRUE(tree.Exists("locked.tmp"));
+    EXPECT_TRUE(tree.Exists("keep.txt"));
+
+    r = Scan({"--undo", "-0"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(Split(r.out, '\0'),
+              Split(root + "/a.tmp" + '\0' + root + "/sub/b.old" + '\0' + root + "/sub/my file._mp" + '\0', '\0'));
+    EXPECT_EQ(r.err, "3 restored, 0 not restored\n");
+    EXPECT_EQ(Slurp(tree.Path("a.tmp")), "aa");
+    EXPECT_EQ(Slurp(tree.Path("sub/b.old")), "bbb");
+    EXPECT_EQ(Slurp(tree.Path("sub/my file._mp")), "d");
+    EXPECT_TRUE(Names(home.Trash("/files")).empty());
+    EXPECT_TRUE(Names(home.Trash("/info")).empty());
+
+    r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fernwick-scan: nothing to undo\n");
+
+    // A journal that is not one is named, and nothing is touched.
+    std::ofstream(home.Data("/fernwick/last-removal.journal")) << "something else\n";
+    r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("cannot be read: " + home.Data("/fernwick/last-removal.journal")), std::string::npos) << r.err;
+}
+
+// What --undo cannot put back stays in the Trash, is named, and stays in the
+// journal when a later --undo may succeed: here once the file that took its
+// place is gone. A file that left the Trash leaves the journal.
+TEST(Cli, UndoNeverPutsAFileBackOverAnotherAndKeepsItForLater) {
+    TrashHome home;
+    TempTree tree{"a.tmp=mine", "b.tmp=b", "c.tmp=c"};
+    ASSERT_EQ(Scan({"--trash", tree.Path()}).status, 0);
+    std::ofstream(tree.Path("a.tmp")) << "new";
+    fs::remove(home.Trash("/files/c.tmp"));
+
+    auto r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree.Path("b.tmp") + "\n");
+    EXPECT_NE(r.err.find("fernwick-scan: not restored: " + tree.Path("a.tmp") +
+                         ": another file stands at its place now; it stays in the Trash\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("fernwick-scan: not restored: " + tree.Path("c.tmp") + ": "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("1 restored, 2 not restored\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(tree.Path("a.tmp")), "new");
+    EXPECT_EQ(Slurp(home.Trash("/files/a.tmp")), "mine");
+    EXPECT_TRUE(fs::exists(home.Trash("/info/a.tmp.trashinfo")));
+
+    fs::remove(tree.Path("a.tmp"));
+    r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, tree.Path("a.tmp") + "\n");
+    EXPECT_EQ(r.err, "1 restored, 0 not restored\n");
+    EXPECT_EQ(Slurp(tree.Path("a.tmp")), "mine");
+}
+
+// --undo takes back the last run that removed anything: a run that removed
+// nothing leaves the journal as it was, and a deletion leaves nothing to take
+// back (its files are gone for good, and an earlier run's stay in the Trash).
+TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
+    TrashHome home;
+    TempTree tree{"first/a.tmp=a", "refused/r.tmp", "deleted/d.tmp"};
+    chmod(tree.Path("refused/r.tmp").c_str(), 0444);
+    ASSERT_EQ(Scan({"--trash", tree.Path("first")}).status, 0);
+    EXPECT_NE(Scan({"--trash", tree.Path("refused")}).err.find("0 removed, 1 not removed"), std::string::npos);
+    auto r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, tree.Path("first/a.tmp") + "\n");
+
+    ASSERT_EQ(Scan({"--trash", tree.Path("first")}).status, 0);
+    ASSERT_EQ(Scan({"--delete", tree.Path("deleted")}).status, 0);
+    r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "fernwick-scan: nothing to undo\n");
+    EXPECT_EQ(Names(home.Trash("/files")), std::vector<std::string>{"a.tmp"});
+}
+
+// A journal that cannot be written is said once. The files still go to the
+// Trash, where the file manager can restore them; but --undo cannot, and the
+// run says so in its status. After --delete nothing is lost for it.
+TEST(Cli, AJournalThatCannotBeWrittenIsReportedOnce) {
+    TrashHome home;
+    std::ofstream(home.Data("/fernwick")) << "a file where the journal's folder should be";
+    for (const char* removal : {"--trash", "--delete"}) {
+        SCOPED_TRACE(removal);
+        TempTree tree{"a.tmp", "b.tmp"};
+        const auto r = Scan({removal, tree.Path()});
+        const bool trash = std::string(removal) == "--trash";
+        EXPECT_EQ(r.status, trash ? 1 : 0);
+        const std::string said = trash ? "fernwick-scan: the journal of this removal cannot be written: "
+                                       : "fernwick-scan: the journal of the last removal cannot be emptied: ";
+        const auto at = r.err.find(said + home.Data("/fernwick/last-removal.journal"));
+        EXPECT_NE(at, std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("1 folders, 2 files, 0 bytes, 2 removed, 0 not removed\n"), std::string::npos);
+        EXPECT_TRUE(Names(tree.Path()).empty());
+    }
+    EXPECT_EQ(Names(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.tmp"}));
+}
+
+// The desktop's other readers of the Trash see what --trash moved, at its
+// original place.
+TEST(Cli, TrashCliListsWhatTrashMoved) {
+    if (std::system("command -v trash-list >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "trash-list (trash-cli) is not installed";
+    TrashHome home;
+    TempTree tree{"with space+%.tmp=junk", "sub/x.chk"};
+    ASSERT_EQ(Scan({"--trash", tree.Path()}).status, 0);
+    const std::string out = tree.Path("listed");
+    ASSERT_EQ(std::system(("trash-list >" + Quote(out) + " 2>&1").c_str()), 0) << Slurp(out);
+    const std::string listed = Slurp(out);
+    EXPECT_NE(listed.find(" " + tree.Path("with space+%.tmp") + "\n"), std::string::npos) << listed;
+    EXPECT_NE(listed.find(" " + tree.Path("sub/x.chk") + "\n"), std::string::npos) << listed;
 }
 
 TEST(Cli, ExitStatus) {
@@ -232,10 +416,18 @@ TEST(Cli, ExitStatus) {
     };
     const std::string missing = tree.Path("missing");
     const Case cases[] = {
-        {{missing}, 1, "error 76"},           {{"--drives", "--letters", missing}, 1, missing},
-        {{"--bogus"}, 2, "Usage:"},           {{"--depth", "deep"}, 2, "--depth"},
-        {{"--depth", "40000"}, 2, "--depth"}, {{"--letters", "/"}, 2, "--drives"},
-        {{"--filter"}, 2, "needs a value"},   {{"a", "b"}, 2, "only one PATH"},
+        {{missing}, 1, "error 76"},
+        {{"--drives", "--letters", missing}, 1, missing},
+        {{"--bogus"}, 2, "Usage:"},
+        {{"--depth", "deep"}, 2, "--depth"},
+        {{"--depth", "40000"}, 2, "--depth"},
+        {{"--letters", "/"}, 2, "--drives"},
+        {{"--filter"}, 2, "needs a value"},
+        {{"a", "b"}, 2, "only one PATH"},
+        {{"--trash", "--delete"}, 2, "--delete and --trash"},
+        {{"--undo", tree.Path()}, 2, "--undo takes no PATH"},
+        {{"--undo", "--filter", "*"}, 2, "--filter cannot be given with it"},
+        {{"--long", "--undo"}, 2, "--long cannot be given with it"},
     };
     for (const auto& c : cases) {
         const auto r = Scan(c.args);

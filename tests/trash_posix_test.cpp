@@ -349,6 +349,47 @@ TEST(TrashPosix, UndoAfterARestartRestoresOnlyWhatItSafelyCan) {
     EXPECT_EQ(entries[0].place.name, "b.tmp");
 }
 
+// Runs the test in another current folder, and goes back when it ends.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const std::string& folder) : old_(fs::current_path()) { fs::current_path(folder); }
+    ~CurrentFolder() { fs::current_path(old_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path old_;
+};
+
+// A root given relative to the current folder is kept as the folder it named
+// at the removal: an undo run from elsewhere, beside a folder of the same
+// relative name, puts the file back where it was found and nowhere else.
+TEST(TrashPosix, AJournalKeepsARelativeRootAsTheFolderItNamedAtTheRemoval) {
+    Home home;
+    TempTree tree{"here/t/sub/f.tmp=junk", "elsewhere/t/sub/"};
+    const std::string journalPath = home.Data() + "/fernwick/last-removal.journal";
+    {
+        CurrentFolder here(tree.Path("here"));
+        const Found found = ScanFor("t", "*.tmp").at("sub/f.tmp");
+        ASSERT_EQ(found.root, "t");
+        cRemovalJournal journal(journalPath);
+        ASSERT_TRUE(journal.Begin()) << journal.Problem();
+        const RemoveOutcome out = Trash(found);
+        ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
+        ASSERT_TRUE(journal.Add(Entry(found, out)));
+        ASSERT_TRUE(journal.Finish()) << journal.Problem();
+    }
+    CurrentFolder elsewhere(tree.Path("elsewhere"));
+    std::vector<JournalEntry> entries;
+    cRemovalJournal journal(journalPath);
+    ASSERT_TRUE(journal.Load(entries)) << journal.Problem();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].folder, fs::canonical(tree.Path("here")).string() + "/t/sub");
+    EXPECT_EQ(RestoreTrashed(entries[0]).result, RestoreResult::Restored);
+    EXPECT_EQ(Slurp(tree.Path("here/t/sub/f.tmp")), "junk");
+    EXPECT_TRUE(Names(tree.Path("elsewhere/t/sub")).empty());
+}
+
 TEST(TrashPosix, AJournalThatIsNotOursOrDamagedIsReported) {
     TempTree tree{"notours=hello\n", "damaged=fernwick removal journal 1\nbroken\nline\n",
                   "cut=fernwick removal journal 1\n%2Ftmp\tx"};

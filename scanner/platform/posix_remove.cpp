@@ -307,8 +307,10 @@ struct RemovalSite::Held {
     std::string stagingName;
     bool aside = false; // the entry stands in the staging folder
 
-    // The Trash of each mount a file went from, looked for once.
+    // The Trash of each mount a file went from, looked for once; and the one
+    // of the folder reached, once it was asked for.
     std::map<uint64_t, TrashFolder> trashes;
+    TrashFolder* folderTrash = nullptr;
     // The Trash the entry stands in (it moved there, or an undo took hold of
     // it there), and under which name.
     TrashFolder* trash = nullptr;
@@ -319,11 +321,14 @@ struct RemovalSite::Held {
 
     // The Trash for files of the folder reached.
     TrashFolder& TrashOfFolder() {
+        if (folderTrash)
+            return *folderTrash;
         bool isMountId = false;
         const uint64_t mount = MountOf(folder.Get(), isMountId);
         auto [it, added] = trashes.try_emplace(mount);
         if (added)
             FindTrash(mount, isMountId, it->second);
+        folderTrash = &it->second;
         return it->second;
     }
 
@@ -481,6 +486,7 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     Held& h = *held_;
     h.LeaveStaging();
     h.trash = nullptr;
+    h.folderTrash = nullptr;
     h.folder.Reset(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!h.folder.Valid())
         return WayFailed(errno);
