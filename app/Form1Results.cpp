@@ -107,9 +107,8 @@ void Form1::SetJournalFile(const std::string& path) {
 }
 
 void Form1::UpdateUndo() {
-    std::vector<JournalEntry> entries;
     cRemovalJournal journal(journalPath_);
-    UndoButton->setEnabled(!journalPath_.empty() && journal.Load(entries) && !entries.empty());
+    UndoButton->setEnabled(!journalPath_.empty() && journal.HasEntries());
 }
 
 void Form1::UndoButton_Click() {

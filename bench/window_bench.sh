@@ -65,7 +65,7 @@ echo "Machine:  $(nproc) cores, $(uname -sr), LANG=${LANG:-}, Qt platform $QT_QP
 echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) before the run"
 
 # --- Scanning -------------------------------------------------------------------
-if [[ $what != remove ]]; then
+if [[ $what == scan || $what == all ]]; then
     # Made under another name and renamed when complete, so that an interrupted
     # run never leaves a half tree that looks finished.
     if [[ ! -f $tree.made ]]; then

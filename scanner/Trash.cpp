@@ -296,6 +296,17 @@ bool cRemovalJournal::Load(std::vector<JournalEntry>& entries) {
     return true;
 }
 
+bool cRemovalJournal::HasEntries() {
+    std::string contents;
+    if (platform::ReadWholeFile(path_, contents) != 0)
+        return false;
+    std::string_view rest = contents;
+    if (!rest.starts_with(kJournalHeader))
+        return false;
+    rest.remove_prefix(kJournalHeader.size());
+    return rest.find_first_not_of("\r\n") != std::string_view::npos;
+}
+
 bool cRemovalJournal::Replace(const std::vector<JournalEntry>& entries) {
     std::string contents(kJournalHeader);
     contents += '\n';

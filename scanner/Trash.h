@@ -76,6 +76,9 @@ public:
     // The entries of the last removal, oldest first; false (with Problem())
     // when the journal is unreadable. A missing journal is an empty one.
     bool Load(std::vector<JournalEntry>& entries);
+    // Whether the journal names any file, read without taking its lines apart:
+    // cheap enough to ask after every removal.
+    bool HasEntries();
     // Replaces the journal with `entries` (what an undo left in the Trash).
     bool Replace(const std::vector<JournalEntry>& entries);
 
