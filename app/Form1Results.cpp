@@ -79,7 +79,13 @@ void Form1::Command12_Click() {
         NUMBYTES->setText(PlainNumber(bytesFound_));
     }
     ShowRemovalTally(tally, removal);
-    UpdateUndo();
+    // A press that removed a file began the journal anew: it names the files
+    // if they went to the Trash, none if they were deleted. Reading it back
+    // would cost a pause after a large removal.
+    if (tally.removed > 0 && tally.journalProblem.empty())
+        UndoButton->setEnabled(disposal == Disposal::Trash);
+    else if (tally.removed > 0)
+        UpdateUndo();
 }
 
 void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal) {
@@ -157,7 +163,10 @@ void Form1::UndoButton_Click() {
     }
     if (removal.LogProblem().size() > 0)
         Inform(LogUnwritable(removalLogPath_, removal.LogProblem()));
-    UpdateUndo();
+    if (tally.journalProblem.empty())
+        UndoButton->setEnabled(!tally.left.empty());
+    else
+        UpdateUndo();
 }
 
 void Form1::HoldControls(bool hold) {

@@ -127,9 +127,10 @@ int ReplaceWholeFile(const std::string& path, std::string_view contents) {
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return errno;
+    // Not synced: a journal that a crash takes back to its last state costs an
+    // undo that finds fewer files, never a file; and a sync would hold up the
+    // removal that starts it anew.
     int error = WriteAll(fd, contents);
-    if (error == 0 && ::fsync(fd) != 0)
-        error = errno;
     if (::close(fd) != 0 && error == 0)
         error = errno;
     if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0)
