@@ -36,6 +36,7 @@
 #include <QWidget>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -173,6 +174,8 @@ private:
     void HoldControls(bool hold);
     void ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal);
     void UndoButton_Click();
+    // The progress hook of a removal or an undo: the window's events run.
+    std::function<void(std::size_t, std::size_t)> ShowProgress();
     // Offers "Undo Last Removal" when the journal holds files to bring back.
     void UpdateUndo();
 

@@ -42,14 +42,19 @@ QString Form1::DefaultRemovalLogPath() {
 
 void Form1::Command11_Click() { results_->CheckAll(); }
 
-void Form1::Command12_Click() {
-    // The log is opened for every press, and stays open only while it runs.
-    cRemoval::Hooks hooks;
-    hooks.progress = [this](std::size_t done, std::size_t total) {
+std::function<void(std::size_t, std::size_t)> Form1::ShowProgress() {
+    // The status bar shows how far it has come at the pump's next pass.
+    return [this](std::size_t done, std::size_t total) {
         removalDone_ = done;
         removalTotal_ = total;
         pump_.RunPending();
     };
+}
+
+void Form1::Command12_Click() {
+    // The log is opened for every press, and stays open only while it runs.
+    cRemoval::Hooks hooks;
+    hooks.progress = ShowProgress();
     hooks.goOnWithoutRecord = [this](const QString& why) {
         const QString question =
             LogUnwritable(removalLogPath_, why) + QStringLiteral("\n\nRemove the files without a record?");
@@ -119,11 +124,7 @@ void Form1::UpdateUndo() {
 
 void Form1::UndoButton_Click() {
     cRemoval::Hooks hooks;
-    hooks.progress = [this](std::size_t done, std::size_t total) {
-        removalDone_ = done;
-        removalTotal_ = total;
-        pump_.RunPending();
-    };
+    hooks.progress = ShowProgress();
     cRemoval removal(found_, removalLogPath_, locale(), hooks, Disposal::Trash, journalPath_);
     HoldControls(true);
     restoring_ = true;

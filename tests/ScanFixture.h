@@ -45,6 +45,16 @@ private:
 };
 #endif
 
+// The names in a folder, sorted; none when it cannot be read.
+inline std::vector<std::string> EntryNames(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // A temporary folder, removed with everything in it when the test ends.
 class TempTree {
 public:

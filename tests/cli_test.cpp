@@ -62,15 +62,6 @@ std::vector<std::string> Split(const std::string& text, char end) {
     return items;
 }
 
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A user's data folder and home of the test's own, in `base` (default: a
 // temporary folder, on the file system of the test trees): the Trash that
 // --trash fills and the journal --undo reads are the test's.
@@ -258,7 +249,7 @@ TEST(Cli, RemovalLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
         EXPECT_EQ(r.err, "fernwick-scan: not removed: " + file + ": protected place\n" +
                              "1 folders, 1 files, 9 bytes, 0 removed, 1 not removed\n");
         EXPECT_EQ(Slurp(file), "integrity");
-        EXPECT_TRUE(Names(home.Trash("/files")).empty());
+        EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
 
         r = Scan({removal, "--allow-protected", "--filter", "*.chk", folder});
         EXPECT_EQ(r.err, "1 folders, 1 files, 9 bytes, 1 removed, 0 not removed\n");
@@ -282,8 +273,8 @@ TEST(Cli, TrashMovesWhatItListsAndUndoPutsItBack) {
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
                          ": the file is read-only\n"
                          "2 folders, 5 files, 7 bytes, 3 removed, 1 not removed\n");
-    EXPECT_EQ(Names(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.old", "my file._mp"}));
-    EXPECT_EQ(Names(home.Trash("/info")),
+    EXPECT_EQ(EntryNames(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.old", "my file._mp"}));
+    EXPECT_EQ(EntryNames(home.Trash("/info")),
               (std::vector<std::string>{"a.tmp.trashinfo", "b.old.trashinfo", "my file._mp.trashinfo"}));
     EXPECT_EQ(Slurp(home.Trash("/files/b.old")), "bbb");
     EXPECT_NE(Slurp(home.Trash("/info/my file._mp.trashinfo")).find("\nPath=" + root + "/sub/my%20file._mp\n"),
@@ -302,8 +293,8 @@ TEST(Cli, TrashMovesWhatItListsAndUndoPutsItBack) {
     EXPECT_EQ(Slurp(tree.Path("a.tmp")), "aa");
     EXPECT_EQ(Slurp(tree.Path("sub/b.old")), "bbb");
     EXPECT_EQ(Slurp(tree.Path("sub/my file._mp")), "d");
-    EXPECT_TRUE(Names(home.Trash("/files")).empty());
-    EXPECT_TRUE(Names(home.Trash("/info")).empty());
+    EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+    EXPECT_TRUE(EntryNames(home.Trash("/info")).empty());
 
     r = Scan({"--undo"});
     EXPECT_EQ(r.status, 0);
@@ -366,7 +357,7 @@ TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
     r = Scan({"--undo"});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "fernwick-scan: nothing to undo\n");
-    EXPECT_EQ(Names(home.Trash("/files")), std::vector<std::string>{"a.tmp"});
+    EXPECT_EQ(EntryNames(home.Trash("/files")), std::vector<std::string>{"a.tmp"});
 }
 
 // A journal that cannot be written is said once. The files still go to the
@@ -387,9 +378,9 @@ TEST(Cli, AJournalThatCannotBeWrittenIsReportedOnce) {
         EXPECT_NE(at, std::string::npos) << r.err;
         EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("1 folders, 2 files, 0 bytes, 2 removed, 0 not removed\n"), std::string::npos);
-        EXPECT_TRUE(Names(tree.Path()).empty());
+        EXPECT_TRUE(EntryNames(tree.Path()).empty());
     }
-    EXPECT_EQ(Names(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.tmp"}));
+    EXPECT_EQ(EntryNames(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.tmp"}));
 }
 
 // The desktop's other readers of the Trash see what --trash moved, at its

@@ -7,7 +7,7 @@
 #include "TestPlatform.h"
 
 #include "SafeRemove.h"
-#include "platform/posix_support.h"
+#include "PosixSeams.h"
 
 #include <atomic>
 #include <cstdio>
@@ -19,15 +19,6 @@ namespace fernwick::test {
 namespace {
 
 constexpr std::string_view kStagingPrefix = ".fernwick-removing-";
-
-// Sets the removal's test seams for one test, and clears them when it ends.
-class Seams {
-public:
-    explicit Seams(platform::RemovalSeams seams) { platform::TestSeams() = std::move(seams); }
-    ~Seams() { platform::TestSeams() = {}; }
-    Seams(const Seams&) = delete;
-    Seams& operator=(const Seams&) = delete;
-};
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

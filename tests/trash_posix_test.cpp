@@ -5,7 +5,7 @@
 #include "TestPlatform.h"
 
 #include "Trash.h"
-#include "platform/posix_support.h"
+#include "PosixSeams.h"
 
 #include <cstdio>
 #include <set>
@@ -18,26 +18,9 @@
 namespace fernwick::test {
 namespace {
 
-class Seams {
-public:
-    explicit Seams(platform::RemovalSeams seams) { platform::TestSeams() = std::move(seams); }
-    ~Seams() { platform::TestSeams() = {}; }
-    Seams(const Seams&) = delete;
-    Seams& operator=(const Seams&) = delete;
-};
-
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Names(const std::string& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(folder, ec))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // A user's data folder of its own for each test, on the file system the
@@ -125,8 +108,8 @@ TEST(TrashPosix, AFileGoesToTheHomeTrashWithItsInfoFileAndComesBack) {
     const RestoreOutcome back = RestoreTrashed(Entry(found, out));
     EXPECT_EQ(back.result, RestoreResult::Restored) << Describe(back);
     EXPECT_EQ(Slurp(tree.Path("sub/" + awkward)), "junk");
-    EXPECT_TRUE(Names(home.Trash("/files")).empty());
-    EXPECT_TRUE(Names(home.Trash("/info")).empty());
+    EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+    EXPECT_TRUE(EntryNames(home.Trash("/info")).empty());
 }
 
 // A name taken in the Trash, by a file or by an info file of its own, is never
@@ -173,7 +156,7 @@ TEST(TrashPosix, ManyFilesOfOneNameAllFindAPlaceInTheTrash) {
     }
     EXPECT_EQ(names.size(), 40u);
     EXPECT_EQ(contents.size(), 40u);
-    EXPECT_EQ(Names(home.Trash("/info")).size(), 40u);
+    EXPECT_EQ(EntryNames(home.Trash("/info")).size(), 40u);
 }
 
 // A name of 255 bytes: the info file's name would pass the limit, so the name
@@ -192,7 +175,7 @@ TEST(TrashPosix, ALongNameIsShortenedInTheTrashAndKeptWholeInItsInfoFile) {
     const RemoveOutcome out = Trash(found);
     ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
     EXPECT_LE(out.trashed.name.size() + 10, 255u);
-    const std::vector<std::string> infos = Names(home.Trash("/info"));
+    const std::vector<std::string> infos = EntryNames(home.Trash("/info"));
     ASSERT_EQ(infos.size(), 1u);
     EXPECT_EQ(ReadInfo(home.Trash("/info/" + infos[0])).path, fs::canonical(tree.Path()).string() + "/" + found.name);
     // Cut between characters: what is left is whole UTF-8.
@@ -255,7 +238,7 @@ TEST(TrashPosix, ATrashFolderThatIsALinkOrAnotherUsersIsRefused) {
         EXPECT_EQ(out.result, RemoveResult::NoTrash);
         EXPECT_NE(Describe(out).find(c.reason), std::string::npos) << Describe(out);
         EXPECT_EQ(Slurp(tree.Path("f.tmp")), "junk");
-        EXPECT_TRUE(Names(elsewhere.Path()).empty());
+        EXPECT_TRUE(EntryNames(elsewhere.Path()).empty());
         EXPECT_TRUE(out.trashed.Empty());
     }
 }
@@ -272,8 +255,8 @@ TEST(TrashPosix, AFileThatVanishesOrIsSwappedIsNotTrashedAndLeavesNoInfoFile) {
         const RemoveOutcome out = Trash(found);
         EXPECT_EQ(out.result, RemoveResult::Gone) << Describe(out);
         EXPECT_EQ(Slurp(tree.Path("moved")), "junk");
-        EXPECT_TRUE(Names(home.Trash("/info")).empty());
-        EXPECT_TRUE(Names(home.Trash("/files")).empty());
+        EXPECT_TRUE(EntryNames(home.Trash("/info")).empty());
+        EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
     }
     {
         Home home;
@@ -288,8 +271,8 @@ TEST(TrashPosix, AFileThatVanishesOrIsSwappedIsNotTrashedAndLeavesNoInfoFile) {
         // decoy stood. Nothing stays in the Trash.
         EXPECT_EQ(Slurp(tree.Path("f.tmp")), "decoy");
         EXPECT_EQ(Slurp(tree.Path("decoy")), "found");
-        EXPECT_TRUE(Names(home.Trash("/info")).empty());
-        EXPECT_TRUE(Names(home.Trash("/files")).empty());
+        EXPECT_TRUE(EntryNames(home.Trash("/info")).empty());
+        EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
     }
 }
 
@@ -387,7 +370,7 @@ TEST(TrashPosix, AJournalKeepsARelativeRootAsTheFolderItNamedAtTheRemoval) {
     EXPECT_EQ(entries[0].folder, fs::canonical(tree.Path("here")).string() + "/t/sub");
     EXPECT_EQ(RestoreTrashed(entries[0]).result, RestoreResult::Restored);
     EXPECT_EQ(Slurp(tree.Path("here/t/sub/f.tmp")), "junk");
-    EXPECT_TRUE(Names(tree.Path("elsewhere/t/sub")).empty());
+    EXPECT_TRUE(EntryNames(tree.Path("elsewhere/t/sub")).empty());
 }
 
 TEST(TrashPosix, AJournalThatIsNotOursOrDamagedIsReported) {
@@ -518,7 +501,7 @@ TEST(TrashPosix, AFullOrUnwritableTrashLeavesTheFileInPlace) {
         EXPECT_EQ(out.result, RemoveResult::NoTrash) << Describe(out);
         EXPECT_NE(Describe(out).find("info file"), std::string::npos) << Describe(out);
         EXPECT_EQ(Slurp(mount.Path("/f.tmp")), "junk");
-        EXPECT_TRUE(Names(mount.Path("/.Trash-" + std::to_string(::geteuid()) + "/info")).empty());
+        EXPECT_TRUE(EntryNames(mount.Path("/.Trash-" + std::to_string(::geteuid()) + "/info")).empty());
     }
     // Permissions do not bind root: the unwritable info folder is tried by an
     // ordinary user, in a child.
@@ -539,7 +522,7 @@ TEST(TrashPosix, AFullOrUnwritableTrashLeavesTheFileInPlace) {
         const Found found = ScanFor(tree.Path(), "*.tmp").at("f.tmp");
         const RemoveOutcome out = Trash(found);
         const bool ok = out.result == RemoveResult::NoTrash && Describe(out).find("info file") != std::string::npos &&
-                        Slurp(tree.Path("f.tmp")) == "junk" && Names(tree.Path("data/Trash/files")).empty();
+                        Slurp(tree.Path("f.tmp")) == "junk" && EntryNames(tree.Path("data/Trash/files")).empty();
         ::_exit(ok ? 0 : 11);
     }
     int status = 0;

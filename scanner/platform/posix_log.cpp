@@ -1,6 +1,7 @@
 // The removal log on POSIX.
 #include "AppendLog.h"
 #include "Removal.h"
+#include "posix_support.h"
 
 #include <string>
 
@@ -79,6 +80,8 @@ int MakeParents(const std::string& path) {
     return 0;
 }
 
+} // namespace
+
 int WriteAll(int fd, std::string_view contents) {
     while (!contents.empty()) {
         const ssize_t n = ::write(fd, contents.data(), contents.size());
@@ -90,8 +93,6 @@ int WriteAll(int fd, std::string_view contents) {
     }
     return 0;
 }
-
-} // namespace
 
 const int kMissingFileError = ENOENT;
 

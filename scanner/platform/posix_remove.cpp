@@ -262,18 +262,6 @@ std::string TrashName(const std::string& name, int n) {
     return kept + suffix;
 }
 
-int WriteAll(int fd, std::string_view contents) {
-    while (!contents.empty()) {
-        const ssize_t n = ::write(fd, contents.data(), contents.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return n < 0 ? errno : EIO;
-        contents.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return 0;
-}
-
 // The local date and time for DeletionDate=, worked out once a second.
 const std::string& DeletionDate() {
     static time_t second = -1;

@@ -9,12 +9,16 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 namespace fernwick::platform {
 
 // The kind of entry a file mode describes.
 Kind KindFromMode(mode_t mode);
+
+// Writes all of `contents` to `fd`: 0, or the system's error number.
+int WriteAll(int fd, std::string_view contents);
 
 // A test's hands inside the removal (posix_remove.cpp); empty outside tests.
 struct RemovalSeams {
