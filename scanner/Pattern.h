@@ -51,6 +51,9 @@ public:
         return MatchShape(name);
     }
     const std::string& Text() const { return text_; }
+    // True for a pattern that no name can match (an unclosed "[", a range
+    // written high to low): a list that holds one was likely mistyped.
+    bool NeverMatches() const { return shape_ == Shape::Never; }
     // The pattern's literal ASCII last character in upper case, 0 when it has none.
     char LastAscii() const { return lastAscii_; }
 

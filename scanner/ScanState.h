@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fernwick {
 
@@ -32,6 +33,10 @@ struct ScanState {
     std::string startPath;
     bool subDirectories = true;
     PatternList patterns;
+    // Folders not entered, each with everything below it, as given.
+    std::vector<std::string> excludedFolders;
+    // Files changed in the last this many days are not reported (0: all are).
+    int32_t keepRecentDays = 0;
     std::string mountTable = kDefaultMountTable;
     std::string deviceRoot = kDefaultDeviceRoot;
 
@@ -49,6 +54,8 @@ struct ScanState {
     std::string currentRoot;
     bool fileDeleted = false;
     bool folderDeleted = false;
+    // The pattern of the list that the file reported now matched.
+    uint16_t currentPattern = 0;
 
     CurrentEntry current;
 };

@@ -3,7 +3,9 @@
 #include "ScanState.h"
 #include "cScanDirectories.h"
 
+#include <algorithm>
 #include <climits>
+#include <ctime>
 
 namespace fernwick {
 namespace {
@@ -12,6 +14,8 @@ void Increment(int32_t& counter) {
     if (counter < INT32_MAX)
         ++counter;
 }
+
+bool IsSeparator(char c) { return c == kSeparator || (kSeparator == '\\' && c == '/'); }
 
 } // namespace
 
@@ -26,6 +30,16 @@ void Walk::Run(const std::string& root) {
         return;
     if (s_.scanDeep < 0)
         return; // a negative depth stops even the root
+    root_ = root;
+    std::vector<std::string> excluded;
+    for (const auto& folder : s_.excludedFolders)
+        if (std::string absolute = ProtectedPlaces::ResolvedRoot(folder); !absolute.empty())
+            excluded.push_back(std::move(absolute));
+    excluded_ = ProtectedPlaces(std::move(excluded));
+    resolvedRoot_ = excluded_.Entries().empty() ? std::string() : ProtectedPlaces::ResolvedRoot(root);
+    if (!resolvedRoot_.empty() && excluded_.Covers(resolvedRoot_))
+        return; // the root itself is not to be entered
+    keepAfter_ = static_cast<int64_t>(std::time(nullptr)) - int64_t{s_.keepRecentDays} * 86400;
     path_ = root;
     Frame frame;
     frame.pathLength = path_.size();
@@ -129,6 +143,15 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     if (s_.scanDeep != 0 && level > s_.scanDeep)
         return;
 
+    if (!resolvedRoot_.empty()) {
+        const std::size_t parentLength = path_.size();
+        AppendToPath(name);
+        const bool excluded = Excluded();
+        path_.resize(parentLength);
+        if (excluded)
+            return; // neither entered nor reported
+    }
+
     Frame child;
     child.level = level;
     platform::EntryStat self;
@@ -139,8 +162,7 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         s_.current.SetDetails(self);
 
     const std::size_t parentLength = path_.size();
-    path_ += kSeparator;
-    path_ += name;
+    AppendToPath(name);
     child.pathLength = path_.size();
     if (!Report(child, &parent, name) || !child.folder.IsOpen()) {
         path_.resize(parentLength);
@@ -148,6 +170,27 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     }
     frames_.push_back(std::move(child));
     KeepHandlesBounded();
+}
+
+void Walk::AppendToPath(std::string_view name) {
+    // A root given with a separator at its end ("Downloads/", "/") already
+    // ends in one.
+    if (path_.empty() || !IsSeparator(path_.back()))
+        path_ += kSeparator;
+    path_ += name;
+}
+
+bool Walk::Excluded() const {
+    // A folder whose place cannot be told is entered: the list names places.
+    const std::string absolute = ProtectedPlaces::AbsoluteFolder(root_, resolvedRoot_, path_);
+    return !absolute.empty() && excluded_.Covers(absolute);
+}
+
+bool Walk::TooRecent() const {
+    if (s_.keepRecentDays <= 0)
+        return false;
+    const auto& details = s_.current.Details();
+    return !details.valid || !details.lastWrite.valid || details.lastWrite.seconds > keepAfter_;
 }
 
 void Walk::KeepHandlesBounded() {
@@ -166,14 +209,25 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     if (s_.attributes == 0 && s_.current.Attributes() == 0)
         return;
     if (!patterns.UseFilter()) {
-        RaiseFile(frame, name);
+        s_.currentPattern = 0;
+        if (!TooRecent())
+            RaiseFile(frame, name);
     } else {
         // Every pattern in list order; NextCandidate only skips those that cannot
-        // match this name.
+        // match this name. The age is read once, for a name that matched.
+        bool aged = false;
         for (std::size_t i = patterns.NextCandidate(name, 0); i < patterns.Size();
-             i = patterns.NextCandidate(name, i + 1))
-            if (patterns[i].Matches(name))
-                RaiseFile(frame, name);
+             i = patterns.NextCandidate(name, i + 1)) {
+            if (!patterns[i].Matches(name))
+                continue;
+            if (!aged) {
+                aged = true;
+                if (TooRecent())
+                    break;
+            }
+            s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
+            RaiseFile(frame, name);
+        }
     }
     if (!frame.deleteRequest)
         return;

@@ -7,6 +7,7 @@
 #error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
 #endif
 
+#include "ProtectedPlaces.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -48,8 +49,20 @@ private:
     platform::Folder::Open OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
                                      platform::EntryStat& self);
     void KeepHandlesBounded();
+    // Appends `name` to path_ as a folder below it, with one separator between.
+    void AppendToPath(std::string_view name);
+    // Whether the folder whose path path_ holds now is one not to enter.
+    bool Excluded() const;
+    // Whether the file read now changed too recently to be reported (or its
+    // age cannot be read).
+    bool TooRecent() const;
 
     ScanState& s_;
+    // The folders not to enter, made absolute, and the root as resolved.
+    ProtectedPlaces excluded_;
+    std::string root_, resolvedRoot_;
+    // Files written after this second (UTC) are not reported, when keeping.
+    int64_t keepAfter_ = 0;
     std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows
     std::string path_;
     platform::Folder lastClosed_; // the folder of the entry read last, kept until the next entry

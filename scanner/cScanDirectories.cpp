@@ -54,6 +54,16 @@ const std::string& cScanDirectories::StartPath() const { return s_->startPath; }
 void cScanDirectories::SetStartPath(std::string value) { s_->startPath = std::move(value); }
 bool cScanDirectories::SubDirectories() const { return s_->subDirectories; }
 void cScanDirectories::SetSubDirectories(bool value) { s_->subDirectories = value; }
+
+const std::vector<std::string>& cScanDirectories::ExcludedFolders() const { return s_->excludedFolders; }
+
+void cScanDirectories::SetExcludedFolders(std::vector<std::string> folders) {
+    s_->excludedFolders = std::move(folders);
+}
+
+int32_t cScanDirectories::KeepRecentDays() const { return s_->keepRecentDays; }
+
+void cScanDirectories::SetKeepRecentDays(int32_t days) { s_->keepRecentDays = days < 0 ? 0 : days; }
 std::string cScanDirectories::Filter() const { return s_->patterns.Text(); }
 void cScanDirectories::SetFilter(const std::string& value) { s_->patterns.Set(value); }
 const PatternList& cScanDirectories::Patterns() const { return s_->patterns; }
@@ -191,6 +201,12 @@ FoundIdentity cScanDirectories::CurrentFileIdentity() const {
     const auto& d = current.Details();
     return {d.device, d.inode, current.Attributes(), d.birth};
 }
+
+TimeStamp cScanDirectories::CurrentFileWritten() const {
+    return s_->current.Any() ? s_->current.Details().lastWrite : TimeStamp{};
+}
+
+uint16_t cScanDirectories::CurrentPatternIndex() const { return s_->currentPattern; }
 
 namespace {
 

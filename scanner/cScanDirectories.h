@@ -90,6 +90,16 @@ public:
     std::string Filter() const;
     void SetFilter(const std::string& value);
     const PatternList& Patterns() const;
+    // Folders that are never entered, each with everything below it: absolute,
+    // or relative to the current folder; a link is taken as the folder it leads
+    // to. One that does not exist is passed over.
+    const std::vector<std::string>& ExcludedFolders() const;
+    void SetExcludedFolders(std::vector<std::string> folders);
+    // Files whose last write lies within this many days before the scan are
+    // kept out of the reports, as are files whose age cannot be read; 0
+    // reports files of every age.
+    int32_t KeepRecentDays() const;
+    void SetKeepRecentDays(int32_t days);
 
     // Where drive mode reads its list of drives (POSIX: the mount table and the
     // sysfs tree used to tell removable devices). Tests feed their own.
@@ -123,6 +133,12 @@ public:
     // All of the above that tells the entry apart from one that may later stand
     // under its name: what RemoveFoundFile checks.
     FoundIdentity CurrentFileIdentity() const;
+    // The last write of the entry read last, as it was read (UTC).
+    TimeStamp CurrentFileWritten() const;
+    // During CurrentFile: which pattern of the list the name matched, as an
+    // index into Patterns(). A name that several patterns match is reported
+    // once for each, in list order.
+    uint16_t CurrentPatternIndex() const;
     // The root folder (or drive) being walked, as the walk started from it.
     const std::string& CurrentRoot() const;
 

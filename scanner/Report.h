@@ -1,0 +1,48 @@
+// A found file as one line of JSON: what `fernwick-scan --json` prints, what
+// `--apply` reads back, and what the window saves as JSON Lines.
+//
+//   {"path":"/tmp/a.tmp","size":12,"modified":"2026-12-16T10:55:13.250000000+01:00",
+//    "pattern":"*.TMP","device":2049,"inode":1234,"birth":"2026-12-16T10:55:13.000000000+01:00"}
+//
+// "path" is UTF-8, with each byte that begins no valid character replaced by
+// U+FFFD; "path_bytes" (base64 of the path's raw bytes) comes right after it
+// when "path" lost something. Times are local with their offset, to the
+// nanosecond; "birth" is left out where the file system keeps none.
+#pragma once
+
+#include "FileFacts.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace fernwick {
+
+struct ReportFields {
+    std::string path; // the raw bytes: folder, separator, name
+    int64_t size = 0;
+    TimeStamp modified;
+    std::string pattern;
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    TimeStamp birth;
+};
+
+// The line, without its line break.
+std::string ReportLine(const ReportFields& fields);
+
+// A time as ISO 8601 in local time with the offset, to the nanosecond:
+// "2026-12-16T10:55:13.250000000+01:00".
+std::string Iso8601(const TimeStamp& time);
+// Back to a time: the instant it names. Nothing for text that is not one.
+std::optional<TimeStamp> ParseIso8601(std::string_view text);
+
+std::string Base64(std::string_view bytes);
+std::optional<std::string> FromBase64(std::string_view text);
+
+// `path` as UTF-8 text, each byte that begins no valid character replaced by
+// U+FFFD; `lossy` says whether any was.
+std::string Utf8Lossy(std::string_view path, bool& lossy);
+
+} // namespace fernwick

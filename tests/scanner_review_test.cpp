@@ -1,0 +1,155 @@
+// What the scanner tells beyond the name of a found file, and what it keeps out:
+// which pattern matched, folders never entered, files too recent to offer; and
+// the report line that the command line prints and reads back.
+#include "ScanFixture.h"
+
+#include "Report.h"
+
+#include <chrono>
+
+namespace fernwick::test {
+namespace {
+
+struct Scan {
+    explicit Scan(const std::string& root) : rec(root) { s.SetListener(&rec); }
+    cScanDirectories s;
+    Recorder rec;
+};
+
+TEST(ScannerReview, EachReportNamesThePatternItMatched) {
+    TempTree tree{"a.tmp", "b.old", "c.tmp.old"};
+    Scan scan(tree.Path());
+    std::map<std::string, std::vector<std::string>> matched;
+    scan.rec.onFile = [&](std::string& file, std::string&, bool&) {
+        matched[file].push_back(scan.s.Patterns()[scan.s.CurrentPatternIndex()].Text());
+    };
+    scan.s.SetFilter("*.tmp|*.old|c.*");
+    scan.s.BeginScanning(tree.Path());
+    const std::map<std::string, std::vector<std::string>> expected = {
+        {"a.tmp", {"*.TMP"}}, {"b.old", {"*.OLD"}}, {"c.tmp.old", {"*.OLD", "C.*"}}};
+    EXPECT_EQ(matched, expected);
+}
+
+// An excluded folder and everything below it is neither entered nor reported,
+// however it is named; a link to it in the list counts as the folder.
+TEST(ScannerReview, ExcludedFoldersAreNeverEntered) {
+    TempTree tree{"keep/a.tmp", "skip/b.tmp", "skip/deeper/c.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"};
+    fs::create_directory_symlink(tree.Path("skip"), tree.Path("link-to-skip"));
+    struct Case {
+        std::vector<std::string> excluded;
+        std::vector<std::string> files;
+    };
+    const Case cases[] = {
+        {{}, {"keep/a.tmp", "skip/b.tmp", "skip/deeper/c.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"}},
+        {{tree.Path("skip")}, {"keep/a.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"}},
+        {{tree.Path("skip") + "/"}, {"keep/a.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"}},
+        {{tree.Path("link-to-skip")}, {"keep/a.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"}},
+        {{tree.Path("skip/deeper"), tree.Path("x")}, {"keep/a.tmp", "skip/b.tmp", "skipped-not/d.tmp"}},
+        {{tree.Path("no-such-folder")},
+         {"keep/a.tmp", "skip/b.tmp", "skip/deeper/c.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"}},
+        {{tree.Path()}, {}},
+    };
+    for (const Case& c : cases) {
+        Scan scan(tree.Path());
+        scan.s.SetFilter("*.tmp");
+        scan.s.SetExcludedFolders(c.excluded);
+        scan.s.BeginScanning(tree.Path());
+        EXPECT_EQ(scan.rec.Sorted("F"), c.files) << (c.excluded.empty() ? "" : c.excluded[0]);
+        for (const auto& folder : scan.rec.Sorted("D"))
+            for (const auto& excluded : c.excluded)
+                EXPECT_NE(scan.rec.Relative(excluded), folder) << "reported although excluded";
+    }
+}
+
+// Files changed in the last N days stay out of the reports; older ones, and
+// every file with 0 days, are reported.
+TEST(ScannerReview, RecentFilesAreKeptOutOfTheReports) {
+    TempTree tree{"old.tmp", "week.tmp", "new.tmp"};
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(tree.Path("old.tmp"), now - std::chrono::hours(24 * 30));
+    fs::last_write_time(tree.Path("week.tmp"), now - std::chrono::hours(24 * 7 + 1));
+    const std::pair<int32_t, std::vector<std::string>> cases[] = {
+        {0, {"new.tmp", "old.tmp", "week.tmp"}},
+        {1, {"old.tmp", "week.tmp"}},
+        {7, {"old.tmp", "week.tmp"}},
+        {8, {"old.tmp"}},
+        {365, {}},
+    };
+    for (const auto& [days, files] : cases) {
+        Scan scan(tree.Path());
+        scan.s.SetFilter("*.tmp");
+        scan.s.SetKeepRecentDays(days);
+        scan.s.BeginScanning(tree.Path());
+        EXPECT_EQ(scan.rec.Sorted("F"), files) << days << " days";
+    }
+}
+
+// A root given with a separator at its end: no folder's path doubles it.
+TEST(ScannerReview, ARootWithATrailingSeparatorGivesNoDoubledSeparator) {
+    TempTree tree{"sub/a.tmp"};
+    Scan scan(tree.Path() + "/");
+    std::vector<std::string> paths;
+    scan.rec.onFolder = [&](std::string& path, bool&, bool&) { paths.push_back(path); };
+    scan.s.BeginScanning(tree.Path() + "/");
+    ASSERT_EQ(paths.size(), 2u);
+    EXPECT_EQ(paths[1], tree.Path() + "/sub");
+}
+
+TEST(ReportLine, FieldsAndAwkwardNames) {
+    ReportFields f;
+    f.size = 12;
+    f.modified = TimeStamp{1766000000, 250000000, true};
+    f.pattern = "*.TMP";
+    f.device = 2049;
+    f.inode = 77;
+    struct Case {
+        std::string path, json;
+        bool bytes;
+    };
+    const Case cases[] = {
+        {"/tmp/a.tmp", "\"path\":\"/tmp/a.tmp\"", false},
+        {"/tmp/line\nbreak \"quoted\", comma\\.tmp", "\"path\":\"/tmp/line\\nbreak \\\"quoted\\\", comma\\\\.tmp\"",
+         false},
+        {"/tmp/caf\xc3\xa9.tmp", "\"path\":\"/tmp/caf\xc3\xa9.tmp\"", false},
+        {"/tmp/\xff\x01.tmp", "\"path\":\"/tmp/\xef\xbf\xbd\\u0001.tmp\",\"path_bytes\":\"L3RtcC//AS50bXA=\"", true},
+    };
+    for (const Case& c : cases) {
+        f.path = c.path;
+        const std::string line = ReportLine(f);
+        EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+        EXPECT_TRUE(line.starts_with("{" + c.json + ",\"size\":12,\"modified\":\"")) << line;
+        EXPECT_EQ(line.find("path_bytes") != std::string::npos, c.bytes) << line;
+        EXPECT_NE(line.find(",\"pattern\":\"*.TMP\",\"device\":2049,\"inode\":77}"), std::string::npos) << line;
+    }
+    f.birth = TimeStamp{1765000000, 0, true};
+    EXPECT_TRUE(ReportLine(f).ends_with(",\"inode\":77,\"birth\":\"" + Iso8601(f.birth) + "\"}"));
+}
+
+TEST(ReportLine, TimesAndBase64RoundTrip) {
+    for (const TimeStamp t : {TimeStamp{0, 0, true}, TimeStamp{1766000000, 123456789, true},
+                              TimeStamp{951782400, 999999999, true}, TimeStamp{4102444799, 1, true}}) {
+        const std::string text = Iso8601(t);
+        ASSERT_EQ(text.size(), 35u) << text; // 2026-12-16T10:55:13.250000000+01:00
+        const auto back = ParseIso8601(text);
+        ASSERT_TRUE(back) << text;
+        EXPECT_EQ(back->seconds, t.seconds) << text;
+        EXPECT_EQ(back->nanoseconds, t.nanoseconds) << text;
+    }
+    EXPECT_EQ(ParseIso8601("2026-12-16T10:55:13Z")->seconds, 1797418513);
+    EXPECT_EQ(ParseIso8601("2026-12-16T11:55:13.5+01:00")->seconds, 1797418513);
+    EXPECT_EQ(ParseIso8601("2026-12-16T11:55:13.5+01:00")->nanoseconds, 500000000);
+    for (const char* bad : {"", "2026-12-16", "2026-13-16T10:55:13Z", "2026-12-16T10:55:13", "2026-12-16T10:55:13+1"})
+        EXPECT_FALSE(ParseIso8601(bad)) << bad;
+
+    for (const std::string& bytes : {std::string(), std::string("a"), std::string("ab"), std::string("abc"),
+                                     std::string("\xff\x00\x10", 3), std::string("/tmp/\xff\x01.tmp")}) {
+        const auto back = FromBase64(Base64(bytes));
+        ASSERT_TRUE(back) << Base64(bytes);
+        EXPECT_EQ(*back, bytes);
+    }
+    for (const char* bad : {"abc", "a===", "ab!d", "=abc"})
+        EXPECT_FALSE(FromBase64(bad)) << bad;
+}
+
+} // namespace
+} // namespace fernwick::test
