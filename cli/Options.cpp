@@ -43,14 +43,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     ParseResult r;
     Options& o = r.options;
     bool onlyPaths = false;
-    // The first option that shapes a scan, which --undo does not run.
+    // The first option that shapes a scan or its listing, which --undo and
+    // --apply do not run.
     std::string scanOption;
     bool deleteGiven = false, trashGiven = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool isPath = onlyPaths || a.empty() || a[0] != '-' || a == "-";
         if (scanOption.empty() && !isPath && a != "--" && a != "-0" && a != "--print0" && a != "--undo" && a != "-h" &&
-            a != "--help" && a != "--version")
+            a != "--help" && a != "--version" && a != "-q" && a != "--quiet" && a != "--apply" && a != "--delete" &&
+            a != "--trash" && a != "--allow-protected")
             scanOption = a;
         auto value = [&](std::string& out) -> bool {
             if (i + 1 >= args.size()) {
@@ -62,21 +64,25 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         };
         std::string v;
         if (isPath) {
-            if (o.path) {
-                r.error = "only one PATH may be given";
+            if (a.empty()) {
+                r.error = "an empty PATH names no folder";
                 return r;
             }
-            o.path = a;
+            o.paths.push_back(a);
         } else if (a == "--") {
             onlyPaths = true;
         } else if (a == "-f" || a == "--filter") {
             if (!value(o.filter))
                 return r;
+            if (o.filter.find_first_not_of('|') == std::string::npos) {
+                r.error = "the pattern list of " + a + " is empty: it would match nothing (give '*' for every file)";
+                return r;
+            }
         } else if (a == "-d" || a == "--depth") {
             if (!value(v))
                 return r;
-            if (!ParseNumber(v, o.depth)) {
-                r.error = "--depth needs a whole number from -32768 to 32767";
+            if (!ParseNumber(v, o.depth) || o.depth < 0) {
+                r.error = "--depth needs a whole number from 0 (no limit) to 32767";
                 return r;
             }
         } else if (a == "--no-subdirs") {
@@ -101,17 +107,50 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 r.error = "--special needs a whole number";
                 return r;
             }
+            if (SpecialFolderPath(code).empty()) {
+                r.error = "--special " + v + ": no special folder has this code here";
+                return r;
+            }
             o.special = code;
+        } else if (a == "--older-than") {
+            if (!value(v))
+                return r;
+            if (!ParseNumber(v, o.olderThan) || o.olderThan < 0) {
+                r.error = "--older-than needs a whole number of days, 0 or more";
+                return r;
+            }
+        } else if (a == "--exclude") {
+            if (!value(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--exclude needs a folder";
+                return r;
+            }
+            o.excluded.push_back(v);
         } else if (a == "-l" || a == "--long") {
             o.longFormat = true;
         } else if (a == "-0" || a == "--print0") {
             o.print0 = true;
+        } else if (a == "--json") {
+            o.json = true;
+        } else if (a == "--summary") {
+            o.summary = true;
+        } else if (a == "-q" || a == "--quiet") {
+            o.quiet = true;
         } else if (a == "--delete") {
             deleteGiven = true;
             o.removal = Disposal::Delete;
         } else if (a == "--trash") {
             trashGiven = true;
             o.removal = Disposal::Trash;
+        } else if (a == "--apply") {
+            if (!value(v))
+                return r;
+            if (v.empty()) {
+                r.error = "--apply needs a report";
+                return r;
+            }
+            o.apply = v;
         } else if (a == "--undo") {
             o.undo = true;
         } else if (a == "--allow-protected") {
@@ -127,22 +166,46 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (deleteGiven && trashGiven)
         r.error = "--delete and --trash cannot be given together";
-    else if (o.undo && o.path)
-        r.error = "--undo takes no PATH: it takes back the last removal";
-    else if (o.undo && !scanOption.empty())
-        r.error = "--undo runs no scan: " + scanOption + " cannot be given with it";
+    else if (o.undo && o.apply)
+        r.error = "--undo and --apply cannot be given together";
+    else if (o.undo && o.removal)
+        r.error = "--undo takes back the last removal: " + std::string(trashGiven ? "--trash" : "--delete") +
+                  " cannot be given with it";
+    else if ((o.undo || o.apply) && !o.paths.empty())
+        r.error = o.undo ? "--undo takes no PATH: it takes back the last removal"
+                         : "--apply takes no PATH: the report names the files";
+    else if ((o.undo || o.apply) && !scanOption.empty())
+        r.error =
+            std::string(o.undo ? "--undo" : "--apply") + " runs no scan: " + scanOption + " cannot be given with it";
     else if (!o.letters.empty() && !o.drives)
         r.error = "--letters needs --drives";
+    else if (o.drives && (!o.paths.empty() || o.special))
+        r.error = "--drives scans drives: it takes no PATH and no --special";
+    else if (o.json && (o.summary || o.longFormat || o.print0))
+        r.error = std::string("--json cannot be given with ") +
+                  (o.summary      ? "--summary"
+                   : o.longFormat ? "--long"
+                                  : "--print0") +
+                  ": it has a line format of its own";
+    else if (o.summary && (o.longFormat || o.print0))
+        r.error = std::string("--summary lists no names: ") + (o.longFormat ? "--long" : "--print0") +
+                  " cannot be given with it";
     return r;
 }
 
 std::string Usage() {
-    return "Usage: fernwick-scan [options] [PATH]\n"
-           "Lists the junk files below PATH (default: the current directory).\n"
+    return "Usage: fernwick-scan [options] [PATH...]\n"
+           "       fernwick-scan --apply REPORT [--trash] [--allow-protected] [-q] [-0]\n"
+           "       fernwick-scan --undo [-q] [-0]\n"
+           "Lists the junk files below each PATH (default: the current directory), each\n"
+           "file once, with the first pattern it matched.\n"
            "\n"
-           "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list)\n"
+           "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list);\n"
+           "                      '*' matches every file, an empty list is refused\n"
            "  -d, --depth N       walk at most N levels below the root (0: no limit)\n"
            "      --no-subdirs    walk the root folder only\n"
+           "      --exclude FOLDER  never enter FOLDER nor anything below it (repeatable)\n"
+           "      --older-than DAYS  list only files last written more than DAYS days ago\n"
            "      --drives        scan every drive of the kinds in --types instead of PATH\n"
            "      --types MASK    drive kinds: " +
            Listed({{kHardDiskDrive, "hard disk"}, {kRemovableDrive, "removable"}, {kCdRomDrive, "CD-ROM"}}) +
@@ -153,11 +216,20 @@ std::string Usage() {
            ")\n"
            "      --letters LIST  with --drives: the drives to scan: mount points separated by '|'\n"
            "                      (on Windows: drive letters, such as CD)\n"
-           "      --special CODE  scan a special folder (" +
+           "      --special CODE  scan a special folder too (" +
            Listed({{kDesktopFolder, "desktop"}, {kDocumentsFolder, "documents"}, {kTemporaryFolder, "temporary"}}) +
            ", ...)\n"
            "  -l, --long          print the size in bytes and a tab before each name\n"
            "  -0, --print0        end each name with NUL instead of a newline\n"
+           "      --json          print one JSON object per line for each file instead of its\n"
+           "                      name: \"path\" (UTF-8, bytes that are not UTF-8 replaced by\n"
+           "                      U+FFFD), \"path_bytes\" (base64 of the raw path, only where\n"
+           "                      \"path\" lost something), \"size\", \"modified\" (ISO 8601 with\n"
+           "                      the offset), \"pattern\", \"device\", \"inode\", and \"birth\"\n"
+           "                      where the file system keeps it. A report for --apply\n"
+           "      --summary       instead of the names, one line per pattern that matched:\n"
+           "                      files, bytes, pattern; then a line of the totals\n"
+           "  -q, --quiet         nothing on standard error unless something went wrong\n"
            "      --delete        delete every file found (nothing is deleted without it); a file\n"
            "                      is deleted only if it is still the file that was listed; files\n"
            "                      in the system's own folders (/usr, /etc, /var, ...) are listed\n"
@@ -166,13 +238,20 @@ std::string Usage() {
            "                      system instead, where the file manager shows it and can\n"
            "                      restore it; the run is kept in a journal in the user's data\n"
            "                      folder, for --undo\n"
+           "      --apply REPORT  delete (with --trash: move to the Trash) the files a --json\n"
+           "                      report lists, each only if it is still the file listed:\n"
+           "                      same device, inode, birth time, size and last write, reached\n"
+           "                      without following a link. Trim the report to choose. Prints\n"
+           "                      each file removed; names each one that stays on standard\n"
+           "                      error. REPORT '-' is standard input. Runs no scan. When any\n"
+           "                      line is malformed, nothing is removed\n"
            "      --undo          put the files of the last removal back from the Trash, each\n"
            "                      only if it is still the file that went there and nothing\n"
            "                      stands at its place; prints each file put back, and names\n"
            "                      each one that stays on standard error. Takes no PATH and no\n"
-           "                      option but -0. After --delete there is nothing to undo\n"
-           "      --allow-protected  with --delete or --trash: remove in the system's own\n"
-           "                      folders too. Dangerous: names that look like junk there\n"
+           "                      option but -0 and -q. After --delete there is nothing to undo\n"
+           "      --allow-protected  with --delete, --trash or --apply: remove in the system's\n"
+           "                      own folders too. Dangerous: names that look like junk there\n"
            "                      belong to the system (a library's .chk integrity file, say),\n"
            "                      and the system may not start without them. The Trash is no\n"
            "                      way back there: a system that does not start cannot take\n"
@@ -180,9 +259,27 @@ std::string Usage() {
            "  -h, --help          show this help\n"
            "      --version       show the version\n"
            "\n"
-           "Exit status: 0 done, 1 the scan failed or the journal of a --trash run could not\n"
-           "be written, 2 bad usage. With --undo: 0 every file is back (or there was nothing\n"
-           "to undo), 1 some are not, 2 the journal cannot be read.\n";
+           "Standard error ends with a summary: folders, files, bytes, and with a removal how\n"
+           "many files were removed and how many were not. Before it, each line that begins\n"
+           "with \"fernwick-scan:\" names a problem:\n"
+           "  PATH: no such folder / PATH: not a folder      a root that cannot be scanned\n"
+           "  cannot read FOLDER: REASON                     nothing below FOLDER was scanned\n"
+           "  not removed: FILE: REASON                      the file stays (changed, replaced,\n"
+           "                                                 read-only, protected place, ...)\n"
+           "  warning: the pattern \"P\" ...                   a pattern that can never match, or\n"
+           "                                                 that begins or ends with a blank\n"
+           "  REPORT:LINE: REASON                            a malformed line of a report\n"
+           "  out of memory ...                              the run stopped there\n"
+           "\n"
+           "Exit status:\n"
+           "  0  done: every root was scanned, every folder read, every file to be removed\n"
+           "     removed (--apply: every file listed; --undo: every file is back, or there\n"
+           "     was nothing to undo)\n"
+           "  1  something failed: a root that cannot be scanned, a folder that cannot be\n"
+           "     read, a file not removed or not restored, a journal that cannot be written,\n"
+           "     out of memory\n"
+           "  2  bad usage, a --apply report that cannot be read or has a malformed line\n"
+           "     (then nothing is removed), or an --undo journal that cannot be read\n";
 }
 
 } // namespace fernwick::cli

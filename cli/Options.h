@@ -13,7 +13,9 @@
 namespace fernwick::cli {
 
 struct Options {
-    std::optional<std::string> path;
+    // The folders to scan, in the order given; none: the current folder.
+    // --special adds its folder after them.
+    std::vector<std::string> paths;
     std::string filter = kDefaultPatternList;
     int16_t depth = 0;
     bool subdirectories = true;
@@ -23,11 +25,23 @@ struct Options {
     std::optional<int32_t> special;
     bool print0 = false;
     bool longFormat = false;
+    // --json: one report line (Report.h) per file instead of its name.
+    bool json = false;
+    // --summary: one line per pattern instead of the names.
+    bool summary = false;
+    // --older-than: files written in the last this many days are not listed.
+    int32_t olderThan = 0;
+    // --exclude: folders never entered.
+    std::vector<std::string> excluded;
+    // -q: nothing on standard error unless something went wrong.
+    bool quiet = false;
     // --delete or --trash: every file found is removed, deleted or moved to
     // the Trash.
     std::optional<Disposal> removal;
     // Lets --delete and --trash remove files in the system's own folders too.
     bool allowProtected = false;
+    // --apply REPORT: the files a --json report lists are removed; no scan.
+    std::optional<std::string> apply;
     // --undo: the files of the last removal come back from the Trash; no scan.
     bool undo = false;
     bool help = false;

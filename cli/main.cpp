@@ -1,27 +1,56 @@
 // fernwick-scan: the scanner for scripts and cron jobs. It drives cScanDirectories
-// and prints one line per reported file.
+// and prints one line per reported file; --apply removes the files of a report,
+// --undo takes the last removal back.
 #include "Options.h"
 
 #include "ProgramArguments.h"
 #include "ProtectedPlaces.h"
+#include "Report.h"
 #include "SafeRemove.h"
+#include "SpecialFolder.h"
+#include "SystemError.h"
 #include "Trash.h"
 #include "cScanDirectories.h"
 
 #include <clocale>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <new>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace {
 
+namespace fs = std::filesystem;
 using fernwick::cScanDirectories;
+using fernwick::cli::Options;
 
-// The path exactly as the bytes of its folder and name are.
-void WritePath(std::FILE* out, const std::string& folder, const std::string& name) {
-    std::fwrite(folder.data(), 1, folder.size(), out);
-    std::fputc(fernwick::kSeparator, out);
-    std::fwrite(name.data(), 1, name.size(), out);
+bool IsSeparator(char c) { return c == fernwick::kSeparator || (fernwick::kSeparator == '\\' && c == '/'); }
+
+// A folder and a name as one path, with one separator between them, also
+// after a folder that ends in one ("/", "Downloads/").
+std::string JoinPath(const std::string& folder, std::string_view name) {
+    std::string path = folder;
+    if (path.empty() || !IsSeparator(path.back()))
+        path += fernwick::kSeparator;
+    path.append(name);
+    return path;
+}
+
+// The path exactly as its bytes are.
+void WritePath(std::FILE* out, const std::string& path) { std::fwrite(path.data(), 1, path.size(), out); }
+
+// A path given in UTF-8 (as ProgramArguments has it) for the standard library.
+fs::path FsPath(const std::string& path) {
+#ifdef _WIN32
+    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
+#else
+    return fs::path(path);
+#endif
 }
 
 bool SameIdentity(const fernwick::FoundIdentity& a, const fernwick::FoundIdentity& b) {
@@ -30,60 +59,47 @@ bool SameIdentity(const fernwick::FoundIdentity& a, const fernwick::FoundIdentit
            a.birth.nanoseconds == b.birth.nanoseconds;
 }
 
-class Printer : public fernwick::cScanDirectoriesEvents {
+void OutOfMemory() {
+    std::fflush(stdout);
+    std::fputs("fernwick-scan: out of memory: the run stopped here\n", stderr);
+}
+
+// Removes the files a scan found or a report lists, one after another, checks
+// first, and keeps the journal that --undo reads.
+class Remover {
 public:
-    Printer(cScanDirectories& scanner, const fernwick::cli::Options& options)
-        : scanner_(scanner), o_(options),
+    explicit Remover(const Options& options)
+        : o_(options),
           remover_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults(),
                    options.removal.value_or(fernwick::Disposal::Delete)),
-          journal_(fernwick::cRemovalJournal::DefaultPath()) {
-        // A buffer of our own: given none, the C library takes the size the
-        // output suggests, a single page for a pipe.
-        std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
-    }
+          journal_(fernwick::cRemovalJournal::DefaultPath()) {}
 
-    // With --delete or --trash, a reported file is removed when the walk has moved on from
-    // it, and only if it is still the file that was reported: the listing may be
-    // read long before (stdout can block for as long as its reader likes), and
-    // whatever stands under the name by then is not what was listed.
-    void CurrentFile(std::string& File, std::string& Path, bool&) override {
-        const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
-        // A file that matches several patterns is reported once per pattern, one
-        // report after the other: it is one file, removed once.
-        const bool sameFile = pending_ && File == pending_->name && Path == pending_->folder &&
-                              SameIdentity(identity, pending_->identity);
-        if (!sameFile)
-            SettlePending();
-        const int64_t size = scanner_.CurrentFileSize();
-        bytes_ += size;
-        if (o_.longFormat)
-            std::printf("%lld\t", static_cast<long long>(size));
-        WritePath(stdout, Path, File);
-        std::fputc(o_.print0 ? '\0' : '\n', stdout);
-        if (o_.removal && !sameFile)
-            pending_ = Found{scanner_.CurrentRoot(), Path, File, identity, size};
-    }
+    struct Found {
+        std::string root, folder, name;
+        fernwick::FoundIdentity identity;
+        int64_t size = 0;
+    };
 
-    void CurrentFolder(std::string&, bool&, bool&) override { SettlePending(); }
-
-    void DoneScanning(int32_t&, int32_t&) override { SettlePending(); }
-
-    int64_t Bytes() const { return bytes_; }
-    int64_t Removed() const { return removed_; }
-    int64_t NotRemoved() const { return notRemoved_; }
-
-    void SettlePending() {
-        if (!pending_)
-            return;
-        const Found found = std::move(*pending_);
-        pending_.reset();
+    bool Remove(const Found& found) {
         const auto outcome = remover_.Remove(found.root, found.folder, found.name, found.identity);
         if (outcome.result == fernwick::RemoveResult::Removed) {
             ++removed_;
             Record(found, outcome);
-            return;
+            return true;
         }
-        ReportNotRemoved(found, fernwick::Describe(outcome));
+        NotRemoved(JoinPath(found.folder, found.name), fernwick::Describe(outcome));
+        return false;
+    }
+
+    // Names a file that stays, and why.
+    void NotRemoved(const std::string& path, const std::string& why) {
+        ++notRemoved_;
+        // The listing first, so that a reader of both streams sees the name
+        // before the reason it stayed.
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: not removed: ", stderr);
+        WritePath(stderr, path);
+        std::fprintf(stderr, ": %s\n", why.c_str());
     }
 
     // Writes out what the journal still holds; false when a journal of files
@@ -96,13 +112,10 @@ public:
         return !journalFailed_ || o_.removal != fernwick::Disposal::Trash;
     }
 
-private:
-    struct Found {
-        std::string root, folder, name;
-        fernwick::FoundIdentity identity;
-        int64_t size = 0;
-    };
+    int64_t Removed() const { return removed_; }
+    int64_t NotRemovedCount() const { return notRemoved_; }
 
+private:
     // The journal of the last removal starts anew with the first file that
     // goes, so that a run that removes nothing leaves the last one to --undo.
     // Deleted files leave it empty: nothing brings them back.
@@ -141,21 +154,7 @@ private:
                          where.c_str(), journal_.Problem().c_str());
     }
 
-    void ReportNotRemoved(const Found& found, const std::string& why) {
-        ++notRemoved_;
-        // The listing first, so that a reader of both streams sees the name
-        // before the reason it stayed.
-        std::fflush(stdout);
-        std::fputs("fernwick-scan: not removed: ", stderr);
-        WritePath(stderr, found.folder, found.name);
-        std::fprintf(stderr, ": %s\n", why.c_str());
-    }
-
-    static inline char buffer_[1 << 16];
-    cScanDirectories& scanner_;
-    const fernwick::cli::Options& o_;
-    int64_t bytes_ = 0;
-    std::optional<Found> pending_;
+    const Options& o_;
     // One for the run: the files of a folder share its staging folder.
     fernwick::cSafeRemover remover_;
     int64_t removed_ = 0, notRemoved_ = 0;
@@ -163,10 +162,364 @@ private:
     bool journalBegun_ = false, journalFailed_ = false;
 };
 
+class Printer : public fernwick::cScanDirectoriesEvents {
+public:
+    Printer(cScanDirectories& scanner, const Options& options)
+        : scanner_(scanner), o_(options), remover_(options), tally_(scanner.Patterns().Size(), Tally{}) {
+        // A buffer of our own: given none, the C library takes the size the
+        // output suggests, a single page for a pipe.
+        std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
+    }
+
+    // The walk reports a file once for each pattern it matches, one report
+    // after the other: it is listed and counted once, with the first.
+    //
+    // With --delete or --trash, a reported file is removed when the walk has
+    // moved on from it, and only if it is still the file that was reported: the
+    // listing may be read long before (stdout can block for as long as its
+    // reader likes), and whatever stands under the name by then is not what
+    // was listed.
+    void CurrentFile(std::string& File, std::string& Path, bool&) override {
+        try {
+            const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
+            if (last_ && File == last_->name && Path == last_->folder && SameIdentity(identity, last_->identity))
+                return;
+            SettlePending();
+            const int64_t size = scanner_.CurrentFileSize();
+            last_ = Remover::Found{scanner_.CurrentRoot(), Path, File, identity, size};
+            pending_ = o_.removal.has_value();
+            ++files_;
+            bytes_ += size;
+            const uint16_t pattern = scanner_.CurrentPatternIndex();
+            if (pattern < tally_.size()) {
+                ++tally_[pattern].files;
+                tally_[pattern].bytes += size;
+            }
+            if (o_.summary)
+                return;
+            const std::string path = JoinPath(Path, File);
+            if (o_.json) {
+                fernwick::ReportFields fields;
+                fields.path = path;
+                fields.size = size;
+                fields.modified = scanner_.CurrentFileWritten();
+                fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Text() : "";
+                fields.device = identity.device;
+                fields.inode = identity.inode;
+                fields.birth = identity.birth;
+                const std::string line = fernwick::ReportLine(fields);
+                std::fwrite(line.data(), 1, line.size(), stdout);
+                std::fputc('\n', stdout);
+                return;
+            }
+            if (o_.longFormat)
+                std::printf("%lld\t", static_cast<long long>(size));
+            WritePath(stdout, path);
+            std::fputc(o_.print0 ? '\0' : '\n', stdout);
+        } catch (const std::bad_alloc&) {
+            Exhausted();
+        }
+    }
+
+    void CurrentFolder(std::string&, bool&, bool&) override {
+        ++folders_;
+        SettlePending();
+    }
+
+    void FolderUnreadable(const std::string& Path, int Error) override {
+        ++unreadable_;
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: cannot read ", stderr);
+        WritePath(stderr, Path);
+        std::fprintf(stderr, ": %s\n", fernwick::SystemErrorText(Error).c_str());
+    }
+
+    void DoneScanning(int32_t&, int32_t&) override { SettlePending(); }
+
+    void SettlePending() {
+        if (!pending_ || !last_)
+            return;
+        pending_ = false;
+        try {
+            remover_.Remove(*last_);
+        } catch (const std::bad_alloc&) {
+            remover_.NotRemoved(JoinPath(last_->folder, last_->name), "out of memory");
+            Exhausted();
+        }
+    }
+
+    // The table of --summary: files and bytes of each pattern that matched,
+    // in list order, then the totals.
+    void PrintSummary() const {
+        std::printf("%12s %16s  %s\n", "files", "bytes", "pattern");
+        const auto& patterns = scanner_.Patterns();
+        for (std::size_t i = 0; i < tally_.size(); ++i)
+            if (tally_[i].files)
+                std::printf("%12lld %16lld  %s\n", static_cast<long long>(tally_[i].files),
+                            static_cast<long long>(tally_[i].bytes), patterns[i].Text().c_str());
+        std::printf("%12lld %16lld  total\n", static_cast<long long>(files_), static_cast<long long>(bytes_));
+    }
+
+    // The last line on standard error.
+    void PrintTotals() const {
+        std::fprintf(stderr, "%lld folders, %lld files, %lld bytes", static_cast<long long>(folders_),
+                     static_cast<long long>(files_), static_cast<long long>(bytes_));
+        if (unreadable_)
+            std::fprintf(stderr, ", %lld folders not read", static_cast<long long>(unreadable_));
+        if (o_.removal)
+            std::fprintf(stderr, ", %lld removed, %lld not removed", static_cast<long long>(remover_.Removed()),
+                         static_cast<long long>(remover_.NotRemovedCount()));
+        std::fputc('\n', stderr);
+    }
+
+    // Whether anything went wrong that the exit status must tell.
+    bool Failed() const { return unreadable_ > 0 || remover_.NotRemovedCount() > 0 || exhausted_; }
+    bool RanOutOfMemory() const { return exhausted_; }
+    Remover& Removal() { return remover_; }
+
+private:
+    struct Tally {
+        int64_t files = 0, bytes = 0;
+    };
+
+    // Out of memory in one of the walk's events, which the walk would
+    // swallow: the walk stops, and the run ends as it does for one outside.
+    void Exhausted() {
+        exhausted_ = true;
+        scanner_.CancelScanning();
+    }
+
+    static inline char buffer_[1 << 16];
+    cScanDirectories& scanner_;
+    const Options& o_;
+    Remover remover_;
+    std::vector<Tally> tally_;
+    int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0;
+    std::optional<Remover::Found> last_;
+    bool pending_ = false, exhausted_ = false;
+};
+
+// Warnings for patterns that cannot do what they seem to: one that can never
+// match, and one with a blank at either end (" *.dmp" in "*.bak | *.dmp"),
+// which only names with that blank match.
+void WarnAboutPatterns(const std::string& list, const fernwick::PatternList& patterns) {
+    std::size_t start = 0, i = 0;
+    for (;; ++i) {
+        const std::size_t bar = list.find('|', start);
+        const std::string item = list.substr(start, bar == std::string::npos ? std::string::npos : bar - start);
+        if (i < patterns.Size() && patterns.UseFilter()) {
+            const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+            if (item.empty())
+                std::fputs("fernwick-scan: warning: an empty pattern in the list matches nothing\n", stderr);
+            else if (patterns[i].NeverMatches())
+                std::fprintf(stderr,
+                             "fernwick-scan: warning: the pattern \"%s\" can never match (an unclosed '[', or a "
+                             "range written high to low)\n",
+                             item.c_str());
+            else if (blank(item.front()) || blank(item.back()))
+                std::fprintf(stderr,
+                             "fernwick-scan: warning: the pattern \"%s\" begins or ends with a blank: it matches "
+                             "only names that do too\n",
+                             item.c_str());
+        }
+        if (bar == std::string::npos)
+            break;
+        start = bar + 1;
+    }
+}
+
+// Why a root could not be scanned, in the words of the listing's errors.
+std::string WhyNotScanned(const std::string& root) {
+    std::error_code ec;
+    const auto status = fs::status(FsPath(root), ec);
+    if (fs::exists(status) && !fs::is_directory(status))
+        return "not a folder";
+    return "no such folder";
+}
+
+int Scan(const Options& o) {
+    cScanDirectories scanner;
+    scanner.SetErrorOnFail(true); // a root that does not exist is an error here, not silence
+    scanner.SetFilter(o.filter);
+    scanner.SetScanDeep(o.depth);
+    scanner.SetSubDirectories(o.subdirectories);
+    scanner.SetScanDriveType(o.types);
+    scanner.SetScanDrives(o.drives, o.letters);
+    scanner.SetExcludedFolders(o.excluded);
+    scanner.SetKeepRecentDays(o.olderThan);
+    WarnAboutPatterns(o.filter, scanner.Patterns());
+
+    std::vector<std::string> roots = o.paths;
+    if (o.special)
+        roots.push_back(fernwick::SpecialFolderPath(*o.special));
+    if (roots.empty() && !o.drives)
+        roots.push_back(scanner.StartPath()); // the current folder
+
+    Printer printer(scanner, o);
+    scanner.SetListener(&printer);
+    int status = 0;
+    bool exhausted = false;
+    try {
+        if (o.drives)
+            roots = {std::string()};
+        for (const auto& root : roots) {
+            try {
+                if (o.drives)
+                    scanner.BeginScanning();
+                else
+                    scanner.BeginScanning(root);
+            } catch (const fernwick::cScanError& e) {
+                std::fflush(stdout);
+                if (e.Number() == fernwick::cScanError::kPathNotFound && !o.drives) {
+                    std::fputs("fernwick-scan: ", stderr);
+                    WritePath(stderr, root);
+                    std::fprintf(stderr, ": %s\n", WhyNotScanned(root).c_str());
+                } else {
+                    std::fprintf(stderr, "fernwick-scan: scan failed with error %d: %s\n", e.Number(), e.what());
+                }
+                status = 1;
+            }
+            if (printer.RanOutOfMemory())
+                break;
+        }
+        printer.SettlePending();
+        if (o.summary)
+            printer.PrintSummary();
+    } catch (const std::bad_alloc&) {
+        exhausted = true;
+    }
+    if (exhausted || printer.RanOutOfMemory())
+        OutOfMemory();
+    if (!printer.Removal().FinishJournal() || printer.Failed() || exhausted)
+        status = 1;
+    std::fflush(stdout);
+    if (status != 0 || !o.quiet)
+        printer.PrintTotals();
+    return status;
+}
+
+// --apply: the files of a --json report, each removed only if it is still
+// the file the report names. The whole report is read first: when any line
+// is malformed, nothing is removed.
+int Apply(const Options& o) {
+    const std::string& report = *o.apply;
+    std::ifstream file;
+    std::istream* in = &std::cin;
+    if (report != "-") {
+        file.open(FsPath(report), std::ios::binary);
+        if (!file) {
+            std::fprintf(stderr, "fernwick-scan: %s: the report cannot be read: %s\n", report.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+        in = &file;
+    }
+    std::vector<fernwick::ReportFields> listed;
+    bool malformed = false;
+    std::string line;
+    for (long number = 1; std::getline(*in, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.find_first_not_of(" \t") == std::string::npos)
+            continue; // a blank line: a report trimmed by hand may keep some
+        std::string why;
+        auto fields = fernwick::ParseReportLine(line, why);
+        if (!fields) {
+            std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
+            malformed = true;
+            continue;
+        }
+        if (!malformed)
+            listed.push_back(std::move(*fields));
+    }
+    if (in->bad()) {
+        std::fprintf(stderr, "fernwick-scan: %s: the report cannot be read to its end\n", report.c_str());
+        return 2;
+    }
+    if (malformed) {
+        std::fputs("fernwick-scan: the report has malformed lines: nothing was removed\n", stderr);
+        return 2;
+    }
+
+    Remover remover(o);
+    std::set<std::string> seen;
+    try {
+        for (const auto& f : listed) {
+            // A line given twice names one file, removed once.
+            if (!seen.insert(fernwick::ReportLine(f)).second)
+                continue;
+            // The folder is reached from the top of its file system (or from
+            // the current folder, for a relative path), every folder on the
+            // way opened without following a link.
+            std::size_t cut = f.path.size();
+            while (cut > 0 && !IsSeparator(f.path[cut - 1]))
+                --cut;
+            Remover::Found found;
+            found.name = f.path.substr(cut);
+            std::string folder = f.path.substr(0, cut);
+            while (folder.size() > 1 && IsSeparator(folder.back()))
+                folder.pop_back();
+            std::string root;
+            const bool unc = fernwick::kSeparator == '\\' && folder.size() > 1 && IsSeparator(folder[1]);
+            if (!folder.empty() && IsSeparator(folder[0]) && !unc) {
+                root = std::string(1, folder[0]); // "/" (on Windows: the current drive's root)
+            } else if (fernwick::kSeparator == '\\' && folder.size() >= 2 && folder[1] == ':') {
+                root = folder.substr(0, 2) + '\\'; // "C:\"
+                if (folder.size() == 2 || folder.size() == 3)
+                    folder = root;
+            } else if (fernwick::kSeparator == '\\' && folder.size() > 2 && IsSeparator(folder[0])) {
+                // \\server\share\: the share is the root
+                std::size_t at = 2, seps = 0;
+                for (; at < folder.size() && seps < 2; ++at)
+                    if (IsSeparator(folder[at]))
+                        ++seps;
+                root = seps == 2 ? folder.substr(0, at) : folder + '\\';
+                if (folder.size() + 1 == root.size())
+                    folder = root;
+            } else {
+                root = ".";
+                folder = folder.empty() ? std::string(".") : std::string(".") + fernwick::kSeparator + folder;
+            }
+            found.root = root;
+            found.folder = folder;
+            found.size = f.size;
+            found.identity.device = f.device;
+            found.identity.inode = f.inode;
+            found.identity.attributes = fernwick::kNormal; // a regular file: links and others stay
+            found.identity.birth = f.birth;
+            found.identity.size = f.size;
+            if (!f.modified.valid) {
+                remover.NotRemoved(f.path, "the report gives no last write to check it against");
+                continue;
+            }
+            found.identity.written = f.modified;
+            if (remover.Remove(found)) {
+                WritePath(stdout, f.path);
+                std::fputc(o.print0 ? '\0' : '\n', stdout);
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        remover.FinishJournal();
+        std::fflush(stdout);
+        std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
+                     static_cast<long long>(remover.NotRemovedCount()));
+        return 1;
+    }
+    int status = remover.NotRemovedCount() == 0 ? 0 : 1;
+    if (!remover.FinishJournal())
+        status = 1;
+    std::fflush(stdout);
+    if (status != 0 || !o.quiet)
+        std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
+                     static_cast<long long>(remover.NotRemovedCount()));
+    return status;
+}
+
 // --undo: each file of the journal goes back to its place, if it safely can;
 // what stays in the Trash for a reason that may pass (its place taken, its
 // folder gone) stays in the journal for another try.
-int Undo(const fernwick::cli::Options& o) {
+int Undo(const Options& o) {
     fernwick::cRemovalJournal journal(fernwick::cRemovalJournal::DefaultPath());
     if (journal.Path().empty()) {
         std::fputs("fernwick-scan: cannot undo: the system names no data folder for the user, where the journal "
@@ -181,7 +534,8 @@ int Undo(const fernwick::cli::Options& o) {
         return 2;
     }
     if (entries.empty()) {
-        std::fputs("fernwick-scan: nothing to undo\n", stderr);
+        if (!o.quiet)
+            std::fputs("fernwick-scan: nothing to undo\n", stderr);
         return 0;
     }
     std::vector<fernwick::JournalEntry> left;
@@ -190,7 +544,7 @@ int Undo(const fernwick::cli::Options& o) {
         const fernwick::RestoreOutcome outcome = fernwick::RestoreTrashed(entry);
         if (outcome.result == fernwick::RestoreResult::Restored) {
             ++restored;
-            WritePath(stdout, entry.folder, entry.name);
+            WritePath(stdout, JoinPath(entry.folder, entry.name));
             std::fputc(o.print0 ? '\0' : '\n', stdout);
             continue;
         }
@@ -199,7 +553,7 @@ int Undo(const fernwick::cli::Options& o) {
             left.push_back(entry);
         std::fflush(stdout);
         std::fputs("fernwick-scan: not restored: ", stderr);
-        WritePath(stderr, entry.folder, entry.name);
+        WritePath(stderr, JoinPath(entry.folder, entry.name));
         std::fprintf(stderr, ": %s\n", fernwick::Describe(outcome).c_str());
     }
     int status = notRestored == 0 ? 0 : 1;
@@ -211,23 +565,19 @@ int Undo(const fernwick::cli::Options& o) {
                      journal.Path().c_str(), journal.Problem().c_str());
         status = 1;
     }
-    std::fprintf(stderr, "%lld restored, %lld not restored\n", static_cast<long long>(restored),
-                 static_cast<long long>(notRestored));
+    if (status != 0 || !o.quiet)
+        std::fprintf(stderr, "%lld restored, %lld not restored\n", static_cast<long long>(restored),
+                     static_cast<long long>(notRestored));
     return status;
 }
 
-int Usage(const std::string& error) {
-    std::fprintf(stderr, "fernwick-scan: %s\n\n%s", error.c_str(), fernwick::cli::Usage().c_str());
-    return 2;
-}
-
-} // namespace
-
-int main(int argc, char** argv) {
-    std::setlocale(LC_ALL, "");
+int Run(int argc, char** argv) {
     auto parsed = fernwick::cli::ParseOptions(fernwick::ProgramArguments(argc, argv));
-    if (!parsed.error.empty())
-        return Usage(parsed.error);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "fernwick-scan: %s\nTry 'fernwick-scan --help' for more information.\n",
+                     parsed.error.c_str());
+        return 2;
+    }
     const auto& o = parsed.options;
     if (o.help) {
         std::fputs(fernwick::cli::Usage().c_str(), stdout);
@@ -239,40 +589,21 @@ int main(int argc, char** argv) {
     }
     if (o.undo)
         return Undo(o);
+    if (o.apply)
+        return Apply(o);
+    return Scan(o);
+}
 
-    cScanDirectories scanner;
-    Printer printer(scanner, o);
-    scanner.SetListener(&printer);
-    scanner.SetErrorOnFail(true); // a root that does not exist is an error here, not silence
-    scanner.SetFilter(o.filter);
-    scanner.SetScanDeep(o.depth);
-    scanner.SetSubDirectories(o.subdirectories);
-    scanner.SetScanDriveType(o.types);
-    scanner.SetScanDrives(o.drives, o.letters);
-    if (o.special) {
-        scanner.SetCustomScan(true);
-        scanner.SetCustomScanPath(*o.special);
-    }
-    if (o.path)
-        scanner.SetStartPath(*o.path);
+} // namespace
 
-    int status = 0;
+int main(int argc, char** argv) {
+    std::setlocale(LC_ALL, "");
+    // The scan and --apply end a run out of memory with their summaries; this
+    // catches what is left (the arguments, --undo).
     try {
-        scanner.BeginScanning();
-    } catch (const fernwick::cScanError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "fernwick-scan: scan failed with error %d: %s\n", e.Number(), e.what());
-        status = 1;
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        return 1;
     }
-    printer.SettlePending();
-    if (!printer.FinishJournal())
-        status = 1;
-    std::fflush(stdout);
-    std::fprintf(stderr, "%d folders, %d files, %lld bytes", scanner.TotalFolders(), scanner.TotalFiles(),
-                 static_cast<long long>(printer.Bytes()));
-    if (o.removal)
-        std::fprintf(stderr, ", %lld removed, %lld not removed", static_cast<long long>(printer.Removed()),
-                     static_cast<long long>(printer.NotRemoved()));
-    std::fputc('\n', stderr);
-    return status;
 }

@@ -3,6 +3,7 @@
 #include "Utf8.h"
 
 #include <charconv>
+#include <climits>
 #include <cstdio>
 #include <ctime>
 
@@ -198,6 +199,248 @@ std::optional<TimeStamp> ParseIso8601(std::string_view t) {
     }
     const int64_t seconds = DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
     return TimeStamp{seconds, nanoseconds, true};
+}
+
+namespace {
+
+// A reader of one JSON object of strings and whole numbers, as report lines
+// hold: no nesting, no fractions, no literals.
+class JsonReader {
+public:
+    explicit JsonReader(std::string_view text) : t_(text) {}
+
+    void Blanks() {
+        while (i_ < t_.size() && (t_[i_] == ' ' || t_[i_] == '\t' || t_[i_] == '\r' || t_[i_] == '\n'))
+            ++i_;
+    }
+    bool Take(char c) {
+        Blanks();
+        if (i_ < t_.size() && t_[i_] == c) {
+            ++i_;
+            return true;
+        }
+        return false;
+    }
+    bool AtEnd() {
+        Blanks();
+        return i_ == t_.size();
+    }
+    bool NextIsString() {
+        Blanks();
+        return i_ < t_.size() && t_[i_] == '"';
+    }
+
+    // A string, its escapes undone; false when it is not a well-formed one.
+    bool String(std::string& out) {
+        out.clear();
+        if (!Take('"'))
+            return false;
+        while (i_ < t_.size()) {
+            const char c = t_[i_++];
+            if (c == '"')
+                return true;
+            if (static_cast<unsigned char>(c) < 0x20)
+                return false; // a control character must be escaped
+            if (c != '\\') {
+                out += c;
+                continue;
+            }
+            if (i_ >= t_.size())
+                return false;
+            switch (t_[i_++]) {
+            case '"': out += '"'; break;
+            case '\\': out += '\\'; break;
+            case '/': out += '/'; break;
+            case 'b': out += '\b'; break;
+            case 'f': out += '\f'; break;
+            case 'n': out += '\n'; break;
+            case 'r': out += '\r'; break;
+            case 't': out += '\t'; break;
+            case 'u': {
+                uint32_t c1 = 0;
+                if (!Hex4(c1))
+                    return false;
+                if (c1 >= 0xD800 && c1 <= 0xDBFF) {
+                    uint32_t c2 = 0;
+                    if (i_ + 1 >= t_.size() || t_[i_] != '\\' || t_[i_ + 1] != 'u')
+                        return false;
+                    i_ += 2;
+                    if (!Hex4(c2) || c2 < 0xDC00 || c2 > 0xDFFF)
+                        return false;
+                    c1 = 0x10000 + ((c1 - 0xD800) << 10) + (c2 - 0xDC00);
+                } else if (c1 >= 0xDC00 && c1 <= 0xDFFF) {
+                    return false;
+                }
+                AppendUtf8(out, c1);
+                break;
+            }
+            default: return false;
+            }
+        }
+        return false;
+    }
+
+    // A whole number without sign, fraction or leading zero.
+    bool Unsigned(uint64_t& out) {
+        Blanks();
+        const std::size_t start = i_;
+        while (i_ < t_.size() && t_[i_] >= '0' && t_[i_] <= '9')
+            ++i_;
+        const std::string_view digits = t_.substr(start, i_ - start);
+        if (digits.empty() || (digits.size() > 1 && digits[0] == '0'))
+            return false;
+        if (i_ < t_.size() && (t_[i_] == '.' || t_[i_] == 'e' || t_[i_] == 'E'))
+            return false;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), out);
+        return ec == std::errc() && end == digits.data() + digits.size();
+    }
+
+private:
+    bool Hex4(uint32_t& out) {
+        if (i_ + 4 > t_.size())
+            return false;
+        out = 0;
+        for (int k = 0; k < 4; ++k) {
+            const char c = t_[i_++];
+            int v = -1;
+            if (c >= '0' && c <= '9')
+                v = c - '0';
+            else if (c >= 'a' && c <= 'f')
+                v = c - 'a' + 10;
+            else if (c >= 'A' && c <= 'F')
+                v = c - 'A' + 10;
+            if (v < 0)
+                return false;
+            out = out << 4 | static_cast<uint32_t>(v);
+        }
+        return true;
+    }
+
+    static void AppendUtf8(std::string& out, uint32_t c) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | c >> 6);
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | c >> 12);
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | c >> 18);
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+
+    std::string_view t_;
+    std::size_t i_ = 0;
+};
+
+} // namespace
+
+std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error) {
+    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kBirth, kKeys };
+    static constexpr const char* kNames[kKeys] = {"path",    "path_bytes", "size",  "modified",
+                                                  "pattern", "device",     "inode", "birth"};
+    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true};
+    JsonReader in(line);
+    bool seen[kKeys] = {};
+    std::string text[kKeys];
+    uint64_t number[kKeys] = {};
+    if (!in.Take('{')) {
+        error = "not a JSON object";
+        return std::nullopt;
+    }
+    if (!in.Take('}')) {
+        do {
+            std::string name;
+            if (!in.String(name)) {
+                error = "a key is not a well-formed string";
+                return std::nullopt;
+            }
+            int key = 0;
+            while (key < kKeys && name != kNames[key])
+                ++key;
+            if (key == kKeys) {
+                error = "unknown key \"" + name + "\"";
+                return std::nullopt;
+            }
+            if (seen[key]) {
+                error = "\"" + name + "\" is given twice";
+                return std::nullopt;
+            }
+            seen[key] = true;
+            if (!in.Take(':')) {
+                error = "no ':' after \"" + name + "\"";
+                return std::nullopt;
+            }
+            const bool ok = kText[key] ? in.String(text[key]) : in.Unsigned(number[key]);
+            if (!ok) {
+                error = "\"" + name + "\" needs " + (kText[key] ? "a string" : "a whole number");
+                return std::nullopt;
+            }
+        } while (in.Take(','));
+        if (!in.Take('}')) {
+            error = "the object does not end with '}' after its last value";
+            return std::nullopt;
+        }
+    }
+    if (!in.AtEnd()) {
+        error = "something follows the object";
+        return std::nullopt;
+    }
+    for (int key : {kPath, kSize, kModified, kPattern, kDevice, kInode})
+        if (!seen[key]) {
+            error = std::string("\"") + kNames[key] + "\" is missing";
+            return std::nullopt;
+        }
+    ReportFields f;
+    if (seen[kPathBytes]) {
+        auto bytes = FromBase64(text[kPathBytes]);
+        if (!bytes) {
+            error = "\"path_bytes\" is not base64";
+            return std::nullopt;
+        }
+        bool lossy = false;
+        if (Utf8Lossy(*bytes, lossy) != text[kPath]) {
+            error = "\"path\" and \"path_bytes\" name different paths";
+            return std::nullopt;
+        }
+        f.path = std::move(*bytes);
+    } else {
+        f.path = std::move(text[kPath]);
+    }
+    if (f.path.empty() || f.path.find('\0') != std::string::npos) {
+        error = "the path is empty or holds a NUL";
+        return std::nullopt;
+    }
+    if (number[kSize] > static_cast<uint64_t>(INT64_MAX)) {
+        error = "\"size\" is too large";
+        return std::nullopt;
+    }
+    f.size = static_cast<int64_t>(number[kSize]);
+    if (!text[kModified].empty()) {
+        const auto modified = ParseIso8601(text[kModified]);
+        if (!modified) {
+            error = "\"modified\" is not an ISO 8601 time";
+            return std::nullopt;
+        }
+        f.modified = *modified;
+    }
+    if (seen[kBirth]) {
+        const auto birth = ParseIso8601(text[kBirth]);
+        if (!birth) {
+            error = "\"birth\" is not an ISO 8601 time";
+            return std::nullopt;
+        }
+        f.birth = *birth;
+    }
+    f.pattern = std::move(text[kPattern]);
+    f.device = number[kDevice];
+    f.inode = number[kInode];
+    return f;
 }
 
 std::string ReportLine(const ReportFields& f) {

@@ -32,6 +32,15 @@ struct ReportFields {
 // The line, without its line break.
 std::string ReportLine(const ReportFields& fields);
 
+// A line as ReportLine writes it, read back: one JSON object whose keys may
+// come in any order, with blanks between its parts, holding exactly the keys
+// above ("path", "size", "modified", "pattern", "device" and "inode" always;
+// "path_bytes" and "birth" where they belong), each once. The path is the
+// bytes of "path_bytes" when it is there (and "path" must then be their lossy
+// form), else the UTF-8 of "path". Anything else is no report line: nothing
+// comes back, and `error` says why in a few words.
+std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error);
+
 // A time as ISO 8601 in local time with the offset, to the nanosecond:
 // "2026-12-16T10:55:13.250000000+01:00".
 std::string Iso8601(const TimeStamp& time);

@@ -85,6 +85,9 @@ std::optional<RemoveOutcome> Refusal(const platform::EntryFacts& now, const Foun
         return Outcome(RemoveResult::Replaced);
     if (now.kind != platform::KindOfFound(identity.attributes) || now.kind == Kind::Folder)
         return Outcome(RemoveResult::KindChanged);
+    if ((identity.size && now.size != *identity.size) ||
+        (identity.written && (!now.lastWrite.valid || !SameStamp(now.lastWrite, *identity.written))))
+        return Outcome(RemoveResult::Changed);
     if (now.readOnly)
         return Outcome(RemoveResult::ReadOnly);
     return std::nullopt;
@@ -136,6 +139,7 @@ std::string Reason(const RemoveOutcome& outcome) {
                              : std::string("its folder cannot be reached without following a link");
     case RemoveResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
     case RemoveResult::Protected: return "protected place";
+    case RemoveResult::Changed: return "the file has changed since it was listed (its size or last write)";
     case RemoveResult::NoTrash: {
         std::string text = "its Trash cannot be used: " + outcome.detail;
         if (outcome.error)

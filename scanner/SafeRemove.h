@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,12 @@ struct FoundIdentity {
     // and another created under its name may get the same inode number at once;
     // its birth time tells them apart.
     TimeStamp birth;
+    // What a report said of the file's contents, where a removal is to check
+    // them too (`fernwick-scan --apply`): a file whose size or last write
+    // differs has changed since it was listed, and stays. Left out, neither
+    // is checked.
+    std::optional<int64_t> size = std::nullopt;
+    std::optional<TimeStamp> written = std::nullopt;
 };
 
 enum class RemoveResult {
@@ -39,6 +46,7 @@ enum class RemoveResult {
     Failed,      // the system refused the deletion
     Protected,   // it lies in a protected place, where nothing is removed
     NoTrash,     // it was to go to the Trash, and its Trash cannot be used (detail says why)
+    Changed,     // its size or last write is not what the identity expects
 };
 
 // Where a file went in the Trash: the Trash folder is `within` below `base`

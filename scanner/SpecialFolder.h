@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace fernwick {
 
@@ -26,5 +27,8 @@ enum SpecialFolder : int32_t {
     kProgramFilesX86Folder = 42,
     kTemporaryFolder = 255,
 };
+
+// The folder a code stands for on this system, or empty text when it has none.
+std::string SpecialFolderPath(int32_t code);
 
 } // namespace fernwick

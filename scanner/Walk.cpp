@@ -52,8 +52,10 @@ void Walk::Run(const std::string& root) {
     }
     if (!Report(frame, nullptr, {}))
         return;
-    if (!frame.folder.IsOpen())
+    if (!frame.folder.IsOpen()) {
+        RaiseUnreadable(frame.folder, path_.size());
         return; // reported and counted, but nothing in it can be read
+    }
     frames_.push_back(std::move(frame));
 
     while (!frames_.empty()) {
@@ -164,7 +166,12 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     const std::size_t parentLength = path_.size();
     AppendToPath(name);
     child.pathLength = path_.size();
-    if (!Report(child, &parent, name) || !child.folder.IsOpen()) {
+    if (!Report(child, &parent, name)) {
+        path_.resize(parentLength);
+        return;
+    }
+    if (!child.folder.IsOpen()) {
+        RaiseUnreadable(child.folder, path_.size());
         path_.resize(parentLength);
         return;
     }
@@ -251,8 +258,20 @@ void Walk::RaiseFile(Frame& frame, std::string_view name) {
     }
 }
 
+void Walk::RaiseUnreadable(const platform::Folder& folder, std::size_t length) {
+    if (folder.Error() == 0 || !s_.listener)
+        return;
+    const std::string path(path_, 0, length);
+    try {
+        s_.listener->FolderUnreadable(path, folder.Error());
+    } catch (...) {
+    }
+}
+
 void Walk::Pop() {
     Frame& top = frames_.back();
+    if (!s_.cancelRequested)
+        RaiseUnreadable(top.folder, top.pathLength);
     if (frames_.size() > 1) {
         Frame& parent = frames_[frames_.size() - 2];
         // A level whose handle was given back takes it again through the child.

@@ -24,6 +24,8 @@ private:
 
 } // namespace
 
+std::string SpecialFolderPath(int32_t code) { return platform::SpecialFolderPath(code); }
+
 cScanDirectories::cScanDirectories() : s_(std::make_unique<ScanState>()) {
     s_->startPath = platform::CurrentDirectory();
 }

@@ -37,6 +37,13 @@ public:
     virtual void CurrentFile(std::string& File, std::string& Path, bool& Delete) = 0;
     virtual void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) = 0;
     virtual void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) = 0;
+    // A folder that was reported (its CurrentFolder came first) and could not
+    // be opened, or whose listing broke off before its end: what lies below it
+    // was not scanned. `Error` is the system's error number (SystemError.h).
+    virtual void FolderUnreadable(const std::string& Path, int Error) {
+        (void)Path;
+        (void)Error;
+    }
 };
 
 // The owner's message pump. RunPending is called before every directory entry and

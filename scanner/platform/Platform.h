@@ -79,6 +79,10 @@ public:
     // Removes the empty subfolder `name`.
     bool RemoveFolder(std::string_view name) const;
 
+    // Why the folder could not be opened, or why its listing ended before its
+    // end: the system's error number; 0 when neither happened.
+    int Error() const { return error_; }
+
     uint64_t Device() const { return device_; }
     // 0 while not known: a folder may be opened without reading its own details.
     uint64_t Inode() const { return inode_; }
@@ -103,6 +107,7 @@ private:
     std::size_t end_ = 0;
 #endif
     bool exhausted_ = false;
+    int error_ = 0;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
     // Every folder of this folder's mount has the mount's device number, so

@@ -50,6 +50,8 @@ struct EntryFacts {
     TimeStamp birth; // valid only where the file system keeps it
     Kind kind = Kind::Unknown;
     bool readOnly = false;
+    int64_t size = 0;
+    TimeStamp lastWrite;
 };
 
 class RemovalSite {

@@ -201,6 +201,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     pos_ = other.pos_;
     end_ = other.end_;
     exhausted_ = other.exhausted_;
+    error_ = other.error_;
     device_ = other.device_;
     inode_ = other.inode_;
     uniformDevice_ = other.uniformDevice_;
@@ -225,11 +226,15 @@ bool Folder::IsOpen() const { return handle_ >= 0; }
 
 Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
     Close();
+    error_ = 0;
     int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        error_ = errno;
         return (errno == EMFILE || errno == ENFILE) ? Open::NoHandles : Open::Failed;
+    }
     struct statx sx;
     if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+        error_ = errno;
         ::close(fd);
         return Open::Failed;
     }
@@ -246,9 +251,12 @@ Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
 
 Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, EntryStat& self) {
     Close();
+    error_ = 0;
     CName cname(name);
-    if (!cname.ok || parent.handle_ < 0)
+    if (!cname.ok || parent.handle_ < 0) {
+        error_ = cname.ok ? EBADF : ENAMETOOLONG;
         return Open::Failed;
+    }
     const int dirfd = static_cast<int>(parent.handle_);
     if (parent.uniformDevice_) {
         // `self` stays unread: whoever wants the details reads them through the
@@ -266,14 +274,19 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
         }
         if (errno == EXDEV)
             return Open::NotEntered;
-        if (errno != ENOSYS)
-            return OpenFailure(errno, dirfd, cname.text, name, self);
+        if (errno != ENOSYS) {
+            error_ = errno;
+            return OpenFailure(error_, dirfd, cname.text, name, self);
+        }
     }
     int fd = ::openat(dirfd, cname.text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return OpenFailure(errno, dirfd, cname.text, name, self);
+    if (fd < 0) {
+        error_ = errno;
+        return OpenFailure(error_, dirfd, cname.text, name, self);
+    }
     struct statx sx;
     if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+        error_ = errno;
         ::close(fd);
         return Open::Failed;
     }
@@ -300,6 +313,8 @@ bool Folder::Fill() {
         n = ::getdents64(static_cast<int>(handle_), buffer_.get(), capacity_);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
+        if (n < 0)
+            error_ = errno;
         exhausted_ = true; // end of listing, or an error that ends this folder only
         return false;
     }

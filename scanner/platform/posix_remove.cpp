@@ -123,6 +123,8 @@ bool ReadFacts(int folder, const std::string& name, EntryFacts& facts, int& erro
                       ? TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true}
                       : TimeStamp{};
     facts.kind = KindFromMode(st.stx_mode);
+    facts.size = static_cast<int64_t>(st.stx_size);
+    facts.lastWrite = TimeStamp{st.stx_mtime.tv_sec, static_cast<int32_t>(st.stx_mtime.tv_nsec), true};
     // Read-only as Windows has it: the owner may not write. A link has no
     // permissions of its own.
     facts.readOnly = facts.kind != Kind::Link && !(st.stx_mode & S_IWUSR);

@@ -154,12 +154,15 @@ struct Folder::Listing {
     // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any
     // other failure ends the listing as a read error would: the folder has been
     // reported, and yields nothing.
-    bool Start(intptr_t& handle, bool& exhausted) {
+    bool Start(intptr_t& handle, bool& exhausted, int& error) {
         started = true;
         const std::wstring pattern = Join(path, L"*");
         HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
                                       FIND_FIRST_EX_LARGE_FETCH);
         if (h == INVALID_HANDLE_VALUE) {
+            const DWORD why = ::GetLastError();
+            if (why != ERROR_FILE_NOT_FOUND && why != ERROR_NO_MORE_FILES)
+                error = static_cast<int>(why);
             exhausted = true;
             return false;
         }
@@ -192,6 +195,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     handle_ = other.handle_;
     listing_ = std::move(other.listing_);
     exhausted_ = other.exhausted_;
+    error_ = other.error_;
     device_ = other.device_;
     inode_ = other.inode_;
     other.handle_ = kNoHandle;
@@ -211,16 +215,21 @@ bool Folder::IsOpen() const { return listing_ && listing_->usable; }
 
 Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
     Close();
+    error_ = 0;
     std::unique_ptr<Listing, ListingDeleter> l(new Listing);
     l->place = std::make_shared<const Place>(Place{nullptr, LongPath(path)});
     l->path = l->place->name;
     l->followed = true;
     BY_HANDLE_FILE_INFORMATION info;
     DWORD error = ERROR_SUCCESS;
-    if (!ByHandle(l->path, true, info, error))
+    if (!ByHandle(l->path, true, info, error)) {
+        error_ = static_cast<int>(error);
         return OpenFailure(error);
-    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+    }
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        error_ = ERROR_DIRECTORY;
         return Open::Failed;
+    }
     FillStat(info, self);
     device_ = self.device;
     inode_ = self.inode;
@@ -232,6 +241,7 @@ Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
 
 Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, EntryStat& self) {
     Close();
+    error_ = 0;
     if (!parent.IsOpen())
         return Open::Failed;
     const Listing& pl = *parent.listing_;
@@ -248,6 +258,7 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
     if (!ByHandle(l->path, false, info, error)) {
         if (listed)
             FillStat(*listed, self); // the record still describes the subfolder
+        error_ = static_cast<int>(error);
         return OpenFailure(error);
     }
     // Checked again on the folder itself: it may have been swapped for a link
@@ -275,7 +286,7 @@ bool Folder::Fill() {
     // The listing is opened only when its first entry is wanted: a folder that
     // its listener removes in its own event must not be held open by us, or the
     // removal would fail (Wine refuses it, Windows leaves it pending).
-    if (!l.started && !l.Start(handle_, exhausted_))
+    if (!l.started && !l.Start(handle_, exhausted_, error_))
         return false;
     if (l.pendingFirst) {
         l.pendingFirst = false;
@@ -291,6 +302,8 @@ bool Folder::Fill() {
     }
     // The end, or an error that ends this folder only. The handle is not needed
     // for anything else: operations on entries go by path.
+    if (const DWORD why = ::GetLastError(); why != ERROR_NO_MORE_FILES)
+        error_ = static_cast<int>(why);
     exhausted_ = true;
     ::FindClose(AsHandle(handle_));
     handle_ = kNoHandle;

@@ -106,6 +106,8 @@ bool ReadFacts(HANDLE h, EntryFacts& facts) {
     facts.birth = win32::StampFromTicks(win32::Ticks(info.ftCreationTime));
     facts.kind = win32::KindOfAttributes(info.dwFileAttributes);
     facts.readOnly = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    facts.size = static_cast<int64_t>((static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow);
+    facts.lastWrite = win32::StampFromTicks(win32::Ticks(info.ftLastWriteTime));
     return true;
 }
 
