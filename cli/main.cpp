@@ -349,7 +349,12 @@ int Scan(const Options& o) {
     scanner.SetKeepRecentDays(o.olderThan);
     WarnAboutPatterns(o.filter, scanner.Patterns());
 
+    // A root given with separators at its end keeps one, so that no path
+    // below it shows two.
     std::vector<std::string> roots = o.paths;
+    for (auto& root : roots)
+        while (root.size() > 1 && IsSeparator(root.back()) && IsSeparator(root[root.size() - 2]))
+            root.pop_back();
     if (o.special)
         roots.push_back(fernwick::SpecialFolderPath(*o.special));
     if (roots.empty() && !o.drives)
@@ -401,7 +406,24 @@ int Scan(const Options& o) {
 // --apply: the files of a --json report, each removed only if it is still
 // the file the report names. The whole report is read first: when any line
 // is malformed, nothing is removed.
-int Apply(const Options& o) {
+// One line of a report: blank, or added to `listed`; false, and the line
+// named, when it is malformed.
+bool ReadLine(const std::string& report, long number, std::string& line, std::vector<fernwick::ReportFields>& listed) {
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (line.find_first_not_of(" \t") == std::string::npos)
+        return true; // a blank line: a report trimmed by hand may keep some
+    std::string why;
+    auto fields = fernwick::ParseReportLine(line, why);
+    if (!fields) {
+        std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
+        return false;
+    }
+    listed.push_back(std::move(*fields));
+    return true;
+}
+
+int ApplyReport(const Options& o, Remover& remover) {
     const std::string& report = *o.apply;
     std::ifstream file;
     std::istream* in = &std::cin;
@@ -417,23 +439,16 @@ int Apply(const Options& o) {
     std::vector<fernwick::ReportFields> listed;
     bool malformed = false;
     std::string line;
-    for (long number = 1; std::getline(*in, line); ++number) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (line.find_first_not_of(" \t") == std::string::npos)
-            continue; // a blank line: a report trimmed by hand may keep some
-        std::string why;
-        auto fields = fernwick::ParseReportLine(line, why);
-        if (!fields) {
-            std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
-            malformed = true;
-            continue;
-        }
-        if (!malformed)
-            listed.push_back(std::move(*fields));
-    }
-    if (in->bad()) {
-        std::fprintf(stderr, "fernwick-scan: %s: the report cannot be read to its end\n", report.c_str());
+    // A read that fails throws, so that running out of memory in a long line
+    // is told from a read error.
+    in->exceptions(std::ios::badbit);
+    long number = 1;
+    try {
+        for (; std::getline(*in, line); ++number)
+            if (!ReadLine(report, number, line, listed))
+                malformed = true;
+    } catch (const std::ios::failure&) {
+        std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
         return 2;
     }
     if (malformed) {
@@ -441,9 +456,8 @@ int Apply(const Options& o) {
         return 2;
     }
 
-    Remover remover(o);
     std::set<std::string> seen;
-    try {
+    {
         for (const auto& f : listed) {
             // A line given twice names one file, removed once.
             if (!seen.insert(fernwick::ReportLine(f)).second)
@@ -498,13 +512,6 @@ int Apply(const Options& o) {
                 std::fputc(o.print0 ? '\0' : '\n', stdout);
             }
         }
-    } catch (const std::bad_alloc&) {
-        OutOfMemory();
-        remover.FinishJournal();
-        std::fflush(stdout);
-        std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
-                     static_cast<long long>(remover.NotRemovedCount()));
-        return 1;
     }
     int status = remover.NotRemovedCount() == 0 ? 0 : 1;
     if (!remover.FinishJournal())
@@ -514,6 +521,20 @@ int Apply(const Options& o) {
         std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
                      static_cast<long long>(remover.NotRemovedCount()));
     return status;
+}
+
+int Apply(const Options& o) {
+    Remover remover(o);
+    try {
+        return ApplyReport(o, remover);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        remover.FinishJournal();
+        std::fflush(stdout);
+        std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
+                     static_cast<long long>(remover.NotRemovedCount()));
+        return 1;
+    }
 }
 
 // --undo: each file of the journal goes back to its place, if it safely can;

@@ -1,6 +1,8 @@
 // fernwick-scan end to end: the real executable over small trees.
 #include "ScanFixture.h"
 
+#include "Report.h"
+
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -32,9 +34,10 @@ std::string Quote(const std::string& s) {
     return q + "'";
 }
 
-Run Scan(const std::vector<std::string>& args) {
+// `prefix`: words that run the program (a shell's settings, a lesser user).
+Run Scan(const std::vector<std::string>& args, const std::string& prefix = "") {
     TempTree io;
-    std::string cmd = Quote(FERNWICK_SCAN);
+    std::string cmd = prefix + Quote(FERNWICK_SCAN);
     for (const auto& a : args)
         cmd += " " + Quote(a);
     cmd += " >" + Quote(io.Path("out")) + " 2>" + Quote(io.Path("err"));
@@ -94,11 +97,11 @@ TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     const auto r = Scan({tree.Path()});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string root = tree.Path();
-    // "*._mp" is in the default list twice.
+    // "*._mp" is in the default list twice: the file is listed and counted once.
     EXPECT_EQ(Split(r.out, '\n'), Split(root + "/a.tmp\n" + root + "/sub/~lock.doc\n" + root + "/sub/c._mp\n" + root +
-                                            "/sub/c._mp\n" + root + "/sub/01234567.nch\n",
+                                            "/sub/01234567.nch\n",
                                         '\n'));
-    EXPECT_EQ(r.err, "2 folders, 5 files, 10 bytes\n");
+    EXPECT_EQ(r.err, "2 folders, 4 files, 5 bytes\n");
     EXPECT_TRUE(tree.Exists("a.tmp")) << "nothing is deleted without --delete";
 }
 
@@ -123,10 +126,10 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
     TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const auto r = Scan({"--delete", tree.Path()});
-    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.status, 1) << "a file not removed fails the run";
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
                          ": the file is read-only\n"
-                         "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\n");
+                         "1 folders, 4 files, 0 bytes, 3 removed, 1 not removed\n");
     EXPECT_FALSE(tree.Exists("a.tmp"));
     EXPECT_FALSE(tree.Exists("b.old"));
     EXPECT_FALSE(tree.Exists("d._mp"));
@@ -202,7 +205,7 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     close(out[0]);
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "one file was not removed";
 
     // The file being listed when the program blocked was replaced before its
     // turn to be deleted: its replacement stays, and so does nothing else.
@@ -244,7 +247,7 @@ TEST(Cli, RemovalLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
         SCOPED_TRACE(removal);
         std::ofstream(file) << "integrity";
         auto r = Scan({removal, "--filter", "*.chk", folder});
-        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.out, file + "\n") << "listed all the same";
         EXPECT_EQ(r.err, "fernwick-scan: not removed: " + file + ": protected place\n" +
                              "1 folders, 1 files, 9 bytes, 0 removed, 1 not removed\n");
@@ -268,11 +271,11 @@ TEST(Cli, TrashMovesWhatItListsAndUndoPutsItBack) {
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const std::string root = tree.Path();
     auto r = Scan({"--trash", root});
-    EXPECT_EQ(r.status, 0);
-    // "*._mp" is in the default list twice: listed and counted twice, moved once.
+    EXPECT_EQ(r.status, 1);
+    // "*._mp" is in the default list twice: listed, counted and moved once.
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
                          ": the file is read-only\n"
-                         "2 folders, 5 files, 7 bytes, 3 removed, 1 not removed\n");
+                         "2 folders, 4 files, 6 bytes, 3 removed, 1 not removed\n");
     EXPECT_EQ(EntryNames(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.old", "my file._mp"}));
     EXPECT_EQ(EntryNames(home.Trash("/info")),
               (std::vector<std::string>{"a.tmp.trashinfo", "b.old.trashinfo", "my file._mp.trashinfo"}));
@@ -407,31 +410,324 @@ TEST(Cli, ExitStatus) {
     };
     const std::string missing = tree.Path("missing");
     const Case cases[] = {
-        {{missing}, 1, "error 76"},
+        {{missing}, 1, "fernwick-scan: " + missing + ": no such folder\n"},
         {{"--drives", "--letters", missing}, 1, missing},
-        {{"--bogus"}, 2, "Usage:"},
         {{"--depth", "deep"}, 2, "--depth"},
         {{"--depth", "40000"}, 2, "--depth"},
         {{"--letters", "/"}, 2, "--drives"},
         {{"--filter"}, 2, "needs a value"},
-        {{"a", "b"}, 2, "only one PATH"},
         {{"--trash", "--delete"}, 2, "--delete and --trash"},
         {{"--undo", tree.Path()}, 2, "--undo takes no PATH"},
         {{"--undo", "--filter", "*"}, 2, "--filter cannot be given with it"},
         {{"--long", "--undo"}, 2, "--long cannot be given with it"},
+        {{"--apply", "r", tree.Path()}, 2, "--apply takes no PATH"},
+        {{"--apply", "r", "--older-than", "3"}, 2, "--older-than cannot be given with it"},
+        {{"--apply", "r", "--undo"}, 2, "--undo and --apply"},
+        {{"--json", "--summary"}, 2, "--json cannot be given with --summary"},
+        {{"--json", "-0"}, 2, "--json cannot be given with --print0"},
+        {{"--summary", "--long"}, 2, "--summary lists no names"},
+        {{"--older-than", "-1"}, 2, "--older-than"},
+        {{"--exclude", ""}, 2, "--exclude needs a folder"},
     };
     for (const auto& c : cases) {
         const auto r = Scan(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
     }
-    EXPECT_NE(Scan({missing}).err.find(missing), std::string::npos) << "the message names the root";
     const auto help = Scan({"--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.out.rfind("Usage: fernwick-scan", 0), 0u);
     const auto version = Scan({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("fernwick-scan ", 0), 0u);
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+void Write(const std::string& path, const std::string& contents) { std::ofstream(path, std::ios::binary) << contents; }
+
+// A report written by --json, and the file it is kept in.
+std::string JsonReport(const TempTree& tree, const std::vector<std::string>& args) {
+    std::vector<std::string> all = {"--json"};
+    all.insert(all.end(), args.begin(), args.end());
+    const auto r = Scan(all);
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string path = tree.Path("report.json");
+    Write(path, r.out);
+    return path;
+}
+
+// Names that a line format could lose: a line break, a comma, quotes, a
+// backslash, bytes that are not UTF-8. --json keeps each on one line, and
+// --apply finds each again; --apply --trash keeps a journal for --undo.
+TEST(Cli, JsonReportOfAwkwardNamesAppliesBack) {
+    TrashHome home;
+    TempTree tree{"scan/keep.txt=keep", "scan/sub/"};
+    const std::vector<std::string> names = {"new\nline.tmp", "comma, \"quote\".tmp", "back\\slash.tmp",
+                                            "\xff\xfe latin1 caf\xe9.tmp", "sub/caf\xc3\xa9.tmp"};
+    for (const auto& name : names)
+        Write(tree.Path("scan/" + name), name);
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    const auto lines = Lines(Slurp(report));
+    ASSERT_EQ(lines.size(), names.size());
+    std::vector<std::string> paths, expected;
+    for (const auto& line : lines) {
+        std::string why;
+        const auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line << ": " << why;
+        paths.push_back(fields->path);
+        EXPECT_EQ(line.find("path_bytes") != std::string::npos, fields->path.find('\xff') != std::string::npos) << line;
+    }
+    for (const auto& name : names)
+        expected.push_back(tree.Path("scan/" + name));
+    std::sort(paths.begin(), paths.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(paths, expected);
+
+    auto r = Scan({"--apply", report, "--trash", "-0"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\0'), expected);
+    EXPECT_EQ(r.err, std::to_string(names.size()) + " removed, 0 not removed\n");
+    EXPECT_EQ(EntryNames(tree.Path("scan")), (std::vector<std::string>{"keep.txt", "sub"}));
+    EXPECT_EQ(EntryNames(home.Trash("/files")).size(), names.size());
+
+    r = Scan({"--undo", "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    for (const auto& name : names)
+        EXPECT_EQ(Slurp(tree.Path("scan/" + name)), name);
+
+    // The files came back as they were: the same report deletes them now.
+    r = Scan({"--apply", report});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(EntryNames(tree.Path("scan")), (std::vector<std::string>{"keep.txt", "sub"}));
+    EXPECT_TRUE(EntryNames(tree.Path("scan/sub")).empty());
+}
+
+// --apply removes a listed file only while it is the file listed: not one
+// put in its place, not one written to since, not one reached through a
+// folder swapped for a link; a line taken out of the report keeps its file.
+TEST(Cli, ApplyRemovesOnlyTheFilesStillAsListed) {
+    TrashHome home;
+    TempTree tree{"scan/same.tmp=same",          "scan/replaced.tmp=old", "scan/grown.tmp=grown",
+                  "scan/touched.tmp=touched",    "scan/dropped.tmp=kept", "scan/gone.tmp=gone",
+                  "scan/swapped/inner.tmp=inner"};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    std::string trimmed;
+    for (const auto& line : Lines(Slurp(report)))
+        if (line.find("dropped.tmp") == std::string::npos)
+            trimmed += line + "\n";
+    Write(report, trimmed);
+
+    Write(tree.Path("scan/new.tmp"), "new");
+    fs::rename(tree.Path("scan/new.tmp"), tree.Path("scan/replaced.tmp"));
+    std::ofstream(tree.Path("scan/grown.tmp"), std::ios::app) << "!";
+    fs::last_write_time(tree.Path("scan/touched.tmp"),
+                        fs::last_write_time(tree.Path("scan/touched.tmp")) - std::chrono::hours(1));
+    fs::remove(tree.Path("scan/gone.tmp"));
+    fs::rename(tree.Path("scan/swapped"), tree.Path("scan/real"));
+    fs::create_directory_symlink(tree.Path("scan/real"), tree.Path("scan/swapped"));
+
+    const auto r = Scan({"--apply", report});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree.Path("scan/same.tmp") + "\n");
+    const std::string notRemoved = "fernwick-scan: not removed: " + tree.Path("scan/");
+    for (const std::string& said :
+         {notRemoved + "replaced.tmp: another file stands under this name now\n",
+          notRemoved + "grown.tmp: the file has changed since it was listed (its size or last write)\n",
+          notRemoved + "touched.tmp: the file has changed since it was listed (its size or last write)\n",
+          notRemoved + "gone.tmp: the file is gone\n", notRemoved + "swapped/inner.tmp: its folder cannot be reached",
+          std::string("1 removed, 5 not removed\n")})
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+    EXPECT_EQ(r.err.find("dropped"), std::string::npos) << r.err;
+    EXPECT_FALSE(tree.Exists("scan/same.tmp"));
+    EXPECT_EQ(Slurp(tree.Path("scan/replaced.tmp")), "new");
+    EXPECT_EQ(Slurp(tree.Path("scan/grown.tmp")), "grown!");
+    EXPECT_EQ(Slurp(tree.Path("scan/touched.tmp")), "touched");
+    EXPECT_EQ(Slurp(tree.Path("scan/dropped.tmp")), "kept");
+    EXPECT_EQ(Slurp(tree.Path("scan/real/inner.tmp")), "inner");
+}
+
+// One malformed line anywhere and nothing is removed: the line is named by
+// its number, and the status is 2, as for a report that cannot be read.
+TEST(Cli, ApplyRemovesNothingFromAMalformedReport) {
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=a"};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    const std::string good = Lines(Slurp(report)).at(0);
+    const std::string bad[] = {
+        "{",
+        "not json",
+        good.substr(0, good.size() - 1) + ",\"extra\":1}",
+        good + " trailing",
+        "{\"path\":\"" + tree.Path("scan/a.tmp") + "\"}",
+        good.substr(0, good.size() - 1) + ",\"size\":1}",
+    };
+    for (const auto& line : bad) {
+        Write(report, good + "\n\n" + line + "\n");
+        const auto r = Scan({"--apply", report});
+        EXPECT_EQ(r.status, 2) << line;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("fernwick-scan: " + report + ":3: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("nothing was removed"), std::string::npos) << r.err;
+        EXPECT_TRUE(tree.Exists("scan/a.tmp")) << line;
+    }
+    const auto r = Scan({"--apply", tree.Path("no-such-report")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find("the report cannot be read"), std::string::npos) << r.err;
+    EXPECT_TRUE(tree.Exists("scan/a.tmp"));
+}
+
+// A file that two patterns match is listed and counted once, with the first
+// pattern that matched.
+TEST(Cli, SummaryCountsEachFileOnce) {
+    TempTree tree{"a.tmp=12", "c.old=1", "keep.txt=x"};
+    auto r = Scan({"--summary", "-f", "*.tmp|a.*|*.old", tree.Path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "       files            bytes  pattern\n"
+                     "           1                2  *.TMP\n"
+                     "           1                1  *.OLD\n"
+                     "           2                3  total\n");
+    EXPECT_EQ(r.err, "1 folders, 2 files, 3 bytes\n");
+    r = Scan({"--json", "-f", "a.*|*.tmp", tree.Path()});
+    EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
+    EXPECT_NE(r.out.find("\"pattern\":\"A.*\""), std::string::npos) << r.out;
+}
+
+// Bad usage says what is wrong in one line and where to read more, and runs
+// nothing: an empty PATH or an unknown special folder once walked the whole
+// file system, an empty pattern list matched every file.
+TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
+    TempTree tree{"a.tmp"};
+    const std::vector<std::string> cases[] = {{""},        {"--delete", ""},    {"--special", "12345"},
+                                              {"-f", ""},  {"-f", "||"},        {"-d", "-1"},
+                                              {"--bogus"}, {"--json", "--long"}};
+    for (auto args : cases) {
+        const std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
+        args.push_back(tree.Path());
+        const auto r = Scan(args);
+        EXPECT_EQ(r.status, 2) << shown;
+        EXPECT_EQ(r.out, "") << shown;
+        const auto lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 2u) << shown << ": " << r.err;
+        EXPECT_EQ(lines[0].rfind("fernwick-scan: ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1], "Try 'fernwick-scan --help' for more information.");
+    }
+    EXPECT_TRUE(tree.Exists("a.tmp"));
+    const std::string help = Scan({"--help"}).out;
+    for (const char* documented : {"Exit status:", "  2  bad usage", "not removed: FILE: REASON", "--apply REPORT",
+                                   "--json", "--summary", "--older-than DAYS", "--exclude FOLDER", "-q, --quiet"})
+        EXPECT_NE(help.find(documented), std::string::npos) << documented;
+}
+
+TEST(Cli, PatternsThatCannotDoWhatTheySeemDrawAWarning) {
+    TempTree tree{"a.bak"};
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"*.bak | *.dmp", {"\"*.bak \" begins or ends with a blank", "\" *.dmp\" begins or ends with a blank"}},
+        {"*.bak|[abc", {"\"[abc\" can never match"}},
+        {"*.[z-a]|*.bak", {"\"*.[z-a]\" can never match"}},
+        {"*.bak||*.tmp", {"an empty pattern"}},
+        {"*.bak|*.tmp", {}},
+    };
+    for (const auto& [filter, warnings] : cases) {
+        const auto r = Scan({"-q", "-f", filter, tree.Path()});
+        EXPECT_EQ(r.status, 0) << filter;
+        std::vector<std::string> said;
+        for (const auto& line : Lines(r.err))
+            if (line.rfind("fernwick-scan: warning: ", 0) == 0)
+                said.push_back(line);
+        ASSERT_EQ(said.size(), warnings.size()) << filter << ": " << r.err;
+        for (std::size_t i = 0; i < said.size(); ++i)
+            EXPECT_NE(said[i].find(warnings[i]), std::string::npos) << said[i];
+    }
+}
+
+// Several roots in one run, each shown as given but with no separator
+// doubled; a root that is a file or is missing is named, the others are
+// scanned all the same, and the run fails.
+TEST(Cli, SeveralPathsAndNoDoubledSeparators) {
+    TempTree tree{"one/a.tmp", "two/sub/b.tmp", "file.tmp"};
+    auto r = Scan({tree.Path("one") + "/", tree.Path("two") + "//"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("one/a.tmp") + "\n" + tree.Path("two/sub/b.tmp") + "\n", '\n'));
+    EXPECT_EQ(r.err, "3 folders, 2 files, 0 bytes\n");
+
+    r = Scan({tree.Path("file.tmp"), tree.Path("missing"), tree.Path("one")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree.Path("one/a.tmp") + "\n");
+    EXPECT_EQ(r.err, "fernwick-scan: " + tree.Path("file.tmp") + ": not a folder\nfernwick-scan: " +
+                         tree.Path("missing") + ": no such folder\n1 folders, 1 files, 0 bytes\n");
+}
+
+// Run by root, the program is run without the right to read every folder,
+// so that a folder closed to its owner stays closed.
+std::string Unprivileged() { return ::geteuid() == 0 ? "setpriv --bounding-set=-dac_override,-dac_read_search " : ""; }
+
+// A folder that cannot be read is named with the reason, counted, and fails
+// the run, the root itself included; -q then still says so.
+TEST(Cli, FoldersThatCannotBeReadAreNamedAndFailTheRun) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0 && ::geteuid() == 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run the program without root's rights";
+    TempTree tree{"open/a.tmp", "open/closed/b.tmp"};
+    ASSERT_EQ(chmod(tree.Path("open/closed").c_str(), 0), 0);
+    struct Reopen {
+        std::string path;
+        ~Reopen() { chmod(path.c_str(), 0755); }
+    } reopen{tree.Path("open/closed")};
+    const std::string why = ": " + std::string(std::strerror(EACCES)) + "\n";
+    auto r = Scan({"-q", tree.Path("open")}, Unprivileged());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree.Path("open/a.tmp") + "\n");
+    EXPECT_EQ(r.err, "fernwick-scan: cannot read " + tree.Path("open/closed") + why +
+                         "2 folders, 1 files, 0 bytes, 1 folders not read\n");
+    r = Scan({tree.Path("open/closed")}, Unprivileged());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fernwick-scan: cannot read " + tree.Path("open/closed") + why +
+                         "1 folders, 0 files, 0 bytes, 1 folders not read\n");
+}
+
+// -q: a cron job mails only problems.
+TEST(Cli, QuietSaysNothingUnlessSomethingWentWrong) {
+    TrashHome home;
+    TempTree tree{"a.tmp", "b.tmp"};
+    auto r = Scan({"-q", tree.Path()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(Lines(r.out).size(), 2u);
+    chmod(tree.Path("b.tmp").c_str(), 0444);
+    r = Scan({"-q", "--delete", tree.Path()});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("b.tmp") +
+                         ": the file is read-only\n1 folders, 2 files, 0 bytes, 1 removed, 1 not removed\n");
+}
+
+TEST(Cli, OlderThanAndExcludeKeepFilesOut) {
+    TempTree tree{"old.tmp", "new.tmp", "skip/old.tmp", "deep/skip/old.tmp"};
+    const auto month = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
+    for (const char* old : {"old.tmp", "skip/old.tmp", "deep/skip/old.tmp"})
+        fs::last_write_time(tree.Path(old), month);
+    const auto r =
+        Scan({"--older-than", "7", "--exclude", tree.Path("skip"), "--exclude", tree.Path("deep/skip"), tree.Path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, tree.Path("old.tmp") + "\n");
+}
+
+// Out of memory (here: a report of one endless line under a small limit)
+// ends with a message and the summary, and fails the run.
+TEST(Cli, OutOfMemoryEndsWithAMessageAndTheSummary) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than a memory limit leaves";
+#else
+    const auto r = Scan({"--apply", "/dev/zero"}, "ulimit -v 262144 && exec ");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fernwick-scan: out of memory: the run stopped here\n0 removed, 0 not removed\n");
+#endif
 }
 
 } // namespace
