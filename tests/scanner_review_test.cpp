@@ -151,5 +151,126 @@ TEST(ReportLine, TimesAndBase64RoundTrip) {
         EXPECT_FALSE(FromBase64(bad)) << bad;
 }
 
+TEST(ReportLine, ReadsBackWhatItWrites) {
+    ReportFields f;
+    f.size = 12;
+    f.modified = TimeStamp{1766000000, 250000000, true};
+    f.pattern = "*.TMP";
+    f.device = 2049;
+    f.inode = 77;
+    for (const std::string& path : {std::string("/tmp/a.tmp"), std::string("/tmp/line\nbreak \"q\", c\\.tmp"),
+                                    std::string("/tmp/\xff\x01\xc3.tmp"), std::string("/tmp/caf\xc3\xa9\t.tmp")}) {
+        for (const bool birth : {false, true}) {
+            f.path = path;
+            f.birth = birth ? TimeStamp{1765000000, 5, true} : TimeStamp{};
+            std::string why;
+            const auto back = ParseReportLine(ReportLine(f), why);
+            ASSERT_TRUE(back) << ReportLine(f) << ": " << why;
+            EXPECT_EQ(back->path, path);
+            EXPECT_EQ(back->size, f.size);
+            EXPECT_EQ(back->modified.seconds, f.modified.seconds);
+            EXPECT_EQ(back->modified.nanoseconds, f.modified.nanoseconds);
+            EXPECT_EQ(back->pattern, f.pattern);
+            EXPECT_EQ(back->device, f.device);
+            EXPECT_EQ(back->inode, f.inode);
+            EXPECT_EQ(back->birth.valid, birth);
+            EXPECT_EQ(back->birth.nanoseconds, f.birth.nanoseconds);
+        }
+    }
+}
+
+// Keys in any order, blanks between the parts, every JSON escape.
+TEST(ReportLine, ReadsKeysInAnyOrderWithBlanks) {
+    std::string why;
+    const auto f = ParseReportLine(" { \"inode\" : 5 ,\t\"device\":7, \"pattern\":\"*.\\u0054MP\", \"modified\": "
+                                   "\"2026-12-16T10:55:13Z\", \"size\":0, \"path\":\"\\/tmp\\/\\u00e9\\ud83d\\ude00"
+                                   "\\b\\f\\r.tmp\" } ",
+                                   why);
+    ASSERT_TRUE(f) << why;
+    EXPECT_EQ(f->path, "/tmp/\xc3\xa9\xf0\x9f\x98\x80\b\f\r.tmp");
+    EXPECT_EQ(f->pattern, "*.TMP");
+    EXPECT_EQ(f->inode, 5u);
+    EXPECT_EQ(f->device, 7u);
+    EXPECT_EQ(f->modified.seconds, 1797418513);
+    EXPECT_FALSE(f->birth.valid);
+}
+
+TEST(ReportLine, RefusesWhatIsNotAReportLine) {
+    const std::string rest = ",\"size\":1,\"modified\":\"2026-12-16T10:55:13Z\",\"pattern\":\"*\",\"device\":1,"
+                             "\"inode\":2";
+    const std::pair<std::string, std::string> cases[] = {
+        {"", "not a JSON object"},
+        {"[1]", "not a JSON object"},
+        {"{\"path\":\"/a\"" + rest + "}x", "follows the object"},
+        {"{\"path\":\"/a\"" + rest, "does not end"},
+        {"{\"path\":\"/a\"" + rest + ",}", "a key is not"},
+        {"{\"path\":\"/a\"" + rest + ",\"kind\":\"file\"}", "unknown key \"kind\""},
+        {"{\"path\":\"/a\"" + rest + ",\"inode\":3}", "\"inode\" is given twice"},
+        {"{\"path\":\"/a\"}", "\"size\" is missing"},
+        {"{\"size\":1}", "\"path\" is missing"},
+        {"{\"path\":\"/a\",\"size\":-1" + rest.substr(9) + "}", "\"size\" needs a whole number"},
+        {"{\"path\":\"/a\",\"size\":1.5" + rest.substr(9) + "}", "\"size\" needs a whole number"},
+        {"{\"path\":\"/a\",\"size\":01" + rest.substr(9) + "}", "\"size\" needs a whole number"},
+        {"{\"path\":\"/a\",\"size\":\"1\"" + rest.substr(9) + "}", "\"size\" needs a whole number"},
+        {"{\"path\":1" + rest + "}", "\"path\" needs a string"},
+        {"{\"path\":\"/a\\x\"" + rest + "}", "\"path\" needs a string"},
+        {"{\"path\":\"/a\\ud800\"" + rest + "}", "\"path\" needs a string"},
+        {"{\"path\":\"/a\nb\"" + rest + "}", "\"path\" needs a string"},
+        {"{\"path\":\"/a\",\"path_bytes\":\"L2I=\"" + rest + "}", "name different paths"},
+        {"{\"path\":\"/a\",\"path_bytes\":\"!!\"" + rest + "}", "not base64"},
+        {"{\"path\":\"\"" + rest + "}", "the path is empty"},
+        {"{\"path\":\"/a\"" + rest + ",\"birth\":\"yesterday\"}", "\"birth\" is not"},
+        {"{\"path\":\"/"
+         "a\",\"size\":1,\"modified\":\"2026-13-16T10:55:13Z\",\"pattern\":\"*\",\"device\":1,\"inode\":2}",
+         "\"modified\" is not"},
+    };
+    for (const auto& [line, said] : cases) {
+        std::string why;
+        EXPECT_FALSE(ParseReportLine(line, why)) << line;
+        EXPECT_NE(why.find(said), std::string::npos) << line << ": " << why;
+    }
+}
+
+// A removal given the size and last write a report saw removes the file only
+// while both are still so; without them (the window, a scan's own removal)
+// neither is asked.
+TEST(ScannerReview, RemovalChecksSizeAndLastWriteWhenGiven) {
+    struct Case {
+        const char* name;
+        std::optional<int64_t> size;
+        bool writtenGiven, writtenRight;
+        RemoveResult result;
+    };
+    const Case cases[] = {
+        {"unchecked.tmp", std::nullopt, false, false, RemoveResult::Removed},
+        {"both.tmp", 4, true, true, RemoveResult::Removed},
+        {"size.tmp", 5, true, true, RemoveResult::Changed},
+        {"written.tmp", 4, true, false, RemoveResult::Changed},
+        {"sizeonly.tmp", 3, false, false, RemoveResult::Changed},
+    };
+    TempTree tree;
+    for (const Case& c : cases)
+        tree.Add({std::string(c.name) + "=four"});
+    std::map<std::string, std::pair<FoundIdentity, TimeStamp>> found;
+    Scan scan(tree.Path());
+    scan.rec.onFile = [&](std::string& file, std::string&, bool&) {
+        found[file] = {scan.s.CurrentFileIdentity(), scan.s.CurrentFileWritten()};
+    };
+    scan.s.BeginScanning(tree.Path());
+    for (const Case& c : cases) {
+        ASSERT_TRUE(found.count(c.name)) << c.name;
+        auto [identity, written] = found[c.name];
+        identity.size = c.size;
+        if (c.writtenGiven) {
+            identity.written = written;
+            if (!c.writtenRight)
+                identity.written->nanoseconds = (written.nanoseconds + 1) % 1000000000;
+        }
+        const RemoveOutcome outcome = RemoveFoundFile(tree.Path(), tree.Path(), c.name, identity);
+        EXPECT_EQ(outcome.result, c.result) << c.name << ": " << Describe(outcome);
+        EXPECT_EQ(tree.Exists(c.name), c.result != RemoveResult::Removed) << c.name;
+    }
+}
+
 } // namespace
 } // namespace fernwick::test
