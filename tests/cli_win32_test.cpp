@@ -33,11 +33,10 @@ TEST(CliWin32, ListsMatchesWithBackslashedPathsAndSummarises) {
     const auto r = Scan({tree.Path()});
     EXPECT_EQ(r.status, 0u) << r.err;
     const std::string root = tree.Path();
-    // "*._mp" is in the default list twice; "report.tmpfile" matches no pattern,
-    // whatever its 8.3 name.
-    EXPECT_EQ(Lines(r.out),
-              Sorted({root + "\\a.tmp", root + "\\sub\\~lock.doc", root + "\\sub\\c._mp", root + "\\sub\\c._mp"}));
-    EXPECT_EQ(r.err, "2 folders, 4 files, 10 bytes\r\n");
+    // "*._mp" is in the default list twice: listed once; "report.tmpfile"
+    // matches no pattern, whatever its 8.3 name.
+    EXPECT_EQ(Lines(r.out), Sorted({root + "\\a.tmp", root + "\\sub\\~lock.doc", root + "\\sub\\c._mp"}));
+    EXPECT_EQ(r.err, "2 folders, 3 files, 5 bytes\r\n");
     EXPECT_TRUE(tree.Exists("a.tmp")) << "nothing is deleted without --delete";
 }
 
@@ -55,10 +54,10 @@ TEST(CliWin32, DeleteRemovesWhatItListsAndCountsReadOnlyRefusals) {
     TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
     ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_READONLY));
     const auto r = Scan({"--delete", tree.Path()});
-    EXPECT_EQ(r.status, 0u);
+    EXPECT_EQ(r.status, 1u);
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
                          ": the file is read-only\r\n"
-                         "1 folders, 5 files, 0 bytes, 3 removed, 1 not removed\r\n");
+                         "1 folders, 4 files, 0 bytes, 3 removed, 1 not removed\r\n");
     EXPECT_FALSE(tree.Exists("a.tmp"));
     EXPECT_FALSE(tree.Exists("b.old"));
     EXPECT_FALSE(tree.Exists("d._mp"));
@@ -83,16 +82,39 @@ TEST(CliWin32, ExitStatus) {
         std::string errContains;
     };
     const Case cases[] = {
-        {{missing}, 1, "error 76"},
+        {{missing}, 1, "fernwick-scan: " + missing + ": no such folder\r\n"},
         {{"--drives", "--letters", freeLetter}, 1, freeLetter + ":"},
-        {{"--bogus"}, 2, "Usage:"},
-        {{"a", "b"}, 2, "only one PATH"},
+        {{"--bogus"}, 2, "fernwick-scan: unknown option --bogus\r\nTry 'fernwick-scan --help'"},
+        {{"-f", ""}, 2, "the pattern list of -f is empty"},
+        {{""}, 2, "an empty PATH"},
     };
     for (const auto& c : cases) {
         const auto r = Scan(c.args);
         EXPECT_EQ(r.status, c.status) << c.args[0];
         EXPECT_NE(r.err.find(c.errContains), std::string::npos) << r.err;
     }
+}
+
+// A --json report applied back: each path is reached from its drive's root;
+// a file replaced since stays.
+TEST(CliWin32, ApplyRemovesTheFilesOfAReportStillAsListed) {
+    TempTree tree{"scan/a.tmp=a", "scan/sub/b.tmp=b", "scan/replaced.tmp=old", "scan/keep.txt=k"};
+    const auto report = Scan({"--json", "-f", "*.tmp", tree.Path("scan")});
+    ASSERT_EQ(report.status, 0u) << report.err;
+    EXPECT_EQ(Lines(report.out).size(), 3u);
+    { std::ofstream(tree.Path("report.json"), std::ios::binary) << report.out; }
+    ASSERT_TRUE(::DeleteFileW(Wide(tree.Path("scan/replaced.tmp")).c_str()));
+    { std::ofstream(tree.Path("scan/replaced.tmp"), std::ios::binary) << "new"; }
+    const auto r = Scan({"--apply", tree.Path("report.json")});
+    EXPECT_EQ(r.status, 1u) << r.err;
+    EXPECT_EQ(Lines(r.out), Sorted({tree.Path("scan") + "\\a.tmp", tree.Path("scan") + "\\sub\\b.tmp"}));
+    EXPECT_NE(r.err.find("fernwick-scan: not removed: " + tree.Path("scan") + "\\replaced.tmp: "), std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("2 removed, 1 not removed\r\n"), std::string::npos) << r.err;
+    EXPECT_FALSE(tree.Exists("scan/a.tmp"));
+    EXPECT_FALSE(tree.Exists("scan/sub/b.tmp"));
+    EXPECT_TRUE(tree.Exists("scan/replaced.tmp"));
+    EXPECT_TRUE(tree.Exists("scan/keep.txt"));
 }
 
 } // namespace

@@ -130,7 +130,7 @@ std::vector<std::string> SystemFolders() {
     std::vector<std::string> folders;
     // The Windows folder, Program Files, Program Files (x86), ProgramData.
     for (const SpecialFolder code : {kWindowsFolder, kProgramFilesFolder, kProgramFilesX86Folder, kProgramDataFolder}) {
-        std::string folder = code == kWindowsFolder ? SpecialFolderPath(code) : ShellFolderPath(code);
+        std::string folder = code == kWindowsFolder ? platform::SpecialFolderPath(code) : ShellFolderPath(code);
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(std::move(folder));
     }
