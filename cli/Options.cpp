@@ -171,6 +171,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     else if (o.undo && o.removal)
         r.error = "--undo takes back the last removal: " + std::string(trashGiven ? "--trash" : "--delete") +
                   " cannot be given with it";
+    else if (o.undo && o.allowProtected)
+        r.error = "--undo removes nothing: --allow-protected cannot be given with it";
     else if ((o.undo || o.apply) && !o.paths.empty())
         r.error = o.undo ? "--undo takes no PATH: it takes back the last removal"
                          : "--apply takes no PATH: the report names the files";

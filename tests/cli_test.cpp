@@ -423,6 +423,7 @@ TEST(Cli, ExitStatus) {
         {{"--apply", "r", tree.Path()}, 2, "--apply takes no PATH"},
         {{"--apply", "r", "--older-than", "3"}, 2, "--older-than cannot be given with it"},
         {{"--apply", "r", "--undo"}, 2, "--undo and --apply"},
+        {{"--undo", "--allow-protected"}, 2, "--allow-protected cannot be given with it"},
         {{"--json", "--summary"}, 2, "--json cannot be given with --summary"},
         {{"--json", "-0"}, 2, "--json cannot be given with --print0"},
         {{"--summary", "--long"}, 2, "--summary lists no names"},
