@@ -3,7 +3,9 @@
 #include <QCollator>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 
 #if FERNWICK_HAVE_ICU
 #include <unicode/ucol.h>
@@ -33,8 +35,8 @@ std::vector<uint32_t> RanksFromOrder(const std::vector<uint32_t>& order, Same sa
 // every comparison without a look into the buffer.
 struct Key {
     uint64_t prefix;
-    uint64_t offset;
-    uint32_t length; // the terminating zero included
+    const uint8_t* bytes; // an offset into its part's buffer until all are made
+    uint32_t length;      // the terminating zero included
     uint32_t item;
 };
 
@@ -60,7 +62,13 @@ public:
         if (collator_)
             ucol_close(collator_);
     }
-    IcuCollator(const IcuCollator&) = delete;
+    // A collator of the same setting for another thread.
+    IcuCollator(const IcuCollator& other) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator_ = other.collator_ ? ucol_safeClone(other.collator_, nullptr, nullptr, &status) : nullptr;
+        if (U_FAILURE(status))
+            collator_ = nullptr;
+    }
     IcuCollator& operator=(const IcuCollator&) = delete;
     bool Usable() const { return collator_ != nullptr; }
 
@@ -90,31 +98,52 @@ private:
     UCollator* collator_ = nullptr;
 };
 
+// Makes the keys of items [first, last) into `keys` and `buffer`; the keys'
+// `bytes` hold offsets into `buffer` for now.
+void MakeKeys(IcuCollator& collator, std::size_t first, std::size_t last,
+              const std::function<QString(std::size_t)>& text, std::vector<Key>& keys, std::vector<uint8_t>& buffer) {
+    buffer.reserve((last - first) * 32);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::size_t offset = buffer.size();
+        const uint32_t length = collator.AppendKey(text(i), buffer);
+        uint64_t prefix = 0;
+        for (uint32_t b = 0; b < 8; ++b)
+            prefix = (prefix << 8) | (b < length ? buffer[offset + b] : 0);
+        keys[i] = {prefix, reinterpret_cast<const uint8_t*>(offset), length, static_cast<uint32_t>(i)};
+    }
+}
+
 bool IcuRanks(const QLocale& locale, std::size_t count, const std::function<QString(std::size_t)>& text,
               std::vector<uint32_t>& rank, uint32_t& ranks) {
     IcuCollator collator(locale);
     if (!collator.Usable())
         return false;
-    std::vector<uint8_t> buffer;
-    buffer.reserve(count * 40);
+    // Making the keys is most of the work: a large list is split between two
+    // threads, each with a collator of its own.
     std::vector<Key> keys(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const uint64_t offset = buffer.size();
-        const uint32_t length = collator.AppendKey(text(i), buffer);
-        uint64_t prefix = 0;
-        for (uint32_t b = 0; b < 8; ++b)
-            prefix = (prefix << 8) | (b < length ? buffer[offset + b] : 0);
-        keys[i] = {prefix, offset, length, static_cast<uint32_t>(i)};
-    }
-    const uint8_t* bytes = buffer.data();
+    constexpr std::size_t kSplitFrom = 50000;
+    const bool split = count >= kSplitFrom && std::thread::hardware_concurrency() > 1;
+    const std::size_t half = split ? count / 2 : count;
+    std::vector<uint8_t> buffers[2];
+    std::thread other;
+    IcuCollator second(collator);
+    if (split && second.Usable())
+        other = std::thread([&] { MakeKeys(second, half, count, text, keys, buffers[1]); });
+    MakeKeys(collator, 0, half, text, keys, buffers[0]);
+    if (other.joinable())
+        other.join();
+    else if (half < count)
+        MakeKeys(collator, half, count, text, keys, buffers[1]);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i].bytes = buffers[i < half ? 0 : 1].data() + reinterpret_cast<std::uintptr_t>(keys[i].bytes);
     // Keys hold no zero byte but their last, so comparing the common length
     // orders a key before the longer ones it begins.
-    const auto compare = [bytes](const Key& a, const Key& b) {
+    const auto compare = [](const Key& a, const Key& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix ? -1 : 1;
         if (a.length <= 8 || b.length <= 8)
             return 0;
-        return std::memcmp(bytes + a.offset + 8, bytes + b.offset + 8, std::min(a.length, b.length) - 8);
+        return std::memcmp(a.bytes + 8, b.bytes + 8, std::min(a.length, b.length) - 8);
     };
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         const int c = compare(a, b);

@@ -7,6 +7,7 @@
 #include <QColor>
 
 #include <algorithm>
+#include <climits>
 
 namespace fernwick {
 
@@ -197,10 +198,15 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
         positions[i] = static_cast<uint32_t>(i);
     const Field field = FieldOf(column);
     if (field == kSize) {
-        std::stable_sort(positions.begin(), positions.end(), [&](uint32_t a, uint32_t b) {
-            const int64_t x = store_.At(rows_[a]).size, y = store_.At(rows_[b]).size;
-            return descending ? y < x : x < y;
-        });
+        // The sizes side by side, each with its position: a sort that reads
+        // the rows themselves would wait on memory at every comparison. The
+        // position breaks ties, so that equal sizes keep their order.
+        std::vector<std::pair<int64_t, uint32_t>> keyed(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            keyed[i] = {descending ? -store_.At(rows_[i]).size : store_.At(rows_[i]).size, static_cast<uint32_t>(i)};
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            positions[i] = keyed[i].second;
         Reorder(positions);
         return;
     }
@@ -209,8 +215,29 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
     uint32_t ranks = 0;
     std::vector<uint32_t> rank;
     if (field == kName) {
-        rank = CollationRanks(
-            locale_, rows_.size(), [&](std::size_t i) { return store_.NameText(rows_[i]); }, ranks);
+        // The names are read in the store's order, where rows and names lie
+        // one after the other in memory; read in the view's order, nearly every
+        // row would be a trip to main memory.
+        std::vector<uint32_t> inStore(store_.Size(), UINT32_MAX);
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            inStore[rows_[i]] = static_cast<uint32_t>(i);
+        std::vector<uint32_t> storeRows;
+        storeRows.reserve(rows_.size());
+        for (std::size_t r = 0; r < inStore.size(); ++r)
+            if (inStore[r] != UINT32_MAX)
+                storeRows.push_back(static_cast<uint32_t>(r));
+        const std::vector<uint32_t> byStore = CollationRanks(
+            locale_, storeRows.size(),
+            [&](std::size_t k) {
+                // Straight from the bytes, with no copy on the way: as UTF-8,
+                // which is how the window shows names on a UTF-8 system.
+                const std::string_view name = store_.NameBytes(storeRows[k]);
+                return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+            },
+            ranks);
+        rank.resize(rows_.size());
+        for (std::size_t k = 0; k < storeRows.size(); ++k)
+            rank[inStore[storeRows[k]]] = byStore[k];
     } else if (field == kFolder) {
         const std::vector<uint32_t> folderRank = CollationRanks(
             locale_, store_.FolderCount(), [&](std::size_t f) { return store_.FolderTextAt(static_cast<uint32_t>(f)); },
