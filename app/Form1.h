@@ -12,7 +12,8 @@
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
 //   Form1Scan.cpp       "Scan", "Pause", "Resume", "Stop", "Next", the scanner's
 //                       events, the found-file lists and the end of a scan
-//   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List"
+//   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List",
+//                       the Result list's keys, context menu and saving
 //
 // What the window does beyond its controls lives in classes of its own:
 //   ScanSettings        the Settings page read into one value for the scanner
@@ -47,6 +48,7 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QSpinBox;
 class QSvgRenderer;
 class QTableView;
 
@@ -103,6 +105,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // The Result list's own keys: Space and Delete.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Form1Layout.cpp
@@ -178,6 +182,16 @@ private:
     std::function<void(std::size_t, std::size_t)> ShowProgress();
     // Offers "Undo Last Removal" when the journal holds files to bring back.
     void UpdateUndo();
+    // Space on the Result list: ticks the selected rows, or unticks them when
+    // all of them are ticked.
+    void ToggleSelectedTicks();
+    // The Result list's context menu, for the row at `pos` (the current row
+    // when none is there).
+    void ResultMenu(const QPoint& pos);
+    // Ctrl+S: saves the list, all rows or the ticked ones.
+    void SaveResultList();
+    // What the confirmation of "Remove Selected" says below its question.
+    QString RemovalSummary() const;
 
     // Form1Settings.cpp
     void Check1_Click();
@@ -190,7 +204,12 @@ private:
     void Combo7_Change();
     void Command14_Click();
     void ProtectedPlaces_Click();
+    void ExcludedFolders_Click();
     void MoveToTrash_Click();
+    // The Settings page's choices, kept per user from one run to the next:
+    // put back at start-up, stored when a scan starts and when the window closes.
+    void RestoreChoices();
+    void RememberChoices();
     QString BrowseForFolder();
     void Lock(cLockableComboBox* box, bool locked, const QColor& color);
     QColor ButtonFace() const;
@@ -235,6 +254,8 @@ private:
     QPointer<About> about_;
     std::unique_ptr<QSvgRenderer> background_;
 
+    // The Settings page's choices could not be stored; said once a run.
+    bool choicesProblemShown_ = false;
     // Set once the farewell has been shown, so that it is shown once.
     bool farewellShown_ = false;
     // "E&xit" was pressed: close without the farewell.
@@ -291,6 +312,8 @@ private:
     cLockableComboBox* Combo1 = nullptr;
     QPushButton* Command14 = nullptr;
     QPushButton* ProtectedPlacesButton = nullptr;
+    QPushButton* ExcludedFoldersButton = nullptr;
+    QSpinBox* KeepDaysBox = nullptr;
     QCheckBox* MoveToTrashCheck = nullptr;
     QListWidget* List1 = nullptr;
     QCheckBox* Check3 = nullptr;

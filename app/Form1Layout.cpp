@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QSvgRenderer>
 #include <QTabBar>
 #include <QHeaderView>
@@ -111,6 +112,8 @@ QTableView* ListView(QWidget* parent, const char* name) {
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
     view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab moves on to the next control instead of walking the cells.
+    view->setTabKeyNavigation(false);
     view->horizontalHeader()->setStretchLastSection(false);
     view->horizontalHeader()->setHighlightSections(false);
     view->horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -118,8 +121,8 @@ QTableView* ListView(QWidget* parent, const char* name) {
 }
 
 // Column widths in twips; the headers come from the found-file model.
-constexpr int kListView1Columns[] = {1500, 3000, 6000}; // Size[b], File Name, Path
-constexpr int kListView2Columns[] = {3000, 1500, 6000}; // File Name, Size (b), Path
+constexpr int kListView1Columns[] = {1500, 3000, 6000, 1500}; // Size[b], File Name, Path, Pattern
+constexpr int kListView2Columns[] = {3000, 1500, 6000};       // File Name, Size (b), Path
 
 template <std::size_t N>
 void SizeColumns(QTableView* view, const int (&widths)[N]) {
@@ -338,11 +341,12 @@ void Form1::CreateScanPage(QWidget* page) {
     NUMFOLDERS->setGeometry(Twips(1920, 240, 3960 - 1920 - 60, 255));
     NUMFILES->setGeometry(Twips(5640, 240, 6375 - 5640 - 60, 255));
 
-    Command8 = Button(page, "Command8", QStringLiteral("Scan"));
+    // Access keys: letters the navigation buttons (S, C, R, T, A, X) leave free.
+    Command8 = Button(page, "Command8", QStringLiteral("Sca&n"));
     PlaceOnPage(Command8, 120, 4080, 1815, 375);
-    Command9 = Button(page, "Command9", QStringLiteral("Stop"));
+    Command9 = Button(page, "Command9", QStringLiteral("St&op"));
     PlaceOnPage(Command9, 2040, 4080, 1815, 375);
-    Command10 = Button(page, "Command10", QStringLiteral("Next"));
+    Command10 = Button(page, "Command10", QStringLiteral("N&ext"));
     PlaceOnPage(Command10, 4680, 4080, 1815, 375);
 }
 
@@ -351,16 +355,25 @@ void Form1::CreateResultPage(QWidget* page) {
     results_ = new FoundFilesModel(found_, FoundFilesModel::Layout::Results, ListView1);
     ListView1->setModel(results_);
     PlaceOnPage(ListView1, 120, 480, 6405, 3525);
+    // Many rows may be selected (Ctrl+A selects them all), for Space to tick.
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // A click on a header sorts by its column, a second one the other way; no
+    // order until the first click, so rows stand as found.
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    ListView1->setSortingEnabled(true);
+    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    Command11 = Button(page, "Command11", QStringLiteral("Select All"));
+    // Access keys: letters that neither the navigation buttons nor "&Undo Last
+    // Removal" take.
+    Command11 = Button(page, "Command11", QStringLiteral("Se&lect All"));
     PlaceOnPage(Command11, 120, 4080, 1575, 375);
-    Command12 = Button(page, "Command12", QStringLiteral("Remove Selected"));
+    Command12 = Button(page, "Command12", QStringLiteral("Re&move Selected"));
     PlaceOnPage(Command12, 1800, 4080, 1575, 375);
     UndoButton = Button(page, "UndoButton", QStringLiteral("&Undo Last Removal"));
     PlaceOnPage(UndoButton, 3480, 4080, 1575, 375);
     UndoButton->setToolTip(QStringLiteral("Moves the files of the last removal back from the Trash"));
     UndoButton->setEnabled(false);
-    Command13 = Button(page, "Command13", QStringLiteral("Finish"));
+    Command13 = Button(page, "Command13", QStringLiteral("&Finish"));
     PlaceOnPage(Command13, 5160, 4080, 1335, 375);
     ApplyListColumns();
 }
@@ -394,10 +407,29 @@ void Form1::CreateSettingsPage(QWidget* page) {
     ProtectedPlacesButton = Button(path, "ProtectedPlacesButton", QStringLiteral("Protected Places ..."));
     ProtectedPlacesButton->setGeometry(Twips(120, 840, 2025, 360));
     ProtectedPlacesButton->setToolTip(QStringLiteral("Folders whose files are listed but never removed"));
-    Caption(path, QStringLiteral("File Attributes:"), Twips(120, 1200, 1575, 240));
+    // Below them, in room taken from the list of patterns: the folders a scan
+    // never enters, and how recent a file may be and still be offered.
+    ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", QStringLiteral("Excluded Folders ..."));
+    ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
+    ExcludedFoldersButton->setToolTip(QStringLiteral("Folders a scan never enters"));
+    auto* keepBefore = Caption(path, QStringLiteral("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
+    keepBefore->resize(keepBefore->sizeHint().width(), keepBefore->height());
+    KeepDaysBox = Named(new QSpinBox(path), "KeepDaysBox");
+    KeepDaysBox->setRange(0, 9999);
+    // No arrows: the row has room for four digits, typed, or stepped with the
+    // arrow keys and the wheel.
+    KeepDaysBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    KeepDaysBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    KeepDaysBox->setGeometry(keepBefore->geometry().right() + 4, Px(1665), Px(450), Px(315));
+    KeepDaysBox->setToolTip(
+        QStringLiteral("Files changed within this many days are kept, not offered for removal (0: off)"));
+    auto* keepAfter = Caption(path, QStringLiteral("days"), Twips(0, 1710, 600, 240));
+    keepAfter->move(KeepDaysBox->geometry().right() + 4, keepAfter->y());
+    keepAfter->resize(keepAfter->sizeHint().width(), keepAfter->height());
+    Caption(path, QStringLiteral("File Attributes:"), Twips(120, 2040, 1575, 240));
     List1 = Named(new QListWidget(path), "List1");
     List1->setSortingEnabled(false);
-    List1->setGeometry(Twips(120, 1440, 3255, 2010 - 285));
+    List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
 
     auto* drives = Frame(options, QStringLiteral("Drive Type"), false);
     drives->setGeometry(Twips(3720, 240, 2595, 1995));

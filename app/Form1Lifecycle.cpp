@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QStyle>
+#include <QTableView>
 
 namespace fernwick {
 
@@ -94,6 +95,13 @@ void Form1::ConnectHandlers() {
     connect(Combo7, &QComboBox::editTextChanged, this, &Form1::Combo7_Change);
     connect(Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
     connect(ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::ProtectedPlaces_Click);
+    connect(ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::ExcludedFolders_Click);
+    connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ResultMenu);
+    ListView1->installEventFilter(this);
+    // Ctrl+S saves the Result list while the focus is on the Result page.
+    auto* save = new QShortcut(QKeySequence::Save, SSTab1->widget(kResultPage));
+    save->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(save, &QShortcut::activated, this, &Form1::SaveResultList);
     // clicked, not stateChanged: only the user's own change is stored.
     connect(MoveToTrashCheck, &QCheckBox::clicked, this, &Form1::MoveToTrash_Click);
 
@@ -158,6 +166,7 @@ void Form1::Form_Load() {
         Check2->setCheckState(Qt::Checked);
         Check2->setCheckState(Qt::Unchecked);
     });
+    RestoreChoices();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
@@ -171,6 +180,7 @@ void Form1::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    RememberChoices();
     if (!exiting_ && !farewellShown_) {
         farewellShown_ = true;
         services_.boxes.Show(this, QStringLiteral("Thank You for Using Marrowdale - Fernwick 2.0"),

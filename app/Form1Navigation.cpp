@@ -3,9 +3,11 @@
 #include "Form1.h"
 
 #include "About.h"
+#include "LockableComboBox.h"
 #include "Widgets.h"
 
 #include <QScreen>
+#include <QPlainTextEdit>
 #include <QTableView>
 
 namespace fernwick {
@@ -17,6 +19,24 @@ void Form1::ShowPage(int n) {
     for (int page = 0; page < kPageCount; ++page)
         if (page != n)
             SSTab1->SetPageShown(page, false);
+    // The keyboard goes on in the page: its list, or its first control.
+    QWidget* const first[kPageCount] = {nullptr, ListView2, ListView1, Combo1, Text3, nullptr};
+    QWidget* target = first[n];
+    if (target && !target->isEnabled())
+        target = nullptr;
+    if (!target) {
+        QWidget* page = SSTab1->widget(n);
+        for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+            if (!page->isAncestorOf(w))
+                break;
+            if (w->isEnabled() && w->focusPolicy() & Qt::TabFocus) {
+                target = w;
+                break;
+            }
+        }
+    }
+    if (target)
+        target->setFocus(Qt::OtherFocusReason);
 }
 
 void Form1::Command1_Click() { ShowPage(kStatusPage); }

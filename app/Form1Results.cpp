@@ -3,6 +3,7 @@
 #include "Form1.h"
 
 #include "FileNames.h"
+#include "ListExport.h"
 #include "NumberText.h"
 #include "Removal.h"
 #include "RemovalLog.h"
@@ -11,10 +12,15 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QClipboard>
 #include <QFile>
+#include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStandardPaths>
+#include <QTableView>
 
 namespace fernwick {
 namespace {
@@ -68,7 +74,7 @@ void Form1::Command12_Click() {
     if (results_->rowCount() > 0 &&
         services_.boxes.Show(this, QStringLiteral("Do you wan to delete all files?"),
                              QStringLiteral("Confirmation to delete"), cMessageBoxes::Icon::Question,
-                             cMessageBoxes::Buttons::YesNo) == cMessageBoxes::Answer::Yes) {
+                             cMessageBoxes::Buttons::YesNo, RemovalSummary()) == cMessageBoxes::Answer::Yes) {
         std::vector<std::size_t> ticked;
         for (int row = 0; row < results_->rowCount(); ++row)
             if (results_->IsChecked(row))
@@ -91,6 +97,21 @@ void Form1::Command12_Click() {
         UndoButton->setEnabled(disposal == Disposal::Trash);
     else if (tally.removed > 0)
         UpdateUndo();
+}
+
+QString Form1::RemovalSummary() const {
+    int64_t bytes = 0;
+    const std::size_t files = results_->CheckedCount(&bytes);
+    const QString count = files == 1
+                              ? QStringLiteral("1 file")
+                              : QStringLiteral("%1 files").arg(locale().toString(static_cast<qulonglong>(files)));
+    const QString size = QStringLiteral("%1 bytes (%2 MB)")
+                             .arg(locale().toString(static_cast<qlonglong>(bytes)),
+                                  locale().toString(static_cast<double>(bytes) / 1024 / 1024, 'f', 2));
+    const QString fate = MoveToTrashCheck->isChecked()
+                             ? QStringLiteral("They go to the Trash, from where they can be restored.")
+                             : QStringLiteral("They are deleted for good, not moved to the Trash.");
+    return QStringLiteral("%1 ticked, %2. %3").arg(count, size, fate);
 }
 
 void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal) {
@@ -194,6 +215,96 @@ void Form1::HoldControls(bool hold) {
 void Form1::Command13_Click() {
     results_->Clear();
     ShowPage(kStatusPage);
+}
+
+bool Form1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == ListView1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
+        if (key->key() == Qt::Key_Space && modifiers == Qt::NoModifier) {
+            ToggleSelectedTicks();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
+            if (Command12->isEnabled())
+                Command12->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void Form1::ToggleSelectedTicks() {
+    std::vector<int> rows;
+    for (const QModelIndex& index : ListView1->selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    if (rows.empty() && ListView1->currentIndex().isValid())
+        rows.push_back(ListView1->currentIndex().row());
+    bool allTicked = true;
+    for (const int row : rows)
+        if (!found_.IsProtected(results_->StoreRow(row)) && !results_->IsChecked(row))
+            allTicked = false;
+    results_->SetCheckedRows(rows, !allTicked);
+}
+
+void Form1::ResultMenu(const QPoint& pos) {
+    QModelIndex index = ListView1->indexAt(pos);
+    if (!index.isValid())
+        index = ListView1->currentIndex();
+    if (!index.isValid())
+        return;
+    const std::size_t row = results_->StoreRow(index.row());
+    QMenu menu(ListView1);
+    menu.setObjectName(QStringLiteral("ResultMenu"));
+    const auto add = [&](const char* name, const QString& caption, auto action) {
+        QAction* a = menu.addAction(caption);
+        a->setObjectName(QLatin1String(name));
+        connect(a, &QAction::triggered, this, action);
+        return a;
+    };
+    add("TickFolderAction", QStringLiteral("Tick Every File in This &Folder"),
+        [this, row] { results_->SetChecked([&](std::size_t r) { return found_.SameFolder(r, row); }, true); });
+    const uint16_t pattern = found_.At(row).pattern;
+    QAction* byPattern = add("TickPatternAction", QStringLiteral("Tick Every File of This &Pattern"), [this, pattern] {
+        results_->SetChecked([&](std::size_t r) { return found_.At(r).pattern == pattern; }, true);
+    });
+    byPattern->setEnabled(pattern != FoundFiles::kNoPattern);
+    add("UntickAllAction", QStringLiteral("&Untick All"),
+        [this] { results_->SetChecked([](std::size_t) { return true; }, false); });
+    menu.addSeparator();
+    add("OpenFolderAction", QStringLiteral("&Open Containing Folder"), [this, row] {
+        const QString folder =
+            QDir::current().absoluteFilePath(QFile::decodeName(QByteArray::fromStdString(found_.FolderBytes(row))));
+        if (!services_.documents.OpenFolder(folder))
+            Inform(QStringLiteral("No file manager could be started for:\n%1").arg(QDir::toNativeSeparators(folder)));
+    });
+    add("CopyPathAction", QStringLiteral("&Copy Path"), [this, row] {
+        QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(FileNameText(found_.PathBytes(row))));
+    });
+    // Opened from the keyboard, the menu stands by the current row.
+    const QPoint at = ListView1->indexAt(pos).isValid() ? pos : ListView1->visualRect(index).center();
+    menu.exec(ListView1->viewport()->mapToGlobal(at));
+}
+
+void Form1::SaveResultList() {
+    if (results_->rowCount() == 0)
+        return;
+    const std::size_t ticked = results_->CheckedCount();
+    const auto choice = services_.saving.Choose(this, static_cast<std::size_t>(results_->rowCount()), ticked);
+    if (!choice)
+        return;
+    // In the order the list shows them.
+    std::vector<std::size_t> rows;
+    for (int row = 0; row < results_->rowCount(); ++row)
+        if (!choice->tickedOnly || results_->IsChecked(row))
+            rows.push_back(results_->StoreRow(row));
+    QString problem;
+    if (!SaveList(found_, rows, choice->path, problem)) {
+        Inform(QStringLiteral("The list could not be saved as:\n%1\n%2")
+                   .arg(QDir::toNativeSeparators(choice->path), problem));
+        return;
+    }
+    StatusBar1->SetPanelText(2, QStringLiteral("List saved : %1 Files").arg(rows.size()));
 }
 
 void Form1::Label15_Click() {

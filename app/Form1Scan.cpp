@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QHeaderView>
+#include <QSpinBox>
 #include <QTableView>
 
 #include <climits>
@@ -35,13 +37,13 @@ void Form1::Command8_Click() {
     switch (control_->Current()) {
     case cScanControl::State::Idle: StartScan(); return;
     case cScanControl::State::Scanning:
-        Command8->setText(QStringLiteral("Resume"));
+        Command8->setText(QStringLiteral("Resu&me"));
         control_->Pause();
         FindPath->setText(QStringLiteral("Scan Paused ..."));
         folderDirty_ = false;
         return;
     case cScanControl::State::Paused:
-        Command8->setText(QStringLiteral("Pause"));
+        Command8->setText(QStringLiteral("&Pause"));
         control_->Resume();
         return;
     case cScanControl::State::Stopping:
@@ -59,12 +61,13 @@ void Form1::Command9_Click() {
 void Form1::Command10_Click() { ShowPage(kResultPage); }
 
 void Form1::ShowIdle() {
-    Command8->setText(QStringLiteral("Scan"));
+    Command8->setText(QStringLiteral("Sca&n"));
     Command9->setEnabled(false);
     Command10->setEnabled(true);
 }
 
 void Form1::StartScan() {
+    RememberChoices();
     Command10->setEnabled(false);
     results_->SetLocale(locale());
     scanList_->SetLocale(locale());
@@ -72,6 +75,8 @@ void Form1::StartScan() {
     found_.SetProtectedPlaces(LoadProtectedPlaces(services_.settings));
     results_->Restart();
     scanList_->Restart();
+    // The new rows come in the order they are found.
+    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
     bytesFound_ = 0;
     filesFound_ = 0;
     foldersFound_ = 0;
@@ -88,7 +93,7 @@ void Form1::StartScan() {
     // No time has passed yet; the panel shows the total when the scan ends.
     StatusBar1->SetPanelText(3, SecondsText(0) + QStringLiteral(" Sec."));
     const ScanSettings settings = ReadScanSettings();
-    Command8->setText(QStringLiteral("Pause"));
+    Command8->setText(QStringLiteral("&Pause"));
     Command9->setEnabled(true);
 
     const auto outcome = control_->Run(settings);
@@ -120,6 +125,8 @@ ScanSettings Form1::ReadScanSettings() const {
     s.depth = DepthFromText(Combo4->currentText(), locale());
     s.specialFolder = Ticked(Check2);
     s.specialFolderCode = Combo5->currentData().toInt();
+    s.excludedFolders = LoadExcludedFolders(services_.settings);
+    s.keepRecentDays = KeepDaysBox->value();
     return s;
 }
 
@@ -148,8 +155,19 @@ void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path
     lastPath_ = Path;
     const cScanDirectories& s = *SCANDIR;
     const int64_t size = s.CurrentFileSize();
-    if (Ticked(Check10) && Check10->isEnabled())
-        found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity());
+    if (Ticked(Check10) && Check10->isEnabled()) {
+        // The list the scan matches against, taken at its first file (the store
+        // was emptied when the scan began): rows name their pattern by its place
+        // in it. A file that several patterns match keeps the first.
+        if (found_.PatternCount() == 0) {
+            std::vector<std::string> patterns;
+            for (std::size_t i = 0; i < s.Patterns().Size(); ++i)
+                patterns.push_back(s.Patterns()[i].Text());
+            found_.SetPatterns(std::move(patterns));
+        }
+        found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity(), s.CurrentPatternIndex(),
+                      s.CurrentFileWritten());
+    }
     bytesFound_ += static_cast<double>(size);
     if (filesFound_ < INT32_MAX)
         ++filesFound_;

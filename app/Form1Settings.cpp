@@ -11,8 +11,11 @@
 #include "Form1.h"
 
 #include "LockableComboBox.h"
+#include "RunStep.h"
 
 #include <QCheckBox>
+#include <QListWidget>
+#include <QSpinBox>
 
 namespace fernwick {
 
@@ -109,14 +112,76 @@ void Form1::Command14_Click() {
 // scan, which marks the files it covers.
 void Form1::ProtectedPlaces_Click() {
     const ProtectedPlaces current = LoadProtectedPlaces(services_.settings);
-    const auto edited = services_.places.Edit(this, QString::fromStdString(current.Text()),
-                                              QString::fromStdString(ProtectedPlaces::SystemDefaults().Text()));
+    const auto edited =
+        services_.places.Edit(this, cPlacesEditor::List::Protected, QString::fromStdString(current.Text()),
+                              QString::fromStdString(ProtectedPlaces::SystemDefaults().Text()));
     if (!edited)
         return;
     QString problem;
     if (!SaveProtectedPlaces(services_.settings, ProtectedPlaces::FromText(edited->toStdString()), problem))
         Inform(QStringLiteral("The protected places could not be saved in %1: %2.")
                    .arg(services_.settings.Location(), problem));
+}
+
+// "Excluded Folders ...": stored per user, handed to the scanner from the next
+// scan on.
+void Form1::ExcludedFolders_Click() {
+    const auto edited = services_.places.Edit(this, cPlacesEditor::List::Excluded,
+                                              ExcludedFoldersText(LoadExcludedFolders(services_.settings)), QString());
+    if (!edited)
+        return;
+    QString problem;
+    if (!SaveExcludedFolders(services_.settings, ExcludedFoldersFromText(*edited), problem))
+        Inform(QStringLiteral("The excluded folders could not be saved in %1: %2.")
+                   .arg(services_.settings.Location(), problem));
+}
+
+void Form1::RestoreChoices() {
+    RememberedChoices c;
+    RunStep([&] { c = LoadRememberedChoices(services_.settings); });
+    if (!c.searchPath.isEmpty())
+        Combo1->setEditText(c.searchPath);
+    if (!c.patternEntry.isEmpty()) {
+        const auto matches = List1->findItems(c.patternEntry, Qt::MatchExactly);
+        if (!matches.isEmpty())
+            List1->setCurrentItem(matches.front());
+    }
+    QCheckBox* const drives[] = {Check4, Check5, Check6, Check7, Check8};
+    if (c.driveKinds.size() == static_cast<qsizetype>(std::size(drives)))
+        for (std::size_t i = 0; i < std::size(drives); ++i)
+            drives[i]->setChecked(c.driveKinds[static_cast<qsizetype>(i)] == QLatin1Char('1'));
+    // Through the hidden box, whose rule sets the visible one and the depth's lock.
+    if (c.subfolders == QLatin1String("0") || c.subfolders == QLatin1String("1"))
+        Check1->setCheckState(c.subfolders == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+    bool ok = false;
+    const int depth = c.depth.toInt(&ok);
+    if (ok && depth >= 0)
+        Combo7->setEditText(c.depth);
+    const int days = c.keepRecentDays.toInt(&ok);
+    if (ok && days >= KeepDaysBox->minimum() && days <= KeepDaysBox->maximum())
+        KeepDaysBox->setValue(days);
+}
+
+void Form1::RememberChoices() {
+    RememberedChoices c;
+    c.searchPath = Combo1->currentText();
+    if (const QListWidgetItem* entry = List1->currentItem())
+        c.patternEntry = entry->text();
+    for (QCheckBox* drive : {Check4, Check5, Check6, Check7, Check8})
+        c.driveKinds += drive->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
+    c.subfolders = Ticked(Check13) ? QStringLiteral("1") : QStringLiteral("0");
+    c.depth = Combo7->currentText();
+    c.keepRecentDays = QString::number(KeepDaysBox->value());
+    QString problem;
+    bool saved = false;
+    RunStep([&] { saved = SaveRememberedChoices(services_.settings, c, problem); });
+    // Said once a run, on the warning output: the page works on without them,
+    // and a store that cannot be written is already told of by the statistics.
+    if (!saved && !choicesProblemShown_) {
+        choicesProblemShown_ = true;
+        qWarning("fernwick: the Settings page could not be saved in %s: %s",
+                 qUtf8Printable(services_.settings.Location()), qUtf8Printable(problem));
+    }
 }
 
 void Form1::MoveToTrash_Click() {

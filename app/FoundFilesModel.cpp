@@ -1,15 +1,18 @@
 #include "FoundFilesModel.h"
 
+#include "Collation.h"
+#include "FileFacts.h"
 #include "FileNames.h"
 
 #include <QColor>
 
 #include <algorithm>
+#include <climits>
 
 namespace fernwick {
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                        const FoundIdentity& identity) {
+                        const FoundIdentity& identity, uint16_t pattern, const TimeStamp& modified) {
     // Files arrive folder by folder, so the folder of the previous row is nearly
     // always the one wanted.
     if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root].bytes != root) {
@@ -42,7 +45,12 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     row.device = identity.device;
     row.inode = identity.inode;
     row.attributes = identity.attributes;
-    row.birth = identity.birth;
+    row.birthSeconds = identity.birth.seconds;
+    row.birthNanoseconds = identity.birth.nanoseconds;
+    row.modifiedSeconds = modified.seconds;
+    row.modifiedNanoseconds = modified.nanoseconds;
+    row.valid = (identity.birth.valid ? kBirthValid : 0) | (modified.valid ? kModifiedValid : 0);
+    row.pattern = pattern;
     rows_.push_back(row);
 }
 
@@ -53,6 +61,26 @@ void FoundFiles::Clear() {
     nameBlockUsed_ = kNameBlock;
     std::vector<Folder>().swap(folders_);
     roots_.clear();
+    patterns_.clear();
+}
+
+const std::string& FoundFiles::PatternBytes(std::size_t i) const {
+    static const std::string none;
+    const uint16_t p = rows_[i].pattern;
+    return p < patterns_.size() ? patterns_[p] : none;
+}
+
+std::string FoundFiles::PathBytes(std::size_t i) const {
+    const std::string& folder = FolderBytes(i);
+    const std::string_view name = NameBytes(i);
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    path += folder;
+    // A root such as "/" ends in a separator already.
+    if (folder.empty() || folder.back() != kSeparator)
+        path += kSeparator;
+    path += name;
+    return path;
 }
 
 std::string_view FoundFiles::NameBytes(std::size_t i) const {
@@ -111,6 +139,155 @@ void FoundFilesModel::CheckAll() {
     emit dataChanged(index(0, 0), index(shown_ - 1, 0), {Qt::CheckStateRole});
 }
 
+std::size_t FoundFilesModel::SetChecked(const std::function<bool(std::size_t storeRow)>& which, bool ticked) {
+    std::size_t changed = 0;
+    for (int i = 0; i < shown_; ++i) {
+        const std::size_t row = StoreRow(i);
+        FoundFiles::Row& r = store_.At(row);
+        if (r.checked == ticked || store_.IsProtected(row) || !which(row))
+            continue;
+        r.checked = ticked;
+        ++changed;
+    }
+    if (changed > 0)
+        emit dataChanged(index(0, 0), index(shown_ - 1, 0), {Qt::CheckStateRole});
+    return changed;
+}
+
+std::size_t FoundFilesModel::SetCheckedRows(const std::vector<int>& rows, bool ticked) {
+    std::size_t changed = 0;
+    int first = shown_, last = -1;
+    for (const int i : rows) {
+        if (i < 0 || i >= shown_)
+            continue;
+        const std::size_t row = StoreRow(i);
+        FoundFiles::Row& r = store_.At(row);
+        if (r.checked == ticked || store_.IsProtected(row))
+            continue;
+        r.checked = ticked;
+        ++changed;
+        first = std::min(first, i);
+        last = std::max(last, i);
+    }
+    if (changed > 0)
+        emit dataChanged(index(first, 0), index(last, 0), {Qt::CheckStateRole});
+    return changed;
+}
+
+std::size_t FoundFilesModel::CheckedCount(int64_t* bytes) const {
+    std::size_t count = 0;
+    int64_t total = 0;
+    for (int i = 0; i < shown_; ++i) {
+        const FoundFiles::Row& r = store_.At(StoreRow(i));
+        if (r.checked) {
+            ++count;
+            total += r.size;
+        }
+    }
+    if (bytes)
+        *bytes = total;
+    return count;
+}
+
+void FoundFilesModel::sort(int column, Qt::SortOrder order) {
+    if (layout_ != Layout::Results || column < 0 || column >= columnCount() || shown_ == 0)
+        return;
+    const bool descending = order == Qt::DescendingOrder;
+    std::vector<uint32_t> positions(rows_.size());
+    for (std::size_t i = 0; i < positions.size(); ++i)
+        positions[i] = static_cast<uint32_t>(i);
+    const Field field = FieldOf(column);
+    if (field == kSize) {
+        // The sizes side by side, each with its position: a sort that reads
+        // the rows themselves would wait on memory at every comparison. The
+        // position breaks ties, so that equal sizes keep their order.
+        std::vector<std::pair<int64_t, uint32_t>> keyed(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            keyed[i] = {descending ? -store_.At(rows_[i]).size : store_.At(rows_[i]).size, static_cast<uint32_t>(i)};
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t i = 0; i < keyed.size(); ++i)
+            positions[i] = keyed[i].second;
+        Reorder(positions);
+        return;
+    }
+    // Texts: a rank for each row, then a stable counting sort by rank. Folders
+    // and patterns are ranked once each, not once per row.
+    uint32_t ranks = 0;
+    std::vector<uint32_t> rank;
+    if (field == kName) {
+        // The names are read in the store's order, where rows and names lie
+        // one after the other in memory; read in the view's order, nearly every
+        // row would be a trip to main memory.
+        std::vector<uint32_t> inStore(store_.Size(), UINT32_MAX);
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            inStore[rows_[i]] = static_cast<uint32_t>(i);
+        std::vector<uint32_t> storeRows;
+        storeRows.reserve(rows_.size());
+        for (std::size_t r = 0; r < inStore.size(); ++r)
+            if (inStore[r] != UINT32_MAX)
+                storeRows.push_back(static_cast<uint32_t>(r));
+        const std::vector<uint32_t> byStore = CollationRanks(
+            locale_, storeRows.size(),
+            [&](std::size_t k) {
+                // Straight from the bytes, with no copy on the way: as UTF-8,
+                // which is how the window shows names on a UTF-8 system.
+                const std::string_view name = store_.NameBytes(storeRows[k]);
+                return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+            },
+            ranks);
+        rank.resize(rows_.size());
+        for (std::size_t k = 0; k < storeRows.size(); ++k)
+            rank[inStore[storeRows[k]]] = byStore[k];
+    } else if (field == kFolder) {
+        const std::vector<uint32_t> folderRank = CollationRanks(
+            locale_, store_.FolderCount(), [&](std::size_t f) { return store_.FolderTextAt(static_cast<uint32_t>(f)); },
+            ranks);
+        rank.resize(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            rank[i] = folderRank[store_.FolderOf(rows_[i])];
+    } else {
+        // The pattern list, and after it "none" (as an empty text, first).
+        const std::size_t patterns = store_.PatternCount();
+        std::vector<uint32_t> patternRank = CollationRanks(
+            locale_, patterns + 1,
+            [&](std::size_t p) { return p < patterns ? FileNameText(store_.PatternAt(p)) : QString(); }, ranks);
+        rank.resize(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const uint16_t p = store_.At(rows_[i]).pattern;
+            rank[i] = patternRank[p < patterns ? p : patterns];
+        }
+    }
+    std::vector<uint32_t> start(static_cast<std::size_t>(ranks) + 1, 0);
+    for (const uint32_t r : rank)
+        ++start[(descending ? ranks - 1 - r : r) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r)
+        start[r] += start[r - 1];
+    for (std::size_t i = 0; i < rank.size(); ++i)
+        positions[start[descending ? ranks - 1 - rank[i] : rank[i]]++] = static_cast<uint32_t>(i);
+    Reorder(positions);
+}
+
+void FoundFilesModel::Reorder(const std::vector<uint32_t>& order) {
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    // Where each old position went, for the views' persistent indexes (the
+    // selection, the current row).
+    std::vector<uint32_t> moved(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        moved[order[k]] = static_cast<uint32_t>(k);
+    std::vector<uint32_t> rows(order.size());
+    for (std::size_t k = 0; k < order.size(); ++k)
+        rows[k] = rows_[order[k]];
+    rows_.swap(rows);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before)
+        after.push_back(i.row() < static_cast<int>(moved.size()) ? index(static_cast<int>(moved[i.row()]), i.column())
+                                                                 : QModelIndex());
+    changePersistentIndexList(before, after);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
 void FoundFilesModel::RemoveRows(const std::function<bool(int row)>& remove) {
     if (layout_ != Layout::Results)
         return;
@@ -152,7 +329,7 @@ void FoundFilesModel::RemoveRows(const std::function<bool(int row)>& remove) {
 }
 
 FoundFilesModel::Field FoundFilesModel::FieldOf(int column) const {
-    static constexpr Field kResults[] = {kSize, kName, kFolder};
+    static constexpr Field kResults[] = {kSize, kName, kFolder, kPattern};
     static constexpr Field kScanList[] = {kName, kSize, kFolder};
     return (layout_ == Layout::Results ? kResults : kScanList)[column];
 }
@@ -163,7 +340,9 @@ bool FoundFilesModel::Checkable(const QModelIndex& index) const {
 
 int FoundFilesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
-int FoundFilesModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : 3; }
+int FoundFilesModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : (layout_ == Layout::Results ? 4 : 3);
+}
 
 QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= shown_)
@@ -187,6 +366,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     case kSize: return locale_.toString(static_cast<qlonglong>(store_.At(row).size));
     case kName: return store_.NameText(row);
     case kFolder: return store_.FolderText(row);
+    case kPattern: return FileNameText(store_.PatternBytes(row));
     }
     return {};
 }
@@ -209,7 +389,7 @@ Qt::ItemFlags FoundFilesModel::flags(const QModelIndex& index) const {
 }
 
 QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || section < 0 || section > 2)
+    if (orientation != Qt::Horizontal || section < 0 || section >= columnCount())
         return {};
     if (role == Qt::TextAlignmentRole)
         return QVariant::fromValue(
@@ -221,6 +401,7 @@ QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, i
     case kSize: return layout_ == Layout::Results ? QStringLiteral("Size[b]") : QStringLiteral("Size (b)");
     case kName: return QStringLiteral("File Name");
     case kFolder: return QStringLiteral("Path");
+    case kPattern: return QStringLiteral("Pattern");
     }
     return {};
 }

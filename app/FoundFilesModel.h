@@ -4,8 +4,10 @@
 // A scan of a whole disk can find a million files. FoundFiles keeps each as one
 // small row: the name as the original bytes (removal needs them exact), an index
 // into a shared folder table (a folder's text is stored once, not once per row),
-// the size, the identity the scanner recorded (device, inode, attribute word)
-// and the tick. Display texts are made only when a view asks for them.
+// the size, the last write, the identity the scanner recorded (device, inode,
+// attribute word, birth), the pattern that matched (two bytes: an index into
+// the scan's pattern list) and the tick. Display texts are made only when a view
+// asks for them.
 //
 // Both lists look at the same rows. The Scan page's list shows every row found
 // by the last scan; the Result page's list shows the rows still offered for
@@ -29,10 +31,17 @@
 #include <string_view>
 #include <vector>
 
+#include "FileFacts.h"
+
 namespace fernwick {
 
 class FoundFiles {
 public:
+    // A row's pattern when none is known (a file brought back by an undo).
+    static constexpr uint16_t kNoPattern = 0xFFFF;
+
+    // 72 bytes: the two time stamps are kept flat, their validity in two bits,
+    // so that no padding of theirs is paid a million times.
     struct Row {
         uint32_t folder = 0;
         uint32_t nameLength = 0;
@@ -42,8 +51,14 @@ public:
         uint64_t inode = 0;
         uint32_t attributes = 0;
         bool checked = false;
-        TimeStamp birth;
+        uint8_t valid = 0; // kBirthValid, kModifiedValid
+        uint16_t pattern = kNoPattern;
+        int64_t birthSeconds = 0;
+        int64_t modifiedSeconds = 0;
+        int32_t birthNanoseconds = 0;
+        int32_t modifiedNanoseconds = 0;
     };
+    static constexpr uint8_t kBirthValid = 1, kModifiedValid = 2;
 
     // Files found from now on in these places are marked protected: listed,
     // but never offered for removal.
@@ -51,9 +66,19 @@ public:
     const ProtectedPlaces& Places() const { return places_; }
 
     // `root` is the scan root the file was found under.
+    // `pattern` indexes the pattern list given to SetPatterns; `modified` is
+    // the last write as the scanner read it.
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                const FoundIdentity& identity);
+                const FoundIdentity& identity, uint16_t pattern = kNoPattern, const TimeStamp& modified = {});
+    // Empties the store, pattern list included.
     void Clear();
+
+    // The scan's pattern list, as the scanner gives it back (upper case).
+    void SetPatterns(std::vector<std::string> patterns) { patterns_ = std::move(patterns); }
+    std::size_t PatternCount() const { return patterns_.size(); }
+    const std::string& PatternAt(std::size_t p) const { return patterns_[p]; }
+    // The text of the row's pattern; empty when none is known.
+    const std::string& PatternBytes(std::size_t i) const;
 
     std::size_t Size() const { return rows_.size(); }
     const Row& At(std::size_t i) const { return rows_[i]; }
@@ -66,8 +91,26 @@ public:
     // The file lies in a protected place.
     bool IsProtected(std::size_t i) const { return folders_[rows_[i].folder].protectedPlace; }
     FoundIdentity Identity(std::size_t i) const {
-        return {rows_[i].device, rows_[i].inode, rows_[i].attributes, rows_[i].birth};
+        const Row& r = rows_[i];
+        return {r.device, r.inode, r.attributes,
+                TimeStamp{r.birthSeconds, r.birthNanoseconds, (r.valid & kBirthValid) != 0}};
     }
+    TimeStamp Modified(std::size_t i) const {
+        const Row& r = rows_[i];
+        return {r.modifiedSeconds, r.modifiedNanoseconds, (r.valid & kModifiedValid) != 0};
+    }
+    // Whether rows i and j lie in the same folder (the folder table holds a
+    // folder once per run of rows found in it, so equal folders may differ in
+    // their index).
+    bool SameFolder(std::size_t i, std::size_t j) const {
+        return rows_[i].folder == rows_[j].folder || FolderBytes(i) == FolderBytes(j);
+    }
+    // The folder table: its size, and the text and bytes of entry f.
+    std::size_t FolderCount() const { return folders_.size(); }
+    uint32_t FolderOf(std::size_t i) const { return rows_[i].folder; }
+    const QString& FolderTextAt(uint32_t f) const { return folders_[f].text; }
+    // The path of row i as the scanner would write it: folder, separator, name.
+    std::string PathBytes(std::size_t i) const;
 
 private:
     struct Folder {
@@ -90,16 +133,18 @@ private:
     std::size_t nameBlockUsed_ = kNameBlock;
     std::vector<Folder> folders_;
     std::vector<Root> roots_;
+    std::vector<std::string> patterns_;
     ProtectedPlaces places_;
 };
 
 class FoundFilesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Results: size (with the check box), file name, folder; rows can leave.
+    // Results: size (with the check box), file name, folder, pattern; rows can
+    // leave, and a click on a column header sorts them.
     // ScanList: file name, size, folder; every row of the store.
     enum class Layout { Results, ScanList };
-    enum Field { kSize, kName, kFolder };
+    enum Field { kSize, kName, kFolder, kPattern };
 
     FoundFilesModel(FoundFiles& store, Layout layout, QObject* parent = nullptr);
 
@@ -122,6 +167,18 @@ public:
 
     // Ticks every row.
     void CheckAll();
+    // Ticks (or unticks) every row whose store row `which` names; rows in
+    // protected places keep their lack of a tick. Returns how many changed.
+    std::size_t SetChecked(const std::function<bool(std::size_t storeRow)>& which, bool ticked);
+    // The same for the rows of this view listed in `rows`.
+    std::size_t SetCheckedRows(const std::vector<int>& rows, bool ticked);
+    // How many rows are ticked, and their bytes.
+    std::size_t CheckedCount(int64_t* bytes = nullptr) const;
+
+    // Results: orders the rows by a column, sizes as numbers, texts in the
+    // locale's collation ignoring case; rows the column holds equal keep their
+    // order. Ticks and the selection stay with their rows.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
     // Takes out every row for which `remove` answers true, in runs of adjacent
     // rows; the rest keep their order.
     void RemoveRows(const std::function<bool(int row)>& remove);
@@ -138,6 +195,9 @@ public:
 
 private:
     bool Checkable(const QModelIndex& index) const;
+    // Puts the rows in the order of `order` (old view positions), telling the
+    // views and moving their persistent indexes along.
+    void Reorder(const std::vector<uint32_t>& order);
 
     FoundFiles& store_;
     Layout layout_;

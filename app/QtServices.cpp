@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QVBoxLayout>
 #include <QDir>
 #include <QFileDialog>
@@ -43,10 +44,12 @@ QString Address(const QString& section, const QString& key) { return section + Q
 } // namespace
 
 cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, const QString& title, Icon icon,
-                                           Buttons buttons) {
+                                           Buttons buttons, const QString& informative) {
     const bool yesNo = buttons == Buttons::YesNo;
     QMessageBox box(ToQt(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
     box.setTextFormat(Qt::PlainText);
+    if (!informative.isEmpty())
+        box.setInformativeText(informative);
     if (!yesNo) {
         box.exec();
         return Answer::Ok;
@@ -61,19 +64,22 @@ QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title) {
     return QDir::toNativeSeparators(folder);
 }
 
-std::optional<QString> QtPlacesEditor::Edit(QWidget* owner, const QString& text, const QString& defaults) {
+std::optional<QString> QtPlacesEditor::Edit(QWidget* owner, List which, const QString& text, const QString& defaults) {
+    const bool excluded = which == List::Excluded;
     QDialog dialog(owner);
-    dialog.setObjectName(QStringLiteral("ProtectedPlacesDialog"));
-    dialog.setWindowTitle(QStringLiteral("Protected Places"));
+    dialog.setObjectName(excluded ? QStringLiteral("ExcludedFoldersDialog") : QStringLiteral("ProtectedPlacesDialog"));
+    dialog.setWindowTitle(excluded ? QStringLiteral("Excluded Folders") : QStringLiteral("Protected Places"));
     auto* layout = new QVBoxLayout(&dialog);
     auto* explanation =
-        new QLabel(QStringLiteral("Files in these folders and below them are found and listed, but never "
-                                  "removed.\nOne folder a line; a line that starts with ! takes a folder "
-                                  "out again.\nThe list applies from the next scan."),
+        new QLabel(excluded ? QStringLiteral("A scan never enters these folders nor anything below them.\nOne folder a "
+                                             "line.\nThe list applies from the next scan.")
+                            : QStringLiteral("Files in these folders and below them are found and listed, but never "
+                                             "removed.\nOne folder a line; a line that starts with ! takes a folder "
+                                             "out again.\nThe list applies from the next scan."),
                    &dialog);
     layout->addWidget(explanation);
     auto* list = new QPlainTextEdit(text, &dialog);
-    list->setObjectName(QStringLiteral("ProtectedPlacesList"));
+    list->setObjectName(excluded ? QStringLiteral("ExcludedFoldersList") : QStringLiteral("ProtectedPlacesList"));
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list->setTabChangesFocus(true);
     layout->addWidget(list);
@@ -96,6 +102,39 @@ bool QtDocumentOpener::Open(const QString& path) {
     if (OnWindows())
         return QProcess::startDetached(QStringLiteral("notepad"), {QDir::toNativeSeparators(path)});
     return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+bool QtDocumentOpener::OpenFolder(const QString& path) {
+    if (OnWindows())
+        return QProcess::startDetached(QStringLiteral("explorer"), {QDir::toNativeSeparators(path)});
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+std::optional<ListSaveChoice> QtListSaveDialog::Choose(QWidget* owner, std::size_t rows, std::size_t ticked) {
+    QDialog dialog(owner);
+    dialog.setObjectName(QStringLiteral("SaveListDialog"));
+    dialog.setWindowTitle(QStringLiteral("Save List"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* all = new QRadioButton(QStringLiteral("&All rows (%1)").arg(rows), &dialog);
+    auto* tickedOnly = new QRadioButton(QStringLiteral("Only the &ticked rows (%1)").arg(ticked), &dialog);
+    all->setChecked(true);
+    layout->addWidget(all);
+    layout->addWidget(tickedOnly);
+    layout->addWidget(
+        new QLabel(QStringLiteral("A name ending in .csv saves CSV; .jsonl or .json, JSON Lines."), &dialog));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    QFileDialog files(owner, QStringLiteral("Save List"));
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    files.setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON Lines (*.jsonl *.json)")});
+    files.setDefaultSuffix(QStringLiteral("csv"));
+    if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
+        return std::nullopt;
+    return ListSaveChoice{files.selectedFiles().front(), tickedOnly->isChecked()};
 }
 
 QString QtSettingsStore::Read(const QString& section, const QString& key) {

@@ -8,7 +8,8 @@ namespace fernwick {
 
 class QtMessageBoxes final : public cMessageBoxes {
 public:
-    Answer Show(QWidget* owner, const QString& text, const QString& title, Icon icon, Buttons buttons) override;
+    Answer Show(QWidget* owner, const QString& text, const QString& title, Icon icon, Buttons buttons,
+                const QString& informative) override;
 };
 
 class QtFolderPicker final : public cFolderPicker {
@@ -19,13 +20,20 @@ public:
 // A dialog with the list in a text box, OK, Cancel and "Restore Defaults".
 class QtPlacesEditor final : public cPlacesEditor {
 public:
-    std::optional<QString> Edit(QWidget* owner, const QString& text, const QString& defaults) override;
+    std::optional<QString> Edit(QWidget* owner, List list, const QString& text, const QString& defaults) override;
+};
+
+// A small dialog (all rows or only the ticked ones), then the file dialog.
+class QtListSaveDialog final : public cListSaveDialog {
+public:
+    std::optional<ListSaveChoice> Choose(QWidget* owner, std::size_t rows, std::size_t ticked) override;
 };
 
 // The desktop's handler for the file (QDesktopServices); on Windows, notepad.
 class QtDocumentOpener final : public cDocumentOpener {
 public:
     bool Open(const QString& path) override;
+    bool OpenFolder(const QString& path) override;
 };
 
 // QSettings, user scope, organisation "@RQ": an INI file (on Linux

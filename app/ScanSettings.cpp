@@ -1,6 +1,9 @@
 #include "ScanSettings.h"
 
+#include "FileNames.h"
 #include "RunStep.h"
+
+#include <QStringList>
 
 namespace fernwick {
 namespace {
@@ -9,6 +12,8 @@ const char* const kPlacesSection = "ProtectedPlaces";
 const char* const kPlacesKey = "List";
 const char* const kRemovalSection = "Removal";
 const char* const kMoveToTrashKey = "MoveToTrash";
+const char* const kScanSection = "Scan";
+const char* const kExcludedKey = "ExcludedFolders";
 
 } // namespace
 
@@ -22,6 +27,8 @@ void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     scanner.SetScanDeep(depth);
     scanner.SetCustomScan(specialFolder);
     scanner.SetCustomScanPath(specialFolderCode);
+    scanner.SetExcludedFolders(excludedFolders);
+    scanner.SetKeepRecentDays(keepRecentDays);
 }
 
 } // namespace fernwick
@@ -50,6 +57,66 @@ bool LoadMoveToTrash(cSettingsStore& store) {
 bool SaveMoveToTrash(cSettingsStore& store, bool moveToTrash, QString& problem) {
     return store.Write(QLatin1String(kRemovalSection), QLatin1String(kMoveToTrashKey),
                        moveToTrash ? QStringLiteral("1") : QStringLiteral("0"), problem);
+}
+
+} // namespace fernwick
+
+namespace fernwick {
+
+QString ExcludedFoldersText(const std::vector<std::string>& folders) {
+    QString text;
+    for (const std::string& folder : folders)
+        text += FileNameText(folder) + QLatin1Char('\n');
+    return text;
+}
+
+std::vector<std::string> ExcludedFoldersFromText(const QString& text) {
+    std::vector<std::string> folders;
+    for (const QString& line : text.split(QLatin1Char('\n'))) {
+        const QString folder = line.trimmed();
+        if (!folder.isEmpty())
+            folders.push_back(FileNameBytes(folder));
+    }
+    return folders;
+}
+
+std::vector<std::string> LoadExcludedFolders(cSettingsStore& store) {
+    QString text;
+    RunStep([&] { text = store.Read(QLatin1String(kScanSection), QLatin1String(kExcludedKey)); });
+    return ExcludedFoldersFromText(text);
+}
+
+bool SaveExcludedFolders(cSettingsStore& store, const std::vector<std::string>& folders, QString& problem) {
+    return store.Write(QLatin1String(kScanSection), QLatin1String(kExcludedKey), ExcludedFoldersText(folders), problem);
+}
+
+namespace {
+
+struct ChoiceKey {
+    const char* key;
+    QString RememberedChoices::*field;
+};
+
+const ChoiceKey kChoiceKeys[] = {
+    {"SearchPath", &RememberedChoices::searchPath}, {"PatternEntry", &RememberedChoices::patternEntry},
+    {"DriveKinds", &RememberedChoices::driveKinds}, {"Subfolders", &RememberedChoices::subfolders},
+    {"Depth", &RememberedChoices::depth},           {"KeepRecentDays", &RememberedChoices::keepRecentDays},
+};
+
+} // namespace
+
+RememberedChoices LoadRememberedChoices(cSettingsStore& store) {
+    RememberedChoices choices;
+    for (const ChoiceKey& k : kChoiceKeys)
+        RunStep([&] { choices.*k.field = store.Read(QLatin1String(kScanSection), QLatin1String(k.key)); });
+    return choices;
+}
+
+bool SaveRememberedChoices(cSettingsStore& store, const RememberedChoices& choices, QString& problem) {
+    for (const ChoiceKey& k : kChoiceKeys)
+        if (!store.Write(QLatin1String(kScanSection), QLatin1String(k.key), choices.*k.field, problem))
+            return false;
+    return true;
 }
 
 } // namespace fernwick

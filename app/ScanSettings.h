@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fernwick {
 
@@ -23,12 +24,36 @@ struct ScanSettings {
     int16_t depth = 0;
     bool specialFolder = false;
     int32_t specialFolderCode = 0;
+    // Folders never entered, as bytes; files written within this many days are
+    // kept back (0: none).
+    std::vector<std::string> excludedFolders;
+    int32_t keepRecentDays = 0;
 
     // Sets the scanner's properties from these settings, in a fixed order: drive
     // mode, drive kinds, search path, patterns, sub-folders, depth, special
-    // folder and its code.
+    // folder and its code, excluded folders, recent days.
     void ApplyTo(cScanDirectories& scanner) const;
 };
+
+// The folders a scan never enters, kept per user in the settings store, one a
+// line; none until the user has stored some.
+std::vector<std::string> LoadExcludedFolders(cSettingsStore& store);
+QString ExcludedFoldersText(const std::vector<std::string>& folders);
+std::vector<std::string> ExcludedFoldersFromText(const QString& text);
+bool SaveExcludedFolders(cSettingsStore& store, const std::vector<std::string>& folders, QString& problem);
+
+// The Settings page's choices as remembered from the last run: each is empty
+// (or unset) when never stored, and then the page keeps its own default.
+struct RememberedChoices {
+    QString searchPath;
+    QString patternEntry; // the text of the pattern list's selected entry
+    QString driveKinds;   // "1" or "0" for each drive kind box, in page order
+    QString subfolders;   // "1" or "0"
+    QString depth;
+    QString keepRecentDays;
+};
+RememberedChoices LoadRememberedChoices(cSettingsStore& store);
+bool SaveRememberedChoices(cSettingsStore& store, const RememberedChoices& choices, QString& problem);
 
 // The protected places, kept per user in the settings store (one folder a line,
 // "!" before a folder taken out); the system's own folders until the user has

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstddef>
 #include <functional>
 #include <optional>
 
@@ -25,8 +26,10 @@ public:
 
     virtual ~cMessageBoxes() = default;
     // Modal to `owner`; returns the button the user pressed (closing a Yes/No box
-    // without choosing answers No).
-    virtual Answer Show(QWidget* owner, const QString& text, const QString& title, Icon icon, Buttons buttons) = 0;
+    // without choosing answers No). `informative`, when given, is a second line
+    // of detail below the text.
+    virtual Answer Show(QWidget* owner, const QString& text, const QString& title, Icon icon, Buttons buttons,
+                        const QString& informative = QString()) = 0;
 };
 
 class cFolderPicker {
@@ -39,11 +42,29 @@ public:
 
 class cPlacesEditor {
 public:
+    // Which list is edited: the protected places, or the folders a scan never
+    // enters.
+    enum class List { Protected, Excluded };
+
     virtual ~cPlacesEditor() = default;
     // Modal to `owner`: lets the user edit `text`, a list of folders one a line;
     // "Restore Defaults" puts `defaults` in. The edited text, or nothing when
     // the user cancels.
-    virtual std::optional<QString> Edit(QWidget* owner, const QString& text, const QString& defaults) = 0;
+    virtual std::optional<QString> Edit(QWidget* owner, List list, const QString& text, const QString& defaults) = 0;
+};
+
+// Where the Result list is saved, and which of its rows.
+struct ListSaveChoice {
+    QString path; // its ending decides the format: .csv, .jsonl or .json
+    bool tickedOnly = false;
+};
+
+class cListSaveDialog {
+public:
+    virtual ~cListSaveDialog() = default;
+    // Modal to `owner`: asks for all `rows` or only the `ticked` ones, then for
+    // the file. Nothing when the user cancels.
+    virtual std::optional<ListSaveChoice> Choose(QWidget* owner, std::size_t rows, std::size_t ticked) = 0;
 };
 
 class cDocumentOpener {
@@ -52,6 +73,9 @@ public:
     // Hands a file to the desktop's handler for its kind, without a shell. False
     // when no handler could be started.
     virtual bool Open(const QString& path) = 0;
+    // Shows a folder in the desktop's file manager, without a shell. False when
+    // none could be started.
+    virtual bool OpenFolder(const QString& path) = 0;
 };
 
 // Text values addressed by section and key, kept per user between runs.
@@ -74,6 +98,7 @@ struct Form1Services {
     cDocumentOpener& documents;
     cSettingsStore& settings;
     cPlacesEditor& places;
+    cListSaveDialog& saving;
     // The clock that paces the window's event passes during a scan or a
     // removal; tests step it by hand.
     std::function<std::chrono::steady_clock::time_point()> clock = &std::chrono::steady_clock::now;

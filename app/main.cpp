@@ -14,7 +14,8 @@ int main(int argc, char** argv) {
     fernwick::QtDocumentOpener documents;
     fernwick::QtSettingsStore settings;
     fernwick::QtPlacesEditor places;
-    fernwick::Form1 window(fernwick::Form1Services{boxes, folders, documents, settings, places});
+    fernwick::QtListSaveDialog saving;
+    fernwick::Form1 window(fernwick::Form1Services{boxes, folders, documents, settings, places, saving});
     window.show();
     return QApplication::exec();
 }

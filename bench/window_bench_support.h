@@ -38,7 +38,7 @@ inline double Millis(Clock::duration d) { return std::chrono::duration<double, s
 class YesBoxes : public cMessageBoxes {
 public:
     std::vector<QString> texts;
-    Answer Show(QWidget*, const QString& text, const QString&, Icon, Buttons buttons) override {
+    Answer Show(QWidget*, const QString& text, const QString&, Icon, Buttons buttons, const QString&) override {
         texts.push_back(text);
         return buttons == Buttons::Ok ? Answer::Ok : Answer::Yes;
     }
@@ -52,11 +52,17 @@ public:
 class NoDocuments : public cDocumentOpener {
 public:
     bool Open(const QString&) override { return false; }
+    bool OpenFolder(const QString&) override { return false; }
 };
 
 class NoPlaces : public cPlacesEditor {
 public:
-    std::optional<QString> Edit(QWidget*, const QString&, const QString&) override { return std::nullopt; }
+    std::optional<QString> Edit(QWidget*, List, const QString&, const QString&) override { return std::nullopt; }
+};
+
+class NoSaving : public cListSaveDialog {
+public:
+    std::optional<ListSaveChoice> Choose(QWidget*, std::size_t, std::size_t) override { return std::nullopt; }
 };
 
 // Settings kept in memory for the run, so that the benchmark leaves the user's

@@ -109,7 +109,8 @@ class Bench {
 public:
     Bench(const Options& o, const fs::path& work)
         : o_(o), work_(work), tree_(work / "tree"),
-          form_((Choose(settings_, o.trash), Form1Services{boxes_, folders_, documents_, settings_, places_})) {
+          form_(
+              (Choose(settings_, o.trash), Form1Services{boxes_, folders_, documents_, settings_, places_, saving_})) {
         form_.SetRemovalLogFile(QString::fromLocal8Bit((work / "Fernwick.Log").c_str()));
         form_.show();
         if (!WaitUntil([&] { return form_.windowHandle() && form_.windowHandle()->isExposed(); }, 5000))
@@ -260,6 +261,7 @@ private:
     NoDocuments documents_;
     MemorySettings settings_;
     NoPlaces places_;
+    NoSaving saving_;
     Form1 form_;
 };
 

@@ -178,7 +178,8 @@ int Run(const Options& o) {
     NoDocuments documents;
     MemorySettings settings;
     NoPlaces places;
-    Form1 form(Form1Services{boxes, folders, documents, settings, places});
+    NoSaving saving;
+    Form1 form(Form1Services{boxes, folders, documents, settings, places, saving});
     form.show();
     form.findChild<QPushButton*>(QStringLiteral("Command2"))->click(); // the Scan page
     if (!WaitUntil([&] { return form.windowHandle() && form.windowHandle()->isExposed(); }, 5000))

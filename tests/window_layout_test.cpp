@@ -81,14 +81,15 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         {"Command4", "Se&ttings", "Settings"},
         {"Command6", "&About", "About Fernwick"},
         {"Command7", "E&xit", "Exit to Windows"},
-        {"Command8", "Scan", ""},
-        {"Command9", "Stop", ""},
-        {"Command10", "Next", ""},
-        {"Command11", "Select All", ""},
-        {"Command12", "Remove Selected", ""},
-        {"Command13", "Finish", ""},
+        {"Command8", "Sca&n", ""},
+        {"Command9", "St&op", ""},
+        {"Command10", "N&ext", ""},
+        {"Command11", "Se&lect All", ""},
+        {"Command12", "Re&move Selected", ""},
+        {"Command13", "&Finish", ""},
         {"Command14", "Browse ...", ""},
         {"UndoButton", "&Undo Last Removal", "Moves the files of the last removal back from the Trash"},
+        {"ExcludedFoldersButton", "Excluded Folders ...", "Folders a scan never enters"},
         {"MoveToTrashCheck", "Move removed files to the Trash",
          "Removed files go to the Trash, from where they can be restored"},
         {"Check1", "Include Subdirectories", ""},
@@ -125,7 +126,7 @@ TEST_F(LayoutTest, ListColumns) {
         std::vector<int> widthsTwips;
     };
     const Case cases[] = {
-        {"ListView1", {"Size[b]", "File Name", "Path"}, {1500, 3000, 6000}},
+        {"ListView1", {"Size[b]", "File Name", "Path", "Pattern"}, {1500, 3000, 6000, 1500}},
         {"ListView2", {"File Name", "Size (b)", "Path"}, {3000, 1500, 6000}},
     };
     for (const auto& c : cases) {
@@ -184,8 +185,10 @@ TEST_F(LayoutTest, ControlsSitWhereTheyWereDesigned) {
         {"Label24", Twips(3000 + 120 + 2520, 1200 + 2400 + 240, 3615, 255), "Form1"},
         {"Label12", Twips(3000 + 120 + 2520, 1200 + 2400 + 1680, 3615, 255), "Form1"},
         {"Label15", Twips(3000 + 120 + 3360, 1200 + 480 + 1440, 0, 255), "Form1"},
-        // Shortened to make room for "Move removed files to the Trash" below.
-        {"List1", Twips(3000 + 120 + 120 + 120, 1200 + 480 + 240 + 1440, 3255, 2010 - 285), "Form1"},
+        // Shortened to make room for "Move removed files to the Trash" below,
+        // and moved down for "Excluded Folders ..." and the days to keep files.
+        {"List1", Twips(3000 + 120 + 120 + 120, 1200 + 480 + 240 + 2280, 3255, 3165 - 2280), "Form1"},
+        {"ExcludedFoldersButton", Twips(3000 + 120 + 120 + 120, 1200 + 480 + 240 + 1260, 2025, 360), "Form1"},
         {"MoveToTrashCheck", Twips(3000 + 120 + 240, 1200 + 480 + 3540, 3255, 255), "Form1"},
         {"UndoButton", Twips(3480, 4080, 1575, 375), "SSTab1"},
         {"Check4", Twips(3000 + 120 + 3720 + 135, 1200 + 480 + 240 + 285, 2280, 255), "Form1"},

@@ -81,7 +81,7 @@ TEST_F(NavigationTest, ScanButtonStartsNoScan) {
     form->show();
     Find<QPushButton>("Command2")->click();
     EXPECT_FALSE(form->Scanner().Scanning());
-    EXPECT_EQ(Find<QPushButton>("Command8")->text(), "Scan");
+    EXPECT_EQ(Find<QPushButton>("Command8")->text(), "Sca&n");
     EXPECT_EQ(form->Scanner().TotalFolders(), 0);
 }
 

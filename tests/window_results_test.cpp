@@ -405,7 +405,7 @@ TEST_F(ResultsTest, TheWindowStaysLiveButTakesNoActionDuringARemoval) {
     // A clock that moves 20 ms at every reading: every chance to let events run
     // is taken.
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    Form1Services services{boxes, folders, documents, settings, places};
+    Form1Services services{boxes, folders, documents, settings, places, saving};
     services.clock = [now] { return *now += std::chrono::milliseconds(20); };
     form = std::make_unique<Form1>(services);
     form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));

@@ -101,18 +101,18 @@ TEST_F(ScanTest, ScanPauseResumeStopNext) {
         },
     });
     ASSERT_EQ(seen.size(), 3u);
-    EXPECT_EQ(seen[0].caption, "Pause");
+    EXPECT_EQ(seen[0].caption, "&Pause");
     EXPECT_EQ(seen[0].panel1, "Searching....");
     EXPECT_TRUE(seen[0].stop);
     EXPECT_FALSE(seen[0].next);
-    EXPECT_EQ(seen[1].caption, "Resume");
+    EXPECT_EQ(seen[1].caption, "Resu&me");
     EXPECT_EQ(seen[1].findPath, "Scan Paused ...");
     EXPECT_TRUE(seen[1].stop);
     EXPECT_FALSE(seen[1].next);
-    EXPECT_EQ(seen[2].caption, "Pause");
+    EXPECT_EQ(seen[2].caption, "&Pause");
     EXPECT_EQ(seen[2].findPath, "Scan Paused ...") << "unchanged until the next folder is reported";
     EXPECT_EQ(form->Scanner().TotalFiles(), 50) << "the resumed scan ran to its end";
-    EXPECT_EQ(Button("Command8")->text(), "Scan");
+    EXPECT_EQ(Button("Command8")->text(), "Sca&n");
     EXPECT_EQ(settings.values["TotalScan/TS"], " 1");
 
     // Stop while paused ends the pause and the scan.
@@ -125,7 +125,7 @@ TEST_F(ScanTest, ScanPauseResumeStopNext) {
         },
     });
     ASSERT_EQ(seen.size(), 1u);
-    EXPECT_EQ(seen[0].caption, "Scan");
+    EXPECT_EQ(seen[0].caption, "Sca&n");
     EXPECT_FALSE(seen[0].stop);
     EXPECT_TRUE(seen[0].next);
     // The stopped scan ended like any other.
@@ -360,11 +360,12 @@ TEST_F(ScanTest, AScanThatFindsNothingDoesNotCountThePreviousOneAgain) {
 TEST_F(ScanTest, AMissingSearchPathReturnsTheWindowToIdle) {
     SetSearchPath(Path("not-there"));
     Scan();
-    EXPECT_EQ(Button("Command8")->text(), "Scan");
+    EXPECT_EQ(Button("Command8")->text(), "Sca&n");
     EXPECT_FALSE(Button("Command9")->isEnabled());
     EXPECT_TRUE(Button("Command10")->isEnabled());
     EXPECT_EQ(Panel(1), "Path not found");
-    EXPECT_TRUE(settings.values.empty()) << "the statistics do not change";
+    for (const auto& [key, value] : settings.values)
+        EXPECT_TRUE(key.startsWith("Scan/")) << key.toStdString() << ": the statistics do not change";
 }
 
 TEST_F(ScanTest, RowsSwitchedOffOnlyCount) {

@@ -7,9 +7,15 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QListWidget>
+#include <QSpinBox>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
+
+#include <functional>
 
 namespace fernwick::testing {
 namespace {
@@ -359,6 +365,87 @@ TEST_F(ProtectedPlacesTest, AListThatCannotBeKeptIsReported) {
     ASSERT_EQ(boxes.shown.size(), 1u);
     EXPECT_TRUE(boxes.shown[0].text.startsWith("The protected places could not be saved"));
     EXPECT_TRUE(boxes.shown[0].text.contains("it is a link"));
+}
+
+} // namespace
+} // namespace fernwick::testing
+
+namespace fernwick::testing {
+namespace {
+
+class RememberedSettingsTest : public WindowTest {};
+
+// Every choice of the page, changed, survives closing the window and opening
+// it again.
+TEST_F(RememberedSettingsTest, ThePageComesBackAsTheUserLeftIt) {
+    struct Choice {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> holds;
+    };
+    const Choice choices[] = {
+        {"search path", [&] { Find<QComboBox>("Combo1")->setEditText("/srv/data, \"old\""); },
+         [&] { return Find<QComboBox>("Combo1")->currentText() == "/srv/data, \"old\""; }},
+        {"pattern list entry", [&] { Find<QListWidget>("List1")->setCurrentRow(4); },
+         [&] { return Find<QListWidget>("List1")->currentRow() == 4; }},
+        {"drive kinds",
+         [&] {
+             Find<QCheckBox>("Check4")->setChecked(false);
+             Find<QCheckBox>("Check7")->setChecked(true);
+         },
+         [&] { return !Find<QCheckBox>("Check4")->isChecked() && Find<QCheckBox>("Check7")->isChecked(); }},
+        {"sub-folders", [&] { Find<QCheckBox>("Check13")->setChecked(false); },
+         [&] { return !Find<QCheckBox>("Check13")->isChecked() && !Find<QCheckBox>("Check1")->isChecked(); }},
+        {"depth", [&] { Find<QComboBox>("Combo7")->setEditText("3"); },
+         [&] { return Find<QComboBox>("Combo7")->currentText() == "3"; }},
+        {"days", [&] { Find<QSpinBox>("KeepDaysBox")->setValue(14); },
+         [&] { return Find<QSpinBox>("KeepDaysBox")->value() == 14; }},
+    };
+    for (const auto& c : choices) {
+        EXPECT_FALSE(c.holds()) << c.what << " already holds at start-up";
+        c.change();
+    }
+    form->close();
+    Build();
+    for (const auto& c : choices)
+        EXPECT_TRUE(c.holds()) << c.what;
+}
+
+TEST_F(RememberedSettingsTest, ExcludedFoldersAndDaysReachTheScanner) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("keep/out");
+    places.answer = QStringLiteral("  %1/keep/out \n\n/never/there\n").arg(dir.path());
+    Find<QPushButton>("ExcludedFoldersButton")->click();
+    ASSERT_EQ(places.asked.size(), 1u);
+    EXPECT_EQ(places.asked[0].list, cPlacesEditor::List::Excluded);
+    EXPECT_TRUE(places.asked[0].text.isEmpty()) << "none until the user stores some";
+    Find<QSpinBox>("KeepDaysBox")->setValue(30);
+    Find<QComboBox>("Combo1")->setEditText(dir.path());
+    Find<QPushButton>("Command8")->click();
+    const std::vector<std::string> excluded = {QFile::encodeName(dir.path() + "/keep/out").toStdString(),
+                                               "/never/there"};
+    EXPECT_EQ(form->Scanner().ExcludedFolders(), excluded);
+    EXPECT_EQ(form->Scanner().KeepRecentDays(), 30);
+
+    // Kept for the next run, and shown for editing again.
+    Build();
+    Find<QPushButton>("ExcludedFoldersButton")->click();
+    EXPECT_EQ(places.asked.back().text, QStringLiteral("%1/keep/out\n/never/there\n").arg(dir.path()));
+}
+
+TEST_F(RememberedSettingsTest, StoredValuesThatMakeNoSenseLeaveTheDefaults) {
+    settings.values = {{"Scan/PatternEntry", "*.nothing-like-it"},
+                       {"Scan/DriveKinds", "1x"},
+                       {"Scan/Subfolders", "maybe"},
+                       {"Scan/Depth", "-4"},
+                       {"Scan/KeepRecentDays", "many"}};
+    Build();
+    auto* list = Find<QListWidget>("List1");
+    EXPECT_EQ(list->currentRow(), list->count() - 1) << "the default list";
+    EXPECT_TRUE(Find<QCheckBox>("Check4")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("Check13")->isChecked());
+    EXPECT_EQ(Find<QComboBox>("Combo7")->currentText(), "0");
+    EXPECT_EQ(Find<QSpinBox>("KeepDaysBox")->value(), 0);
 }
 
 } // namespace

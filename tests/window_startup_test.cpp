@@ -229,7 +229,7 @@ TEST_F(StartUpTest, SettingsControlsHoldTheirDefaults) {
 }
 
 TEST_F(StartUpTest, ScanPageStartsIdle) {
-    EXPECT_EQ(Find<QPushButton>("Command8")->text(), "Scan");
+    EXPECT_EQ(Find<QPushButton>("Command8")->text(), "Sca&n");
     EXPECT_TRUE(Find<QPushButton>("Command9")->isEnabled());
     EXPECT_TRUE(Find<QPushButton>("Command10")->isEnabled());
     EXPECT_EQ(Find<QLabel>("NUMFOLDERS")->text(), "0");

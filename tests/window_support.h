@@ -35,6 +35,7 @@ public:
         QString title;
         Icon icon;
         Buttons buttons;
+        QString informative;
     };
     std::vector<Shown> shown;
     // Yes/No boxes take these answers in turn, then `answer`.
@@ -43,8 +44,9 @@ public:
     // Runs while the box is "open", as a person's clicks would.
     std::function<void()> whileOpen;
 
-    Answer Show(QWidget*, const QString& text, const QString& title, Icon icon, Buttons buttons) override {
-        shown.push_back({text, title, icon, buttons});
+    Answer Show(QWidget*, const QString& text, const QString& title, Icon icon, Buttons buttons,
+                const QString& informative) override {
+        shown.push_back({text, title, icon, buttons, informative});
         if (whileOpen)
             whileOpen();
         if (buttons == Buttons::Ok)
@@ -75,8 +77,13 @@ public:
 class FakeDocuments : public cDocumentOpener {
 public:
     std::vector<QString> opened;
+    std::vector<QString> folders;
     bool Open(const QString& path) override {
         opened.push_back(path);
+        return true;
+    }
+    bool OpenFolder(const QString& path) override {
+        folders.push_back(path);
         return true;
     }
 };
@@ -109,13 +116,28 @@ public:
 class FakePlaces : public cPlacesEditor {
 public:
     struct Asked {
+        List list;
         QString text, defaults;
     };
     std::vector<Asked> asked;
     std::optional<QString> answer; // nothing: the user cancels
 
-    std::optional<QString> Edit(QWidget*, const QString& text, const QString& defaults) override {
-        asked.push_back({text, defaults});
+    std::optional<QString> Edit(QWidget*, List list, const QString& text, const QString& defaults) override {
+        asked.push_back({list, text, defaults});
+        return answer;
+    }
+};
+
+class FakeSaving : public cListSaveDialog {
+public:
+    struct Asked {
+        std::size_t rows, ticked;
+    };
+    std::vector<Asked> asked;
+    std::optional<ListSaveChoice> answer; // nothing: the user cancels
+
+    std::optional<ListSaveChoice> Choose(QWidget*, std::size_t rows, std::size_t ticked) override {
+        asked.push_back({rows, ticked});
         return answer;
     }
 };
@@ -189,6 +211,7 @@ protected:
     FakeDocuments documents;
     FakeSettings settings;
     FakePlaces places;
+    FakeSaving saving;
     std::unique_ptr<Form1> form;
 
     void SetUp() override { Build(); }
@@ -201,7 +224,7 @@ protected:
     // Builds the window afresh (start-up runs in the constructor).
     void Build() {
         form.reset();
-        form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings, places});
+        form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings, places, saving});
     }
 
     void ShowAndActivate() {

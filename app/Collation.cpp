@@ -1,0 +1,188 @@
+#include "Collation.h"
+
+#include <QCollator>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+
+#if FERNWICK_HAVE_ICU
+#include <unicode/ucol.h>
+#endif
+
+namespace fernwick {
+namespace {
+
+// The ranks of items 0..count-1 once `order` holds them sorted; `same(a, b)`
+// tells neighbours the collation holds equal.
+template <typename Same>
+std::vector<uint32_t> RanksFromOrder(const std::vector<uint32_t>& order, Same same, uint32_t& ranks) {
+    std::vector<uint32_t> rank(order.size(), 0);
+    uint32_t r = 0;
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        if (k > 0 && !same(order[k - 1], order[k]))
+            ++r;
+        rank[order[k]] = r;
+    }
+    ranks = order.empty() ? 0 : r + 1;
+    return rank;
+}
+
+#if FERNWICK_HAVE_ICU
+
+// One text's key: the first eight bytes as a number, which settles nearly
+// every comparison without a look into the buffer.
+struct Key {
+    uint64_t prefix;
+    const uint8_t* bytes; // an offset into its part's buffer until all are made
+    uint32_t length;      // the terminating zero included
+    uint32_t item;
+};
+
+class IcuCollator {
+public:
+    explicit IcuCollator(const QLocale& locale) {
+        UErrorCode status = U_ZERO_ERROR;
+        // The C locale has no collation of its own: the root collation stands in.
+        const QByteArray name = locale == QLocale::c() ? QByteArray() : locale.bcp47Name().replace('-', '_').toLatin1();
+        collator_ = ucol_open(name.constData(), &status);
+        if (U_FAILURE(status)) {
+            collator_ = nullptr;
+            return;
+        }
+        // As QCollator sets up its collator: normalised, secondary strength
+        // (accents count, case does not), digits as text, punctuation counted.
+        ucol_setAttribute(collator_, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
+        ucol_setAttribute(collator_, UCOL_STRENGTH, UCOL_SECONDARY, &status);
+        ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
+        ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
+    }
+    ~IcuCollator() {
+        if (collator_)
+            ucol_close(collator_);
+    }
+    // A collator of the same setting for another thread.
+    IcuCollator(const IcuCollator& other) {
+        UErrorCode status = U_ZERO_ERROR;
+        collator_ = other.collator_ ? ucol_safeClone(other.collator_, nullptr, nullptr, &status) : nullptr;
+        if (U_FAILURE(status))
+            collator_ = nullptr;
+    }
+    IcuCollator& operator=(const IcuCollator&) = delete;
+    bool Usable() const { return collator_ != nullptr; }
+
+    // Appends the key of `text` to `buffer`; returns its length.
+    uint32_t AppendKey(const QString& text, std::vector<uint8_t>& buffer) {
+        const std::size_t at = buffer.size();
+        std::size_t room = 16 + static_cast<std::size_t>(text.size()) * 4;
+        for (;;) {
+            buffer.resize(at + room);
+            const int32_t needed =
+                ucol_getSortKey(collator_, reinterpret_cast<const UChar*>(text.utf16()),
+                                static_cast<int32_t>(text.size()), buffer.data() + at, static_cast<int32_t>(room));
+            if (needed <= 0) {
+                buffer.resize(at + 1);
+                buffer[at] = 0;
+                return 1;
+            }
+            if (static_cast<std::size_t>(needed) <= room) {
+                buffer.resize(at + static_cast<std::size_t>(needed));
+                return static_cast<uint32_t>(needed);
+            }
+            room = static_cast<std::size_t>(needed);
+        }
+    }
+
+private:
+    UCollator* collator_ = nullptr;
+};
+
+// Makes the keys of items [first, last) into `keys` and `buffer`; the keys'
+// `bytes` hold offsets into `buffer` for now.
+void MakeKeys(IcuCollator& collator, std::size_t first, std::size_t last,
+              const std::function<QString(std::size_t)>& text, std::vector<Key>& keys, std::vector<uint8_t>& buffer) {
+    buffer.reserve((last - first) * 32);
+    for (std::size_t i = first; i < last; ++i) {
+        const std::size_t offset = buffer.size();
+        const uint32_t length = collator.AppendKey(text(i), buffer);
+        uint64_t prefix = 0;
+        for (uint32_t b = 0; b < 8; ++b)
+            prefix = (prefix << 8) | (b < length ? buffer[offset + b] : 0);
+        keys[i] = {prefix, reinterpret_cast<const uint8_t*>(offset), length, static_cast<uint32_t>(i)};
+    }
+}
+
+bool IcuRanks(const QLocale& locale, std::size_t count, const std::function<QString(std::size_t)>& text,
+              std::vector<uint32_t>& rank, uint32_t& ranks) {
+    IcuCollator collator(locale);
+    if (!collator.Usable())
+        return false;
+    // Making the keys is most of the work: a large list is split between two
+    // threads, each with a collator of its own.
+    std::vector<Key> keys(count);
+    constexpr std::size_t kSplitFrom = 50000;
+    const bool split = count >= kSplitFrom && std::thread::hardware_concurrency() > 1;
+    const std::size_t half = split ? count / 2 : count;
+    std::vector<uint8_t> buffers[2];
+    std::thread other;
+    IcuCollator second(collator);
+    if (split && second.Usable())
+        other = std::thread([&] { MakeKeys(second, half, count, text, keys, buffers[1]); });
+    MakeKeys(collator, 0, half, text, keys, buffers[0]);
+    if (other.joinable())
+        other.join();
+    else if (half < count)
+        MakeKeys(collator, half, count, text, keys, buffers[1]);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i].bytes = buffers[i < half ? 0 : 1].data() + reinterpret_cast<std::uintptr_t>(keys[i].bytes);
+    // Keys hold no zero byte but their last, so comparing the common length
+    // orders a key before the longer ones it begins.
+    const auto compare = [](const Key& a, const Key& b) {
+        if (a.prefix != b.prefix)
+            return a.prefix < b.prefix ? -1 : 1;
+        if (a.length <= 8 || b.length <= 8)
+            return 0;
+        return std::memcmp(a.bytes + 8, b.bytes + 8, std::min(a.length, b.length) - 8);
+    };
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int c = compare(a, b);
+        return c != 0 ? c < 0 : a.item < b.item;
+    });
+    rank.assign(count, 0);
+    uint32_t r = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        if (k > 0 && compare(keys[k - 1], keys[k]) != 0)
+            ++r;
+        rank[keys[k].item] = r;
+    }
+    ranks = count == 0 ? 0 : r + 1;
+    return true;
+}
+
+#endif
+
+} // namespace
+
+std::vector<uint32_t> CollationRanks(const QLocale& locale, std::size_t count,
+                                     const std::function<QString(std::size_t)>& text, uint32_t& ranks) {
+#if FERNWICK_HAVE_ICU
+    std::vector<uint32_t> rank;
+    if (IcuRanks(locale, count, text, rank, ranks))
+        return rank;
+#endif
+    QCollator collator(locale);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        keys.push_back(collator.sortKey(text(i)));
+    std::vector<uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) < 0; });
+    return RanksFromOrder(
+        order, [&](uint32_t a, uint32_t b) { return keys[a].compare(keys[b]) == 0; }, ranks);
+}
+
+} // namespace fernwick

@@ -1,0 +1,128 @@
+#include "ListExport.h"
+
+#include "Report.h"
+
+#include <QSaveFile>
+
+namespace fernwick {
+
+ListFormat ListFormatOf(const QString& path) {
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".csv")))
+        return ListFormat::Csv;
+    if (lower.endsWith(QLatin1String(".jsonl")) || lower.endsWith(QLatin1String(".json")))
+        return ListFormat::JsonLines;
+    return ListFormat::Unknown;
+}
+
+std::string CsvField(std::string_view text) {
+    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+        return std::string(text);
+    std::string field = "\"";
+    for (const char c : text) {
+        if (c == '"')
+            field += '"';
+        field += c;
+    }
+    field += '"';
+    return field;
+}
+
+namespace {
+
+// UTF-8, each byte that begins no valid character as U+FFFD.
+std::string Utf8(std::string_view bytes) {
+    bool lossy = false;
+    return Utf8Lossy(bytes, lossy);
+}
+
+} // namespace
+
+namespace {
+
+void AppendHeader(std::string& text, ListFormat format) {
+    if (format == ListFormat::Csv)
+        text += "size,name,folder,pattern,modified\r\n";
+}
+
+void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFormat format) {
+    if (format == ListFormat::Csv) {
+        // RFC 4180: lines end in CR LF.
+        const TimeStamp modified = store.Modified(i);
+        text += std::to_string(store.At(i).size);
+        text += ',';
+        text += CsvField(Utf8(store.NameBytes(i)));
+        text += ',';
+        text += CsvField(Utf8(store.FolderBytes(i)));
+        text += ',';
+        text += CsvField(Utf8(store.PatternBytes(i)));
+        text += ',';
+        if (modified.valid)
+            text += Iso8601(modified);
+        text += "\r\n";
+        return;
+    }
+    const FoundIdentity identity = store.Identity(i);
+    ReportFields fields;
+    fields.path = store.PathBytes(i);
+    fields.size = store.At(i).size;
+    fields.modified = store.Modified(i);
+    fields.pattern = store.PatternBytes(i);
+    fields.device = identity.device;
+    fields.inode = identity.inode;
+    fields.birth = identity.birth;
+    text += ReportLine(fields);
+    text += '\n';
+}
+
+} // namespace
+
+std::string ListText(const FoundFiles& store, const std::vector<std::size_t>& rows, ListFormat format) {
+    std::string text;
+    AppendHeader(text, format);
+    for (const std::size_t i : rows)
+        AppendRow(text, store, i, format);
+    return text;
+}
+
+bool SaveList(const FoundFiles& store, const std::vector<std::size_t>& rows, const QString& path, QString& problem) {
+    const ListFormat format = ListFormatOf(path);
+    if (format == ListFormat::Unknown) {
+        problem = QStringLiteral("the name ends neither in .csv nor in .jsonl or .json");
+        return false;
+    }
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        problem = file.errorString();
+        return false;
+    }
+    // Written a megabyte at a time: the text of a million rows is not held at once.
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::string text;
+    text.reserve(kChunk + 4096);
+    AppendHeader(text, format);
+    const auto write = [&] {
+        const bool ok = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
+        text.clear();
+        return ok;
+    };
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        AppendRow(text, store, rows[k], format);
+        if (text.size() >= kChunk && !write())
+            break;
+    }
+    if (!file.error() && !text.empty())
+        write();
+    if (file.error() != QFileDevice::NoError) {
+        problem = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    if (!file.commit()) {
+        problem = file.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace fernwick

@@ -1,0 +1,34 @@
+// Saving the Result list to a file: CSV (RFC 4180, UTF-8, a header row of
+// size, name, folder, pattern and modified) or JSON Lines (one ReportLine a
+// row, the format of fernwick-scan --json). The file is written under a
+// temporary name beside it and renamed into place once complete, so that a
+// failure leaves any earlier file of that name as it was.
+#pragma once
+
+#include "FoundFilesModel.h"
+
+#include <QString>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace fernwick {
+
+enum class ListFormat { Csv, JsonLines, Unknown };
+
+// By the file name's ending, in any case: .csv; .jsonl or .json.
+ListFormat ListFormatOf(const QString& path);
+
+// One field of a CSV row: quoted when it holds a comma, a quote or a line
+// break, its quotes doubled.
+std::string CsvField(std::string_view text);
+
+// The text of the file for these store rows, in this order.
+std::string ListText(const FoundFiles& store, const std::vector<std::size_t>& rows, ListFormat format);
+
+// Writes the rows to `path`; false with the reason in `problem` when the file
+// could not be written completely.
+bool SaveList(const FoundFiles& store, const std::vector<std::size_t>& rows, const QString& path, QString& problem);
+
+} // namespace fernwick
