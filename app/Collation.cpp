@@ -9,6 +9,7 @@
 
 #if FERNWICK_HAVE_ICU
 #include <unicode/ucol.h>
+#include <unicode/uvernum.h>
 #endif
 
 namespace fernwick {
@@ -65,7 +66,11 @@ public:
     // A collator of the same setting for another thread.
     IcuCollator(const IcuCollator& other) {
         UErrorCode status = U_ZERO_ERROR;
+#if U_ICU_VERSION_MAJOR_NUM >= 71
+        collator_ = other.collator_ ? ucol_clone(other.collator_, &status) : nullptr;
+#else
         collator_ = other.collator_ ? ucol_safeClone(other.collator_, nullptr, nullptr, &status) : nullptr;
+#endif
         if (U_FAILURE(status))
             collator_ = nullptr;
     }
