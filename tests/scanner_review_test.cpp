@@ -34,7 +34,9 @@ TEST(ScannerReview, EachReportNamesThePatternItMatched) {
 // however it is named; a link to it in the list counts as the folder.
 TEST(ScannerReview, ExcludedFoldersAreNeverEntered) {
     TempTree tree{"keep/a.tmp", "skip/b.tmp", "skip/deeper/c.tmp", "skipped-not/d.tmp", "x/skip/e.tmp"};
-    fs::create_directory_symlink(tree.Path("skip"), tree.Path("link-to-skip"));
+    // Wine makes no links: there the case of a link in the list is left out.
+    std::error_code linkError;
+    fs::create_directory_symlink(tree.Path("skip"), tree.Path("link-to-skip"), linkError);
     struct Case {
         std::vector<std::string> excluded;
         std::vector<std::string> files;
@@ -50,6 +52,8 @@ TEST(ScannerReview, ExcludedFoldersAreNeverEntered) {
         {{tree.Path()}, {}},
     };
     for (const Case& c : cases) {
+        if (linkError && c.excluded.size() == 1 && c.excluded[0] == tree.Path("link-to-skip"))
+            continue;
         Scan scan(tree.Path());
         scan.s.SetFilter("*.tmp");
         scan.s.SetExcludedFolders(c.excluded);

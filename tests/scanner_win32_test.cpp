@@ -403,8 +403,8 @@ TEST(Win32Drives, ADriveRootIsWalkedAsTheDriveNotItsCurrentFolder) {
     // joined, never normalised.
     const std::pair<std::string, std::string> cases[] = {
         {drive, drive + "\\"},
-        {drive + "\\", drive + "\\\\"},
-        {"", "\\"}, // the root of the current drive, reported as the empty text
+        {drive + "\\", drive + "\\"}, // one separator, never doubled
+        {"", "\\"},                   // the root of the current drive, reported as the empty text
     };
     for (const auto& [root, prefix] : cases) {
         cScanDirectories s;
