@@ -158,7 +158,7 @@ WindowRun ScanFromWindow(Form1& form) {
     run.listRows = list->model()->rowCount();
     run.paints = counter.paints;
     list->viewport()->removeEventFilter(&counter);
-    if (scan->text() != QLatin1String("Scan"))
+    if (QString(scan->text()).remove(QLatin1Char('&')) != QLatin1String("Scan"))
         throw std::runtime_error("the scan did not come to its end");
     return run;
 }
