@@ -158,7 +158,7 @@ private:
     void ShowStatistics();
     // Hands what the walk found since the last pass to the lists and counters,
     // and the progress of a removal to the status bar.
-    void FlushScanView();
+    void FlushScanView(bool now = false);
     void CurrentFile(std::string& File, std::string& Path, bool& Delete) override;
     void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) override;
     void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) override;
@@ -242,6 +242,10 @@ private:
     bool restoring_ = false;
     std::size_t removalDone_ = 0, removalTotal_ = 0;
     std::vector<std::pair<QWidget*, bool>> held_;
+    // When the lists and counters were last brought up to date during a scan,
+    // and how often at most.
+    std::chrono::steady_clock::time_point lastViewFlush_{};
+    static constexpr std::chrono::milliseconds kViewInterval{100};
     // When the scan started, on a clock that never goes back.
     std::chrono::steady_clock::time_point ScanStartTime{};
 

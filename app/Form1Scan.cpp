@@ -97,7 +97,7 @@ void Form1::StartScan() {
     Command9->setEnabled(true);
 
     const auto outcome = control_->Run(settings);
-    FlushScanView();
+    FlushScanView(true);
     if (outcome == cScanControl::Outcome::Done)
         return;
     // No walk happened (the search path does not exist, or the drives could not
@@ -181,7 +181,7 @@ void Form1::SCANDIR_CurrentFolder(const std::string& Path) {
     countersDirty_ = true;
 }
 
-void Form1::FlushScanView() {
+void Form1::FlushScanView(bool now) {
     if (removing_) {
         StatusBar1->SetPanelText(2, (restoring_ ? QStringLiteral("Restoring files ... %1 of %2")
                                                 : QStringLiteral("Removing files ... %1 of %2"))
@@ -189,6 +189,15 @@ void Form1::FlushScanView() {
                                              locale().toString(static_cast<qulonglong>(removalTotal_))));
         return;
     }
+    // The lists and counters change at a pace a person can follow: a pass of
+    // the pump every 15 ms keeps the window answering, but painting thousands
+    // of new rows that often costs the scan more than it shows anyone. A
+    // paused scan shows all it found at once.
+    const auto clock = services_.clock();
+    if (!now && !SCANDIR->Paused() && lastViewFlush_ != std::chrono::steady_clock::time_point{} &&
+        clock - lastViewFlush_ < kViewInterval)
+        return;
+    lastViewFlush_ = clock;
     if (scanList_->Flush() > 0)
         SelectNewest(ListView2, scanList_);
     if (results_->Flush() > 0)
@@ -206,7 +215,7 @@ void Form1::FlushScanView() {
 }
 
 void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
-    FlushScanView();
+    FlushScanView(true);
     // "E&xit" ends the program with the scan: nothing of the end of a scan runs.
     if (exiting_)
         return;

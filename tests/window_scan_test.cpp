@@ -293,6 +293,33 @@ TEST_F(ScanTest, RowsCountersAndStatusTexts) {
     EXPECT_LT(seconds, 60.0);
 }
 
+// The pump passes over the window's events every 15 ms, but the lists take in
+// the rows found meanwhile at most every 100 ms: painting thousands of new rows
+// more often costs the scan more than it shows. The end of the scan brings in
+// whatever is left.
+TEST_F(ScanTest, ListsTakeInNewRowsAtAPaceAPersonCanFollow) {
+    // A clock that moves 5 ms at every reading, so that the walk's entries
+    // stand for time passing.
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    Form1Services services{boxes, folders, documents, settings, places, saving};
+    services.clock = [now] { return *now += std::chrono::milliseconds(5); };
+    form = std::make_unique<Form1>(services);
+    form->Scanner().SetDriveTable(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
+    SetSearchPath(dir.filePath("tree"));
+    for (int i = 0; i < 400; ++i)
+        MakeFile(Path(QStringLiteral("f%1.tmp").arg(i)), 1);
+    std::vector<std::chrono::steady_clock::time_point> batches;
+    QObject::connect(List("ListView2"), &QAbstractItemModel::rowsInserted, [&, now] { batches.push_back(*now); });
+    Scan();
+    EXPECT_EQ(List("ListView2")->rowCount(), 400);
+    EXPECT_EQ(List("ListView1")->rowCount(), 400);
+    ASSERT_GE(batches.size(), 3u) << "rows come in while the scan runs";
+    // Every batch but the last, which the end of the scan brings in, comes
+    // at least 100 ms after the one before.
+    for (std::size_t i = 1; i + 1 < batches.size(); ++i)
+        EXPECT_GE(batches[i] - batches[i - 1], std::chrono::milliseconds(100)) << "batch " << i;
+}
+
 TEST_F(ScanTest, StatusTextsInALocaleWithADecimalComma) {
     form->setLocale(QLocale(QLocale::German, QLocale::Germany));
     // Sparse files: large sizes without the disk space.
