@@ -1,12 +1,13 @@
 # Two entry points for a fresh Debian 12 machine (run as root the first time,
 # so that the missing packages can be installed):
 #   make run    builds Fernwick and starts it
-#   make test   builds and runs the whole test suite: release and sanitizer builds,
+#   make test   builds and runs the whole test suite: release, address and thread
+#               sanitizer builds,
 #               and the Windows build (MinGW-w64 cross build, tests under Wine)
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run screenshots test test-release test-asan test-win64 clean
+.PHONY: all deps build run screenshots test test-release test-asan test-tsan test-win64 clean
 
 all: build
 
@@ -34,6 +35,12 @@ test-asan: deps
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
+# ThreadSanitizer: the walk's pump, the name sort's threads, the tests' own.
+test-tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS)
+
 # The Wine prefix lives in build/win64/wineprefix and is made by the first test;
 # its wineserver is ended afterwards, whatever the tests answered.
 test-win64: deps
@@ -42,7 +49,7 @@ test-win64: deps
 	ctest --preset win64 -j $(JOBS); status=$$?; \
 	    cmake/wine-run "$(CURDIR)/build/win64/wineprefix" --stop; exit $$status
 
-test: test-release test-asan test-win64
+test: test-release test-asan test-tsan test-win64
 
 clean:
 	rm -rf build

@@ -722,8 +722,8 @@ TEST(Cli, OlderThanAndExcludeKeepFilesOut) {
 // Out of memory (here: a report of one endless line under a small limit)
 // ends with a message and the summary, and fails the run.
 TEST(Cli, OutOfMemoryEndsWithAMessageAndTheSummary) {
-#if defined(__SANITIZE_ADDRESS__)
-    GTEST_SKIP() << "AddressSanitizer reserves more address space than a memory limit leaves";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer reserves more address space than a memory limit leaves";
 #else
     const auto r = Scan({"--apply", "/dev/zero"}, "ulimit -v 262144 && exec ");
     EXPECT_EQ(r.status, 1);
