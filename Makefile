@@ -1,9 +1,9 @@
 # Two entry points for a fresh Debian 12 machine (run as root the first time,
 # so that the missing packages can be installed):
 #   make run    builds Fernwick and starts it
-#   make test   builds and runs the whole test suite: release, address and thread
-#               sanitizer builds,
-#               and the Windows build (MinGW-w64 cross build, tests under Wine)
+#   make test   builds and runs the whole test suite: release, AddressSanitizer and
+#               ThreadSanitizer builds, and the Windows build (MinGW-w64 cross
+#               build, tests under Wine)
 
 JOBS ?= $(shell nproc)
 
