@@ -99,13 +99,19 @@ TEST(ScannerReview, ARootWithATrailingSeparatorGivesNoDoubledSeparator) {
     EXPECT_EQ(paths[1], tree.Path() + "/sub");
 }
 
-TEST(ReportLine, FieldsAndAwkwardNames) {
+// A report's fields but the path.
+ReportFields Sample() {
     ReportFields f;
     f.size = 12;
     f.modified = TimeStamp{1766000000, 250000000, true};
     f.pattern = "*.TMP";
     f.device = 2049;
     f.inode = 77;
+    return f;
+}
+
+TEST(ReportLine, FieldsAndAwkwardNames) {
+    ReportFields f = Sample();
     struct Case {
         std::string path, json;
         bool bytes;
@@ -156,12 +162,7 @@ TEST(ReportLine, TimesAndBase64RoundTrip) {
 }
 
 TEST(ReportLine, ReadsBackWhatItWrites) {
-    ReportFields f;
-    f.size = 12;
-    f.modified = TimeStamp{1766000000, 250000000, true};
-    f.pattern = "*.TMP";
-    f.device = 2049;
-    f.inode = 77;
+    ReportFields f = Sample();
     for (const std::string& path : {std::string("/tmp/a.tmp"), std::string("/tmp/line\nbreak \"q\", c\\.tmp"),
                                     std::string("/tmp/\xff\x01\xc3.tmp"), std::string("/tmp/caf\xc3\xa9\t.tmp")}) {
         for (const bool birth : {false, true}) {

@@ -29,8 +29,7 @@ protected:
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         // The Trash and the journal of the last removal are this test's own,
         // from start-up on.
-        dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        dataHome.emplace(dir.filePath("data"));
         WindowTest::SetUp();
         root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
         fs::create_directories(root);
@@ -38,7 +37,7 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
-        qputenv("XDG_DATA_HOME", dataHome);
+        dataHome.reset();
         QLocale::setDefault(QLocale::system());
     }
     fs::path Trash(const std::string& rel) const {
@@ -89,7 +88,7 @@ protected:
     bool LogExists() const { return QFileInfo::exists(form->RemovalLogFile()); }
 
     QTemporaryDir dir;
-    QByteArray dataHome;
+    std::optional<DataHomeAt> dataHome;
     fs::path root;
 };
 

@@ -276,8 +276,7 @@ protected:
 
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        dataHome = qgetenv("XDG_DATA_HOME");
-        qputenv("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")));
+        dataHome.emplace(dir.filePath("data"));
         WindowTest::SetUp();
         root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
         form->SetRemovalLogFile(dir.filePath("Fernwick.Log"));
@@ -290,7 +289,7 @@ protected:
     }
     void TearDown() override {
         WindowTest::TearDown();
-        qputenv("XDG_DATA_HOME", dataHome);
+        dataHome.reset();
         QLocale::setDefault(QLocale::system());
     }
     void Make(const std::string& rel, std::size_t size) {
@@ -349,7 +348,7 @@ protected:
     }
 
 private:
-    QByteArray dataHome;
+    std::optional<DataHomeAt> dataHome;
 };
 
 TEST_F(ReviewTest, EachFileIsListedOnceWithTheFirstPatternItMatched) {

@@ -204,6 +204,21 @@ private:
     QTemporaryDir dir_;
 };
 
+// Points XDG_DATA_HOME (and with it the Trash and the journal of the last
+// removal) at `folder` while it lives, and puts back what was there.
+class DataHomeAt {
+public:
+    explicit DataHomeAt(const QString& folder) : saved_(qgetenv("XDG_DATA_HOME")) {
+        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
+    }
+    ~DataHomeAt() { qputenv("XDG_DATA_HOME", saved_); }
+    DataHomeAt(const DataHomeAt&) = delete;
+    DataHomeAt& operator=(const DataHomeAt&) = delete;
+
+private:
+    QByteArray saved_;
+};
+
 class WindowTest : public ::testing::Test {
 protected:
     FakeBoxes boxes;

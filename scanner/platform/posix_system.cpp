@@ -319,8 +319,8 @@ std::string SystemErrorText(int error) {
 namespace fernwick::platform {
 
 std::string UserDataHome() {
-    // Only an absolute $XDG_DATA_HOME counts, as the base directory
-    // specification says; otherwise ~/.local/share.
+    // Only an absolute $XDG_DATA_HOME counts: a relative one would name
+    // another folder from each current folder. Otherwise ~/.local/share.
     if (const std::string data = Env("XDG_DATA_HOME"); !data.empty() && data.front() == '/')
         return data;
     const std::string home = HomeFolder();
