@@ -37,6 +37,8 @@ struct ScanState {
     std::vector<std::string> excludedFolders;
     // Files changed in the last this many days are not reported (0: all are).
     int32_t keepRecentDays = 0;
+    // Threads per walk, the walking one included; 0 picks by cores and device.
+    int32_t threads = 0;
     std::string mountTable = kDefaultMountTable;
     std::string deviceRoot = kDefaultDeviceRoot;
 

@@ -57,6 +57,7 @@ void Walk::Run(const std::string& root) {
         return; // reported and counted, but nothing in it can be read
     }
     frames_.push_back(std::move(frame));
+    StartReadAhead(frames_.back());
 
     while (!frames_.empty()) {
         Frame& top = frames_.back();
@@ -71,9 +72,12 @@ void Walk::Run(const std::string& root) {
         s_.current.Set(name, kind, &top.folder);
         if (lastClosed_.IsOpen())
             lastClosed_ = platform::Folder();
+        if (readAhead_)
+            FollowReadAhead(top);
 
         Checkpoint();
         if (s_.cancelRequested) {
+            readAhead_.reset(); // nothing more is read ahead of a walk that ends
             Pop();
             continue;
         }
@@ -86,6 +90,53 @@ void Walk::Run(const std::string& root) {
         }
         HandleFile(top, name);
     }
+    readAhead_.reset();
+}
+
+void Walk::StartReadAhead(Frame& root) {
+    const int32_t threads = s_.threads > 0 ? s_.threads : cScanDirectories::DefaultThreads(root_);
+    if (threads <= 1 || !s_.subDirectories)
+        return;
+    ReadAhead::Settings settings;
+    settings.threads = threads;
+    settings.handleBudget = kOpenLevels;
+    settings.maxLevel = s_.scanDeep;
+    settings.patterns = &s_.patterns;
+    if (!resolvedRoot_.empty()) {
+        settings.excluded = [this](const std::string& path) {
+            const std::string absolute = ProtectedPlaces::AbsoluteFolder(root_, resolvedRoot_, path);
+            return !absolute.empty() && excluded_.Covers(absolute);
+        };
+    }
+    readAhead_ = std::make_unique<ReadAhead>(root.folder, path_, std::move(settings));
+    if (!readAhead_->Started()) {
+        readAhead_.reset();
+        return;
+    }
+    root.node = readAhead_->Root();
+    CountHandles();
+}
+
+void Walk::FollowReadAhead(Frame& top) {
+    if (top.node && top.folder.Parts() != top.partsSeen) {
+        top.partsSeen = top.folder.Parts();
+        readAhead_->Discover(top.node, top.folder);
+    }
+    const uint32_t entry = top.entry++;
+    if (top.nextDetails >= top.details.size())
+        return;
+    auto& details = top.details;
+    while (top.nextDetails < details.size() && details[top.nextDetails].entry < entry)
+        ++top.nextDetails;
+    if (top.nextDetails < details.size() && details[top.nextDetails].entry == entry)
+        s_.current.SetDetails(details[top.nextDetails++].stat);
+    if (top.nextDetails >= details.size())
+        std::vector<AheadDetails>().swap(details);
+}
+
+void Walk::CountHandles() {
+    if (readAhead_)
+        readAhead_->SetWalkHandles(std::min(frames_.size(), kOpenLevels) + (lastClosed_.IsOpen() ? 1 : 0));
 }
 
 void Walk::Checkpoint() {
@@ -98,8 +149,13 @@ void Walk::Checkpoint() {
     if (!s_.pump)
         return;
     s_.scanning = false;
+    // Nothing is read while paused, ahead of the walk or by it.
+    if (readAhead_)
+        readAhead_->Pause();
     while (s_.paused)
         s_.pump->WaitForMore();
+    if (readAhead_)
+        readAhead_->Resume();
     s_.scanning = true;
 }
 
@@ -127,6 +183,11 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
 platform::Folder::Open Walk::OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
                                        platform::EntryStat& self) {
     auto result = child.OpenChild(parent.folder, name, self);
+    if (result == platform::Folder::Open::NoHandles && readAhead_) {
+        // What waits ahead gives its handles back first.
+        readAhead_->GiveBackHandles();
+        result = child.OpenChild(parent.folder, name, self);
+    }
     // Out of handles: let the shallowest level that still holds one read the rest
     // of its listing into memory and give its handle back, then try again.
     for (std::size_t i = 0; result == platform::Folder::Open::NoHandles && i + 1 < frames_.size(); ++i) {
@@ -157,9 +218,29 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     Frame child;
     child.level = level;
     platform::EntryStat self;
-    const auto opened = OpenChild(child.folder, parent, name, self);
-    if (opened == platform::Folder::Open::NotEntered)
+    platform::Folder::Open opened;
+    if (readAhead_ && parent.node) {
+        auto taken = readAhead_->Take(parent.node, name);
+        child.node = std::move(taken.node);
+        // Taken over only while its name still leads to it; otherwise opened
+        // anew, as if never read ahead.
+        if (taken.ready && taken.folder.IsAt(parent.folder, name)) {
+            child.folder = std::move(taken.folder);
+            self = taken.self;
+            child.partsSeen = child.folder.Parts();
+            child.details = std::move(taken.details);
+            opened = platform::Folder::Open::Ok;
+        } else {
+            readAhead_->Drop(child.node);
+            opened = OpenChild(child.folder, parent, name, self);
+        }
+    } else {
+        opened = OpenChild(child.folder, parent, name, self);
+    }
+    if (opened == platform::Folder::Open::NotEntered) {
+        LeaveUnentered(child);
         return; // a link or another file system: never entered
+    }
     if (self.valid)
         s_.current.SetDetails(self);
 
@@ -168,15 +249,24 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     child.pathLength = path_.size();
     if (!Report(child, &parent, name)) {
         path_.resize(parentLength);
+        LeaveUnentered(child);
         return;
     }
     if (!child.folder.IsOpen()) {
         RaiseUnreadable(child.folder, path_.size());
         path_.resize(parentLength);
+        LeaveUnentered(child);
         return;
     }
     frames_.push_back(std::move(child));
     KeepHandlesBounded();
+    CountHandles();
+}
+
+void Walk::LeaveUnentered(Frame& child) {
+    if (readAhead_)
+        readAhead_->Drop(child.node);
+    CountHandles();
 }
 
 void Walk::AppendToPath(std::string_view name) {
@@ -236,6 +326,11 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
             RaiseFile(frame, name);
         }
     }
+    if (readAhead_ && !detailsWanted_ && s_.current.Folder() == nullptr) {
+        // Someone read this file's details: read those of the next ones ahead.
+        detailsWanted_ = true;
+        readAhead_->WantDetails();
+    }
     if (!frame.deleteRequest)
         return;
     frame.deleteRequest = false;
@@ -284,9 +379,12 @@ void Walk::Pop() {
         lastClosed_ = std::move(top.folder);
         s_.current.Rebind(&lastClosed_);
     }
+    if (readAhead_)
+        readAhead_->Drop(top.node);
     frames_.pop_back();
     if (!frames_.empty())
         path_.resize(frames_.back().pathLength);
+    CountHandles();
 }
 
 } // namespace fernwick

@@ -8,10 +8,12 @@
 #endif
 
 #include "ProtectedPlaces.h"
+#include "ReadAhead.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -38,6 +40,14 @@ private:
         std::size_t pathLength = 0; // this folder's path is path_[0, pathLength)
         int64_t level = 0;          // 0 for the root
         bool deleteRequest = false;
+        // Read-ahead: the folder's place among those read ahead, the parts of
+        // its listing whose subfolders were handed on, and the details read
+        // ahead of the files in its first part, by their place in it.
+        ReadAhead::NodePtr node;
+        uint32_t partsSeen = 0;
+        uint32_t entry = 0;
+        std::size_t nextDetails = 0;
+        std::vector<AheadDetails> details;
     };
 
     bool Report(Frame& frame, const Frame* parent, std::string_view name);
@@ -52,6 +62,15 @@ private:
     platform::Folder::Open OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
                                      platform::EntryStat& self);
     void KeepHandlesBounded();
+    // Starts the read-ahead below the root, when more than one thread is wanted.
+    void StartReadAhead(Frame& root);
+    // Lets go of what was read ahead below a folder that is not entered.
+    void LeaveUnentered(Frame& child);
+    // Hands the subfolders in a part of the top folder's listing read just now
+    // to the read-ahead, and gives the entry read now the details read ahead.
+    void FollowReadAhead(Frame& top);
+    // Tells the read-ahead how many handles the walk holds.
+    void CountHandles();
     // Appends `name` to path_ as a folder below it, with one separator between.
     void AppendToPath(std::string_view name);
     // Whether the folder whose path path_ holds now is one not to enter.
@@ -70,6 +89,8 @@ private:
     std::string path_;
     platform::Folder lastClosed_; // the folder of the entry read last, kept until the next entry
     std::string fileArg_, pathArg_;
+    std::unique_ptr<ReadAhead> readAhead_;
+    bool detailsWanted_ = false;
 };
 
 } // namespace fernwick

@@ -67,6 +67,12 @@ int32_t cScanDirectories::KeepRecentDays() const { return s_->keepRecentDays; }
 
 void cScanDirectories::SetKeepRecentDays(int32_t days) { s_->keepRecentDays = days < 0 ? 0 : days; }
 std::string cScanDirectories::Filter() const { return s_->patterns.Text(); }
+int32_t cScanDirectories::Threads() const { return s_->threads; }
+void cScanDirectories::SetThreads(int32_t value) { s_->threads = std::clamp<int32_t>(value, 0, kMaxThreads); }
+int32_t cScanDirectories::DefaultThreads(const std::string& root) {
+    return std::clamp<int32_t>(platform::DefaultThreads(root), 1, kMaxThreads);
+}
+
 void cScanDirectories::SetFilter(const std::string& value) { s_->patterns.Set(value); }
 const PatternList& cScanDirectories::Patterns() const { return s_->patterns; }
 

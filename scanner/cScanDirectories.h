@@ -108,6 +108,16 @@ public:
     int32_t KeepRecentDays() const;
     void SetKeepRecentDays(int32_t days);
 
+    // How many threads a walk uses: the walking thread and threads that read
+    // folders ahead of it. 1 walks on the caller's thread alone; 0, the
+    // default, picks a number for the cores and the device of each root.
+    // Events, order and counts are the same for every number.
+    int32_t Threads() const;
+    void SetThreads(int32_t value);
+    // The number that 0 stands for when walking `root`.
+    static int32_t DefaultThreads(const std::string& root);
+    static constexpr int32_t kMaxThreads = 16;
+
     // Where drive mode reads its list of drives (POSIX: the mount table and the
     // sysfs tree used to tell removable devices). Tests feed their own.
     void SetDriveTable(std::string mountTable, std::string deviceRoot = kDefaultDeviceRoot);

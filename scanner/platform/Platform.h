@@ -71,6 +71,33 @@ public:
     bool Reopen(const Folder& child);
     bool IsOpen() const;
 
+    // Read-ahead. A folder is opened and the first part of its listing read on
+    // a read-ahead thread, then handed to the walk, which takes it over only
+    // when IsAt still finds it under its name.
+    //
+    // Opens the folder at `relative`, a path below the folder `anchor` with
+    // kSeparator between names, without following a link in any part of it or
+    // leaving the anchor's file system, and reads the first part of its
+    // listing. False when it cannot be had so: the walk then opens the folder
+    // itself, the usual way. `self` receives the folder's own details where
+    // OpenChild would have read them.
+    bool OpenAhead(const Folder& anchor, const std::string& relative, EntryStat& self);
+    // A second handle on this open folder, for read-ahead threads to open
+    // subfolders through while the walk goes on with this one.
+    bool Duplicate(Folder& out) const;
+    // Whether the entry `name` of `parent` is still this folder, unchanged
+    // since OpenAhead read it: the listing read then is the one the folder
+    // would give now. A folder changed shortly before it was read ahead cannot
+    // be told from one changed after, and is never read ahead.
+    static constexpr int64_t kSettledNanoseconds = 100'000'000;
+    bool IsAt(const Folder& parent, std::string_view name) const;
+    // How many parts of the listing have been read into memory so far; the
+    // entries of the part read last can be looked at with Peek.
+    uint32_t Parts() const { return parts_; }
+    // The entries of the part read last, from its first, without handing them
+    // out: `cursor` starts at 0. False after the last.
+    bool Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const;
+
     // Details of the entry `name` of this folder, links not followed.
     bool Stat(std::string_view name, EntryStat& out) const;
     // Deletes the file `name`; a read-only file is refused. Links are removed,
@@ -105,8 +132,11 @@ private:
     std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
+    bool peekable_ = false; // the buffer holds the part read last, as read
 #endif
     bool exhausted_ = false;
+    uint32_t parts_ = 0;
+    TimeStamp changed_; // the folder's last change as OpenAhead found it
     int error_ = 0;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;
@@ -114,6 +144,10 @@ private:
     // only a mount point leads to another file system (POSIX only).
     bool uniformDevice_ = false;
 };
+
+// How many threads suit a walk of `root`: the walking thread and those that
+// read ahead, by the number of cores and the kind of device the root lies on.
+int DefaultThreads(const std::string& root);
 
 // Removes the empty folder at `path`.
 bool RemoveFolderPath(const std::string& path);

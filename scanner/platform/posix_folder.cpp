@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -200,7 +201,10 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     capacity_ = other.capacity_;
     pos_ = other.pos_;
     end_ = other.end_;
+    peekable_ = other.peekable_;
     exhausted_ = other.exhausted_;
+    parts_ = other.parts_;
+    changed_ = other.changed_;
     error_ = other.error_;
     device_ = other.device_;
     inode_ = other.inode_;
@@ -208,10 +212,12 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     other.handle_ = -1;
     other.capacity_ = other.pos_ = other.end_ = 0;
     other.exhausted_ = true;
+    other.parts_ = 0;
     return *this;
 }
 
 void Folder::Close() {
+    changed_ = TimeStamp{};
     if (handle_ >= 0)
         ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
     handle_ = -1;
@@ -220,6 +226,7 @@ void Folder::Close() {
     buffer_.reset();
     capacity_ = pos_ = end_ = 0;
     exhausted_ = true;
+    peekable_ = false;
 }
 
 bool Folder::IsOpen() const { return handle_ >= 0; }
@@ -320,6 +327,8 @@ bool Folder::Fill() {
     }
     pos_ = 0;
     end_ = static_cast<std::size_t>(n);
+    ++parts_;
+    peekable_ = true;
     return true;
 }
 
@@ -349,6 +358,9 @@ void Folder::Drain() {
             inode_ = st.st_ino;
     }
     // Keep what is left of the current batch, then append every later batch.
+    // The listing in memory is no new part: what Peek showed of the current
+    // batch is all it shows.
+    const uint32_t parts = parts_;
     std::vector<char> rest(buffer_.get() + pos_, buffer_.get() + end_);
     while (!exhausted_) {
         if (!Fill())
@@ -366,6 +378,102 @@ void Folder::Drain() {
     pos_ = 0;
     end_ = rest.size();
     exhausted_ = true;
+    parts_ = parts;
+    peekable_ = false;
+}
+
+bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryStat& self) {
+    Close();
+    error_ = 0;
+    if (anchor.handle_ < 0 || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
+        return false;
+    // No link in any part of the path, no other mount, nothing above the anchor:
+    // the folder the walk reaches one name at a time, or none.
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const long opened = ::syscall(SYS_openat2, static_cast<int>(anchor.handle_), relative.c_str(), &how, sizeof how);
+    if (opened < 0) {
+        if (errno == ENOSYS || errno == EPERM)
+            openat2Usable.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    const int fd = static_cast<int>(opened);
+    struct statx sx;
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+        ::close(fd);
+        return false;
+    }
+    // A change within the clock's last tick may not move the stamp again: a
+    // folder changed that lately is left to the walk.
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - sx.stx_ctime.tv_sec) * 1'000'000'000 +
+                                (now.tv_nsec - static_cast<int64_t>(sx.stx_ctime.tv_nsec));
+    if (sinceChange < kSettledNanoseconds) {
+        ::close(fd);
+        return false;
+    }
+    changed_ = Stamp(sx.stx_ctime);
+    const auto slash = relative.rfind('/');
+    EntryStat st;
+    FillStat(std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1), sx, st);
+    if (st.device != anchor.device_ || IsMountRoot(sx)) {
+        ::close(fd);
+        return false;
+    }
+    handle_ = fd;
+    device_ = st.device;
+    inode_ = st.inode;
+    uniformDevice_ = anchor.uniformDevice_;
+    // Where OpenChild reads no details of its own, neither does this.
+    if (!uniformDevice_)
+        self = st;
+    buffer_ = Pool().Take();
+    capacity_ = kBufferSize;
+    exhausted_ = false;
+    Fill();
+    return true;
+}
+
+bool Folder::Duplicate(Folder& out) const {
+    if (handle_ < 0)
+        return false;
+    const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    out.Close();
+    // The copy shares the listing's position, so it never reads the listing:
+    // it is only there to open subfolders through.
+    out.handle_ = fd;
+    out.device_ = device_;
+    out.inode_ = inode_;
+    out.uniformDevice_ = uniformDevice_;
+    out.error_ = 0;
+    return true;
+}
+
+bool Folder::IsAt(const Folder& parent, std::string_view name) const {
+    CName cname(name);
+    if (!cname.ok || parent.handle_ < 0 || handle_ < 0)
+        return false;
+    struct statx sx;
+    if (!changed_.valid || statx(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+                                 STATX_TYPE | STATX_INO | STATX_CTIME, &sx) != 0)
+        return false;
+    return S_ISDIR(sx.stx_mode) && sx.stx_ino == inode_ && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device_ &&
+           sx.stx_ctime.tv_sec == changed_.seconds &&
+           static_cast<int32_t>(sx.stx_ctime.tv_nsec) == changed_.nanoseconds;
+}
+
+bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
+    if (!peekable_ || !buffer_ || cursor >= end_)
+        return false;
+    auto* d = reinterpret_cast<const struct dirent64*>(buffer_.get() + cursor);
+    cursor += d->d_reclen;
+    name = std::string_view(d->d_name);
+    kind = KindFromDirentType(d->d_type);
+    return true;
 }
 
 bool Folder::Reopen(const Folder& child) {

@@ -9,6 +9,7 @@
 #include "SpecialFolder.h"
 #include "SystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -204,6 +205,27 @@ char32_t UpperCase(char32_t c) {
 
 char32_t LowerCase(char32_t c) {
     return OtherCase(c, [](wint_t w) { return std::towlower(w); });
+}
+
+int DefaultThreads(const std::string& root) {
+    const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
+    const int n = cores > 0 ? static_cast<int>(cores) : 1;
+    struct stat st;
+    if (::stat(root.empty() ? "/" : root.c_str(), &st) == 0 && major(st.st_dev) != 0) {
+        // A disk that seeks gains little from more reads at once than one
+        // ahead of the walk; a partition's queue lies with its disk's.
+        const std::string block =
+            "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+        for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
+            std::ifstream in(block + queue);
+            int rotational = 0;
+            if (in >> rotational)
+                return rotational ? 2 : std::clamp(4 * n, 2, 8);
+        }
+    }
+    // Memory, the network or a layered file system: reads wait less, and
+    // threads beyond the cores only share them.
+    return std::clamp(2 * n, 2, 8);
 }
 
 std::string SpecialFolderPath(int32_t code) {

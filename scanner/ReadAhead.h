@@ -1,0 +1,143 @@
+// Folders read ahead of the walk. A few threads open the folders the walk will
+// enter next, in the order it will enter them, read the first part of each
+// listing and the details of the files in it that the walk will report. The
+// walk takes each folder over when it gets there, after checking that the name
+// still leads to it; whatever it cannot take, it reads itself as before. So
+// the events, their order and the counts are those of a walk on its own.
+//
+// Bounds: at most `readyFolders` folders wait for the walk, read-ahead and walk
+// together hold at most `handleBudget` handles, and at most `knownFolders`
+// folders are known ahead. A pause stops every thread before its next read;
+// the destructor ends them.
+#pragma once
+
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "ReadAhead.h is private to the scanner library"
+#endif
+
+#include "Pattern.h"
+#include "platform/Platform.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace fernwick {
+
+// The details read ahead of one entry: its place among the entries of the
+// first part of its folder's listing ("." and ".." counted), and what Stat
+// gave.
+struct AheadDetails {
+    uint32_t entry = 0;
+    platform::EntryStat stat;
+};
+
+class ReadAhead {
+public:
+    struct Settings {
+        int threads = 1;
+        std::size_t handleBudget = 128;
+        std::size_t readyFolders = 64;
+        std::size_t knownFolders = 16384;
+        // Folders deeper than this (the root is level 0) are not entered; 0 for
+        // no limit.
+        int64_t maxLevel = 0;
+        // The names whose details are worth reading; null for every file.
+        const PatternList* patterns = nullptr;
+        // Folders the walk does not enter, by the path it would show; may be
+        // empty.
+        std::function<bool(const std::string& path)> excluded;
+    };
+
+    struct Node;
+    using NodePtr = std::shared_ptr<Node>;
+
+    // `root` is the walk's root folder, open, and `rootPath` its path as the
+    // walk shows it. Started() is false when read-ahead cannot work here.
+    ReadAhead(const platform::Folder& root, const std::string& rootPath, Settings settings);
+    ~ReadAhead();
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    bool Started() const { return !threads_.empty(); }
+    const NodePtr& Root() const { return root_; }
+
+    // What the walk gets for a subfolder it is about to enter: the node to
+    // pass on for the folder's own subfolders, and, when `ready`, the folder
+    // opened with the first part of its listing read, its details where the
+    // usual open reads them, and the details of the files it lists.
+    struct Taken {
+        NodePtr node;
+        bool ready = false;
+        platform::Folder folder;
+        platform::EntryStat self;
+        std::vector<AheadDetails> details;
+    };
+    // The walk enters the subfolder `name` of the folder of `parent` (whose
+    // node it got from Take, or Root). Waits while that folder is being read.
+    Taken Take(const NodePtr& parent, std::string_view name);
+    // The walk read a part of the listing of `node`'s folder itself (Parts()
+    // grew): the subfolders in it are read ahead.
+    void Discover(const NodePtr& node, const platform::Folder& folder);
+    // The walk is done with `node`'s folder, or does not enter it after all:
+    // what was read below it goes.
+    void Drop(const NodePtr& node);
+
+    // No read starts between Pause and Resume; Pause returns when none is
+    // under way.
+    void Pause();
+    void Resume();
+    // The walk holds this many handles now.
+    void SetWalkHandles(std::size_t count);
+    // The process ran out of handles: every folder waiting for the walk gives
+    // its own back, and fewer are kept from now on.
+    void GiveBackHandles();
+    // The walk reads the details of the files it reports: read them ahead.
+    void WantDetails() { wantDetails_.store(true, std::memory_order_relaxed); }
+
+private:
+    struct ByPlace {
+        bool operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const;
+    };
+
+    void Work();
+    // Makes nodes for the subfolders `names` of `parent`; the lock is held.
+    void AddChildren(Node& parent, std::vector<std::string>& names);
+    // The subfolders in the part of `folder`'s listing read last that the walk
+    // will enter; no lock needed.
+    std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder) const;
+    void DropBelow(Node& node, std::vector<platform::Folder>& closing);
+    bool Wanted(std::string_view name) const;
+
+    Settings settings_;
+    platform::Folder anchor_; // a handle of the root's own for the threads
+    NodePtr root_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
+    std::set<Node*> ready_;            // read, waiting for the walk
+    std::size_t readyCount_ = 0;
+    std::size_t running_ = 0;     // being read now
+    std::size_t heldHandles_ = 0; // the anchor's, and those of running and ready folders
+    std::size_t walkHandles_ = 0;
+    std::size_t readyLimit_ = 0;
+    uint64_t serial_ = 0;
+    bool paused_ = false;
+    bool stopping_ = false;
+    std::atomic<bool> pauseAsked_{false};
+    std::atomic<bool> wantDetails_{false};
+    std::atomic<std::size_t> known_{0};
+
+    std::vector<std::thread> threads_;
+};
+
+} // namespace fernwick
