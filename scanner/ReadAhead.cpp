@@ -189,6 +189,7 @@ void ReadAhead::Work() {
             node->self = self;
             node->details = std::move(found);
             ++readyCount_;
+            foldersRead_.fetch_add(1, std::memory_order_relaxed);
             ready_.insert(node.get());
             AddChildren(*node, subfolders);
         } else {

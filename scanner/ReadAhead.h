@@ -102,6 +102,8 @@ public:
     void GiveBackHandles();
     // The walk reads the details of the files it reports: read them ahead.
     void WantDetails() { wantDetails_.store(true, std::memory_order_relaxed); }
+    // Folders read ahead so far.
+    int64_t FoldersRead() const { return foldersRead_.load(std::memory_order_relaxed); }
 
 private:
     struct ByPlace {
@@ -136,6 +138,7 @@ private:
     std::atomic<bool> pauseAsked_{false};
     std::atomic<bool> wantDetails_{false};
     std::atomic<std::size_t> known_{0};
+    std::atomic<int64_t> foldersRead_{0};
 
     std::vector<std::thread> threads_;
 };

@@ -58,6 +58,9 @@ struct ScanState {
     bool folderDeleted = false;
     // The pattern of the list that the file reported now matched.
     uint16_t currentPattern = 0;
+    // Folders read ahead of the walk, and those of them it took over.
+    int64_t foldersReadAhead = 0;
+    int64_t foldersTakenOver = 0;
 
     CurrentEntry current;
 };

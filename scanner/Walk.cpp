@@ -61,6 +61,17 @@ void Walk::Run(const std::string& root) {
 
     while (!frames_.empty()) {
         Frame& top = frames_.back();
+        if (top.readAhead) {
+            // The walk alone reads a folder's listing only now, after its event:
+            // a listing read ahead is good only if the folder has not changed.
+            top.readAhead = false;
+            if (top.folder.ReadAgainIfChanged()) {
+                --s_.foldersTakenOver;
+                readAhead_->Drop(top.node);
+                std::vector<AheadDetails>().swap(top.details);
+                top.partsSeen = top.folder.Parts();
+            }
+        }
         std::string_view name;
         Kind kind;
         if (!top.folder.Next(name, kind)) {
@@ -77,7 +88,7 @@ void Walk::Run(const std::string& root) {
 
         Checkpoint();
         if (s_.cancelRequested) {
-            readAhead_.reset(); // nothing more is read ahead of a walk that ends
+            EndReadAhead(); // nothing more is read ahead of a walk that ends
             Pop();
             continue;
         }
@@ -90,6 +101,13 @@ void Walk::Run(const std::string& root) {
         }
         HandleFile(top, name);
     }
+    EndReadAhead();
+}
+
+void Walk::EndReadAhead() {
+    if (!readAhead_)
+        return;
+    s_.foldersReadAhead += readAhead_->FoldersRead();
     readAhead_.reset();
 }
 
@@ -229,7 +247,9 @@ void Walk::Descend(Frame& parent, std::string_view name) {
             self = taken.self;
             child.partsSeen = child.folder.Parts();
             child.details = std::move(taken.details);
+            child.readAhead = true;
             opened = platform::Folder::Open::Ok;
+            ++s_.foldersTakenOver;
         } else {
             readAhead_->Drop(child.node);
             opened = OpenChild(child.folder, parent, name, self);

@@ -45,6 +45,7 @@ private:
         // ahead of the files in its first part, by their place in it.
         ReadAhead::NodePtr node;
         uint32_t partsSeen = 0;
+        bool readAhead = false; // to be checked for changes before its first entry
         uint32_t entry = 0;
         std::size_t nextDetails = 0;
         std::vector<AheadDetails> details;
@@ -71,6 +72,8 @@ private:
     void FollowReadAhead(Frame& top);
     // Tells the read-ahead how many handles the walk holds.
     void CountHandles();
+    // Stops the read-ahead and keeps its count.
+    void EndReadAhead();
     // Appends `name` to path_ as a folder below it, with one separator between.
     void AppendToPath(std::string_view name);
     // Whether the folder whose path path_ holds now is one not to enter.

@@ -69,6 +69,8 @@ void cScanDirectories::SetKeepRecentDays(int32_t days) { s_->keepRecentDays = da
 std::string cScanDirectories::Filter() const { return s_->patterns.Text(); }
 int32_t cScanDirectories::Threads() const { return s_->threads; }
 void cScanDirectories::SetThreads(int32_t value) { s_->threads = std::clamp<int32_t>(value, 0, kMaxThreads); }
+int64_t cScanDirectories::FoldersReadAhead() const { return s_->foldersReadAhead; }
+int64_t cScanDirectories::FoldersTakenOver() const { return s_->foldersTakenOver; }
 int32_t cScanDirectories::DefaultThreads(const std::string& root) {
     return std::clamp<int32_t>(platform::DefaultThreads(root), 1, kMaxThreads);
 }
@@ -117,6 +119,8 @@ void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::
         return;
     s.totalFiles = 0;
     s.totalFolders = 0;
+    s.foldersReadAhead = 0;
+    s.foldersTakenOver = 0;
 
     if (s.scanDrives) {
         std::vector<platform::Drive> drives;

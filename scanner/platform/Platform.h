@@ -85,12 +85,15 @@ public:
     // A second handle on this open folder, for read-ahead threads to open
     // subfolders through while the walk goes on with this one.
     bool Duplicate(Folder& out) const;
-    // Whether the entry `name` of `parent` is still this folder, unchanged
-    // since OpenAhead read it: the listing read then is the one the folder
-    // would give now. A folder changed shortly before it was read ahead cannot
-    // be told from one changed after, and is never read ahead.
-    static constexpr int64_t kSettledNanoseconds = 100'000'000;
+    // Whether the entry `name` of `parent` is still this folder.
     bool IsAt(const Folder& parent, std::string_view name) const;
+    // Before the first entry of a folder read ahead: when it has changed since
+    // OpenAhead read it, what was read is forgotten and the listing starts
+    // again, as it would have started now. True when it did. A folder changed
+    // shortly before it was read ahead cannot be told from one changed after,
+    // and is never read ahead.
+    bool ReadAgainIfChanged();
+    static constexpr int64_t kSettledNanoseconds = 100'000'000;
     // How many parts of the listing have been read into memory so far; the
     // entries of the part read last can be looked at with Peek.
     uint32_t Parts() const { return parts_; }

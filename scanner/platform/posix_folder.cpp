@@ -458,12 +458,32 @@ bool Folder::IsAt(const Folder& parent, std::string_view name) const {
     if (!cname.ok || parent.handle_ < 0 || handle_ < 0)
         return false;
     struct statx sx;
-    if (!changed_.valid || statx(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-                                 STATX_TYPE | STATX_INO | STATX_CTIME, &sx) != 0)
+    if (statx(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
+              STATX_TYPE | STATX_INO, &sx) != 0)
         return false;
-    return S_ISDIR(sx.stx_mode) && sx.stx_ino == inode_ && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device_ &&
-           sx.stx_ctime.tv_sec == changed_.seconds &&
-           static_cast<int32_t>(sx.stx_ctime.tv_nsec) == changed_.nanoseconds;
+    return S_ISDIR(sx.stx_mode) && sx.stx_ino == inode_ && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device_;
+}
+
+bool Folder::ReadAgainIfChanged() {
+    if (!changed_.valid || handle_ < 0)
+        return false;
+    const TimeStamp then = changed_;
+    changed_ = TimeStamp{};
+    struct statx sx;
+    if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_CTIME, &sx) == 0 &&
+        sx.stx_ctime.tv_sec == then.seconds && static_cast<int32_t>(sx.stx_ctime.tv_nsec) == then.nanoseconds)
+        return false;
+    // A directory's listing starts again from its beginning.
+    if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
+        error_ = errno;
+        exhausted_ = true;
+    } else {
+        error_ = 0;
+        exhausted_ = false;
+    }
+    pos_ = end_ = 0;
+    peekable_ = false;
+    return true;
 }
 
 bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
