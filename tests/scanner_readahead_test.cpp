@@ -81,6 +81,12 @@ struct WalkSetup {
     std::string deleteFiles, deleteFolders;
 };
 
+WalkSetup TmpFiles() {
+    WalkSetup setup;
+    setup.filter = "*.tmp";
+    return setup;
+}
+
 struct Result {
     std::vector<std::string> events;
     int64_t readAhead = 0, takenOver = 0;
@@ -158,16 +164,26 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         mkdir((root + "/" + empty).c_str(), 0755);
     Settle();
 
+    auto with = [](const std::function<void(WalkSetup&)>& change) {
+        WalkSetup setup;
+        change(setup);
+        return setup;
+    };
     const struct {
         const char* what;
         WalkSetup setup;
     } cases[] = {
         {"patterns", {}},
-        {"every file", {.filter = "*"}},
-        {"two levels", {.depth = 2}},
-        {"no subfolders", {.subfolders = false}},
-        {"excluded folders", {.excluded = {"d1", "d0/d2/d1", "big"}}},
-        {"deletions in events", {.deleteFiles = ".bak", .deleteFolders = "gone"}},
+        {"every file", with([](WalkSetup& s) { s.filter = "*"; })},
+        {"two levels", with([](WalkSetup& s) { s.depth = 2; })},
+        {"no subfolders", with([](WalkSetup& s) { s.subfolders = false; })},
+        {"excluded folders", with([](WalkSetup& s) {
+             s.excluded = {"d1", "d0/d2/d1", "big"};
+         })},
+        {"deletions in events", with([](WalkSetup& s) {
+             s.deleteFiles = ".bak";
+             s.deleteFolders = "gone";
+         })},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -189,6 +205,15 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
                     (void)s.CurrentFileSize();
                     if (onFile)
                         onFile(file, path, del);
+                };
+                // A walk slow enough for the threads to keep ahead of it on a
+                // busy machine.
+                auto onFolder = rec.onFolder;
+                rec.onFolder = [threads, onFolder](std::string& path, bool& cancel, bool& del) {
+                    if (threads > 1)
+                        std::this_thread::sleep_for(200us);
+                    if (onFolder)
+                        onFolder(path, cancel, del);
                 };
             });
             if (copied) {
@@ -245,7 +270,7 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
             Settle();
             const std::string b = tree.Path("p/b");
             FakePump pump;
-            Result r = WalkTree(tree.Path(), threads, {.filter = "*.tmp"}, [&](FullRecorder& rec, cScanDirectories& s) {
+            Result r = WalkTree(tree.Path(), threads, TmpFiles(), [&](FullRecorder& rec, cScanDirectories& s) {
                 // At the root's first entry, time for the threads to read
                 // everything below it.
                 pump.onPass = [&] {
@@ -396,7 +421,7 @@ TEST(ReadAhead, WalkAndReadAheadStayWithinTheHandleBudget) {
             std::this_thread::sleep_for(200us);
         }
     });
-    const Result plenty = WalkTree(tree.Path(), 4, {.filter = "*.tmp"});
+    const Result plenty = WalkTree(tree.Path(), 4, TmpFiles());
     walking = false;
     sampler.join();
     EXPECT_GT(plenty.takenOver, levels);
@@ -411,7 +436,7 @@ TEST(ReadAhead, WalkAndReadAheadStayWithinTheHandleBudget) {
             rlimit lim{40, 40};
             if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
                 _exit(2);
-            _exit(WalkTree(tree.Path(), 4, {.filter = "*.tmp"}).events == plenty.events ? 0 : 1);
+            _exit(WalkTree(tree.Path(), 4, TmpFiles()).events == plenty.events ? 0 : 1);
         }
         int st = 0;
         waitpid(pid, &st, 0);
