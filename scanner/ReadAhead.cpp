@@ -73,7 +73,7 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     if (settings_.threads <= 1 || !root.Duplicate(anchor_))
         return;
     heldHandles_ = 1;
-    readyLimit_ = settings_.readyFolders;
+    handleBudget_ = settings_.handleBudget;
     try {
         for (int i = 1; i < settings_.threads; ++i)
             threads_.emplace_back([this] { Work(); });
@@ -88,7 +88,7 @@ ReadAhead::~ReadAhead() {
         stopping_ = true;
         pauseAsked_.store(true, std::memory_order_relaxed);
     }
-    changed_.notify_all();
+    work_.notify_all();
     for (auto& t : threads_)
         t.join();
 }
@@ -122,9 +122,10 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
 }
 
 void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
+    std::size_t added = 0;
     for (auto& name : names) {
         if (known_.load(std::memory_order_relaxed) >= settings_.knownFolders)
-            return; // the walk reads the rest itself
+            break; // the walk reads the rest itself
         auto child = std::make_shared<Node>();
         child->path = Join(parent.path, name);
         child->relative = parent.relative.empty() ? name : parent.relative + kSeparator + name;
@@ -137,16 +138,23 @@ void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
         known_.fetch_add(1, std::memory_order_relaxed);
         queue_.insert(child);
         parent.children.push_back(std::move(child));
+        ++added;
     }
+    if (added == 1)
+        work_.notify_one();
+    else if (added > 1)
+        work_.notify_all();
+}
+
+bool ReadAhead::MayStart() const {
+    return !paused_ && !queue_.empty() && readyCount_ + running_ < settings_.readyFolders &&
+           heldHandles_ + walkHandles_ < handleBudget_;
 }
 
 void ReadAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] {
-            return stopping_ || (!paused_ && !queue_.empty() && readyCount_ + running_ < readyLimit_ &&
-                                 heldHandles_ + walkHandles_ < settings_.handleBudget);
-        });
+        work_.wait(lock, [this] { return stopping_ || MayStart(); });
         if (stopping_)
             return;
         NodePtr node = *queue_.begin();
@@ -158,10 +166,9 @@ void ReadAhead::Work() {
         lock.unlock();
 
         platform::Folder folder;
-        platform::EntryStat self;
         std::vector<std::string> subfolders;
         std::vector<AheadDetails> found;
-        const bool ok = folder.OpenAhead(anchor_, node->relative, self);
+        const bool ok = folder.OpenAhead(anchor_, node->relative);
         if (ok) {
             subfolders = SubfoldersToEnter(*node, folder);
             std::size_t cursor = 0;
@@ -179,32 +186,28 @@ void ReadAhead::Work() {
                 if (folder.Stat(name, d.stat))
                     found.push_back(std::move(d));
             }
+            folder.Drain(); // the handle goes back; the listing stays
         }
 
         lock.lock();
         --running_;
+        --heldHandles_;
         if (ok && node->state == Node::State::Running && !stopping_) {
             node->state = Node::State::Ready;
             node->folder = std::move(folder);
-            node->self = self;
             node->details = std::move(found);
             ++readyCount_;
             foldersRead_.fetch_add(1, std::memory_order_relaxed);
-            ready_.insert(node.get());
             AddChildren(*node, subfolders);
+        } else if (node->state == Node::State::Dropped) {
+            known_.fetch_sub(1, std::memory_order_relaxed);
         } else {
-            --heldHandles_;
-            if (node->state == Node::State::Dropped)
-                known_.fetch_sub(1, std::memory_order_relaxed);
-            else
-                node->state = Node::State::Failed;
+            node->state = Node::State::Failed;
         }
-        changed_.notify_all();
-        if (folder.IsOpen()) {
-            lock.unlock();
-            folder = platform::Folder();
-            lock.lock();
-        }
+        if (walkWaits_)
+            done_.notify_one();
+        if (MayStart())
+            work_.notify_one();
     }
 }
 
@@ -217,21 +220,22 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         ++p.nextChild;
         if (child->state == Node::State::Queued)
             queue_.erase(child);
-        changed_.wait(lock, [&] { return child->state != Node::State::Running; });
+        if (child->state == Node::State::Running) {
+            walkWaits_ = true;
+            done_.wait(lock, [&] { return child->state != Node::State::Running; });
+            walkWaits_ = false;
+        }
         if (child->state == Node::State::Ready) {
             taken.ready = true;
             taken.folder = std::move(child->folder);
-            taken.self = child->self;
             taken.details = std::move(child->details);
             --readyCount_;
-            ready_.erase(child.get());
-            --heldHandles_;
-            ++walkHandles_; // the walk's from now on, until it says otherwise
+            if (MayStart())
+                work_.notify_one();
         }
         known_.fetch_sub(1, std::memory_order_relaxed);
         child->state = Node::State::Taken;
         taken.node = std::move(child);
-        changed_.notify_all();
         return taken;
     }
     // Not known ahead (its kind came only with a look of its own, or there was
@@ -254,11 +258,8 @@ void ReadAhead::Discover(const NodePtr& node, const platform::Folder& folder) {
     auto names = SubfoldersToEnter(*node, folder);
     if (names.empty())
         return;
-    {
-        std::lock_guard lock(mutex_);
-        AddChildren(*node, names);
-    }
-    changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    AddChildren(*node, names);
 }
 
 void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
@@ -274,8 +275,6 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         case Node::State::Ready:
             closing.push_back(std::move(child->folder));
             --readyCount_;
-            ready_.erase(child.get());
-            --heldHandles_;
             known_.fetch_sub(1, std::memory_order_relaxed);
             break;
         case Node::State::Failed: known_.fetch_sub(1, std::memory_order_relaxed); break;
@@ -291,60 +290,49 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
 }
 
 void ReadAhead::Drop(const NodePtr& node) {
-    if (!node)
+    if (!node || node->children.empty())
         return;
     std::vector<platform::Folder> closing;
-    {
-        std::lock_guard lock(mutex_);
-        if (node->children.empty())
-            return;
-        DropBelow(*node, closing);
-    }
-    changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    DropBelow(*node, closing);
+    if (MayStart())
+        work_.notify_all();
 }
 
 void ReadAhead::Pause() {
     std::unique_lock lock(mutex_);
     paused_ = true;
     pauseAsked_.store(true, std::memory_order_relaxed);
-    changed_.wait(lock, [this] { return running_ == 0; });
+    walkWaits_ = true;
+    done_.wait(lock, [this] { return running_ == 0; });
+    walkWaits_ = false;
 }
 
 void ReadAhead::Resume() {
-    {
-        std::lock_guard lock(mutex_);
-        paused_ = false;
-        pauseAsked_.store(stopping_, std::memory_order_relaxed);
-    }
-    changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    paused_ = false;
+    pauseAsked_.store(stopping_, std::memory_order_relaxed);
+    work_.notify_all();
 }
 
 void ReadAhead::SetWalkHandles(std::size_t count) {
     if (threads_.empty())
         return;
-    bool more;
-    {
-        std::lock_guard lock(mutex_);
-        more = count < walkHandles_;
-        walkHandles_ = count;
-    }
-    if (more)
-        changed_.notify_all();
+    std::lock_guard lock(mutex_);
+    const bool fewer = count < walkHandles_;
+    walkHandles_ = count;
+    if (fewer && MayStart())
+        work_.notify_one();
 }
 
 void ReadAhead::GiveBackHandles() {
-    std::vector<platform::Folder> closing;
-    std::lock_guard lock(mutex_);
-    readyLimit_ /= 2;
-    // Every ready folder is read again by the walk when it gets there.
-    for (Node* node : ready_) {
-        closing.push_back(std::move(node->folder));
-        node->details.clear();
-        node->state = Node::State::Failed;
-        --readyCount_;
-        --heldHandles_;
-    }
-    ready_.clear();
+    if (threads_.empty())
+        return;
+    std::unique_lock lock(mutex_);
+    handleBudget_ = std::min(handleBudget_, walkHandles_ + heldHandles_ - running_);
+    walkWaits_ = true;
+    done_.wait(lock, [this] { return running_ == 0; });
+    walkWaits_ = false;
 }
 
 } // namespace fernwick

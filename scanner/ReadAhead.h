@@ -5,10 +5,11 @@
 // still leads to it; whatever it cannot take, it reads itself as before. So
 // the events, their order and the counts are those of a walk on its own.
 //
-// Bounds: at most `readyFolders` folders wait for the walk, read-ahead and walk
-// together hold at most `handleBudget` handles, and at most `knownFolders`
-// folders are known ahead. A pause stops every thread before its next read;
-// the destructor ends them.
+// Bounds: at most `readyFolders` listings wait for the walk, each at most
+// platform::Folder::kAheadBytes long; read-ahead and walk together hold at most
+// `handleBudget` handles (a listing waiting for the walk holds none); at most
+// `knownFolders` folders are known ahead. A pause stops every thread before its
+// next read; the destructor ends them.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
@@ -45,7 +46,7 @@ public:
     struct Settings {
         int threads = 1;
         std::size_t handleBudget = 128;
-        std::size_t readyFolders = 64;
+        std::size_t readyFolders = 256;
         std::size_t knownFolders = 16384;
         // Folders deeper than this (the root is level 0) are not entered; 0 for
         // no limit.
@@ -71,14 +72,12 @@ public:
     const NodePtr& Root() const { return root_; }
 
     // What the walk gets for a subfolder it is about to enter: the node to
-    // pass on for the folder's own subfolders, and, when `ready`, the folder
-    // opened with the first part of its listing read, its details where the
-    // usual open reads them, and the details of the files it lists.
+    // pass on for the folder's own subfolders, and, when `ready`, the folder's
+    // listing (for Folder::TakeListing) and the details of the files in it.
     struct Taken {
         NodePtr node;
         bool ready = false;
         platform::Folder folder;
-        platform::EntryStat self;
         std::vector<AheadDetails> details;
     };
     // The walk enters the subfolder `name` of the folder of `parent` (whose
@@ -97,8 +96,8 @@ public:
     void Resume();
     // The walk holds this many handles now.
     void SetWalkHandles(std::size_t count);
-    // The process ran out of handles: every folder waiting for the walk gives
-    // its own back, and fewer are kept from now on.
+    // The process ran out of handles: no read starts while the walk holds as
+    // many as now, and those under way have ended when this returns.
     void GiveBackHandles();
     // The walk reads the details of the files it reports: read them ahead.
     void WantDetails() { wantDetails_.store(true, std::memory_order_relaxed); }
@@ -111,6 +110,8 @@ private:
     };
 
     void Work();
+    // Whether a thread may start reading the next folder; the lock is held.
+    bool MayStart() const;
     // Makes nodes for the subfolders `names` of `parent`; the lock is held.
     void AddChildren(Node& parent, std::vector<std::string>& names);
     // The subfolders in the part of `folder`'s listing read last that the walk
@@ -124,14 +125,15 @@ private:
     NodePtr root_;
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable work_; // for the threads: something to read, or the end
+    std::condition_variable done_; // for the walk: a read ended
+    bool walkWaits_ = false;
     std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
-    std::set<Node*> ready_;            // read, waiting for the walk
     std::size_t readyCount_ = 0;
     std::size_t running_ = 0;     // being read now
-    std::size_t heldHandles_ = 0; // the anchor's, and those of running and ready folders
+    std::size_t heldHandles_ = 0; // the anchor's, and those of folders being read
     std::size_t walkHandles_ = 0;
-    std::size_t readyLimit_ = 0;
+    std::size_t handleBudget_ = 0;
     uint64_t serial_ = 0;
     bool paused_ = false;
     bool stopping_ = false;

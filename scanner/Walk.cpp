@@ -236,26 +236,19 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     Frame child;
     child.level = level;
     platform::EntryStat self;
-    platform::Folder::Open opened;
+    const auto opened = OpenChild(child.folder, parent, name, self);
     if (readAhead_ && parent.node) {
+        // The folder is opened as always; its listing read ahead stands in for
+        // its own, to be checked before its first entry.
         auto taken = readAhead_->Take(parent.node, name);
         child.node = std::move(taken.node);
-        // Taken over only while its name still leads to it; otherwise opened
-        // anew, as if never read ahead.
-        if (taken.ready && taken.folder.IsAt(parent.folder, name)) {
-            child.folder = std::move(taken.folder);
-            self = taken.self;
+        if (opened == platform::Folder::Open::Ok && taken.ready) {
+            child.folder.TakeListing(taken.folder);
             child.partsSeen = child.folder.Parts();
             child.details = std::move(taken.details);
             child.readAhead = true;
-            opened = platform::Folder::Open::Ok;
             ++s_.foldersTakenOver;
-        } else {
-            readAhead_->Drop(child.node);
-            opened = OpenChild(child.folder, parent, name, self);
         }
-    } else {
-        opened = OpenChild(child.folder, parent, name, self);
     }
     if (opened == platform::Folder::Open::NotEntered) {
         LeaveUnentered(child);

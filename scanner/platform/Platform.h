@@ -71,27 +71,29 @@ public:
     bool Reopen(const Folder& child);
     bool IsOpen() const;
 
-    // Read-ahead. A folder is opened and the first part of its listing read on
-    // a read-ahead thread, then handed to the walk, which takes it over only
-    // when IsAt still finds it under its name.
+    // Read-ahead. A folder's listing is read on a read-ahead thread, then
+    // handed to the walk, which opens the folder itself and uses the listing
+    // only while the folder is unchanged.
     //
     // Opens the folder at `relative`, a path below the folder `anchor` with
     // kSeparator between names, without following a link in any part of it or
-    // leaving the anchor's file system, and reads the first part of its
-    // listing. False when it cannot be had so: the walk then opens the folder
-    // itself, the usual way. `self` receives the folder's own details where
-    // OpenChild would have read them.
-    bool OpenAhead(const Folder& anchor, const std::string& relative, EntryStat& self);
+    // leaving the anchor's file system, and reads its whole listing into
+    // memory. The handle stays open for Stat until Drain gives it back. False
+    // when it cannot be had so, or the listing is longer than kAheadBytes: the
+    // walk then reads the folder itself, the usual way.
+    bool OpenAhead(const Folder& anchor, const std::string& relative);
+    static constexpr std::size_t kAheadBytes = 64 * 1024;
     // A second handle on this open folder, for read-ahead threads to open
     // subfolders through while the walk goes on with this one.
     bool Duplicate(Folder& out) const;
-    // Whether the entry `name` of `parent` is still this folder.
-    bool IsAt(const Folder& parent, std::string_view name) const;
-    // Before the first entry of a folder read ahead: when it has changed since
-    // OpenAhead read it, what was read is forgotten and the listing starts
-    // again, as it would have started now. True when it did. A folder changed
-    // shortly before it was read ahead cannot be told from one changed after,
-    // and is never read ahead.
+    // For a folder just opened the usual way: the listing `ahead` read of it
+    // stands in for its own, until ReadAgainIfChanged.
+    void TakeListing(Folder& ahead);
+    // Before the first entry of a folder with a listing read ahead: when it is
+    // not the folder that was read ahead, or has changed since, what was read
+    // is forgotten and the listing starts again, as it would have started now.
+    // True when it did. A folder changed shortly before it was read ahead
+    // cannot be told from one changed after, and is never read ahead.
     bool ReadAgainIfChanged();
     static constexpr int64_t kSettledNanoseconds = 100'000'000;
     // How many parts of the listing have been read into memory so far; the
@@ -139,7 +141,8 @@ private:
 #endif
     bool exhausted_ = false;
     uint32_t parts_ = 0;
-    TimeStamp changed_; // the folder's last change as OpenAhead found it
+    TimeStamp changed_;        // the folder's last change as OpenAhead found it
+    uint64_t listedInode_ = 0; // and who it was
     int error_ = 0;
     uint64_t device_ = 0;
     uint64_t inode_ = 0;

@@ -205,6 +205,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     exhausted_ = other.exhausted_;
     parts_ = other.parts_;
     changed_ = other.changed_;
+    listedInode_ = other.listedInode_;
     error_ = other.error_;
     device_ = other.device_;
     inode_ = other.inode_;
@@ -218,6 +219,7 @@ Folder& Folder::operator=(Folder&& other) noexcept {
 
 void Folder::Close() {
     changed_ = TimeStamp{};
+    listedInode_ = 0;
     if (handle_ >= 0)
         ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
     handle_ = -1;
@@ -382,7 +384,7 @@ void Folder::Drain() {
     peekable_ = false;
 }
 
-bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryStat& self) {
+bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     Close();
     error_ = 0;
     if (anchor.handle_ < 0 || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
@@ -400,7 +402,7 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryS
     }
     const int fd = static_cast<int>(opened);
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) != 0) {
         ::close(fd);
         return false;
     }
@@ -414,25 +416,33 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryS
         ::close(fd);
         return false;
     }
-    changed_ = Stamp(sx.stx_ctime);
-    const auto slash = relative.rfind('/');
-    EntryStat st;
-    FillStat(std::string_view(relative).substr(slash == std::string::npos ? 0 : slash + 1), sx, st);
-    if (st.device != anchor.device_ || IsMountRoot(sx)) {
-        ::close(fd);
-        return false;
-    }
     handle_ = fd;
-    device_ = st.device;
-    inode_ = st.inode;
+    changed_ = Stamp(sx.stx_ctime);
+    inode_ = listedInode_ = sx.stx_ino;
+    device_ = anchor.device_;
     uniformDevice_ = anchor.uniformDevice_;
-    // Where OpenChild reads no details of its own, neither does this.
-    if (!uniformDevice_)
-        self = st;
-    buffer_ = Pool().Take();
-    capacity_ = kBufferSize;
-    exhausted_ = false;
-    Fill();
+    buffer_.reset(new char[kAheadBytes]);
+    capacity_ = kAheadBytes;
+    for (;;) {
+        // Room for the longest entry, or the listing is left to the walk.
+        if (capacity_ - end_ < sizeof(struct dirent64) + NAME_MAX + 1) {
+            Close();
+            return false;
+        }
+        const ssize_t n = ::getdents64(fd, buffer_.get() + end_, capacity_ - end_);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            Close();
+            return false;
+        }
+        if (n == 0)
+            break;
+        end_ += static_cast<std::size_t>(n);
+    }
+    exhausted_ = true;
+    parts_ = 1;
+    peekable_ = true;
     return true;
 }
 
@@ -453,15 +463,21 @@ bool Folder::Duplicate(Folder& out) const {
     return true;
 }
 
-bool Folder::IsAt(const Folder& parent, std::string_view name) const {
-    CName cname(name);
-    if (!cname.ok || parent.handle_ < 0 || handle_ < 0)
-        return false;
-    struct statx sx;
-    if (statx(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC,
-              STATX_TYPE | STATX_INO, &sx) != 0)
-        return false;
-    return S_ISDIR(sx.stx_mode) && sx.stx_ino == inode_ && makedev(sx.stx_dev_major, sx.stx_dev_minor) == device_;
+void Folder::TakeListing(Folder& ahead) {
+    if (handle_ < 0 || !ahead.changed_.valid || !ahead.buffer_)
+        return;
+    if (buffer_ && capacity_ == kBufferSize)
+        Pool().Give(std::move(buffer_));
+    buffer_ = std::move(ahead.buffer_);
+    capacity_ = ahead.capacity_;
+    pos_ = ahead.pos_;
+    end_ = ahead.end_;
+    exhausted_ = true;
+    parts_ = ahead.parts_;
+    peekable_ = false;
+    changed_ = ahead.changed_;
+    listedInode_ = ahead.listedInode_;
+    ahead.Close();
 }
 
 bool Folder::ReadAgainIfChanged() {
@@ -470,19 +486,19 @@ bool Folder::ReadAgainIfChanged() {
     const TimeStamp then = changed_;
     changed_ = TimeStamp{};
     struct statx sx;
-    if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_CTIME, &sx) == 0 &&
-        sx.stx_ctime.tv_sec == then.seconds && static_cast<int32_t>(sx.stx_ctime.tv_nsec) == then.nanoseconds)
+    if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) == 0 &&
+        sx.stx_ino == listedInode_ && sx.stx_ctime.tv_sec == then.seconds &&
+        static_cast<int32_t>(sx.stx_ctime.tv_nsec) == then.nanoseconds)
         return false;
-    // A directory's listing starts again from its beginning.
-    if (::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0) {
-        error_ = errno;
-        exhausted_ = true;
-    } else {
-        error_ = 0;
-        exhausted_ = false;
-    }
+    // Listed anew from the beginning, as the walk would have listed it.
+    buffer_ = Pool().Take();
+    capacity_ = kBufferSize;
     pos_ = end_ = 0;
     peekable_ = false;
+    error_ = 0;
+    exhausted_ = ::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0;
+    if (exhausted_)
+        error_ = errno;
     return true;
 }
 
