@@ -148,7 +148,7 @@ void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
 
 bool ReadAhead::MayStart() const {
     return !paused_ && !queue_.empty() && readyCount_ + running_ < settings_.readyFolders &&
-           heldHandles_ + walkHandles_ < handleBudget_;
+           readyBytes_ < settings_.readyBytes && heldHandles_ + walkHandles_ < handleBudget_;
 }
 
 void ReadAhead::Work() {
@@ -194,6 +194,7 @@ void ReadAhead::Work() {
         --heldHandles_;
         if (ok && node->state == Node::State::Running && !stopping_) {
             node->state = Node::State::Ready;
+            readyBytes_ += folder.ListingBytes();
             node->folder = std::move(folder);
             node->details = std::move(found);
             ++readyCount_;
@@ -227,6 +228,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         if (child->state == Node::State::Ready) {
             taken.ready = true;
+            readyBytes_ -= child->folder.ListingBytes();
             taken.folder = std::move(child->folder);
             taken.details = std::move(child->details);
             --readyCount_;
@@ -273,6 +275,7 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
             break;
         case Node::State::Running: break; // its thread finds it dropped
         case Node::State::Ready:
+            readyBytes_ -= child->folder.ListingBytes();
             closing.push_back(std::move(child->folder));
             --readyCount_;
             known_.fetch_sub(1, std::memory_order_relaxed);

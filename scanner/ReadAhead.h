@@ -5,8 +5,9 @@
 // still leads to it; whatever it cannot take, it reads itself as before. So
 // the events, their order and the counts are those of a walk on its own.
 //
-// Bounds: at most `readyFolders` listings wait for the walk, each at most
-// platform::Folder::kAheadBytes long; read-ahead and walk together hold at most
+// Bounds: at most `readyFolders` listings wait for the walk, taking at most
+// `readyBytes` together (give or take one listing of at most
+// platform::Folder::kAheadBytes); read-ahead and walk together hold at most
 // `handleBudget` handles (a listing waiting for the walk holds none); at most
 // `knownFolders` folders are known ahead. A pause stops every thread before its
 // next read; the destructor ends them.
@@ -47,6 +48,7 @@ public:
         int threads = 1;
         std::size_t handleBudget = 128;
         std::size_t readyFolders = 256;
+        std::size_t readyBytes = 8 << 20;
         std::size_t knownFolders = 16384;
         // Folders deeper than this (the root is level 0) are not entered; 0 for
         // no limit.
@@ -130,6 +132,7 @@ private:
     bool walkWaits_ = false;
     std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
     std::size_t readyCount_ = 0;
+    std::size_t readyBytes_ = 0;
     std::size_t running_ = 0;     // being read now
     std::size_t heldHandles_ = 0; // the anchor's, and those of folders being read
     std::size_t walkHandles_ = 0;

@@ -82,7 +82,9 @@ public:
     // when it cannot be had so, or the listing is longer than kAheadBytes: the
     // walk then reads the folder itself, the usual way.
     bool OpenAhead(const Folder& anchor, const std::string& relative);
-    static constexpr std::size_t kAheadBytes = 64 * 1024;
+    static constexpr std::size_t kAheadBytes = 256 * 1024;
+    // The memory the listing held in memory takes.
+    std::size_t ListingBytes() const;
     // A second handle on this open folder, for read-ahead threads to open
     // subfolders through while the walk goes on with this one.
     bool Duplicate(Folder& out) const;

@@ -359,6 +359,13 @@ void Folder::Drain() {
         if (::fstat(static_cast<int>(handle_), &st) == 0)
             inode_ = st.st_ino;
     }
+    if (exhausted_ && pos_ == 0 && end_ == capacity_) {
+        // The whole listing is in memory already, at its size.
+        ::close(static_cast<int>(handle_));
+        handle_ = -1;
+        peekable_ = false;
+        return;
+    }
     // Keep what is left of the current batch, then append every later batch.
     // The listing in memory is no new part: what Peek showed of the current
     // batch is all it shows.
@@ -421,15 +428,16 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     inode_ = listedInode_ = sx.stx_ino;
     device_ = anchor.device_;
     uniformDevice_ = anchor.uniformDevice_;
-    buffer_.reset(new char[kAheadBytes]);
-    capacity_ = kAheadBytes;
+    // Read into a buffer the thread keeps, then kept at the size it takes.
+    thread_local std::unique_ptr<char[]> scratch(new char[kAheadBytes]);
+    std::size_t end = 0;
     for (;;) {
         // Room for the longest entry, or the listing is left to the walk.
-        if (capacity_ - end_ < sizeof(struct dirent64) + NAME_MAX + 1) {
+        if (kAheadBytes - end < sizeof(struct dirent64) + NAME_MAX + 1) {
             Close();
             return false;
         }
-        const ssize_t n = ::getdents64(fd, buffer_.get() + end_, capacity_ - end_);
+        const ssize_t n = ::getdents64(fd, scratch.get() + end, kAheadBytes - end);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -438,8 +446,12 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
         }
         if (n == 0)
             break;
-        end_ += static_cast<std::size_t>(n);
+        end += static_cast<std::size_t>(n);
     }
+    buffer_.reset(new char[end ? end : 1]);
+    std::memcpy(buffer_.get(), scratch.get(), end);
+    capacity_ = end;
+    end_ = end;
     exhausted_ = true;
     parts_ = 1;
     peekable_ = true;
@@ -501,6 +513,8 @@ bool Folder::ReadAgainIfChanged() {
         error_ = errno;
     return true;
 }
+
+std::size_t Folder::ListingBytes() const { return buffer_ ? capacity_ : 0; }
 
 bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
     if (!peekable_ || !buffer_ || cursor >= end_)
