@@ -43,6 +43,7 @@
 #include <vector>
 
 class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QListWidget;
@@ -318,6 +319,9 @@ private:
     QPushButton* ProtectedPlacesButton = nullptr;
     QPushButton* ExcludedFoldersButton = nullptr;
     QSpinBox* KeepDaysBox = nullptr;
+    // "Automatic" (0) first, then 1 to cScanDirectories::kMaxThreads; each
+    // entry's data is its number.
+    QComboBox* ThreadsBox = nullptr;
     QCheckBox* MoveToTrashCheck = nullptr;
     QListWidget* List1 = nullptr;
     QCheckBox* Check3 = nullptr;

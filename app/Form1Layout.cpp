@@ -9,6 +9,7 @@
 #include "Widgets.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -431,8 +432,10 @@ void Form1::CreateSettingsPage(QWidget* page) {
     List1->setSortingEnabled(false);
     List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
 
+    // The drive boxes 300 twips apart instead of the designed 315 to 330, and
+    // the frame 135 twips shorter: the room goes to the scan options below.
     auto* drives = Frame(options, QStringLiteral("Drive Type"), false);
-    drives->setGeometry(Twips(3720, 240, 2595, 1995));
+    drives->setGeometry(Twips(3720, 240, 2595, 1860));
     struct DriveBox {
         QCheckBox*& box;
         const char* name;
@@ -442,10 +445,10 @@ void Form1::CreateSettingsPage(QWidget* page) {
     };
     const DriveBox driveBoxes[] = {
         {Check4, "Check4", "Include Hard Disk Drives", 285, true},
-        {Check5, "Check5", "Include Removable Drives", 615, false},
-        {Check6, "Check6", "Include CD-Rom Drives", 945, false},
-        {Check7, "Check7", "Include Network Drives", 1260, false},
-        {Check8, "Check8", "Include RAM-Disk Drives", 1575, false},
+        {Check5, "Check5", "Include Removable Drives", 585, false},
+        {Check6, "Check6", "Include CD-Rom Drives", 885, false},
+        {Check7, "Check7", "Include Network Drives", 1185, false},
+        {Check8, "Check8", "Include RAM-Disk Drives", 1485, false},
     };
     for (const auto& d : driveBoxes) {
         d.box = CheckBox(drives, d.name, QString::fromLatin1(d.caption), d.ticked);
@@ -453,22 +456,35 @@ void Form1::CreateSettingsPage(QWidget* page) {
         d.box->setEnabled(false);
     }
 
+    // Moved up by the room the drive boxes gave, and 180 twips taller, with
+    // its rows closer together: a row of its own for the threads.
     auto* scan = Frame(options, QStringLiteral("Scan Options:"), false);
-    scan->setGeometry(Twips(3720, 2280, 2565, 1500));
+    scan->setGeometry(Twips(3720, 2145, 2565, 1680));
     Check3 = CheckBox(scan, "Check3", QStringLiteral("Scan All Drives by Type"), false);
     Check3->setGeometry(Twips(240, 240, 2175, 300));
     Check13 = CheckBox(scan, "Check13", QStringLiteral("Include Subdirectories"), false);
     // 255 twips high like the other boxes: the designed 195 would cut the box.
-    Check13->setGeometry(Twips(240, 600, 1995, 255));
-    Caption(scan, QStringLiteral("Scan Deepness:"), Twips(240, 1080, 1320, 255));
+    Check13->setGeometry(Twips(240, 570, 1995, 255));
+    Caption(scan, QStringLiteral("Scan Deepness:"), Twips(240, 915, 1320, 255));
     Combo7 = Named(new cLockableComboBox(scan), "Combo7");
     Combo7->setEditable(true);
     Combo7->setInsertPolicy(QComboBox::NoInsert);
     // Wider than the designed 390 twips, which would leave no room to type in
     // beside the drop-down arrow.
-    Combo7->setGeometry(Twips(1560, 1050, 900, 315));
+    Combo7->setGeometry(Twips(1560, 885, 900, 315));
     // A depth is a whole number of levels (0: no limit), as the scanner takes it.
     Combo7->setValidator(new QIntValidator(0, 32767, Combo7));
+    // The threads' box starts further left than the depth's, so that
+    // "Automatic" fits beside its drop-down arrow; the two end in line.
+    auto* threadsCaption = Caption(scan, QStringLiteral("T&hreads:"), Twips(240, 1290, 960, 255));
+    ThreadsBox = Named(new QComboBox(scan), "ThreadsBox");
+    ThreadsBox->addItem(QStringLiteral("Automatic"), 0);
+    for (int32_t n = 1; n <= cScanDirectories::kMaxThreads; ++n)
+        ThreadsBox->addItem(QString::number(n), n);
+    ThreadsBox->setGeometry(Twips(1260, 1260, 1200, 315));
+    ThreadsBox->setToolTip(QStringLiteral(
+        "Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk"));
+    threadsCaption->setBuddy(ThreadsBox);
     MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", QStringLiteral("Move removed files to the Trash"), true);
     MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
     MoveToTrashCheck->setToolTip(QStringLiteral("Removed files go to the Trash, from where they can be restored"));

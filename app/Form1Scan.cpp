@@ -10,6 +10,7 @@
 #include "Widgets.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -127,6 +128,7 @@ ScanSettings Form1::ReadScanSettings() const {
     s.specialFolderCode = Combo5->currentData().toInt();
     s.excludedFolders = LoadExcludedFolders(services_.settings);
     s.keepRecentDays = KeepDaysBox->value();
+    s.threads = ThreadsBox->currentData().toInt();
     return s;
 }
 

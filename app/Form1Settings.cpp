@@ -14,6 +14,7 @@
 #include "RunStep.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QListWidget>
 #include <QSpinBox>
 
@@ -160,6 +161,9 @@ void Form1::RestoreChoices() {
     const int days = c.keepRecentDays.toInt(&ok);
     if (ok && days >= KeepDaysBox->minimum() && days <= KeepDaysBox->maximum())
         KeepDaysBox->setValue(days);
+    const int threads = c.threads.toInt(&ok);
+    if (const int entry = ok ? ThreadsBox->findData(threads) : -1; entry >= 0)
+        ThreadsBox->setCurrentIndex(entry);
 }
 
 void Form1::RememberChoices() {
@@ -172,6 +176,7 @@ void Form1::RememberChoices() {
     c.subfolders = Ticked(Check13) ? QStringLiteral("1") : QStringLiteral("0");
     c.depth = Combo7->currentText();
     c.keepRecentDays = QString::number(KeepDaysBox->value());
+    c.threads = QString::number(ThreadsBox->currentData().toInt());
     QString problem;
     bool saved = false;
     RunStep([&] { saved = SaveRememberedChoices(services_.settings, c, problem); });

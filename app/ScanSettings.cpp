@@ -29,6 +29,7 @@ void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     scanner.SetCustomScanPath(specialFolderCode);
     scanner.SetExcludedFolders(excludedFolders);
     scanner.SetKeepRecentDays(keepRecentDays);
+    scanner.SetThreads(threads);
 }
 
 } // namespace fernwick
@@ -101,6 +102,7 @@ const ChoiceKey kChoiceKeys[] = {
     {"SearchPath", &RememberedChoices::searchPath}, {"PatternEntry", &RememberedChoices::patternEntry},
     {"DriveKinds", &RememberedChoices::driveKinds}, {"Subfolders", &RememberedChoices::subfolders},
     {"Depth", &RememberedChoices::depth},           {"KeepRecentDays", &RememberedChoices::keepRecentDays},
+    {"Threads", &RememberedChoices::threads},
 };
 
 } // namespace

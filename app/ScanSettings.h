@@ -28,10 +28,13 @@ struct ScanSettings {
     // kept back (0: none).
     std::vector<std::string> excludedFolders;
     int32_t keepRecentDays = 0;
+    // The threads a walk uses, read-ahead threads included; 0: the scanner
+    // picks by the cores and the kind of disk.
+    int32_t threads = 0;
 
     // Sets the scanner's properties from these settings, in a fixed order: drive
     // mode, drive kinds, search path, patterns, sub-folders, depth, special
-    // folder and its code, excluded folders, recent days.
+    // folder and its code, excluded folders, recent days, threads.
     void ApplyTo(cScanDirectories& scanner) const;
 };
 
@@ -51,6 +54,7 @@ struct RememberedChoices {
     QString subfolders;   // "1" or "0"
     QString depth;
     QString keepRecentDays;
+    QString threads; // "0" for Automatic
 };
 RememberedChoices LoadRememberedChoices(cSettingsStore& store);
 bool SaveRememberedChoices(cSettingsStore& store, const RememberedChoices& choices, QString& problem);

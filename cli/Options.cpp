@@ -1,6 +1,7 @@
 #include "Options.h"
 
 #include "SpecialFolder.h"
+#include "cScanDirectories.h"
 
 #include <charconv>
 #include <initializer_list>
@@ -119,6 +120,16 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 r.error = "--older-than needs a whole number of days, 0 or more";
                 return r;
             }
+        } else if (a == "--threads") {
+            if (!value(v))
+                return r;
+            if (v == "auto") {
+                o.threads = 0;
+            } else if (!ParseNumber(v, o.threads) || o.threads < 0 || o.threads > cScanDirectories::kMaxThreads) {
+                r.error = "--threads needs auto or a whole number from 0 (auto) to " +
+                          std::to_string(cScanDirectories::kMaxThreads);
+                return r;
+            }
         } else if (a == "--exclude") {
             if (!value(v))
                 return r;
@@ -208,6 +219,12 @@ std::string Usage() {
            "      --no-subdirs    walk the root folder only\n"
            "      --exclude FOLDER  never enter FOLDER nor anything below it (repeatable)\n"
            "      --older-than DAYS  list only files last written more than DAYS days ago\n"
+           "      --threads N     read folders ahead of the walk with N threads, the walk's own\n"
+           "                      included: 1 walks on one thread; 0 or auto (the default)\n"
+           "                      picks by the cores and the kind of disk; at most " +
+           std::to_string(cScanDirectories::kMaxThreads) +
+           ".\n"
+           "                      The listing is the same for every N\n"
            "      --drives        scan every drive of the kinds in --types instead of PATH\n"
            "      --types MASK    drive kinds: " +
            Listed({{kHardDiskDrive, "hard disk"}, {kRemovableDrive, "removable"}, {kCdRomDrive, "CD-ROM"}}) +

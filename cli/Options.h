@@ -31,6 +31,9 @@ struct Options {
     bool summary = false;
     // --older-than: files written in the last this many days are not listed.
     int32_t olderThan = 0;
+    // --threads: the threads a walk uses, read-ahead threads included; 0
+    // leaves the number to the scanner (cScanDirectories::SetThreads).
+    int32_t threads = 0;
     // --exclude: folders never entered.
     std::vector<std::string> excluded;
     // -q: nothing on standard error unless something went wrong.

@@ -347,6 +347,7 @@ int Scan(const Options& o) {
     scanner.SetScanDrives(o.drives, o.letters);
     scanner.SetExcludedFolders(o.excluded);
     scanner.SetKeepRecentDays(o.olderThan);
+    scanner.SetThreads(o.threads);
     WarnAboutPatterns(o.filter, scanner.Patterns());
 
     // A root given with separators at its end keeps one, so that no path

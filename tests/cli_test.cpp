@@ -1,7 +1,9 @@
 // fernwick-scan end to end: the real executable over small trees.
 #include "ScanFixture.h"
 
+#include "Options.h"
 #include "Report.h"
+#include "cScanDirectories.h"
 
 #include <cerrno>
 #include <chrono>
@@ -429,6 +431,8 @@ TEST(Cli, ExitStatus) {
         {{"--summary", "--long"}, 2, "--summary lists no names"},
         {{"--older-than", "-1"}, 2, "--older-than"},
         {{"--exclude", ""}, 2, "--exclude needs a folder"},
+        {{"--threads", "17"}, 2, "--threads needs"},
+        {{"--undo", "--threads", "2"}, 2, "--threads cannot be given with it"},
     };
     for (const auto& c : cases) {
         const auto r = Scan(c.args);
@@ -606,9 +610,9 @@ TEST(Cli, SummaryCountsEachFileOnce) {
 // file system, an empty pattern list matched every file.
 TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
     TempTree tree{"a.tmp"};
-    const std::vector<std::string> cases[] = {{""},        {"--delete", ""},    {"--special", "12345"},
-                                              {"-f", ""},  {"-f", "||"},        {"-d", "-1"},
-                                              {"--bogus"}, {"--json", "--long"}};
+    const std::vector<std::string> cases[] = {{""},        {"--delete", ""},     {"--special", "12345"},
+                                              {"-f", ""},  {"-f", "||"},         {"-d", "-1"},
+                                              {"--bogus"}, {"--json", "--long"}, {"--threads", "many"}};
     for (auto args : cases) {
         const std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
         args.push_back(tree.Path());
@@ -622,8 +626,9 @@ TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
     }
     EXPECT_TRUE(tree.Exists("a.tmp"));
     const std::string help = Scan({"--help"}).out;
-    for (const char* documented : {"Exit status:", "  2  bad usage", "not removed: FILE: REASON", "--apply REPORT",
-                                   "--json", "--summary", "--older-than DAYS", "--exclude FOLDER", "-q, --quiet"})
+    for (const char* documented :
+         {"Exit status:", "  2  bad usage", "not removed: FILE: REASON", "--apply REPORT", "--json", "--summary",
+          "--older-than DAYS", "--exclude FOLDER", "--threads N", "-q, --quiet"})
         EXPECT_NE(help.find(documented), std::string::npos) << documented;
 }
 
@@ -717,6 +722,73 @@ TEST(Cli, OlderThanAndExcludeKeepFilesOut) {
         Scan({"--older-than", "7", "--exclude", tree.Path("skip"), "--exclude", tree.Path("deep/skip"), tree.Path()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, tree.Path("old.tmp") + "\n");
+}
+
+// --threads: a number of threads up to the scanner's most, or 0 and "auto"
+// for the scanner's own choice; anything else is bad usage.
+TEST(Cli, ThreadsTakesAutoOrZeroToTheMost) {
+    struct Case {
+        std::vector<std::string> args;
+        int32_t threads; // -1: bad usage
+    };
+    const std::string most = std::to_string(cScanDirectories::kMaxThreads);
+    const std::string tooMany = std::to_string(cScanDirectories::kMaxThreads + 1);
+    const Case cases[] = {
+        {{}, 0},
+        {{"--threads", "auto"}, 0},
+        {{"--threads", "0"}, 0},
+        {{"--threads", "1"}, 1},
+        {{"--threads", "4"}, 4},
+        {{"--threads", most}, cScanDirectories::kMaxThreads},
+        {{"--threads", "3", "--threads", "auto"}, 0},
+        {{"--threads", tooMany}, -1},
+        {{"--threads", "-1"}, -1},
+        {{"--threads", ""}, -1},
+        {{"--threads", "Auto"}, -1},
+        {{"--threads", "2x"}, -1},
+        {{"--threads", " 2"}, -1},
+        {{"--threads", "+2"}, -1},
+        {{"--threads", "4294967298"}, -1},
+        {{"--threads"}, -1},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += "[" + a + "]";
+        const auto parsed = cli::ParseOptions(c.args);
+        if (c.threads < 0) {
+            EXPECT_NE(parsed.error.find("--threads"), std::string::npos) << shown << ": " << parsed.error;
+            continue;
+        }
+        EXPECT_EQ(parsed.error, "") << shown;
+        EXPECT_EQ(parsed.options.threads, c.threads) << shown;
+    }
+}
+
+// Folders read ahead on threads of their own change nothing of the run: the
+// same names in the same order, the same sizes and the same summary as a
+// walk on one thread.
+TEST(Cli, AnyNumberOfThreadsListsTheSame) {
+    TempTree tree;
+    for (int a = 0; a < 6; ++a)
+        for (int b = 0; b < 5; ++b) {
+            const std::string folder = "d" + std::to_string(a) + "/e" + std::to_string(b) + "/";
+            tree.Add({folder + "x" + std::to_string(b) + ".tmp=" + std::string(static_cast<std::size_t>(a + b), 'z'),
+                      folder + "keep.txt", folder + "~lock.doc=1", folder + "f/deep.chk=22"});
+        }
+    tree.Add({"top.old", "empty/"});
+    for (const std::vector<std::string>& format : {std::vector<std::string>{"--long"}, {"--summary"}}) {
+        std::vector<std::string> one = format, four = format;
+        one.insert(one.end(), {"--threads", "1", tree.Path()});
+        four.insert(four.end(), {"--threads", "4", tree.Path()});
+        const auto single = Scan(one);
+        const auto several = Scan(four);
+        ASSERT_EQ(single.status, 0) << single.err;
+        EXPECT_EQ(single.err, "68 folders, 91 files, 225 bytes\n");
+        EXPECT_EQ(several.status, 0) << several.err;
+        EXPECT_EQ(several.out, single.out) << format[0];
+        EXPECT_EQ(several.err, single.err) << format[0];
+    }
 }
 
 // Out of memory (here: a report of one endless line under a small limit)

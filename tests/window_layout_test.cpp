@@ -58,7 +58,7 @@ TEST_F(LayoutTest, EveryNamedControlExistsWithItsKind) {
         {"Check8", "QCheckBox"},      {"Check9", "QCheckBox"},       {"Check10", "QCheckBox"},
         {"Check11", "QCheckBox"},     {"Check13", "QCheckBox"},      {"Combo4", "QComboBox"},
         {"Combo5", "QComboBox"},      {"Combo7", "QComboBox"},       {"Text3", "QPlainTextEdit"},
-        {"Frame7", "QGroupBox"},      {"Frame9", "QGroupBox"},
+        {"Frame7", "QGroupBox"},      {"Frame9", "QGroupBox"},       {"ThreadsBox", "QComboBox"},
     };
     for (const auto& c : cases) {
         const QList<QWidget*> found = form->findChildren<QWidget*>(QLatin1String(c.name));
@@ -117,6 +117,67 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
     }
     EXPECT_EQ(form->windowTitle(), "Quorvane Software - Fernwick 2.0");
     EXPECT_EQ(Find<QGroupBox>("Frame7")->title(), "Uncheck to see the difference");
+}
+
+// The access key of a caption ("Se&ttings": t), or none.
+QChar AccessKey(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
+// The threads' box is labelled like the other settings, with an access key
+// that no other control shown with it takes.
+TEST_F(LayoutTest, TheThreadsBoxHasACaptionAndAnAccessKeyOfItsOwn) {
+    auto* threads = Find<QComboBox>("ThreadsBox");
+    EXPECT_EQ(
+        threads->toolTip(),
+        "Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk");
+    QLabel* caption = nullptr;
+    for (QLabel* label : form->findChildren<QLabel*>())
+        if (label->buddy() == threads)
+            caption = label;
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(caption->text(), "T&hreads:");
+    ASSERT_EQ(threads->count(), cScanDirectories::kMaxThreads + 1);
+    EXPECT_EQ(threads->itemText(0), "Automatic");
+    for (int i = 0; i < threads->count(); ++i) {
+        EXPECT_EQ(threads->itemData(i).toInt(), i);
+        if (i > 0) {
+            EXPECT_EQ(threads->itemText(i), QString::number(i));
+        }
+    }
+    EXPECT_EQ(threads->currentIndex(), 0) << "Automatic until the user picks a number";
+}
+
+// On every page the keys of the controls shown (buttons, boxes, the captions
+// of fields) are all different, so that each reaches one control.
+TEST_F(LayoutTest, NoTwoControlsShownTogetherShareAnAccessKey) {
+    form->show();
+    for (int page = 0; page < Form1::kPageCount; ++page) {
+        form->ShowPage(page);
+        std::map<QChar, QString> taken;
+        for (QWidget* control : form->findChildren<QWidget*>()) {
+            if (!control->isVisible())
+                continue;
+            QString caption;
+            if (auto* button = qobject_cast<QAbstractButton*>(control))
+                caption = button->text();
+            else if (auto* label = qobject_cast<QLabel*>(control); label && label->buddy())
+                caption = label->text();
+            const QChar key = AccessKey(caption);
+            if (key.isNull())
+                continue;
+            const auto [at, added] = taken.emplace(key, caption);
+            EXPECT_TRUE(added) << "page " << page << ": " << caption.toStdString() << " and "
+                               << at->second.toStdString();
+        }
+    }
 }
 
 TEST_F(LayoutTest, ListColumns) {
@@ -192,7 +253,12 @@ TEST_F(LayoutTest, ControlsSitWhereTheyWereDesigned) {
         {"MoveToTrashCheck", Twips(3000 + 120 + 240, 1200 + 480 + 3540, 3255, 255), "Form1"},
         {"UndoButton", Twips(3480, 4080, 1575, 375), "SSTab1"},
         {"Check4", Twips(3000 + 120 + 3720 + 135, 1200 + 480 + 240 + 285, 2280, 255), "Form1"},
-        {"Check3", Twips(3000 + 120 + 3720 + 240, 1200 + 480 + 2280 + 240, 2175, 300), "Form1"},
+        // Scan Options moved up by 135 twips, the room the drive boxes gave
+        // when they came closer together, for a row of threads at its foot.
+        {"Check3", Twips(3000 + 120 + 3720 + 240, 1200 + 480 + 2145 + 240, 2175, 300), "Form1"},
+        {"Check8", Twips(3000 + 120 + 3720 + 135, 1200 + 480 + 240 + 285 + 4 * 300, 2280, 255), "Form1"},
+        {"Combo7", Twips(3000 + 120 + 3720 + 1560, 1200 + 480 + 2145 + 885, 900, 315), "Form1"},
+        {"ThreadsBox", Twips(3000 + 120 + 3720 + 1260, 1200 + 480 + 2145 + 1260, 1200, 315), "Form1"},
     };
     for (const auto& c : cases) {
         QWidget* control = Find(c.name);

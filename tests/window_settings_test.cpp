@@ -400,6 +400,8 @@ TEST_F(RememberedSettingsTest, ThePageComesBackAsTheUserLeftIt) {
          [&] { return Find<QComboBox>("Combo7")->currentText() == "3"; }},
         {"days", [&] { Find<QSpinBox>("KeepDaysBox")->setValue(14); },
          [&] { return Find<QSpinBox>("KeepDaysBox")->value() == 14; }},
+        {"threads", [&] { Find<QComboBox>("ThreadsBox")->setCurrentIndex(6); },
+         [&] { return Find<QComboBox>("ThreadsBox")->currentText() == "6"; }},
     };
     for (const auto& c : choices) {
         EXPECT_FALSE(c.holds()) << c.what << " already holds at start-up";
@@ -438,7 +440,8 @@ TEST_F(RememberedSettingsTest, StoredValuesThatMakeNoSenseLeaveTheDefaults) {
                        {"Scan/DriveKinds", "1x"},
                        {"Scan/Subfolders", "maybe"},
                        {"Scan/Depth", "-4"},
-                       {"Scan/KeepRecentDays", "many"}};
+                       {"Scan/KeepRecentDays", "many"},
+                       {"Scan/Threads", "17"}};
     Build();
     auto* list = Find<QListWidget>("List1");
     EXPECT_EQ(list->currentRow(), list->count() - 1) << "the default list";
@@ -446,6 +449,48 @@ TEST_F(RememberedSettingsTest, StoredValuesThatMakeNoSenseLeaveTheDefaults) {
     EXPECT_TRUE(Find<QCheckBox>("Check13")->isChecked());
     EXPECT_EQ(Find<QComboBox>("Combo7")->currentText(), "0");
     EXPECT_EQ(Find<QSpinBox>("KeepDaysBox")->value(), 0);
+    EXPECT_EQ(Find<QComboBox>("ThreadsBox")->currentText(), "Automatic");
+}
+
+// The number of threads chosen is the scanner's at the next scan, stored in
+// the section of the scan settings, and again the scanner's after a restart.
+TEST_F(RememberedSettingsTest, TheThreadsChosenReachTheScanner) {
+    QTemporaryDir dir;
+    struct Case {
+        int entry;
+        const char* stored;
+        int32_t threads;
+    };
+    const Case cases[] = {{1, "1", 1}, {4, "4", 4}, {16, "16", 16}, {0, "0", 0}};
+    for (const auto& c : cases) {
+        Find<QComboBox>("ThreadsBox")->setCurrentIndex(c.entry);
+        Find<QComboBox>("Combo1")->setEditText(dir.path());
+        Find<QPushButton>("Command8")->click();
+        EXPECT_EQ(form->Scanner().Threads(), c.threads) << c.stored;
+        EXPECT_EQ(settings.values["Scan/Threads"], c.stored);
+
+        // A new window's scanner starts at Automatic until the page says more.
+        form->close();
+        Build();
+        ASSERT_EQ(form->Scanner().Threads(), 0);
+        Find<QComboBox>("Combo1")->setEditText(dir.path());
+        Find<QPushButton>("Command8")->click();
+        EXPECT_EQ(form->Scanner().Threads(), c.threads) << c.stored << " after a restart";
+    }
+}
+
+// Alt+H goes to the threads' box, where the arrow keys choose.
+TEST_F(RememberedSettingsTest, TheThreadsAreChosenWithTheKeyboard) {
+    ShowAndActivate();
+    form->ShowPage(Form1::kSettingsPage);
+    QTest::keyClick(form.get(), Qt::Key_H, Qt::AltModifier);
+    auto* threads = Find<QComboBox>("ThreadsBox");
+    ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == threads; }));
+    QTest::keyClick(threads, Qt::Key_Down);
+    QTest::keyClick(threads, Qt::Key_Down);
+    EXPECT_EQ(threads->currentText(), "2");
+    Find<QPushButton>("Command8")->click();
+    EXPECT_EQ(form->Scanner().Threads(), 2);
 }
 
 } // namespace
