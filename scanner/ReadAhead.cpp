@@ -1,6 +1,7 @@
 #include "ReadAhead.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace fernwick {
@@ -23,7 +24,8 @@ struct ReadAhead::Node {
     std::string place;
     uint64_t serial = 0;
     int64_t level = 0;
-    State state = State::Taken;
+    // Changed under the lock only; read without it while the walk waits.
+    std::atomic<State> state{State::Taken};
 
     // Subfolders in listing order; a slot is emptied when the walk takes it.
     std::vector<NodePtr> children;
@@ -147,7 +149,7 @@ void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
 }
 
 bool ReadAhead::MayStart() const {
-    return !paused_ && !queue_.empty() && readyCount_ + running_ < settings_.readyFolders &&
+    return !paused_ && !idle_ && !queue_.empty() && readyCount_ + running_ < settings_.readyFolders &&
            readyBytes_ < settings_.readyBytes && heldHandles_ + walkHandles_ < handleBudget_;
 }
 
@@ -168,7 +170,16 @@ void ReadAhead::Work() {
         platform::Folder folder;
         std::vector<std::string> subfolders;
         std::vector<AheadDetails> found;
+        const auto started = std::chrono::steady_clock::now();
         const bool ok = folder.OpenAhead(anchor_, node->relative);
+        if (ok) {
+            const int64_t took =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
+                    .count();
+            // Races between threads only blur the average.
+            const int64_t was = readNanos_.load(std::memory_order_relaxed);
+            readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
+        }
         if (ok) {
             subfolders = SubfoldersToEnter(*node, folder);
             std::size_t cursor = 0;
@@ -222,6 +233,18 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         if (child->state == Node::State::Queued)
             queue_.erase(child);
         if (child->state == Node::State::Running) {
+            // A folder in the cache takes some microseconds to read: wait for
+            // it awake rather than go to sleep and be woken.
+            lock.unlock();
+            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+            for (int spin = 0; child->state.load(std::memory_order_acquire) == Node::State::Running; ++spin) {
+                if ((spin & 63) == 63 && std::chrono::steady_clock::now() > until)
+                    break;
+                std::this_thread::yield();
+            }
+            lock.lock();
+        }
+        if (child->state == Node::State::Running) {
             walkWaits_ = true;
             done_.wait(lock, [&] { return child->state != Node::State::Running; });
             walkWaits_ = false;
@@ -254,6 +277,24 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     return taken;
 }
 
+ReadAhead::NodePtr ReadAhead::Detached(const std::string& path, const std::string& relative, int64_t level) {
+    auto node = std::make_shared<Node>();
+    node->path = path;
+    node->relative = relative;
+    node->level = level;
+    std::lock_guard lock(mutex_);
+    node->serial = ++serial_;
+    // Before everything known so far: the walk is below it now.
+    return node;
+}
+
+void ReadAhead::SetIdle(bool idle) {
+    std::lock_guard lock(mutex_);
+    idle_ = idle;
+    if (!idle && MayStart())
+        work_.notify_all();
+}
+
 void ReadAhead::Discover(const NodePtr& node, const platform::Folder& folder) {
     if (threads_.empty())
         return;
@@ -268,7 +309,7 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
     for (auto& child : node.children) {
         if (!child)
             continue;
-        switch (child->state) {
+        switch (child->state.load()) {
         case Node::State::Queued:
             queue_.erase(child);
             known_.fetch_sub(1, std::memory_order_relaxed);

@@ -103,6 +103,14 @@ public:
     void GiveBackHandles();
     // The walk reads the details of the files it reports: read them ahead.
     void WantDetails() { wantDetails_.store(true, std::memory_order_relaxed); }
+    // A node for a folder the walk enters below one it read without read-ahead:
+    // `relative` is its path below the root.
+    NodePtr Detached(const std::string& path, const std::string& relative, int64_t level);
+    // While idle no read starts; what was read stays until taken or dropped.
+    void SetIdle(bool idle);
+    // How long reading a folder ahead took of late, in nanoseconds (a moving
+    // average); 0 before the first.
+    int64_t ReadNanoseconds() const { return readNanos_.load(std::memory_order_relaxed); }
     // Folders read ahead so far.
     int64_t FoldersRead() const { return foldersRead_.load(std::memory_order_relaxed); }
 
@@ -144,6 +152,8 @@ private:
     std::atomic<bool> wantDetails_{false};
     std::atomic<std::size_t> known_{0};
     std::atomic<int64_t> foldersRead_{0};
+    std::atomic<int64_t> readNanos_{0};
+    bool idle_ = false;
 
     std::vector<std::thread> threads_;
 };

@@ -4,6 +4,7 @@
 #include "cScanDirectories.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -132,11 +133,53 @@ void Walk::StartReadAhead(Frame& root) {
         return;
     }
     root.node = readAhead_->Root();
+    adaptive_ = s_.threads == 0;
+    aheadOn_ = true;
     CountHandles();
 }
 
+// Opens that wait for the disk take tens of microseconds at least; opens of
+// folders in memory, one or two. A read ahead of a folder in memory takes
+// some tens of microseconds, most of it listing.
+constexpr int64_t kSlowOpenNanoseconds = 20'000;
+constexpr int64_t kQuickReadNanoseconds = 60'000;
+
+void Walk::Adapt(int64_t openNanos) {
+    if (!adaptive_)
+        return;
+    if (!aheadOn_) {
+        openNanos_ += (openNanos - openNanos_) / 16;
+        if (++sinceLook_ >= 64 && openNanos_ > kSlowOpenNanoseconds) {
+            aheadOn_ = true;
+            sinceLook_ = 0;
+            readAhead_->SetIdle(false);
+        }
+        return;
+    }
+    if (++sinceLook_ < 256)
+        return;
+    sinceLook_ = 0;
+    const int64_t read = readAhead_->ReadNanoseconds();
+    if (read != 0 && read < kQuickReadNanoseconds) {
+        aheadOn_ = false;
+        openNanos_ = 0;
+        readAhead_->SetIdle(true);
+    }
+}
+
+ReadAhead::NodePtr Walk::DetachedNode(std::string_view name, int64_t level) const {
+    std::string path = path_;
+    if (path.empty() || !IsSeparator(path.back()))
+        path += kSeparator;
+    path += name;
+    std::size_t skip = root_.size();
+    if (skip < path.size() && (root_.empty() || !IsSeparator(root_.back())))
+        ++skip;
+    return readAhead_->Detached(path, path.substr(skip), level);
+}
+
 void Walk::FollowReadAhead(Frame& top) {
-    if (top.node && top.folder.Parts() != top.partsSeen) {
+    if (top.node && aheadOn_ && top.folder.Parts() != top.partsSeen) {
         top.partsSeen = top.folder.Parts();
         readAhead_->Discover(top.node, top.folder);
     }
@@ -236,8 +279,16 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     Frame child;
     child.level = level;
     platform::EntryStat self;
+    const bool timed = readAhead_ && adaptive_ && !aheadOn_;
+    const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const auto opened = OpenChild(child.folder, parent, name, self);
-    if (readAhead_ && parent.node) {
+    if (timed)
+        Adapt(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    else if (readAhead_)
+        Adapt(0);
+    if (readAhead_ && aheadOn_ && !parent.node) {
+        child.node = DetachedNode(name, level);
+    } else if (readAhead_ && aheadOn_) {
         // The folder is opened as always; its listing read ahead stands in for
         // its own, to be checked before its first entry.
         auto taken = readAhead_->Take(parent.node, name);

@@ -65,6 +65,8 @@ private:
     void KeepHandlesBounded();
     // Starts the read-ahead below the root, when more than one thread is wanted.
     void StartReadAhead(Frame& root);
+    // The node of a folder entered without one, for what lies below it.
+    ReadAhead::NodePtr DetachedNode(std::string_view name, int64_t level) const;
     // Lets go of what was read ahead below a folder that is not entered.
     void LeaveUnentered(Frame& child);
     // Hands the subfolders in a part of the top folder's listing read just now
@@ -94,6 +96,14 @@ private:
     std::string fileArg_, pathArg_;
     std::unique_ptr<ReadAhead> readAhead_;
     bool detailsWanted_ = false;
+    // With the number of threads left to the scanner, read-ahead runs only
+    // while folders take long to open or read: the first scan of a disk. A
+    // walk of folders in memory is faster on one thread.
+    bool adaptive_ = false;
+    bool aheadOn_ = false;
+    int64_t openNanos_ = 0; // how long the walk's own opens took of late
+    uint32_t sinceLook_ = 0;
+    void Adapt(int64_t openNanos);
 };
 
 } // namespace fernwick

@@ -226,6 +226,10 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         };
         const Result alone = walk(1);
         const Result ahead = walk(4);
+        // Left to the scanner, the threads come and go with the speed of the
+        // folders; what the walk hears stays the same.
+        const Result automatic = walk(0);
+        EXPECT_EQ(automatic.events, alone.events);
         EXPECT_EQ(alone.readAhead, 0);
         ASSERT_EQ(ahead.events.size(), alone.events.size());
         for (std::size_t i = 0; i < alone.events.size(); ++i)

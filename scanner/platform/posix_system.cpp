@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <cwctype>
+#include <filesystem>
 #include <fstream>
 #include <pwd.h>
 #include <sstream>
@@ -210,22 +211,32 @@ char32_t LowerCase(char32_t c) {
 int DefaultThreads(const std::string& root) {
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
     const int n = cores > 0 ? static_cast<int>(cores) : 1;
+    // Beyond the cores, threads only help while they wait for the device: a
+    // disk that seeks orders a few reads at once to its advantage, a solid
+    // state disk serves many.
+    const int solid = std::clamp(4 * n, 4, 8), seeking = 4;
     struct stat st;
-    if (::stat(root.empty() ? "/" : root.c_str(), &st) == 0 && major(st.st_dev) != 0) {
-        // A disk that seeks gains little from more reads at once than one
-        // ahead of the walk; a partition's queue lies with its disk's.
-        const std::string block =
-            "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
-        for (const char* queue : {"/queue/rotational", "/../queue/rotational"}) {
-            std::ifstream in(block + queue);
-            int rotational = 0;
-            if (in >> rotational)
-                return rotational ? 2 : std::clamp(4 * n, 2, 8);
-        }
+    if (::stat(root.empty() ? "/" : root.c_str(), &st) != 0 || major(st.st_dev) == 0) {
+        // Memory, the network or a layered file system: threads beyond the
+        // cores only share them.
+        return std::clamp(2 * n, 2, 8);
     }
-    // Memory, the network or a layered file system: reads wait less, and
-    // threads beyond the cores only share them.
-    return std::clamp(2 * n, 2, 8);
+    // A partition's queue lies with its disk's. Virtual disks say they seek
+    // whatever lies behind them.
+    const std::string block =
+        "/sys/dev/block/" + std::to_string(major(st.st_dev)) + ":" + std::to_string(minor(st.st_dev));
+    for (const char* disk : {"", "/.."}) {
+        std::ifstream in(block + disk + "/queue/rotational");
+        int rotational = 0;
+        if (!(in >> rotational))
+            continue;
+        std::error_code ec;
+        const std::string driver =
+            std::filesystem::read_symlink(block + disk + "/device/driver", ec).filename().string();
+        const bool virtualDisk = driver == "virtio_blk" || driver == "vbd" || driver == "xen_vbd";
+        return rotational && !virtualDisk ? seeking : solid;
+    }
+    return solid;
 }
 
 std::string SpecialFolderPath(int32_t code) {
