@@ -142,10 +142,13 @@ void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
         parent.children.push_back(std::move(child));
         ++added;
     }
-    if (added == 1)
+    WakeThreads(added);
+}
+
+void ReadAhead::WakeThreads(std::size_t count) {
+    // Only sleeping threads need waking; one that works comes back for more.
+    for (std::size_t i = 0; i < std::min(count, sleeping_); ++i)
         work_.notify_one();
-    else if (added > 1)
-        work_.notify_all();
 }
 
 bool ReadAhead::MayStart() const {
@@ -156,7 +159,11 @@ bool ReadAhead::MayStart() const {
 void ReadAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        work_.wait(lock, [this] { return stopping_ || MayStart(); });
+        while (!stopping_ && !MayStart()) {
+            ++sleeping_;
+            work_.wait(lock);
+            --sleeping_;
+        }
         if (stopping_)
             return;
         NodePtr node = *queue_.begin();
@@ -219,7 +226,7 @@ void ReadAhead::Work() {
         if (walkWaits_)
             done_.notify_one();
         if (MayStart())
-            work_.notify_one();
+            WakeThreads(1);
     }
 }
 
@@ -256,7 +263,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
             taken.details = std::move(child->details);
             --readyCount_;
             if (MayStart())
-                work_.notify_one();
+                WakeThreads(1);
         }
         known_.fetch_sub(1, std::memory_order_relaxed);
         child->state = Node::State::Taken;
@@ -366,7 +373,7 @@ void ReadAhead::SetWalkHandles(std::size_t count) {
     const bool fewer = count < walkHandles_;
     walkHandles_ = count;
     if (fewer && MayStart())
-        work_.notify_one();
+        WakeThreads(1);
 }
 
 void ReadAhead::GiveBackHandles() {

@@ -122,6 +122,8 @@ private:
     void Work();
     // Whether a thread may start reading the next folder; the lock is held.
     bool MayStart() const;
+    // Wakes up to `count` sleeping threads; the lock is held.
+    void WakeThreads(std::size_t count);
     // Makes nodes for the subfolders `names` of `parent`; the lock is held.
     void AddChildren(Node& parent, std::vector<std::string>& names);
     // The subfolders in the part of `folder`'s listing read last that the walk
@@ -141,7 +143,8 @@ private:
     std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
     std::size_t readyCount_ = 0;
     std::size_t readyBytes_ = 0;
-    std::size_t running_ = 0;     // being read now
+    std::size_t running_ = 0;
+    std::size_t sleeping_ = 0;    // threads waiting for something to read
     std::size_t heldHandles_ = 0; // the anchor's, and those of folders being read
     std::size_t walkHandles_ = 0;
     std::size_t handleBudget_ = 0;
