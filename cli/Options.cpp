@@ -221,7 +221,8 @@ std::string Usage() {
            "      --older-than DAYS  list only files last written more than DAYS days ago\n"
            "      --threads N     read folders ahead of the walk with N threads, the walk's own\n"
            "                      included: 1 walks on one thread; 0 or auto (the default)\n"
-           "                      picks by the cores and the kind of disk; at most " +
+           "                      picks by the cores and the kind of disk, and reads ahead\n"
+           "                      only while folders are slow to read; at most " +
            std::to_string(cScanDirectories::kMaxThreads) +
            ".\n"
            "                      The listing is the same for every N\n"

@@ -213,8 +213,9 @@ int DefaultThreads(const std::string& root) {
     const int n = cores > 0 ? static_cast<int>(cores) : 1;
     // Beyond the cores, threads only help while they wait for the device: a
     // disk that seeks orders a few reads at once to its advantage, a solid
-    // state disk serves many.
-    const int solid = std::clamp(4 * n, 4, 8), seeking = 4;
+    // state disk serves many (on two cores, 12 threads read a cold tree of a
+    // million entries in 0.85 of the time 8 take).
+    const int solid = std::clamp(6 * n, 4, 12), seeking = 4;
     struct stat st;
     if (::stat(root.empty() ? "/" : root.c_str(), &st) != 0 || major(st.st_dev) == 0) {
         // Memory, the network or a layered file system: threads beyond the
