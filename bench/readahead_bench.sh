@@ -36,24 +36,8 @@ what=${1:-all}
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: -n needs a positive number" >&2; exit 2; }
 command -v fdfind >/dev/null || { echo "$0: fdfind is missing (apt-get install fd-find)" >&2; exit 1; }
 
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    [[ $build == "$repo/build/default" ]] || { echo "$0: $build is not a configured build folder" >&2; exit 1; }
-    (cd "$repo" && cmake --preset default >/dev/null)
-fi
-cmake --build "$build" --target fernwick-scan make_tree bare_walk -j2 >/dev/null
-scan=$build/cli/fernwick-scan
-bare=$build/bench/bare_walk
-
-if [[ ! -f $tree.made ]]; then
-    if [[ -e $tree || -e $tree.partial ]]; then
-        echo "$0: $tree or $tree.partial exists but is not a finished benchmark tree; remove it first" >&2
-        exit 1
-    fi
-    echo "Making the tree in $tree (once)..."
-    "$build/bench/make_tree" "$tree.partial" >"$tree.made.partial"
-    mv "$tree.partial" "$tree"
-    mv "$tree.made.partial" "$tree.made"
-fi
+# --- Programs and the tree ---------------------------------------------------
+. "$here/walk_tree.sh"
 
 # No pattern of the default list, so that every tool lists every entry and
 # reports (next to) none: the time is the walk's. fdfind's pattern matches no

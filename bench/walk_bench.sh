@@ -31,28 +31,8 @@ command -v fdfind >/dev/null || { echo "$0: fdfind is missing (apt-get install f
 # same patterns. A change on one side shows as a mismatch in the counts below.
 filter='*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf'
 
-# --- Programs -----------------------------------------------------------------
-if [[ ! -f $build/CMakeCache.txt ]]; then
-    [[ $build == "$repo/build/default" ]] || { echo "$0: $build is not a configured build folder" >&2; exit 1; }
-    (cd "$repo" && cmake --preset default >/dev/null)
-fi
-cmake --build "$build" --target fernwick-scan make_tree bare_walk -j2 >/dev/null
-scan=$build/cli/fernwick-scan
-bare=$build/bench/bare_walk
-
-# --- The tree -----------------------------------------------------------------
-# Made under another name and renamed when complete, so that an interrupted run
-# never leaves a half tree that looks finished.
-if [[ ! -f $tree.made ]]; then
-    if [[ -e $tree || -e $tree.partial ]]; then
-        echo "$0: $tree or $tree.partial exists but is not a finished benchmark tree; remove it first" >&2
-        exit 1
-    fi
-    echo "Making the tree in $tree (once)..."
-    "$build/bench/make_tree" "$tree.partial" >"$tree.made.partial"
-    mv "$tree.partial" "$tree"
-    mv "$tree.made.partial" "$tree.made"
-fi
+# --- Programs and the tree ---------------------------------------------------
+. "$here/walk_tree.sh"
 
 # --- The commands -------------------------------------------------------------
 IFS='|' read -r -a patterns <<<"$filter"
