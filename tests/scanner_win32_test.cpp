@@ -7,6 +7,8 @@
 #include "Account.h"
 
 #include <shlobj.h>
+// windows.h names DeleteFile as a macro; here it is also the platform Folder's.
+#undef DeleteFile
 
 #include <map>
 
@@ -552,6 +554,293 @@ TEST(Win32Links, AFolderLinkIsNeverEnteredButALinkGivenAsTheRootIs) {
     EXPECT_EQ(root.rec.Sorted("F"), Strings({"deeper/more.tmp", "inside.tmp"}));
     RemoveFolderLink(tree.Root() / "scan" / "dirlink");
     EXPECT_TRUE(tree.Exists("real/inside.tmp"));
+}
+
+// ---------------------------------------------------------------------------
+// Read-ahead
+
+// A folder's change time is trusted only once it is older than the stamp's
+// last tick; the folders of a tree made just now are read ahead after this.
+void LetStampsSettle() { ::Sleep(static_cast<DWORD>(platform::Folder::kSettledNanoseconds / 1'000'000) + 100); }
+
+// Every entry the rest of a listing hands out, with its kind.
+std::vector<std::pair<std::string, Kind>> Listed(platform::Folder& folder) {
+    std::vector<std::pair<std::string, Kind>> entries;
+    std::string_view name;
+    Kind kind;
+    while (folder.Next(name, kind))
+        entries.emplace_back(name, kind);
+    return entries;
+}
+
+// The scan root `path` opened, and an anchor for read-ahead below it.
+struct Anchored {
+    explicit Anchored(const std::string& path) {
+        platform::EntryStat self;
+        opened = root.OpenRoot(path, self) == platform::Folder::Open::Ok && root.Duplicate(anchor);
+    }
+    platform::Folder root, anchor;
+    bool opened = false;
+};
+
+TEST(Win32ReadAhead, AFolderReadAheadListsWhatTheUsualListingLists) {
+    TempTree tree{"a/b/one.tmp=1", "a/b/two.txt=22", "a/b/sub/inner.tmp", "a/b/empty/", "a/b/\xce\xa9.tmp"};
+    LetStampsSettle();
+    Anchored at(tree.Path());
+    ASSERT_TRUE(at.opened);
+    platform::Folder usual, parent;
+    platform::EntryStat usualSelf, parentSelf, self;
+    ASSERT_EQ(parent.OpenRoot(tree.Path("a"), parentSelf), platform::Folder::Open::Ok);
+    ASSERT_EQ(usual.OpenRoot(tree.Path("a\\b"), usualSelf), platform::Folder::Open::Ok);
+    EXPECT_EQ(usual.Parts(), 0u) << "read an entry at a time: nothing to peek at";
+
+    platform::Folder ahead;
+    ASSERT_TRUE(ahead.OpenAhead(at.anchor, "a\\b", self));
+    EXPECT_EQ(ahead.Parts(), 1u);
+    EXPECT_TRUE(self.valid);
+    EXPECT_EQ(self.kind, Kind::Folder);
+    EXPECT_EQ(std::make_pair(self.device, self.inode), std::make_pair(usualSelf.device, usualSelf.inode));
+    EXPECT_EQ(ahead.Inode(), usualSelf.inode);
+
+    // Peek shows the listing without handing it out, as often as asked.
+    std::vector<std::pair<std::string, Kind>> peeked;
+    std::size_t cursor = 0;
+    std::string_view name;
+    Kind kind;
+    while (ahead.Peek(cursor, name, kind))
+        peeked.emplace_back(name, kind);
+    const auto expected = Listed(usual);
+    EXPECT_EQ(peeked, expected);
+    // Moved on to the walk, as it takes a folder over.
+    platform::Folder taken = std::move(ahead);
+    EXPECT_EQ(taken.Parts(), 1u);
+    EXPECT_TRUE(taken.IsAt(parent, "b"));
+    EXPECT_EQ(Listed(taken), expected);
+    cursor = 0;
+    ASSERT_TRUE(taken.Peek(cursor, name, kind)) << "handing the entries out leaves them to Peek";
+    EXPECT_EQ(name, expected.front().first);
+
+    // The entries are reached by path, as in any listing the walk has drained.
+    platform::EntryStat st;
+    ASSERT_TRUE(taken.Stat("two.txt", st));
+    EXPECT_EQ(st.size, 2);
+    platform::Folder sub;
+    platform::EntryStat subSelf;
+    ASSERT_EQ(sub.OpenChild(taken, "sub", subSelf), platform::Folder::Open::Ok);
+    EXPECT_EQ(Listed(sub).size(), 3u) << ". .. inner.tmp";
+    EXPECT_TRUE(taken.DeleteFile("one.tmp"));
+    EXPECT_TRUE(taken.RemoveFolder("empty")) << "no handle of ours keeps the folder";
+    EXPECT_FALSE(tree.Exists("a/b/one.tmp"));
+    EXPECT_FALSE(tree.Exists("a/b/empty"));
+
+    // Given back and taken again by path; what Peek showed it shows no more.
+    taken.Drain();
+    EXPECT_FALSE(taken.IsOpen());
+    cursor = 0;
+    EXPECT_FALSE(taken.Peek(cursor, name, kind));
+    ASSERT_TRUE(taken.Reopen(sub));
+    EXPECT_TRUE(taken.Stat("two.txt", st));
+}
+
+TEST(Win32ReadAhead, AFolderIsTakenOverOnlyWhileUnchangedAtItsName) {
+    struct Case {
+        const char* name;
+        std::function<void(const TempTree&)> change;
+        bool taken;
+    };
+    auto rename = [](const TempTree& tree, const std::string& from, const std::string& to) {
+        return ::MoveFileW(Wide(tree.Path(from)).c_str(), Wide(tree.Path(to)).c_str());
+    };
+    const Case cases[] = {
+        {"unchanged", [](const TempTree&) {}, true},
+        {"a file written to", [](const TempTree& t) { std::ofstream(t.Path("p/f/old.tmp"), std::ios::app) << "more"; },
+         true},
+        {"a file added", [](const TempTree& t) { std::ofstream(t.Path("p/f/new.tmp")) << "x"; }, false},
+        {"a file removed", [](const TempTree& t) { ::DeleteFileW(Wide(t.Path("p/f/old.tmp")).c_str()); }, false},
+        {"a file renamed", [&](const TempTree& t) { rename(t, "p/f/old.tmp", "p/f/renamed.tmp"); }, false},
+        {"replaced by another folder of that name",
+         [&](const TempTree& t) {
+             rename(t, "p/f", "p/gone");
+             ::CreateDirectoryW(Wide(t.Path("p/f")).c_str(), nullptr);
+             std::ofstream(t.Path("p/f/old.tmp")) << "x";
+         },
+         false},
+        {"replaced by a link to itself",
+         [&](const TempTree& t) {
+             rename(t, "p/f", "p/real");
+             ASSERT_TRUE(MakeFolderLink(t.Root() / "p" / "f", t.Root() / "p" / "real"));
+         },
+         false},
+    };
+    for (const auto& c : cases) {
+        TempTree tree{"p/f/old.tmp", "p/f/sub/"};
+        LetStampsSettle();
+        Anchored at(tree.Path());
+        ASSERT_TRUE(at.opened) << c.name;
+        platform::Folder parent, ahead;
+        platform::EntryStat self;
+        ASSERT_EQ(parent.OpenRoot(tree.Path("p"), self), platform::Folder::Open::Ok) << c.name;
+        ASSERT_TRUE(ahead.OpenAhead(at.anchor, "p\\f", self)) << c.name;
+        c.change(tree);
+        EXPECT_EQ(ahead.IsAt(parent, "f"), c.taken) << c.name;
+        EXPECT_FALSE(ahead.IsAt(parent, "sub")) << c.name;
+        if (tree.Exists("p/real"))
+            RemoveFolderLink(tree.Root() / "p" / "f");
+    }
+}
+
+TEST(Win32ReadAhead, NothingIsReadAheadThroughALinkOrBeyondTheAnchor) {
+    TempTree tree{"real/inner/deep.tmp", "scan/plain/inner/"};
+    ASSERT_TRUE(MakeFolderLink(tree.Root() / "scan" / "dirlink", tree.Root() / "real"));
+    LetStampsSettle();
+    Anchored at(tree.Path("scan"));
+    ASSERT_TRUE(at.opened);
+    const std::pair<const char*, bool> cases[] = {
+        {"plain\\inner", true},    // the control: a path of plain folders
+        {"dirlink", false},        // the folder itself a link
+        {"dirlink\\inner", false}, // a link on the way
+        {"..\\real\\inner", false},
+        {"plain\\.\\inner", false},
+        {"plain\\\\inner", false},
+        {"plain\\inner\\", false},
+        {"", false},
+        {"missing", false},
+    };
+    for (const auto& [relative, opened] : cases) {
+        platform::Folder ahead;
+        platform::EntryStat self;
+        EXPECT_EQ(ahead.OpenAhead(at.anchor, relative, self), opened) << relative;
+        EXPECT_EQ(ahead.IsOpen(), opened) << relative;
+        EXPECT_EQ(ahead.Parts(), opened ? 1u : 0u) << relative;
+    }
+    RemoveFolderLink(tree.Root() / "scan" / "dirlink");
+}
+
+TEST(Win32ReadAhead, ALargeFolderIsListedWholeOrLeftToTheWalk) {
+    TempTree tree{"big/"};
+    constexpr int kFiles = 5000;
+    for (int i = 0; i < kFiles; ++i) {
+        HANDLE h = ::CreateFileW(Wide(tree.Path("big/f" + std::to_string(i))).c_str(), GENERIC_WRITE, 0, nullptr,
+                                 CREATE_NEW, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << i;
+        ::CloseHandle(h);
+    }
+    LetStampsSettle();
+    Anchored at(tree.Path());
+    ASSERT_TRUE(at.opened);
+    platform::Folder ahead;
+    platform::EntryStat self;
+    if (ahead.OpenAhead(at.anchor, "big", self)) {
+        std::size_t files = 0;
+        for (const auto& [name, kind] : Listed(ahead))
+            files += name != "." && name != "..";
+        EXPECT_EQ(files, static_cast<std::size_t>(kFiles)) << "never a part of the listing";
+    }
+    // The walk reads it whole either way.
+    cScanDirectories s;
+    s.SetStartPath(tree.Path());
+    s.SetFilter("*");
+    s.SetThreads(4);
+    s.BeginScanning();
+    EXPECT_EQ(s.TotalFiles(), kFiles);
+}
+
+TEST(Win32ReadAhead, TheDefaultNumberOfThreadsIsAlwaysOneThatWorks) {
+    TempTree tree;
+    for (const std::string& root : {tree.Path(), tree.Path("missing"), std::string(), tree.Path().substr(0, 2)}) {
+        const int threads = platform::DefaultThreads(root);
+        EXPECT_GE(threads, 2) << root;
+        EXPECT_LE(threads, 8) << root;
+    }
+}
+
+// A tree with files to report and to pass over, files and an empty folder
+// removed from the events, and a folder link, under `top`.
+void MakeWalkTree(TempTree& tree, const std::string& top, const fs::path& linkTarget) {
+    for (const std::string entry :
+         {"a.tmp=1", "b.txt=22", "keep.old=333", "del-top.tmp=4444", "one/x.tmp=55555", "one/y.dat", "one/deep/z.tmp=6",
+          "one/deep/del-deep.tmp=77", "one/deep/deeper/w.tmp=888", "one/deep/deeper/v.txt",
+          "one/deep/deeper/last/u.old", "two/empty/", "two/u.tmp=9", "two/del-two.tmp", "three/t.old", "three/q.txt",
+          "three/sub1/r.tmp=10", "three/sub2/p.tmp", "three/sub2/del-sub.old=11"})
+        tree.Add({top + "/" + entry});
+    ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path(top + "/keep.old")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path(top + "/three/q.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(MakeFolderLink(tree.Root() / top / "three" / "link", linkTarget));
+}
+
+// The entries of every folder below `root`, in listing order.
+std::vector<std::string> ListingOrder(const std::string& root) {
+    std::vector<std::string> order;
+    platform::Folder folder;
+    platform::EntryStat self;
+    if (folder.OpenRoot(root, self) != platform::Folder::Open::Ok)
+        return order;
+    for (const auto& [name, kind] : Listed(folder)) {
+        order.push_back(name);
+        if (kind == Kind::Folder && name != "." && name != "..")
+            for (auto& below : ListingOrder(root + "\\" + name))
+                order.push_back(name + "\\" + below);
+    }
+    return order;
+}
+
+TEST(Win32ReadAhead, AWalkReportsTheSameWithOneThreadOrFour) {
+    TempTree tree{"target/elsewhere.tmp"};
+    MakeWalkTree(tree, "alone", tree.Root() / "target");
+    MakeWalkTree(tree, "ahead", tree.Root() / "target");
+    ASSERT_EQ(ListingOrder(tree.Path("alone")), ListingOrder(tree.Path("ahead")))
+        << "the two trees must list alike for their walks to compare";
+    LetStampsSettle();
+    {
+        // Read-ahead works here at all: otherwise both walks would be the walk alone.
+        Anchored at(tree.Path("ahead"));
+        ASSERT_TRUE(at.opened);
+        platform::Folder probe;
+        platform::EntryStat self;
+        ASSERT_TRUE(probe.OpenAhead(at.anchor, "one\\deep", self));
+    }
+
+    auto walk = [&](const std::string& root, int32_t threads) {
+        cScanDirectories s;
+        Recorder rec(root);
+        s.SetListener(&rec);
+        s.SetStartPath(root);
+        s.SetFilter("*.tmp|*.old");
+        s.SetThreads(threads);
+        std::vector<std::string> heard;
+        auto state = [&] {
+            return " name=" + std::string(s.CurrentFileScanned().c_str()) +
+                   " size=" + std::to_string(s.CurrentFileSize()) +
+                   " attributes=" + std::to_string(s.CurrentFileAttribute()) +
+                   " counted=" + std::to_string(s.TotalFolders()) + "/" + std::to_string(s.TotalFiles()) +
+                   " deleted=" + std::to_string(s.FileDeleted()) + std::to_string(s.FolderDeleted());
+        };
+        rec.onFile = [&](std::string& file, std::string& path, bool& del) {
+            heard.push_back("F " + rec.Relative(path + "\\" + file) + state());
+            del = file.rfind("del-", 0) == 0;
+        };
+        rec.onFolder = [&](std::string& path, bool&, bool& del) {
+            heard.push_back("D " + rec.Relative(path) + state());
+            del = rec.Relative(path) == "two/empty";
+        };
+        rec.onDone = [&](int32_t& folders, int32_t& files) {
+            heard.push_back("E " + std::to_string(folders) + "/" + std::to_string(files) + state());
+        };
+        s.BeginScanning();
+        return heard;
+    };
+    const auto alone = walk(tree.Path("alone"), 1);
+    const auto ahead = walk(tree.Path("ahead"), 4);
+    EXPECT_EQ(alone, ahead);
+    EXPECT_EQ(alone.size(), 25u) << "10 folders, 14 files, the end";
+    for (const std::string gone :
+         {"del-top.tmp", "one/deep/del-deep.tmp", "two/del-two.tmp", "three/sub2/del-sub.old", "two/empty"}) {
+        EXPECT_FALSE(tree.Exists("alone/" + gone)) << gone;
+        EXPECT_FALSE(tree.Exists("ahead/" + gone)) << gone;
+    }
+    EXPECT_TRUE(tree.Exists("target/elsewhere.tmp"));
+    RemoveFolderLink(tree.Root() / "alone" / "three" / "link");
+    RemoveFolderLink(tree.Root() / "ahead" / "three" / "link");
 }
 
 // ---------------------------------------------------------------------------

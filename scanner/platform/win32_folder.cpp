@@ -87,6 +87,51 @@ bool ByHandle(const std::wstring& path, bool follow, BY_HANDLE_FILE_INFORMATION&
     return ok;
 }
 
+bool IsPlainFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// What OpenAhead records of a folder and IsAt compares: the details of the
+// folder at `path` and its change time in FILETIME ticks, which moves whenever
+// an entry of the folder comes, goes or is renamed. False for anything but a
+// folder that is no reparse point, by its name and by a handle on the entry
+// itself: Wine shows a Unix link as a reparse point only to a look by name.
+bool IdentifyFolder(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, int64_t& changed) {
+    if (!IsPlainFolder(::GetFileAttributesW(path.c_str())))
+        return false;
+    HANDLE h =
+        ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_BASIC_INFO basic{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) &&
+                    ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(h);
+    changed = basic.ChangeTime.QuadPart;
+    return ok && IsPlainFolder(info.dwFileAttributes);
+}
+
+// Whether the folders of the volume that `path` lies on show in their change
+// time that an entry came or went. NTFS and ReFS stamp a folder so; FAT and
+// exFAT leave a folder's times alone when its entries change, so a listing read
+// ahead there could not be told from a stale one.
+bool FolderChangesStamped(const std::wstring& path) {
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    wchar_t system[MAX_PATH + 1] = {};
+    const BOOL ok = ::GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1);
+    ::CloseHandle(h);
+    return ok && (std::wstring_view(system) == L"NTFS" || std::wstring_view(system) == L"ReFS");
+}
+
+// The most entries a listing read ahead holds. A larger folder is left to the
+// walk, which reads it as it goes instead of holding it all.
+constexpr std::size_t kAheadEntries = 4096;
+
 Folder::Open OpenFailure(DWORD error) {
     switch (error) {
     case ERROR_TOO_MANY_OPEN_FILES:
@@ -149,6 +194,12 @@ struct Folder::Listing {
     bool drained = false;
     std::vector<Entry> rest;
     std::size_t restPos = 0;
+    // Read whole by OpenAhead: `rest` keeps every entry as read, for Peek,
+    // until Drain; Next hands out copies.
+    bool ahead = false;
+    // An anchor of read-ahead: its volume stamps folder changes (set by
+    // Duplicate).
+    bool changesStamped = false;
 
     // Opens the system's listing. An empty drive root has no entry at all, not
     // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any
@@ -195,11 +246,14 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     handle_ = other.handle_;
     listing_ = std::move(other.listing_);
     exhausted_ = other.exhausted_;
+    parts_ = other.parts_;
+    changed_ = other.changed_;
     error_ = other.error_;
     device_ = other.device_;
     inode_ = other.inode_;
     other.handle_ = kNoHandle;
     other.exhausted_ = true;
+    other.parts_ = 0;
     return *this;
 }
 
@@ -209,6 +263,8 @@ void Folder::Close() {
     handle_ = kNoHandle;
     listing_.reset();
     exhausted_ = true;
+    parts_ = 0;
+    changed_ = TimeStamp{};
 }
 
 bool Folder::IsOpen() const { return listing_ && listing_->usable; }
@@ -317,7 +373,10 @@ bool Folder::Next(std::string_view& name, Kind& kind) {
     if (l.drained) {
         if (l.restPos >= l.rest.size())
             return false;
-        l.current = std::move(l.rest[l.restPos++]);
+        if (l.ahead)
+            l.current = l.rest[l.restPos++];
+        else
+            l.current = std::move(l.rest[l.restPos++]);
     } else {
         if (!Fill())
             return false;
@@ -338,12 +397,147 @@ void Folder::Drain() {
             l.rest.push_back(std::move(l.incoming));
         l.drained = true;
     }
+    // What Peek showed is all it shows: the entries left may be handed out by
+    // moving them.
+    l.ahead = false;
     if (handle_ != kNoHandle)
         ::FindClose(AsHandle(handle_));
     handle_ = kNoHandle;
     l.usable = false;
     l.path.clear();
     l.path.shrink_to_fit();
+}
+
+bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryStat& self) {
+    Close();
+    error_ = 0;
+    if (!anchor.IsOpen() || !anchor.listing_->changesStamped || relative.empty())
+        return false;
+    // Every folder on the way is looked at itself, so that the path passes
+    // through no junction, link or mounted volume, and so is the last one. A
+    // folder swapped for a link after its look is not this folder to IsAt.
+    const std::wstring below = Wide(relative);
+    std::wstring path = anchor.listing_->path;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = below.find(L'\\', start);
+        const std::wstring_view name =
+            std::wstring_view(below).substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (name.empty() || name == L"." || name == L"..")
+            return false;
+        path = Join(path, name);
+        if (end == std::wstring::npos)
+            break;
+        if (!IsPlainFolder(::GetFileAttributesW(path.c_str())))
+            return false;
+        start = end + 1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    int64_t changed = 0;
+    if (!IdentifyFolder(path, info, changed) || info.dwVolumeSerialNumber != anchor.device_)
+        return false;
+    // A change within the stamp's last tick may not move it again: a folder
+    // changed that lately is left to the walk. So is one whose volume keeps no
+    // change time.
+    FILETIME now;
+    ::GetSystemTimePreciseAsFileTime(&now);
+    if (changed <= 0 || static_cast<int64_t>(win32::Ticks(now)) - changed < kSettledNanoseconds / 100)
+        return false;
+
+    // The whole listing, read now and given back at once: a folder that its
+    // listener removes in its own event must not be held open by us.
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    WIN32_FIND_DATAW data;
+    HANDLE h = ::FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (const DWORD why = ::GetLastError(); why != ERROR_FILE_NOT_FOUND && why != ERROR_NO_MORE_FILES)
+            return false; // the walk meets the error itself and reports it
+    } else {
+        bool whole = false;
+        while (l->rest.size() < kAheadEntries) {
+            l->rest.push_back(FromFindData(data));
+            if (!::FindNextFileW(h, &data)) {
+                whole = ::GetLastError() == ERROR_NO_MORE_FILES;
+                break;
+            }
+        }
+        ::FindClose(h);
+        if (!whole)
+            return false;
+    }
+    l->place = std::make_shared<const Place>(Place{anchor.listing_->place, below});
+    l->path = std::move(path);
+    l->usable = true;
+    l->started = true;
+    l->drained = true;
+    l->ahead = true;
+    listing_ = std::move(l);
+    FillStat(info, self);
+    device_ = self.device;
+    inode_ = self.inode;
+    changed_ = win32::StampFromTicks(static_cast<uint64_t>(changed));
+    parts_ = 1;
+    exhausted_ = true; // the system's listing is read to its end
+    return true;
+}
+
+bool Folder::Duplicate(Folder& out) const {
+    if (!IsOpen())
+        return false;
+    // Read-ahead relies on a folder's change time to tell that a listing read
+    // ahead is still the folder's: no anchor where it cannot.
+    if (!FolderChangesStamped(listing_->path))
+        return false;
+    out.Close();
+    // Folders are known by their path here: the copy is the same place, with a
+    // listing of its own that is never read.
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    l->place = listing_->place;
+    l->path = listing_->path;
+    l->followed = listing_->followed;
+    l->usable = true;
+    l->started = true;
+    l->drained = true;
+    l->changesStamped = true;
+    out.listing_ = std::move(l);
+    out.device_ = device_;
+    out.inode_ = inode_;
+    out.error_ = 0;
+    return true;
+}
+
+bool Folder::IsAt(const Folder& parent, std::string_view name) const {
+    if (!listing_ || !changed_.valid || !parent.IsOpen() || name.empty())
+        return false;
+    std::wstring wide = Wide(name);
+    std::wstring path = Join(parent.listing_->path, wide);
+    BY_HANDLE_FILE_INFORMATION info;
+    int64_t changed = 0;
+    uint64_t recorded = 0;
+    if (!IdentifyFolder(path, info, changed) || !win32::TicksFromStamp(changed_, recorded))
+        return false;
+    const uint64_t index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    if (info.dwVolumeSerialNumber != device_ || index != inode_ || changed != static_cast<int64_t>(recorded))
+        return false;
+    // Found where the walk is: from now on the folder is known by its name
+    // below its parent, and shares the parent's path as the walk's own folders
+    // do, instead of holding its whole path below the root.
+    Listing& l = *listing_;
+    l.place = std::make_shared<const Place>(Place{parent.listing_->place, std::move(wide)});
+    if (l.usable)
+        l.path = std::move(path);
+    return true;
+}
+
+bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
+    // Only a listing read whole ahead is in memory as read; one the walk reads
+    // itself is read an entry at a time (Parts() stays 0) and shows nothing.
+    if (!listing_ || !listing_->ahead || cursor >= listing_->rest.size())
+        return false;
+    const Entry& e = listing_->rest[cursor++];
+    name = e.name;
+    kind = win32::KindOfAttributes(e.attributes);
+    return true;
 }
 
 bool Folder::Reopen(const Folder&) {
