@@ -629,7 +629,12 @@ TEST(Win32ReadAhead, AFolderReadAheadListsWhatTheUsualListingLists) {
     ASSERT_EQ(sub.OpenChild(taken, "sub", subSelf), platform::Folder::Open::Ok);
     EXPECT_EQ(Listed(sub).size(), 3u) << ". .. inner.tmp";
     EXPECT_TRUE(taken.DeleteFile("one.tmp"));
-    EXPECT_TRUE(taken.RemoveFolder("empty")) << "no handle of ours keeps the folder";
+    // A folder read ahead can be removed in its own event: no handle of ours
+    // keeps it.
+    platform::Folder empty;
+    ASSERT_TRUE(empty.OpenAhead(at.anchor, "a\\b\\empty", self));
+    EXPECT_EQ(Listed(empty).size(), 2u) << ". and ..";
+    EXPECT_TRUE(taken.RemoveFolder("empty"));
     EXPECT_FALSE(tree.Exists("a/b/one.tmp"));
     EXPECT_FALSE(tree.Exists("a/b/empty"));
 
@@ -716,33 +721,67 @@ TEST(Win32ReadAhead, NothingIsReadAheadThroughALinkOrBeyondTheAnchor) {
     RemoveFolderLink(tree.Root() / "scan" / "dirlink");
 }
 
-TEST(Win32ReadAhead, ALargeFolderIsListedWholeOrLeftToTheWalk) {
+TEST(Win32ReadAhead, ALargeFolderIsReadInPartsOrWholeButNeverCut) {
     TempTree tree{"big/"};
     constexpr int kFiles = 5000;
     for (int i = 0; i < kFiles; ++i) {
-        HANDLE h = ::CreateFileW(Wide(tree.Path("big/f" + std::to_string(i))).c_str(), GENERIC_WRITE, 0, nullptr,
+        HANDLE h = ::CreateFileW(Wide(tree.Path("big\\f" + std::to_string(i))).c_str(), GENERIC_WRITE, 0, nullptr,
                                  CREATE_NEW, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE) << i;
         ::CloseHandle(h);
     }
+    ::CreateDirectoryW(Wide(tree.Path("big\\sub")).c_str(), nullptr);
     LetStampsSettle();
+
+    // The walk's own listing shows each part as it is read, so that the
+    // subfolders in it can be read ahead: the parts together are the listing.
+    platform::Folder usual;
+    platform::EntryStat self;
+    ASSERT_EQ(usual.OpenRoot(tree.Path("big"), self), platform::Folder::Open::Ok);
+    std::vector<std::pair<std::string, Kind>> handedOut, peeked;
+    std::string_view name;
+    Kind kind;
+    while (usual.Next(name, kind)) {
+        handedOut.emplace_back(name, kind);
+        if (usual.Parts() > 0 && peeked.size() < handedOut.size()) {
+            std::size_t cursor = 0;
+            while (usual.Peek(cursor, name, kind))
+                peeked.emplace_back(name, kind);
+        }
+    }
+    EXPECT_EQ(handedOut.size(), kFiles + 3u) << "the files, sub, . and ..";
+    EXPECT_EQ(peeked, handedOut);
+    EXPECT_GT(usual.Parts(), 1u) << "a part is bounded";
+
+    // Drained halfway: the rest comes from memory, and is no part of its own.
+    platform::Folder drained;
+    ASSERT_EQ(drained.OpenRoot(tree.Path("big"), self), platform::Folder::Open::Ok);
+    std::vector<std::pair<std::string, Kind>> again;
+    for (std::size_t i = 0; i < handedOut.size() / 2 && drained.Next(name, kind); ++i)
+        again.emplace_back(name, kind);
+    const uint32_t parts = drained.Parts();
+    drained.Drain();
+    std::size_t cursor = 0;
+    EXPECT_FALSE(drained.Peek(cursor, name, kind));
+    for (const auto& entry : Listed(drained))
+        again.push_back(entry);
+    EXPECT_EQ(again, handedOut);
+    EXPECT_EQ(drained.Parts(), parts);
+
+    // Read ahead, it is listed whole or left to the walk.
     Anchored at(tree.Path());
     ASSERT_TRUE(at.opened);
     platform::Folder ahead;
-    platform::EntryStat self;
     if (ahead.OpenAhead(at.anchor, "big", self)) {
-        std::size_t files = 0;
-        for (const auto& [name, kind] : Listed(ahead))
-            files += name != "." && name != "..";
-        EXPECT_EQ(files, static_cast<std::size_t>(kFiles)) << "never a part of the listing";
+        EXPECT_EQ(Listed(ahead), handedOut);
     }
-    // The walk reads it whole either way.
     cScanDirectories s;
     s.SetStartPath(tree.Path());
     s.SetFilter("*");
     s.SetThreads(4);
     s.BeginScanning();
     EXPECT_EQ(s.TotalFiles(), kFiles);
+    EXPECT_EQ(s.TotalFolders(), 3);
 }
 
 TEST(Win32ReadAhead, TheDefaultNumberOfThreadsIsAlwaysOneThatWorks) {

@@ -8,6 +8,8 @@
 // windows.h names DeleteFile as a macro for DeleteFileW; here it is Folder's own.
 #undef DeleteFile
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -129,8 +131,12 @@ bool FolderChangesStamped(const std::wstring& path) {
 }
 
 // The most entries a listing read ahead holds. A larger folder is left to the
-// walk, which reads it as it goes instead of holding it all.
+// walk, which reads it a part at a time instead of holding it all.
 constexpr std::size_t kAheadEntries = 4096;
+// The entries of one part of a listing the walk reads itself: in memory, so
+// that the subfolders among them can be read ahead while the walk goes
+// through the part.
+constexpr std::size_t kPartEntries = 512;
 
 Folder::Open OpenFailure(DWORD error) {
     switch (error) {
@@ -186,17 +192,16 @@ struct Folder::Listing {
     bool followed = false; // opened through a link (a root): identified the same way again
     bool usable = false;   // false once Drain gave the listing back, until Reopen
     bool started = false;  // the system's listing is opened by the first Next
-    bool pendingFirst = false;
-    WIN32_FIND_DATAW first; // FindFirstFileExW's entry, handed out by the first Next
-    Entry incoming;         // what Fill read last
-    Entry current;          // the entry Next handed out last, which Stat describes
+    Entry current;         // the entry Next handed out last, which Stat describes
     bool hasCurrent = false;
+    // The entries in memory, handed out from `pos` on: the part of the
+    // system's listing read last, or, once drained, all that is left of it.
+    std::vector<Entry> entries;
+    std::size_t pos = 0;
     bool drained = false;
-    std::vector<Entry> rest;
-    std::size_t restPos = 0;
-    // Read whole by OpenAhead: `rest` keeps every entry as read, for Peek,
-    // until Drain; Next hands out copies.
-    bool ahead = false;
+    // `entries` is a part as read, from its first entry, for Peek; Next hands
+    // out copies. Until Drain.
+    bool peekable = false;
     // An anchor of read-ahead: its volume stamps folder changes (set by
     // Duplicate).
     bool changesStamped = false;
@@ -205,7 +210,7 @@ struct Folder::Listing {
     // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any
     // other failure ends the listing as a read error would: the folder has been
     // reported, and yields nothing.
-    bool Start(intptr_t& handle, bool& exhausted, int& error) {
+    bool Start(WIN32_FIND_DATAW& first, intptr_t& handle, bool& exhausted, int& error) {
         started = true;
         const std::wstring pattern = Join(path, L"*");
         HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
@@ -218,7 +223,6 @@ struct Folder::Listing {
             return false;
         }
         handle = reinterpret_cast<intptr_t>(h);
-        pendingFirst = true;
         exhausted = false;
         return true;
     }
@@ -339,49 +343,48 @@ bool Folder::Fill() {
     if (!listing_)
         return false;
     Listing& l = *listing_;
+    l.entries.clear();
+    l.pos = 0;
+    WIN32_FIND_DATAW data;
     // The listing is opened only when its first entry is wanted: a folder that
     // its listener removes in its own event must not be held open by us, or the
     // removal would fail (Wine refuses it, Windows leaves it pending).
-    if (!l.started && !l.Start(handle_, exhausted_, error_))
-        return false;
-    if (l.pendingFirst) {
-        l.pendingFirst = false;
-        l.incoming = FromFindData(l.first);
-        return true;
+    if (!l.started) {
+        if (!l.Start(data, handle_, exhausted_, error_))
+            return false;
+        l.entries.push_back(FromFindData(data));
     }
-    if (exhausted_ || handle_ == kNoHandle)
-        return false;
-    WIN32_FIND_DATAW data;
-    if (::FindNextFileW(AsHandle(handle_), &data)) {
-        l.incoming = FromFindData(data);
-        return true;
+    while (l.entries.size() < kPartEntries && !exhausted_ && handle_ != kNoHandle) {
+        if (::FindNextFileW(AsHandle(handle_), &data)) {
+            l.entries.push_back(FromFindData(data));
+            continue;
+        }
+        // The end, or an error that ends this folder only. The handle is not
+        // needed for anything else: operations on entries go by path.
+        if (const DWORD why = ::GetLastError(); why != ERROR_NO_MORE_FILES)
+            error_ = static_cast<int>(why);
+        exhausted_ = true;
+        ::FindClose(AsHandle(handle_));
+        handle_ = kNoHandle;
     }
-    // The end, or an error that ends this folder only. The handle is not needed
-    // for anything else: operations on entries go by path.
-    if (const DWORD why = ::GetLastError(); why != ERROR_NO_MORE_FILES)
-        error_ = static_cast<int>(why);
-    exhausted_ = true;
-    ::FindClose(AsHandle(handle_));
-    handle_ = kNoHandle;
-    return false;
+    if (l.entries.empty())
+        return false;
+    ++parts_;
+    l.peekable = true;
+    return true;
 }
 
 bool Folder::Next(std::string_view& name, Kind& kind) {
     if (!listing_)
         return false;
     Listing& l = *listing_;
-    if (l.drained) {
-        if (l.restPos >= l.rest.size())
-            return false;
-        if (l.ahead)
-            l.current = l.rest[l.restPos++];
-        else
-            l.current = std::move(l.rest[l.restPos++]);
-    } else {
-        if (!Fill())
-            return false;
-        l.current = std::move(l.incoming);
-    }
+    if (l.pos >= l.entries.size() && (l.drained || !Fill()))
+        return false;
+    Entry& e = l.entries[l.pos++];
+    if (l.peekable)
+        l.current = e;
+    else
+        l.current = std::move(e);
     l.hasCurrent = true;
     name = l.current.name;
     kind = win32::KindOfAttributes(l.current.attributes);
@@ -393,13 +396,20 @@ void Folder::Drain() {
         return;
     Listing& l = *listing_;
     if (!l.drained) {
+        // Keep what is left of the current part, then append every later part.
+        // The listing in memory is no new part: what Peek showed of the
+        // current one is all it shows.
+        const uint32_t parts = parts_;
+        std::vector<Entry> rest(std::make_move_iterator(l.entries.begin() + static_cast<std::ptrdiff_t>(l.pos)),
+                                std::make_move_iterator(l.entries.end()));
         while (Fill())
-            l.rest.push_back(std::move(l.incoming));
+            std::move(l.entries.begin(), l.entries.end(), std::back_inserter(rest));
+        l.entries = std::move(rest);
+        l.pos = 0;
         l.drained = true;
+        parts_ = parts;
     }
-    // What Peek showed is all it shows: the entries left may be handed out by
-    // moving them.
-    l.ahead = false;
+    l.peekable = false;
     if (handle_ != kNoHandle)
         ::FindClose(AsHandle(handle_));
     handle_ = kNoHandle;
@@ -454,8 +464,8 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryS
             return false; // the walk meets the error itself and reports it
     } else {
         bool whole = false;
-        while (l->rest.size() < kAheadEntries) {
-            l->rest.push_back(FromFindData(data));
+        while (l->entries.size() < kAheadEntries) {
+            l->entries.push_back(FromFindData(data));
             if (!::FindNextFileW(h, &data)) {
                 whole = ::GetLastError() == ERROR_NO_MORE_FILES;
                 break;
@@ -470,7 +480,7 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative, EntryS
     l->usable = true;
     l->started = true;
     l->drained = true;
-    l->ahead = true;
+    l->peekable = true;
     listing_ = std::move(l);
     FillStat(info, self);
     device_ = self.device;
@@ -530,11 +540,9 @@ bool Folder::IsAt(const Folder& parent, std::string_view name) const {
 }
 
 bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
-    // Only a listing read whole ahead is in memory as read; one the walk reads
-    // itself is read an entry at a time (Parts() stays 0) and shows nothing.
-    if (!listing_ || !listing_->ahead || cursor >= listing_->rest.size())
+    if (!listing_ || !listing_->peekable || cursor >= listing_->entries.size())
         return false;
-    const Entry& e = listing_->rest[cursor++];
+    const Entry& e = listing_->entries[cursor++];
     name = e.name;
     kind = win32::KindOfAttributes(e.attributes);
     return true;
