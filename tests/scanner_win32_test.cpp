@@ -7,6 +7,8 @@
 #include "Account.h"
 
 #include <shlobj.h>
+// windows.h names DeleteFile as a macro; here it is also the platform Folder's.
+#undef DeleteFile
 
 #include <map>
 
@@ -552,6 +554,432 @@ TEST(Win32Links, AFolderLinkIsNeverEnteredButALinkGivenAsTheRootIs) {
     EXPECT_EQ(root.rec.Sorted("F"), Strings({"deeper/more.tmp", "inside.tmp"}));
     RemoveFolderLink(tree.Root() / "scan" / "dirlink");
     EXPECT_TRUE(tree.Exists("real/inside.tmp"));
+}
+
+// ---------------------------------------------------------------------------
+// Read-ahead
+
+// A folder's change time is trusted only once it is older than the stamp's
+// last tick; the folders of a tree made just now are read ahead after this.
+void LetStampsSettle() { ::Sleep(static_cast<DWORD>(platform::Folder::kSettledNanoseconds / 1'000'000) + 100); }
+
+using Entries = std::vector<std::pair<std::string, Kind>>;
+
+// Every entry the rest of a listing hands out, with its kind.
+Entries Listed(platform::Folder& folder) {
+    Entries entries;
+    std::string_view name;
+    Kind kind;
+    while (folder.Next(name, kind))
+        entries.emplace_back(name, kind);
+    return entries;
+}
+
+// The entries Peek shows of the part read last.
+Entries Peeked(const platform::Folder& folder) {
+    Entries entries;
+    std::size_t cursor = 0;
+    std::string_view name;
+    Kind kind;
+    while (folder.Peek(cursor, name, kind))
+        entries.emplace_back(name, kind);
+    return entries;
+}
+
+Entries Sorted(Entries entries) {
+    std::sort(entries.begin(), entries.end());
+    return entries;
+}
+
+// Lists `parent` up to its entry `wanted`, as the walk does before it enters it.
+bool ListUpTo(platform::Folder& parent, std::string_view wanted) {
+    std::string_view name;
+    Kind kind;
+    while (parent.Next(name, kind))
+        if (name == wanted)
+            return true;
+    return false;
+}
+
+// The scan root `path` opened, and an anchor for read-ahead below it.
+struct Anchored {
+    explicit Anchored(const std::string& path) {
+        platform::EntryStat self;
+        opened = root.OpenRoot(path, self) == platform::Folder::Open::Ok && root.Duplicate(anchor);
+    }
+    platform::Folder root, anchor;
+    bool opened = false;
+};
+
+TEST(Win32ReadAhead, AListingReadAheadIsTheUsualOneAndStandsInForIt) {
+    TempTree tree{"a/b/one.tmp=1", "a/b/two.txt=22", "a/b/sub/inner.tmp", "a/b/empty/", "a/b/\xce\xa9.tmp"};
+    LetStampsSettle();
+    Anchored at(tree.Path());
+    ASSERT_TRUE(at.opened);
+    platform::Folder usual;
+    platform::EntryStat usualSelf, self;
+    ASSERT_EQ(usual.OpenRoot(tree.Path("a\\b"), usualSelf), platform::Folder::Open::Ok);
+    const Entries expected = Listed(usual);
+
+    platform::Folder ahead;
+    ASSERT_TRUE(ahead.OpenAhead(at.anchor, "a\\b"));
+    EXPECT_EQ(ahead.Parts(), 1u);
+    EXPECT_EQ(std::make_pair(ahead.Device(), ahead.Inode()), std::make_pair(usualSelf.device, usualSelf.inode));
+    EXPECT_EQ(Peeked(ahead), expected);
+    const std::size_t bytes = ahead.ListingBytes();
+    EXPECT_GT(bytes, 0u);
+    EXPECT_LE(bytes, platform::Folder::kAheadBytes);
+    // The thread reads the details of the files by path until it gives the
+    // folder back; the listing itself stays.
+    platform::EntryStat st;
+    ASSERT_TRUE(ahead.Stat("two.txt", st));
+    EXPECT_EQ(st.size, 2);
+    ahead.Drain();
+    EXPECT_FALSE(ahead.IsOpen());
+    EXPECT_FALSE(ahead.Stat("two.txt", st));
+    EXPECT_EQ(ahead.ListingBytes(), bytes);
+    EXPECT_EQ(ahead.Parts(), 1u);
+
+    // The walk opens the folder itself, and the listing read ahead stands in
+    // for its own: nothing more is read from the system.
+    platform::Folder parent, taken;
+    ASSERT_EQ(parent.OpenRoot(tree.Path("a"), self), platform::Folder::Open::Ok);
+    ASSERT_TRUE(ListUpTo(parent, "b"));
+    ASSERT_EQ(taken.OpenChild(parent, "b", self), platform::Folder::Open::Ok);
+    taken.TakeListing(ahead);
+    EXPECT_EQ(ahead.ListingBytes(), 0u);
+    EXPECT_TRUE(Listed(ahead).empty()) << "the listing moved, it was not copied";
+    EXPECT_FALSE(taken.ReadAgainIfChanged());
+    EXPECT_EQ(Listed(taken), expected);
+    EXPECT_EQ(taken.Parts(), 1u);
+
+    // Its entries are reached by path, as in any folder the walk opens.
+    ASSERT_TRUE(taken.Stat("two.txt", st));
+    EXPECT_EQ(st.size, 2);
+    platform::Folder sub;
+    platform::EntryStat subSelf;
+    ASSERT_EQ(sub.OpenChild(taken, "sub", subSelf), platform::Folder::Open::Ok);
+    EXPECT_EQ(Listed(sub).size(), 3u) << ". .. inner.tmp";
+    EXPECT_TRUE(taken.DeleteFile("one.tmp"));
+    // A folder taken over can be removed in its own event: no handle of ours
+    // keeps it.
+    platform::Folder emptyAhead, empty;
+    ASSERT_TRUE(emptyAhead.OpenAhead(at.anchor, "a\\b\\empty"));
+    emptyAhead.Drain();
+    ASSERT_EQ(empty.OpenChild(taken, "empty", self), platform::Folder::Open::Ok);
+    empty.TakeListing(emptyAhead);
+    EXPECT_TRUE(taken.RemoveFolder("empty"));
+    EXPECT_FALSE(tree.Exists("a/b/one.tmp"));
+    EXPECT_FALSE(tree.Exists("a/b/empty"));
+
+    // Given back and taken again by path.
+    taken.Drain();
+    EXPECT_FALSE(taken.IsOpen());
+    ASSERT_TRUE(taken.Reopen(sub));
+    EXPECT_TRUE(taken.Stat("two.txt", st));
+}
+
+TEST(Win32ReadAhead, AListingTakenOverIsReadAgainWhenItsFolderChanged) {
+    auto rename = [](const TempTree& tree, const std::string& from, const std::string& to) {
+        ASSERT_TRUE(::MoveFileW(Wide(tree.Path(from)).c_str(), Wide(tree.Path(to)).c_str())) << from;
+    };
+    using Open = platform::Folder::Open;
+    struct Case {
+        const char* name;
+        std::function<void(const TempTree&)> change;
+        Open opened;
+        bool readAgain;
+        std::vector<std::string> shown, notShown; // in the listing the walk gets
+    };
+    const Case cases[] = {
+        {"unchanged", [](const TempTree&) {}, Open::Ok, false, {"old.tmp", "sub"}, {}},
+        {"a file written to",
+         [](const TempTree& t) { std::ofstream(t.Path("p/f/old.tmp"), std::ios::app) << "more"; },
+         Open::Ok,
+         false,
+         {"old.tmp", "sub"},
+         {}},
+        {"a file added",
+         [](const TempTree& t) { std::ofstream(t.Path("p/f/new.tmp")) << "x"; },
+         Open::Ok,
+         true,
+         {"old.tmp", "new.tmp"},
+         {}},
+        {"a file removed",
+         [](const TempTree& t) { ASSERT_TRUE(::DeleteFileW(Wide(t.Path("p/f/old.tmp")).c_str())); },
+         Open::Ok,
+         true,
+         {"sub"},
+         {"old.tmp"}},
+        {"a file renamed",
+         [&](const TempTree& t) { rename(t, "p/f/old.tmp", "p/f/renamed.tmp"); },
+         Open::Ok,
+         true,
+         {"renamed.tmp"},
+         {"old.tmp"}},
+        {"replaced by another folder of that name",
+         [&](const TempTree& t) {
+             rename(t, "p/f", "p/gone");
+             ASSERT_TRUE(::CreateDirectoryW(Wide(t.Path("p/f")).c_str(), nullptr));
+             std::ofstream(t.Path("p/f/other.tmp")) << "x";
+         },
+         Open::Ok,
+         true,
+         {"other.tmp"},
+         {"old.tmp", "sub"}},
+        {"replaced by a link to itself",
+         [&](const TempTree& t) {
+             rename(t, "p/f", "p/real");
+             ASSERT_TRUE(MakeFolderLink(t.Root() / "p" / "f", t.Root() / "p" / "real"));
+         },
+         Open::NotEntered,
+         false,
+         {},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempTree tree{"p/f/old.tmp=1", "p/f/sub/", "p/x.tmp"};
+        // A link left behind would be followed when the tree goes.
+        struct LinkGone {
+            const TempTree& tree;
+            ~LinkGone() {
+                if (tree.Exists("p/real"))
+                    RemoveFolderLink(tree.Root() / "p" / "f");
+            }
+        } linkGone{tree};
+        LetStampsSettle();
+        Anchored at(tree.Path());
+        ASSERT_TRUE(at.opened);
+        platform::Folder parent, ahead, walked;
+        platform::EntryStat self;
+        ASSERT_TRUE(ahead.OpenAhead(at.anchor, "p\\f"));
+        const Entries readAhead = Peeked(ahead);
+        ahead.Drain();
+        c.change(tree);
+        // The walk meets the folder in its parent's listing and opens it. The
+        // parent is listed after the change, so that its entry shows a link as
+        // one: Wine shows a Unix link as a reparse point only to a look by name.
+        ASSERT_EQ(parent.OpenRoot(tree.Path("p"), self), Open::Ok);
+        ASSERT_TRUE(ListUpTo(parent, "f"));
+        const Open opened = walked.OpenChild(parent, "f", self);
+        EXPECT_EQ(opened, c.opened);
+        if (opened != Open::Ok)
+            continue;
+        walked.TakeListing(ahead);
+        EXPECT_EQ(walked.Parts(), 1u) << "the part read ahead";
+        EXPECT_EQ(walked.ReadAgainIfChanged(), c.readAgain);
+        const Entries got = Sorted(Listed(walked));
+        // A part more only when the folder was listed anew.
+        EXPECT_EQ(walked.Parts(), c.readAgain ? 2u : 1u);
+        platform::Folder now;
+        ASSERT_EQ(now.OpenRoot(tree.Path("p\\f"), self), Open::Ok);
+        EXPECT_EQ(got, Sorted(Listed(now))) << "the folder as it is now";
+        if (!c.readAgain) {
+            EXPECT_EQ(got, Sorted(readAhead));
+        }
+        auto shows = [&](const std::string& name) {
+            return std::any_of(got.begin(), got.end(), [&](const auto& e) { return e.first == name; });
+        };
+        for (const auto& name : c.shown)
+            EXPECT_TRUE(shows(name)) << name;
+        for (const auto& name : c.notShown)
+            EXPECT_FALSE(shows(name)) << name;
+    }
+}
+
+TEST(Win32ReadAhead, NothingIsReadAheadThroughALinkOrBeyondTheAnchor) {
+    TempTree tree{"real/inner/deep.tmp", "scan/plain/inner/"};
+    ASSERT_TRUE(MakeFolderLink(tree.Root() / "scan" / "dirlink", tree.Root() / "real"));
+    LetStampsSettle();
+    Anchored at(tree.Path("scan"));
+    ASSERT_TRUE(at.opened);
+    const std::pair<const char*, bool> cases[] = {
+        {"plain\\inner", true},    // the control: a path of plain folders
+        {"dirlink", false},        // the folder itself a link
+        {"dirlink\\inner", false}, // a link on the way
+        {"..\\real\\inner", false},
+        {"plain\\.\\inner", false},
+        {"plain\\\\inner", false},
+        {"plain\\inner\\", false},
+        {"", false},
+        {"missing", false},
+    };
+    for (const auto& [relative, opened] : cases) {
+        platform::Folder ahead;
+        EXPECT_EQ(ahead.OpenAhead(at.anchor, relative), opened) << relative;
+        EXPECT_EQ(ahead.IsOpen(), opened) << relative;
+        EXPECT_EQ(ahead.Parts(), opened ? 1u : 0u) << relative;
+    }
+    RemoveFolderLink(tree.Root() / "scan" / "dirlink");
+}
+
+TEST(Win32ReadAhead, ALargeFolderIsReadInPartsAndReadAheadOnlyWhole) {
+    TempTree tree{"big/", "mid/"};
+    auto makeFiles = [&](const std::string& folder, int count) {
+        for (int i = 0; i < count; ++i) {
+            HANDLE h = ::CreateFileW(Wide(tree.Path(folder + "\\f" + std::to_string(i))).c_str(), GENERIC_WRITE, 0,
+                                     nullptr, CREATE_NEW, 0, nullptr);
+            ASSERT_NE(h, INVALID_HANDLE_VALUE) << folder << i;
+            ::CloseHandle(h);
+        }
+    };
+    constexpr int kFiles = 5000;
+    makeFiles("big", kFiles);
+    makeFiles("mid", 1500);
+    ::CreateDirectoryW(Wide(tree.Path("big\\sub")).c_str(), nullptr);
+    LetStampsSettle();
+
+    // The walk's own listing shows each part as it is read, so that the
+    // subfolders in it can be read ahead: the parts together are the listing.
+    platform::Folder usual;
+    platform::EntryStat self;
+    ASSERT_EQ(usual.OpenRoot(tree.Path("big"), self), platform::Folder::Open::Ok);
+    Entries handedOut, peeked;
+    std::string_view name;
+    Kind kind;
+    while (usual.Next(name, kind)) {
+        handedOut.emplace_back(name, kind);
+        if (usual.Parts() > 0 && peeked.size() < handedOut.size())
+            for (auto& entry : Peeked(usual))
+                peeked.push_back(std::move(entry));
+    }
+    EXPECT_EQ(handedOut.size(), kFiles + 3u) << "the files, sub, . and ..";
+    EXPECT_EQ(peeked, handedOut);
+    EXPECT_GT(usual.Parts(), 1u) << "a part is bounded";
+
+    // Drained halfway: the rest comes from memory, and is no part of its own.
+    platform::Folder drained;
+    ASSERT_EQ(drained.OpenRoot(tree.Path("big"), self), platform::Folder::Open::Ok);
+    Entries again;
+    for (std::size_t i = 0; i < handedOut.size() / 2 && drained.Next(name, kind); ++i)
+        again.emplace_back(name, kind);
+    const uint32_t parts = drained.Parts();
+    drained.Drain();
+    EXPECT_TRUE(Peeked(drained).empty());
+    for (auto& entry : Listed(drained))
+        again.push_back(std::move(entry));
+    EXPECT_EQ(again, handedOut);
+    EXPECT_EQ(drained.Parts(), parts);
+
+    // Read ahead, a listing is whole and within kAheadBytes, or left to the
+    // walk: thousands of entries take more.
+    Anchored at(tree.Path());
+    ASSERT_TRUE(at.opened);
+    platform::Folder ahead;
+    EXPECT_FALSE(ahead.OpenAhead(at.anchor, "big"));
+    EXPECT_EQ(ahead.ListingBytes(), 0u);
+    ASSERT_TRUE(ahead.OpenAhead(at.anchor, "mid"));
+    EXPECT_EQ(Peeked(ahead).size(), 1500u + 2u);
+    EXPECT_LE(ahead.ListingBytes(), platform::Folder::kAheadBytes);
+    cScanDirectories s;
+    s.SetStartPath(tree.Path());
+    s.SetFilter("*");
+    s.SetThreads(4);
+    s.BeginScanning();
+    EXPECT_EQ(s.TotalFiles(), kFiles + 1500);
+    EXPECT_EQ(s.TotalFolders(), 4);
+}
+
+TEST(Win32ReadAhead, TheDefaultNumberOfThreadsIsAlwaysOneThatWorks) {
+    TempTree tree;
+    for (const std::string& root : {tree.Path(), tree.Path("missing"), std::string(), tree.Path().substr(0, 2)}) {
+        const int threads = platform::DefaultThreads(root);
+        EXPECT_GE(threads, 2) << root;
+        EXPECT_LE(threads, 8) << root;
+    }
+}
+
+// A tree with files to report and to pass over, files and an empty folder
+// removed from the events, and a folder link, under `top`.
+void MakeWalkTree(TempTree& tree, const std::string& top, const fs::path& linkTarget) {
+    for (const std::string entry :
+         {"a.tmp=1", "b.txt=22", "keep.old=333", "del-top.tmp=4444", "one/x.tmp=55555", "one/y.dat", "one/deep/z.tmp=6",
+          "one/deep/del-deep.tmp=77", "one/deep/deeper/w.tmp=888", "one/deep/deeper/v.txt",
+          "one/deep/deeper/last/u.old", "two/empty/", "two/u.tmp=9", "two/del-two.tmp", "three/t.old", "three/q.txt",
+          "three/sub1/r.tmp=10", "three/sub2/p.tmp", "three/sub2/del-sub.old=11"})
+        tree.Add({top + "/" + entry});
+    ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path(top + "/keep.old")).c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path(top + "/three/q.txt")).c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(MakeFolderLink(tree.Root() / top / "three" / "link", linkTarget));
+}
+
+// The entries of every folder below `root`, in listing order.
+std::vector<std::string> ListingOrder(const std::string& root) {
+    std::vector<std::string> order;
+    platform::Folder folder;
+    platform::EntryStat self;
+    if (folder.OpenRoot(root, self) != platform::Folder::Open::Ok)
+        return order;
+    for (const auto& [name, kind] : Listed(folder)) {
+        order.push_back(name);
+        if (kind == Kind::Folder && name != "." && name != "..")
+            for (auto& below : ListingOrder(root + "\\" + name))
+                order.push_back(name + "\\" + below);
+    }
+    return order;
+}
+
+TEST(Win32ReadAhead, AWalkReportsTheSameWithOneThreadOrFour) {
+    TempTree tree{"target/elsewhere.tmp"};
+    MakeWalkTree(tree, "alone", tree.Root() / "target");
+    MakeWalkTree(tree, "ahead", tree.Root() / "target");
+    ASSERT_EQ(ListingOrder(tree.Path("alone")), ListingOrder(tree.Path("ahead")))
+        << "the two trees must list alike for their walks to compare";
+    LetStampsSettle();
+
+    int64_t takenOver = 0;
+    auto walk = [&](const std::string& root, int32_t threads) {
+        cScanDirectories s;
+        Recorder rec(root);
+        s.SetListener(&rec);
+        s.SetStartPath(root);
+        s.SetFilter("*.tmp|*.old");
+        s.SetThreads(threads);
+        // At the root's first entry, time for the threads to read what lies
+        // below it, so that the walk has folders to take over.
+        FakePump pump;
+        pump.onPass = [&] {
+            if (pump.passes == 1 && threads > 1)
+                ::Sleep(500);
+        };
+        s.SetMessagePump(&pump);
+        std::vector<std::string> heard;
+        auto state = [&] {
+            return " name=" + std::string(s.CurrentFileScanned().c_str()) +
+                   " size=" + std::to_string(s.CurrentFileSize()) +
+                   " attributes=" + std::to_string(s.CurrentFileAttribute()) +
+                   " counted=" + std::to_string(s.TotalFolders()) + "/" + std::to_string(s.TotalFiles()) +
+                   " deleted=" + std::to_string(s.FileDeleted()) + std::to_string(s.FolderDeleted());
+        };
+        rec.onFile = [&](std::string& file, std::string& path, bool& del) {
+            heard.push_back("F " + rec.Relative(path + "\\" + file) + state());
+            del = file.rfind("del-", 0) == 0;
+        };
+        rec.onFolder = [&](std::string& path, bool&, bool& del) {
+            heard.push_back("D " + rec.Relative(path) + state());
+            del = rec.Relative(path) == "two/empty";
+        };
+        rec.onDone = [&](int32_t& folders, int32_t& files) {
+            heard.push_back("E " + std::to_string(folders) + "/" + std::to_string(files) + state());
+        };
+        s.BeginScanning();
+        takenOver = s.FoldersTakenOver();
+        return heard;
+    };
+    const auto alone = walk(tree.Path("alone"), 1);
+    const auto ahead = walk(tree.Path("ahead"), 4);
+    EXPECT_EQ(alone, ahead);
+    EXPECT_EQ(alone.size(), 25u) << "10 folders, 14 files, the end";
+    EXPECT_GT(takenOver, 0) << "read-ahead must have worked for the walks to compare";
+    for (const std::string gone :
+         {"del-top.tmp", "one/deep/del-deep.tmp", "two/del-two.tmp", "three/sub2/del-sub.old", "two/empty"}) {
+        EXPECT_FALSE(tree.Exists("alone/" + gone)) << gone;
+        EXPECT_FALSE(tree.Exists("ahead/" + gone)) << gone;
+    }
+    EXPECT_TRUE(tree.Exists("target/elsewhere.tmp"));
+    RemoveFolderLink(tree.Root() / "alone" / "three" / "link");
+    RemoveFolderLink(tree.Root() / "ahead" / "three" / "link");
 }
 
 // ---------------------------------------------------------------------------

@@ -78,9 +78,10 @@ public:
     // Opens the folder at `relative`, a path below the folder `anchor` with
     // kSeparator between names, without following a link in any part of it or
     // leaving the anchor's file system, and reads its whole listing into
-    // memory. The handle stays open for Stat until Drain gives it back. False
-    // when it cannot be had so, or the listing is longer than kAheadBytes: the
-    // walk then reads the folder itself, the usual way.
+    // memory. The handle stays open for Stat until Drain gives it back (Win32
+    // keeps none: Stat goes by path until Drain, which keeps only the listing).
+    // False when it cannot be had so, or the listing is longer than
+    // kAheadBytes: the walk then reads the folder itself, the usual way.
     bool OpenAhead(const Folder& anchor, const std::string& relative);
     static constexpr std::size_t kAheadBytes = 256 * 1024;
     // The memory the listing held in memory takes.
@@ -134,6 +135,7 @@ private:
         void operator()(Listing* listing) const;
     };
     std::unique_ptr<Listing, ListingDeleter> listing_;
+    uint32_t listedVolume_ = 0; // the volume serial number of the folder OpenAhead read
 #else
     std::unique_ptr<char[]> buffer_;
     std::size_t capacity_ = 0;

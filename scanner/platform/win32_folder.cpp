@@ -8,6 +8,8 @@
 // windows.h names DeleteFile as a macro for DeleteFileW; here it is Folder's own.
 #undef DeleteFile
 
+#include <algorithm>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -54,9 +56,13 @@ void FillStat(const Entry& e, EntryStat& out) {
     out.lastAccess = win32::StampFromTicks(win32::Ticks(e.access));
 }
 
+uint64_t FileIndex(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 void FillIdentity(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& out) {
     out.device = info.dwVolumeSerialNumber;
-    out.inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    out.inode = FileIndex(info);
 }
 
 void FillStat(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& out) {
@@ -86,6 +92,59 @@ bool ByHandle(const std::wstring& path, bool follow, BY_HANDLE_FILE_INFORMATION&
     ::CloseHandle(h);
     return ok;
 }
+
+bool IsPlainFolder(DWORD attributes) {
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
+// What OpenAhead records of a folder and ReadAgainIfChanged compares: the
+// details of the folder at `path` and its change time in FILETIME ticks, which
+// moves whenever an entry of the folder comes, goes or is renamed. False for
+// anything but a folder that is no reparse point, by its name and by a handle
+// on the entry itself: Wine shows a Unix link as a reparse point only to a look
+// by name.
+bool IdentifyFolder(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, int64_t& changed) {
+    if (!IsPlainFolder(::GetFileAttributesW(path.c_str())))
+        return false;
+    HANDLE h =
+        ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    FILE_BASIC_INFO basic{};
+    const bool ok = ::GetFileInformationByHandle(h, &info) &&
+                    ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
+    ::CloseHandle(h);
+    changed = basic.ChangeTime.QuadPart;
+    return ok && IsPlainFolder(info.dwFileAttributes);
+}
+
+// Whether the folders of the volume that `path` lies on show in their change
+// time that an entry came or went. NTFS and ReFS stamp a folder so; FAT and
+// exFAT leave a folder's times alone when its entries change, so a listing read
+// ahead there could not be told from a stale one.
+bool FolderChangesStamped(const std::wstring& path) {
+    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    wchar_t system[MAX_PATH + 1] = {};
+    const BOOL ok = ::GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1);
+    ::CloseHandle(h);
+    return ok && (std::wstring_view(system) == L"NTFS" || std::wstring_view(system) == L"ReFS");
+}
+
+// The memory an entry's name takes beyond the entry itself: none while it fits
+// in the string.
+std::size_t NameBytes(const std::string& name) {
+    static const std::size_t inPlace = std::string().capacity();
+    return name.capacity() > inPlace ? name.capacity() + 1 : 0;
+}
+// The entries of one part of a listing the walk reads itself: in memory, so
+// that the subfolders among them can be read ahead while the walk goes
+// through the part.
+constexpr std::size_t kPartEntries = 512;
 
 Folder::Open OpenFailure(DWORD error) {
     switch (error) {
@@ -141,20 +200,25 @@ struct Folder::Listing {
     bool followed = false; // opened through a link (a root): identified the same way again
     bool usable = false;   // false once Drain gave the listing back, until Reopen
     bool started = false;  // the system's listing is opened by the first Next
-    bool pendingFirst = false;
-    WIN32_FIND_DATAW first; // FindFirstFileExW's entry, handed out by the first Next
-    Entry incoming;         // what Fill read last
-    Entry current;          // the entry Next handed out last, which Stat describes
+    Entry current;         // the entry Next handed out last, which Stat describes
     bool hasCurrent = false;
+    // The entries in memory, handed out from `pos` on: the part of the
+    // system's listing read last, or, once drained, all that is left of it.
+    std::vector<Entry> entries;
+    std::size_t pos = 0;
     bool drained = false;
-    std::vector<Entry> rest;
-    std::size_t restPos = 0;
+    // `entries` is a part as read, from its first entry, for Peek; Next hands
+    // out copies. Until Drain.
+    bool peekable = false;
+    // An anchor of read-ahead: its volume stamps folder changes (set by
+    // Duplicate).
+    bool changesStamped = false;
 
     // Opens the system's listing. An empty drive root has no entry at all, not
     // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any
     // other failure ends the listing as a read error would: the folder has been
     // reported, and yields nothing.
-    bool Start(intptr_t& handle, bool& exhausted, int& error) {
+    bool Start(WIN32_FIND_DATAW& first, intptr_t& handle, bool& exhausted, int& error) {
         started = true;
         const std::wstring pattern = Join(path, L"*");
         HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
@@ -167,7 +231,6 @@ struct Folder::Listing {
             return false;
         }
         handle = reinterpret_cast<intptr_t>(h);
-        pendingFirst = true;
         exhausted = false;
         return true;
     }
@@ -194,12 +257,17 @@ Folder& Folder::operator=(Folder&& other) noexcept {
     Close();
     handle_ = other.handle_;
     listing_ = std::move(other.listing_);
+    listedVolume_ = other.listedVolume_;
     exhausted_ = other.exhausted_;
+    parts_ = other.parts_;
+    changed_ = other.changed_;
+    listedInode_ = other.listedInode_;
     error_ = other.error_;
     device_ = other.device_;
     inode_ = other.inode_;
     other.handle_ = kNoHandle;
     other.exhausted_ = true;
+    other.parts_ = 0;
     return *this;
 }
 
@@ -209,6 +277,10 @@ void Folder::Close() {
     handle_ = kNoHandle;
     listing_.reset();
     exhausted_ = true;
+    parts_ = 0;
+    changed_ = TimeStamp{};
+    listedInode_ = 0;
+    listedVolume_ = 0;
 }
 
 bool Folder::IsOpen() const { return listing_ && listing_->usable; }
@@ -283,46 +355,48 @@ bool Folder::Fill() {
     if (!listing_)
         return false;
     Listing& l = *listing_;
+    l.entries.clear();
+    l.pos = 0;
+    WIN32_FIND_DATAW data;
     // The listing is opened only when its first entry is wanted: a folder that
     // its listener removes in its own event must not be held open by us, or the
     // removal would fail (Wine refuses it, Windows leaves it pending).
-    if (!l.started && !l.Start(handle_, exhausted_, error_))
-        return false;
-    if (l.pendingFirst) {
-        l.pendingFirst = false;
-        l.incoming = FromFindData(l.first);
-        return true;
+    if (!l.started) {
+        if (!l.Start(data, handle_, exhausted_, error_))
+            return false;
+        l.entries.push_back(FromFindData(data));
     }
-    if (exhausted_ || handle_ == kNoHandle)
-        return false;
-    WIN32_FIND_DATAW data;
-    if (::FindNextFileW(AsHandle(handle_), &data)) {
-        l.incoming = FromFindData(data);
-        return true;
+    while (l.entries.size() < kPartEntries && !exhausted_ && handle_ != kNoHandle) {
+        if (::FindNextFileW(AsHandle(handle_), &data)) {
+            l.entries.push_back(FromFindData(data));
+            continue;
+        }
+        // The end, or an error that ends this folder only. The handle is not
+        // needed for anything else: operations on entries go by path.
+        if (const DWORD why = ::GetLastError(); why != ERROR_NO_MORE_FILES)
+            error_ = static_cast<int>(why);
+        exhausted_ = true;
+        ::FindClose(AsHandle(handle_));
+        handle_ = kNoHandle;
     }
-    // The end, or an error that ends this folder only. The handle is not needed
-    // for anything else: operations on entries go by path.
-    if (const DWORD why = ::GetLastError(); why != ERROR_NO_MORE_FILES)
-        error_ = static_cast<int>(why);
-    exhausted_ = true;
-    ::FindClose(AsHandle(handle_));
-    handle_ = kNoHandle;
-    return false;
+    if (l.entries.empty())
+        return false;
+    ++parts_;
+    l.peekable = true;
+    return true;
 }
 
 bool Folder::Next(std::string_view& name, Kind& kind) {
     if (!listing_)
         return false;
     Listing& l = *listing_;
-    if (l.drained) {
-        if (l.restPos >= l.rest.size())
-            return false;
-        l.current = std::move(l.rest[l.restPos++]);
-    } else {
-        if (!Fill())
-            return false;
-        l.current = std::move(l.incoming);
-    }
+    if (l.pos >= l.entries.size() && (l.drained || !Fill()))
+        return false;
+    Entry& e = l.entries[l.pos++];
+    if (l.peekable)
+        l.current = e;
+    else
+        l.current = std::move(e);
     l.hasCurrent = true;
     name = l.current.name;
     kind = win32::KindOfAttributes(l.current.attributes);
@@ -334,16 +408,202 @@ void Folder::Drain() {
         return;
     Listing& l = *listing_;
     if (!l.drained) {
+        // Keep what is left of the current part, then append every later part.
+        // The listing in memory is no new part: what Peek showed of the
+        // current one is all it shows.
+        const uint32_t parts = parts_;
+        std::vector<Entry> rest(std::make_move_iterator(l.entries.begin() + static_cast<std::ptrdiff_t>(l.pos)),
+                                std::make_move_iterator(l.entries.end()));
         while (Fill())
-            l.rest.push_back(std::move(l.incoming));
+            std::move(l.entries.begin(), l.entries.end(), std::back_inserter(rest));
+        l.entries = std::move(rest);
+        l.pos = 0;
         l.drained = true;
+        parts_ = parts;
     }
+    l.peekable = false;
     if (handle_ != kNoHandle)
         ::FindClose(AsHandle(handle_));
     handle_ = kNoHandle;
     l.usable = false;
     l.path.clear();
     l.path.shrink_to_fit();
+}
+
+bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
+    Close();
+    error_ = 0;
+    if (!anchor.IsOpen() || !anchor.listing_->changesStamped || relative.empty())
+        return false;
+    // Every folder on the way is looked at itself, so that the path passes
+    // through no junction, link or mounted volume, and so is the last one. A
+    // folder swapped for a link after its look is no longer the folder read
+    // here, which ReadAgainIfChanged tells.
+    const std::wstring below = Wide(relative);
+    std::wstring path = anchor.listing_->path;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = below.find(L'\\', start);
+        const std::wstring_view name =
+            std::wstring_view(below).substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (name.empty() || name == L"." || name == L"..")
+            return false;
+        path = Join(path, name);
+        if (end == std::wstring::npos)
+            break;
+        if (!IsPlainFolder(::GetFileAttributesW(path.c_str())))
+            return false;
+        start = end + 1;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    int64_t changed = 0;
+    if (!IdentifyFolder(path, info, changed) || info.dwVolumeSerialNumber != anchor.device_)
+        return false;
+    // A change within the stamp's last tick may not move it again: a folder
+    // changed that lately is left to the walk. So is one whose volume keeps no
+    // change time.
+    FILETIME now;
+    ::GetSystemTimePreciseAsFileTime(&now);
+    if (changed <= 0 || static_cast<int64_t>(win32::Ticks(now)) - changed < kSettledNanoseconds / 100)
+        return false;
+
+    // The whole listing, read now and given back at once: a folder that its
+    // listener removes in its own event must not be held open by us. One that
+    // would take more than kAheadBytes is left to the walk, which reads it a
+    // part at a time instead of holding it all.
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    WIN32_FIND_DATAW data;
+    HANDLE h = ::FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                  FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        if (const DWORD why = ::GetLastError(); why != ERROR_FILE_NOT_FOUND && why != ERROR_NO_MORE_FILES)
+            return false; // the walk meets the error itself and reports it
+    } else {
+        bool whole = false;
+        std::size_t bytes = 0;
+        for (;;) {
+            l->entries.push_back(FromFindData(data));
+            bytes += sizeof(Entry) + NameBytes(l->entries.back().name);
+            if (bytes > kAheadBytes)
+                break;
+            if (!::FindNextFileW(h, &data)) {
+                whole = ::GetLastError() == ERROR_NO_MORE_FILES;
+                break;
+            }
+        }
+        ::FindClose(h);
+        if (!whole)
+            return false;
+        l->entries.shrink_to_fit();
+    }
+    l->place = std::make_shared<const Place>(Place{anchor.listing_->place, below});
+    l->path = std::move(path);
+    l->usable = true; // for Stat, by path, until Drain
+    l->started = true;
+    l->drained = true;
+    l->peekable = true;
+    listing_ = std::move(l);
+    device_ = listedVolume_ = info.dwVolumeSerialNumber;
+    inode_ = listedInode_ = FileIndex(info);
+    changed_ = win32::StampFromTicks(static_cast<uint64_t>(changed));
+    parts_ = 1;
+    exhausted_ = true; // the system's listing is read to its end
+    return true;
+}
+
+std::size_t Folder::ListingBytes() const {
+    if (!listing_)
+        return 0;
+    const std::vector<Entry>& entries = listing_->entries;
+    std::size_t bytes = entries.capacity() * sizeof(Entry);
+    for (const Entry& e : entries)
+        bytes += NameBytes(e.name);
+    return bytes;
+}
+
+bool Folder::Duplicate(Folder& out) const {
+    if (!IsOpen())
+        return false;
+    // Read-ahead relies on a folder's change time to tell that a listing read
+    // ahead is still the folder's: no anchor where it cannot.
+    if (!FolderChangesStamped(listing_->path))
+        return false;
+    out.Close();
+    // Folders are known by their path here: the copy is the same place, with a
+    // listing of its own that is never read.
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    l->place = listing_->place;
+    l->path = listing_->path;
+    l->followed = listing_->followed;
+    l->usable = true;
+    l->started = true;
+    l->drained = true;
+    l->changesStamped = true;
+    out.listing_ = std::move(l);
+    out.device_ = device_;
+    out.inode_ = inode_;
+    out.error_ = 0;
+    return true;
+}
+
+void Folder::TakeListing(Folder& ahead) {
+    if (!IsOpen() || !ahead.changed_.valid || !ahead.listing_)
+        return;
+    // The entries stand in for the system's listing, which is never opened:
+    // the folder keeps its own place and path, and its own name for the walk.
+    Listing& l = *listing_;
+    Listing& a = *ahead.listing_;
+    if (handle_ != kNoHandle)
+        ::FindClose(AsHandle(handle_));
+    handle_ = kNoHandle;
+    l.entries = std::move(a.entries);
+    l.pos = a.pos;
+    l.started = true;
+    l.drained = true;
+    l.peekable = false;
+    l.hasCurrent = false;
+    exhausted_ = true;
+    parts_ = ahead.parts_;
+    changed_ = ahead.changed_;
+    listedInode_ = ahead.listedInode_;
+    listedVolume_ = ahead.listedVolume_;
+    ahead.Close();
+}
+
+bool Folder::ReadAgainIfChanged() {
+    if (!changed_.valid || !IsOpen())
+        return false;
+    const TimeStamp then = changed_;
+    changed_ = TimeStamp{};
+    Listing& l = *listing_;
+    // The folder at the walk's path now: the one read ahead, unchanged, or the
+    // listing read then is not the one it gives.
+    BY_HANDLE_FILE_INFORMATION info;
+    int64_t changed = 0;
+    uint64_t recorded = 0;
+    if (IdentifyFolder(l.path, info, changed) && win32::TicksFromStamp(then, recorded) &&
+        info.dwVolumeSerialNumber == listedVolume_ && FileIndex(info) == listedInode_ &&
+        changed == static_cast<int64_t>(recorded))
+        return false;
+    // Listed anew from its start, as the walk would have listed it: the
+    // system's listing is opened by the next Next, a part at a time.
+    std::vector<Entry>().swap(l.entries);
+    l.pos = 0;
+    l.started = false;
+    l.drained = false;
+    l.peekable = false;
+    l.hasCurrent = false;
+    exhausted_ = false;
+    error_ = 0;
+    return true;
+}
+
+bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
+    if (!listing_ || !listing_->peekable || cursor >= listing_->entries.size())
+        return false;
+    const Entry& e = listing_->entries[cursor++];
+    name = e.name;
+    kind = win32::KindOfAttributes(e.attributes);
+    return true;
 }
 
 bool Folder::Reopen(const Folder&) {

@@ -9,9 +9,11 @@
 #include "SystemError.h"
 
 #include <windows.h>
+#include <winioctl.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 #include <knownfolders.h>
 #include <shellapi.h>
@@ -199,6 +201,61 @@ std::vector<Drive> DrivesFromLetters(const std::string& letters) {
         drives.push_back(Drive{name, name, 0});
     }
     return drives;
+}
+
+namespace {
+
+enum class Seeking { Yes, No, Unknown };
+
+// Whether the disk that `root` lies on seeks, as the storage driver tells it
+// for the volume. Unknown for a share, a volume of several disks and a driver
+// that does not answer (Wine's volumes do not).
+Seeking SeekingOf(const std::string& root) {
+    const std::wstring path = win32::LongPath(root);
+    wchar_t mount[MAX_PATH + 1] = {}, volume[64] = {};
+    if (!::GetVolumePathNameW(path.c_str(), mount, MAX_PATH + 1) ||
+        !::GetVolumeNameForVolumeMountPointW(mount, volume, 64))
+        return Seeking::Unknown;
+    // "\\?\Volume{...}\" names the volume's root; without the backslash, the
+    // volume's device.
+    std::wstring device = volume;
+    if (!device.empty() && device.back() == L'\\')
+        device.pop_back();
+    // No access asked: the device's description needs none, and an open for
+    // reading would need an administrator.
+    HANDLE h = ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return Seeking::Unknown;
+    STORAGE_PROPERTY_QUERY query{};
+    query.PropertyId = StorageDeviceSeekPenaltyProperty;
+    query.QueryType = PropertyStandardQuery;
+    DEVICE_SEEK_PENALTY_DESCRIPTOR penalty{};
+    DWORD returned = 0;
+    const BOOL ok = ::DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &penalty, sizeof penalty,
+                                      &returned, nullptr);
+    ::CloseHandle(h);
+    if (!ok || returned < sizeof penalty || penalty.Size < sizeof penalty)
+        return Seeking::Unknown;
+    return penalty.IncursSeekPenalty ? Seeking::Yes : Seeking::No;
+}
+
+} // namespace
+
+int DefaultThreads(const std::string& root) {
+    DWORD cores = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
+    if (cores == 0)
+        cores = std::thread::hardware_concurrency();
+    const int n = static_cast<int>(std::clamp<DWORD>(cores, 1, 64));
+    switch (SeekingOf(root)) {
+    // A disk that seeks gains little from more reads at once than one ahead of
+    // the walk.
+    case Seeking::Yes: return 2;
+    case Seeking::No: return std::clamp(4 * n, 2, 8);
+    // A share, or a device that cannot be told: reads wait less, and threads
+    // beyond the cores only share them.
+    case Seeking::Unknown: break;
+    }
+    return std::clamp(2 * n, 2, 8);
 }
 
 std::string UserDataHome() {
