@@ -347,6 +347,8 @@ TEST(ReadAhead, NothingIsReadWhilePausedAndNothingRunsAfterTheWalk) {
     Settle();
     FolderWatch watch(tree.Path());
     ASSERT_TRUE(watch.Valid());
+    // A sanitizer starts a thread of its own with the process's second one.
+    std::thread([] {}).join();
     const int threadsBefore = Threads();
 
     cScanDirectories s;
