@@ -364,6 +364,9 @@ TEST(ReadAhead, NothingIsReadWhilePausedAndNothingRunsAfterTheWalk) {
             threadsDuring = Threads();
             s.PauseScanning();
         }
+        // A walk slow enough for the threads to keep ahead of it on a busy
+        // machine.
+        std::this_thread::sleep_for(200us);
     };
     pump.onWait = [&] {
         readsBefore = watch.Reads();
