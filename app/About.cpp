@@ -2,8 +2,11 @@
 
 #include "Artwork.h"
 #include "Form1.h"
+#include "WindowPlacement.h"
 
 #include <QPainter>
+#include <QScreen>
+#include <QShowEvent>
 
 namespace fernwick {
 
@@ -19,13 +22,16 @@ About::About() : QWidget(nullptr, Qt::Tool), picture_(ArtworkPath(QStringLiteral
 }
 
 void About::PlaceOn(const QRect& screenArea) {
-    QRect place(screenArea.topLeft() + QPoint(kLeftTwips, kTopTwips) / Form1::kTwipsPerPixel, size());
-    if (place.right() > screenArea.right())
-        place.moveRight(screenArea.right());
-    if (place.bottom() > screenArea.bottom())
-        place.moveBottom(screenArea.bottom());
-    place.moveTopLeft(QPoint(std::max(place.left(), screenArea.left()), std::max(place.top(), screenArea.top())));
-    setGeometry(place);
+    PlaceWindow(this, screenArea.topLeft() + QPoint(kLeftTwips, kTopTwips) / Form1::kTwipsPerPixel, screenArea);
+}
+
+void About::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placedWithFrame_ || event->spontaneous())
+        return;
+    placedWithFrame_ = true;
+    if (const QScreen* screen = this->screen())
+        PlaceWindow(this, frameGeometry().topLeft(), screen->availableGeometry());
 }
 
 void About::paintEvent(QPaintEvent*) {

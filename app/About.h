@@ -24,9 +24,12 @@ public:
     void PlaceOn(const QRect& screenArea);
 
 protected:
+    // Shown the first time: kept inside the screen now that its frame is known.
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool placedWithFrame_ = false;
     QSvgRenderer picture_;
 };
 

@@ -105,6 +105,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    // Shown the first time: placed again now that its frame is known.
+    void showEvent(QShowEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     // The Result list's own keys: Space and Delete.
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -257,6 +259,7 @@ private:
     cUsageStatistics statistics_;
 
     QPointer<About> about_;
+    bool placedWithFrame_ = false;
     std::unique_ptr<QSvgRenderer> background_;
 
     // The Settings page's choices could not be stored; said once a run.

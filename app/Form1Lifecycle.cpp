@@ -12,6 +12,7 @@
 #include "LockableComboBox.h"
 #include "SystemFacts.h"
 #include "Widgets.h"
+#include "WindowPlacement.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QShowEvent>
 #include <QStyle>
 #include <QTableView>
 
@@ -61,7 +63,7 @@ Form1::Form1(const Form1Services& services, QWidget* parent)
     ConnectHandlers();
     Form_Load();
     if (const QScreen* screen = this->screen())
-        setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
+        CentreWindow(this, screen->availableGeometry());
 }
 
 Form1::~Form1() {
@@ -167,6 +169,15 @@ void Form1::Form_Load() {
         Check2->setCheckState(Qt::Unchecked);
     });
     RestoreChoices();
+}
+
+void Form1::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placedWithFrame_ || event->spontaneous())
+        return;
+    placedWithFrame_ = true;
+    if (const QScreen* screen = this->screen())
+        CentreWindow(this, screen->availableGeometry());
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

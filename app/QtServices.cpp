@@ -1,9 +1,12 @@
 #include "QtServices.h"
 
+#include "WindowPlacement.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QScreen>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -50,6 +53,14 @@ cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, 
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
+    // Over its owner, as Qt would put it, but never beyond the screen's edge.
+    box.adjustSize();
+    if (const QScreen* screen = owner ? owner->screen() : box.screen()) {
+        if (owner)
+            CentreWindowOn(&box, owner->window(), screen->availableGeometry());
+        else
+            CentreWindow(&box, screen->availableGeometry());
+    }
     if (!yesNo) {
         box.exec();
         return Answer::Ok;

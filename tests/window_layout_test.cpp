@@ -211,7 +211,7 @@ TEST_F(LayoutTest, WindowIsFixedInSizeWithAMinimiseButtonOnly) {
     EXPECT_FALSE(form->windowIcon().isNull());
     form->show();
     const QRect screen = form->screen()->availableGeometry();
-    EXPECT_LE((form->geometry().center() - screen.center()).manhattanLength(), 2) << "centred";
+    EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 2) << "centred";
 }
 
 // Places given in twips, relative to the control that holds them (the page

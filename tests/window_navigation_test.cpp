@@ -195,7 +195,7 @@ TEST_F(NavigationTest, AboutIsAToolWindowOfItsOwn) {
     EXPECT_EQ(about->size(), QSize(10065 / 15, 6840 / 15));
     EXPECT_TRUE(about->findChildren<QWidget*>().isEmpty()) << "no controls";
     // It is placed at its spot, or moved in so that it stays on the screen.
-    EXPECT_TRUE(about->screen()->availableGeometry().contains(about->geometry()));
+    EXPECT_TRUE(about->screen()->availableGeometry().contains(about->frameGeometry()));
 }
 
 TEST_F(NavigationTest, AboutStaysOpenAndKeepsTheProgramRunningAfterTheMainWindowCloses) {
