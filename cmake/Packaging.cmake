@@ -20,9 +20,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${FERNWICK_REPOSITORY_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The first line is the summary; the rest, indented by cpack, the long description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "find and remove junk files
-Fernwick finds and removes junk files: leftovers such as temporary files,
+# The long description, below CPACK_PACKAGE_DESCRIPTION_SUMMARY (cpack indents it).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Fernwick finds and removes junk files: leftovers such as temporary files,
 backup copies, disk-check fragments and memory dumps, recognised by their
 names. It scans a folder or whole drives, lists what it found, and removes
 only the files you tick, and only while each is still the very file the scan
