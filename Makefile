@@ -1,13 +1,14 @@
 # Two entry points for a fresh Debian 12 machine (run as root the first time,
 # so that the missing packages can be installed):
 #   make run    builds Fernwick and starts it
+#   make package  builds a Debian package of it (build/package/fernwick_*.deb)
 #   make test   builds and runs the whole test suite: release, AddressSanitizer and
 #               ThreadSanitizer builds, and the Windows build (MinGW-w64 cross
 #               build, tests under Wine)
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run screenshots test test-release test-asan test-tsan test-win64 clean
+.PHONY: all deps build run package screenshots test test-release test-asan test-tsan test-win64 clean
 
 all: build
 
@@ -20,6 +21,10 @@ build: deps
 
 run: build
 	./build/default/app/fernwick
+
+# A Debian package, build/package/fernwick_VERSION_ARCH.deb, of the release build.
+package: build
+	cpack --config build/default/CPackConfig.cmake -B build/package
 
 # Pictures of the window's pages in docs/ (SCALE=2 for 200%).
 screenshots: build

@@ -7,12 +7,18 @@
 
 namespace fernwick {
 
+bool InstalledProgram(const QString& programFolder) {
+    const QString metainfo = QStringLiteral(FERNWICK_METAINFO_FROM_PROGRAM "/" FERNWICK_APP_ID ".metainfo.xml");
+    return QFileInfo(QDir(programFolder).filePath(metainfo)).isFile();
+}
+
 QString RemovalLogPath(const QString& programFolder, const QString& dataFolder) {
     const QString name = QStringLiteral("Fernwick.Log");
     const QFileInfo folder(programFolder);
     const QFileInfo log(QDir(programFolder).filePath(name));
-    const bool usable = log.exists() || log.isSymLink() ? (log.isFile() && !log.isSymLink() && log.isWritable())
-                                                        : (folder.isDir() && folder.isWritable());
+    const bool writable = log.exists() || log.isSymLink() ? (log.isFile() && !log.isSymLink() && log.isWritable())
+                                                          : (folder.isDir() && folder.isWritable());
+    const bool usable = writable && !InstalledProgram(programFolder);
     return QDir::toNativeSeparators(QDir(usable ? programFolder : dataFolder).filePath(name));
 }
 

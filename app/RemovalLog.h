@@ -10,8 +10,14 @@
 
 namespace fernwick {
 
-// Where the log lives: the program's folder when a file can be created or
-// appended there, otherwise the per-user data folder.
+// Whether the program in programFolder is an installed copy: its installation
+// holds the window's metainfo file, at the same place relative to the program's
+// folder as `cmake --install` puts it (../share/metainfo/ for bin/).
+bool InstalledProgram(const QString& programFolder);
+
+// Where the log lives: the program's folder when the program is not installed
+// (a build tree, an unpacked copy) and a file can be created or appended there;
+// otherwise the per-user data folder.
 QString RemovalLogPath(const QString& programFolder, const QString& dataFolder);
 
 // A name or folder as it goes into a log line: the original bytes, with control

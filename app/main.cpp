@@ -7,6 +7,8 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The desktop entry this window belongs to (the app id under Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral(FERNWICK_APP_ID));
     fernwick::UseWindowStyle();
 
     fernwick::QtMessageBoxes boxes;

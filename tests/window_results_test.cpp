@@ -623,6 +623,35 @@ TEST(RemovalLog, PlaceAndRecordForm) {
     EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(data.filePath("Fernwick.Log")))
         << "a link at the log's name is not used";
 
+    // An installed program (its installation holds the metainfo, as `cmake
+    // --install` lays it out) keeps its log per user, however writable its folder.
+    struct Case {
+        const char* metainfo; // relative to the program's folder; nullptr: none
+        bool installed;
+    } const cases[] = {
+        {nullptr, false},
+        {"../share/metainfo/org.quorvane.Fernwick.metainfo.xml", true},
+        {"../share/metainfo/org.example.Other.metainfo.xml", false},
+        {"share/metainfo/org.quorvane.Fernwick.metainfo.xml", false},
+        {"../share/applications/org.quorvane.Fernwick.desktop", false},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir prefix, home;
+        const QString bin = prefix.filePath("bin");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        if (c.metainfo) {
+            const QString file = QDir::cleanPath(QDir(bin).filePath(c.metainfo));
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+            QFile marker(file);
+            ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        }
+        const char* what = c.metainfo ? c.metainfo : "no metainfo";
+        EXPECT_EQ(InstalledProgram(bin), c.installed) << what;
+        EXPECT_EQ(RemovalLogPath(bin, home.path()),
+                  QDir::toNativeSeparators(QDir(c.installed ? home.path() : bin).filePath("Fernwick.Log")))
+            << what;
+    }
+
     EXPECT_EQ(LogRecord({"a.tmp", "/f", "1/2/2026", "10:00:00 AM"}),
               "a.tmp         /f            1/2/2026      10:00:00 AM");
     EXPECT_EQ(LogRecord({"exactly14chars", "x"}), "exactly14chars              x");
