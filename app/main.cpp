@@ -1,12 +1,15 @@
 // fernwick: the window. It takes nothing from its command line.
 #include "Form1.h"
 #include "QtServices.h"
+#include "Translations.h"
 #include "WindowStyle.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // The window speaks the system's language where it has a catalogue for it.
+    fernwick::InstallTranslations(&app, QLocale::system());
     fernwick::UseWindowStyle();
 
     fernwick::QtMessageBoxes boxes;
