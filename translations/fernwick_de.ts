@@ -264,7 +264,7 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>Browse ...</source>
-        <translation>Durchsuchen ...</translation>
+        <translation>Auswählen ...</translation>
     </message>
     <message>
         <source>Excluded Folders ...</source>
@@ -276,7 +276,7 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>Keep files changed in the last</source>
-        <translation>Dateien behalten, geändert in den letzten</translation>
+        <translation>Dateien jünger als</translation>
     </message>
     <message>
         <source>Days to keep recently changed files</source>
@@ -288,7 +288,7 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>days</source>
-        <translation>Tagen</translation>
+        <translation>Tage behalten</translation>
     </message>
     <message>
         <source>File Attributes:</source>
@@ -304,23 +304,23 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>Include Hard Disk Drives</source>
-        <translation>Festplatten einbeziehen</translation>
+        <translation>Festplatten</translation>
     </message>
     <message>
         <source>Include Removable Drives</source>
-        <translation>Wechseldatenträger einbeziehen</translation>
+        <translation>Wechseldatenträger</translation>
     </message>
     <message>
         <source>Include CD-Rom Drives</source>
-        <translation>CD-ROM-Laufwerke einbeziehen</translation>
+        <translation>CD-ROM-Laufwerke</translation>
     </message>
     <message>
         <source>Include Network Drives</source>
-        <translation>Netzlaufwerke einbeziehen</translation>
+        <translation>Netzlaufwerke</translation>
     </message>
     <message>
         <source>Include RAM-Disk Drives</source>
-        <translation>RAM-Disks einbeziehen</translation>
+        <translation>RAM-Disks</translation>
     </message>
     <message>
         <source>Scan Options:</source>
@@ -328,11 +328,11 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>Scan All Drives by Type</source>
-        <translation>Alle Laufwerke nach Art durchsuchen</translation>
+        <translation>Laufwerke nach Art</translation>
     </message>
     <message>
         <source>Include Subdirectories</source>
-        <translation>Unterordner einbeziehen</translation>
+        <translation>Mit Unterordnern</translation>
     </message>
     <message>
         <source>Scan Deepness:</source>
@@ -348,7 +348,7 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>Automatic</source>
-        <translation>Automatisch</translation>
+        <translation>Auto</translation>
     </message>
     <message>
         <source>Threads</source>
@@ -356,7 +356,7 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
     </message>
     <message>
         <source>Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk</source>
-        <translation>Threads, die Ordner vor der Suche vorauslesen; Automatisch wählt nach der Zahl der Kerne und der Art des Datenträgers</translation>
+        <translation>Threads, die Ordner vor der Suche vorauslesen; Auto wählt nach der Zahl der Kerne und der Art des Datenträgers</translation>
     </message>
     <message>
         <source>Move removed files to the Trash</source>
