@@ -12,7 +12,7 @@ namespace fernwick {
 
 About::About() : QWidget(nullptr, Qt::Tool), picture_(ArtworkPath(QStringLiteral("about"))) {
     setObjectName(QStringLiteral("About"));
-    setWindowTitle(QStringLiteral("About"));
+    setWindowTitle(tr("About"));
     // A tool window has no minimise or maximise button and stays off the task
     // bar; it still counts as a window of the program, so that the program runs
     // on while it is open.

@@ -80,6 +80,12 @@ QLabel* Caption(QWidget* parent, const QString& text, const QRect& place) {
     return label;
 }
 
+// A tooltip, which assistive tools read as the control's description.
+void Describe(QWidget* control, const QString& tip) {
+    control->setToolTip(tip);
+    control->setAccessibleDescription(tip);
+}
+
 // A frame whose caption may be bold while its contents keep the window's type.
 cFrame* Frame(QWidget* parent, const QString& caption, bool bold) {
     auto* frame = new cFrame(caption, parent);
@@ -131,7 +137,8 @@ void SizeColumns(QTableView* view, const int (&widths)[N]) {
         view->horizontalHeader()->resizeSection(static_cast<int>(i), Px(widths[i]));
 }
 
-const char* const kHelpText =
+const char* const kHelpText = QT_TRANSLATE_NOOP(
+    "fernwick::Form1",
     "Fernwick is free to use. It is given as it is, without any warranty: you use it at your own risk, "
     "and neither Quorvane Software nor Marrowdale answers for any loss of data or other harm that comes "
     "of using it. Look at what a scan found before you remove anything.\n\n"
@@ -158,7 +165,7 @@ const char* const kHelpText =
     "Memory dumps (*.dmp)\n"
     "Images of a program's memory, written when it crashed. Only a developer hunting the crash needs "
     "them.\n\n"
-    "Fernwick was first made by Marrowdale.";
+    "Fernwick was first made by Marrowdale.");
 
 } // namespace
 
@@ -215,17 +222,23 @@ void Form1::CreateNavigation() {
         const char* tip;
     };
     const Navigation buttons[] = {
-        {Command1, "Command1", "&Status", 120, "Show Status"},
-        {Command2, "Command2", "S&can", 645, "Start Scan Now"},
-        {Command3, "Command3", "&Results", 1170, "View Results"},
-        {Command4, "Command4", "Se&ttings", 1695, "Settings"},
-        {Command6, "Command6", "&About", 2295, "About Fernwick"},
-        {Command7, "Command7", "E&xit", 2835, "Exit to Windows"},
+        {Command1, "Command1", QT_TRANSLATE_NOOP("fernwick::Form1", "&Status"), 120,
+         QT_TRANSLATE_NOOP("fernwick::Form1", "Show Status")},
+        {Command2, "Command2", QT_TRANSLATE_NOOP("fernwick::Form1", "S&can"), 645,
+         QT_TRANSLATE_NOOP("fernwick::Form1", "Start Scan Now")},
+        {Command3, "Command3", QT_TRANSLATE_NOOP("fernwick::Form1", "&Results"), 1170,
+         QT_TRANSLATE_NOOP("fernwick::Form1", "View Results")},
+        {Command4, "Command4", QT_TRANSLATE_NOOP("fernwick::Form1", "Se&ttings"), 1695,
+         QT_TRANSLATE_NOOP("fernwick::Form1", "Settings")},
+        {Command6, "Command6", QT_TRANSLATE_NOOP("fernwick::Form1", "&About"), 2295,
+         QT_TRANSLATE_NOOP("fernwick::Form1", "About Fernwick")},
+        {Command7, "Command7", QT_TRANSLATE_NOOP("fernwick::Form1", "E&xit"), 2835,
+         QT_TRANSLATE_NOOP("fernwick::Form1", "Exit to Windows")},
     };
     for (const auto& b : buttons) {
-        b.button = Button(Picture1, b.name, QString::fromLatin1(b.caption));
+        b.button = Button(Picture1, b.name, tr(b.caption));
         b.button->setGeometry(Twips(75, b.top, 2415, 375));
-        b.button->setToolTip(QString::fromLatin1(b.tip));
+        Describe(b.button, tr(b.tip));
     }
 }
 
@@ -235,6 +248,7 @@ void Form1::CreatePages() {
     // own border needs a few pixels more.
     SSTab1->setGeometry(Twips(3000, 1200, 6645, 4455 + 60));
     SSTab1->setIconSize(QSize(16, 16));
+    SSTab1->setAccessibleName(tr("Pages"));
     SSTab1->tabBar()->setUsesScrollButtons(false);
     SSTab1->tabBar()->setExpanding(false);
 
@@ -243,16 +257,19 @@ void Form1::CreatePages() {
         const char* picture;
     };
     const PageDef pages[kPageCount] = {
-        {"Status", "page-status"},     {"Scan", "page-scan"}, {"Result", "page-result"},
-        {"Settings", "page-settings"}, {"Help", "page-help"}, {"About", "page-about"},
+        {QT_TRANSLATE_NOOP("fernwick::Form1", "Status"), "page-status"},
+        {QT_TRANSLATE_NOOP("fernwick::Form1", "Scan"), "page-scan"},
+        {QT_TRANSLATE_NOOP("fernwick::Form1", "Result"), "page-result"},
+        {QT_TRANSLATE_NOOP("fernwick::Form1", "Settings"), "page-settings"},
+        {QT_TRANSLATE_NOOP("fernwick::Form1", "Help"), "page-help"},
+        {QT_TRANSLATE_NOOP("fernwick::Form1", "About"), "page-about"},
     };
     QWidget* widgets[kPageCount] = {};
     for (int i = 0; i < kPageCount; ++i) {
         widgets[i] = new QWidget;
         // Filled, so that frame captions sit on the same colour as the page.
         widgets[i]->setAutoFillBackground(true);
-        SSTab1->addTab(widgets[i], ArtworkIcon(QString::fromLatin1(pages[i].picture)),
-                       QString::fromLatin1(pages[i].heading));
+        SSTab1->addTab(widgets[i], ArtworkIcon(QString::fromLatin1(pages[i].picture)), tr(pages[i].heading));
     }
     // The headings are in place, so the pages' client area is known.
     pageOrigin_ = SSTab1->PageArea().topLeft();
@@ -275,18 +292,18 @@ void Form1::PlaceOnPage(QWidget* control, int left, int top, int width, int heig
 }
 
 void Form1::CreateStatusPage(QWidget* page) {
-    auto* usage = Frame(page, QStringLiteral("Usage Statistics"), true);
+    auto* usage = Frame(page, tr("Usage Statistics"), true);
     PlaceOnPage(usage, 120, 480, 6375, 1815);
-    const QString usageCaptions[] = {QStringLiteral("Last System Scan"), QStringLiteral("Objects Found Total"),
-                                     QStringLiteral("Total Fernwick Scans"), QStringLiteral("Objects Removed List")};
+    const QString usageCaptions[] = {tr("Last System Scan"), tr("Objects Found Total"), tr("Total Fernwick Scans"),
+                                     tr("Objects Removed List")};
     const int usageTops[] = {360, 720, 1080, 1440};
     for (int i = 0; i < 4; ++i)
         Caption(usage, usageCaptions[i], Twips(240, usageTops[i], 3000, 255));
     Label6_0 = Named(new QLabel(QStringLiteral("13-11-2012  10:30 PM"), usage), "Label6_0");
     Label8 = Named(new QLabel(QStringLiteral("0"), usage), "Label8");
     Label10 = Named(new QLabel(QStringLiteral("0"), usage), "Label10");
-    Label15 = Named(new cLinkLabel(QStringLiteral("Open List"), usage), "Label15");
-    Label15->setToolTip(QStringLiteral("Open Objects Removed List"));
+    Label15 = Named(new cLinkLabel(tr("Open List"), usage), "Label15");
+    Describe(Label15, tr("Open Objects Removed List"));
     QLabel* usageValues[] = {Label6_0, Label8, Label10, Label15};
     for (int i = 0; i < 4; ++i)
         usageValues[i]->setGeometry(Twips(3360, usageTops[i], 2895, 255));
@@ -295,11 +312,10 @@ void Form1::CreateStatusPage(QWidget* page) {
     KeepPlainType(usage);
     usage->SetFilled(true);
 
-    auto* system = Frame(page, QStringLiteral("System Information"), true);
+    auto* system = Frame(page, tr("System Information"), true);
     PlaceOnPage(system, 120, 2400, 6375, 2055);
-    const QString systemCaptions[] = {QStringLiteral("Computer Name"), QStringLiteral("Processor"),
-                                      QStringLiteral("Processor Name"), QStringLiteral("Oporating System"),
-                                      QStringLiteral("User Name")};
+    const QString systemCaptions[] = {tr("Computer Name"), tr("Processor"), tr("Processor Name"),
+                                      tr("Oporating System"), tr("User Name")};
     const int systemTops[] = {240, 600, 960, 1320, 1680};
     Label24 = Named(new QLabel(system), "Label24");
     Label30 = Named(new QLabel(system), "Label30");
@@ -321,6 +337,7 @@ void Form1::CreateScanPage(QWidget* page) {
     scanList_ = new FoundFilesModel(found_, FoundFilesModel::Layout::ScanList, ListView2);
     ListView2->setModel(scanList_);
     PlaceOnPage(ListView2, 120, 480, 6405, 2445);
+    ListView2->setAccessibleName(tr("Files found so far"));
 
     FindPath = Named(new QLabel(page), "FindPath");
     // One pixel shorter than designed, so that it ends where the counters' frame
@@ -329,8 +346,8 @@ void Form1::CreateScanPage(QWidget* page) {
 
     auto* counters = Frame(page, QString(), false);
     PlaceOnPage(counters, 120, 3360, 6375, 615);
-    Caption(counters, QStringLiteral("Scanned Folders"), Twips(120, 240, 1740, 255));
-    Caption(counters, QStringLiteral("Objects Found"), Twips(3960, 240, 1620, 255));
+    Caption(counters, tr("Scanned Folders"), Twips(120, 240, 1740, 255));
+    Caption(counters, tr("Objects Found"), Twips(3960, 240, 1620, 255));
     NUMFOLDERS = Named(new QLabel(QStringLiteral("0"), counters), "NUMFOLDERS");
     NUMFILES = Named(new QLabel(QStringLiteral("0"), counters), "NUMFILES");
     QFont bold = NUMFOLDERS->font();
@@ -343,11 +360,11 @@ void Form1::CreateScanPage(QWidget* page) {
     NUMFILES->setGeometry(Twips(5640, 240, 6375 - 5640 - 60, 255));
 
     // Access keys: letters the navigation buttons (S, C, R, T, A, X) leave free.
-    Command8 = Button(page, "Command8", QStringLiteral("Sca&n"));
+    Command8 = Button(page, "Command8", tr("Sca&n"));
     PlaceOnPage(Command8, 120, 4080, 1815, 375);
-    Command9 = Button(page, "Command9", QStringLiteral("St&op"));
+    Command9 = Button(page, "Command9", tr("St&op"));
     PlaceOnPage(Command9, 2040, 4080, 1815, 375);
-    Command10 = Button(page, "Command10", QStringLiteral("N&ext"));
+    Command10 = Button(page, "Command10", tr("N&ext"));
     PlaceOnPage(Command10, 4680, 4080, 1815, 375);
 }
 
@@ -356,6 +373,7 @@ void Form1::CreateResultPage(QWidget* page) {
     results_ = new FoundFilesModel(found_, FoundFilesModel::Layout::Results, ListView1);
     ListView1->setModel(results_);
     PlaceOnPage(ListView1, 120, 480, 6405, 3525);
+    ListView1->setAccessibleName(tr("Found files"));
     // Many rows may be selected (Ctrl+A selects them all), for Space to tick.
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A click on a header sorts by its column, a second one the other way; no
@@ -366,15 +384,15 @@ void Form1::CreateResultPage(QWidget* page) {
 
     // Access keys: letters that neither the navigation buttons nor "&Undo Last
     // Removal" take.
-    Command11 = Button(page, "Command11", QStringLiteral("Se&lect All"));
+    Command11 = Button(page, "Command11", tr("Se&lect All"));
     PlaceOnPage(Command11, 120, 4080, 1575, 375);
-    Command12 = Button(page, "Command12", QStringLiteral("Re&move Selected"));
+    Command12 = Button(page, "Command12", tr("Re&move Selected"));
     PlaceOnPage(Command12, 1800, 4080, 1575, 375);
-    UndoButton = Button(page, "UndoButton", QStringLiteral("&Undo Last Removal"));
+    UndoButton = Button(page, "UndoButton", tr("&Undo Last Removal"));
     PlaceOnPage(UndoButton, 3480, 4080, 1575, 375);
-    UndoButton->setToolTip(QStringLiteral("Moves the files of the last removal back from the Trash"));
+    Describe(UndoButton, tr("Moves the files of the last removal back from the Trash"));
     UndoButton->setEnabled(false);
-    Command13 = Button(page, "Command13", QStringLiteral("&Finish"));
+    Command13 = Button(page, "Command13", tr("&Finish"));
     PlaceOnPage(Command13, 5160, 4080, 1335, 375);
     ApplyListColumns();
 }
@@ -385,56 +403,59 @@ void Form1::ApplyListColumns() {
 }
 
 void Form1::CreateSettingsPage(QWidget* page) {
-    auto* options = Frame(page, QStringLiteral("More Scanning Options"), true);
+    auto* options = Frame(page, tr("More Scanning Options"), true);
     PlaceOnPage(options, 120, 480, 6420, 3915);
 
-    auto* path = Frame(options, QStringLiteral("Path && Attributes"), false);
+    auto* path = Frame(options, tr("Path && Attributes"), false);
     // 285 twips shorter than designed, and File Attributes with it: the room
     // below holds what "Remove Selected" does with a file.
     path->setGeometry(Twips(120, 240, 3495, 3540 - 285));
     // The two captions are 240 twips high, not 255, so that they end where the
     // control below them begins.
-    Caption(path, QStringLiteral("Search Path:"), Twips(120, 240, 1575, 240));
+    auto* searchCaption = Caption(path, tr("Search Path:"), Twips(120, 240, 1575, 240));
     Combo1 = Named(new cLockableComboBox(path), "Combo1");
     Combo1->setEditable(true);
     Combo1->setInsertPolicy(QComboBox::NoInsert);
     Combo1->setGeometry(Twips(120, 480, 3255, 315));
-    Command14 = Button(path, "Command14", QStringLiteral("Browse ..."));
+    Combo1->setAccessibleName(tr("Search path"));
+    searchCaption->setBuddy(Combo1);
+    // Below the search path, before "Browse ...": the folders whose files are
+    // listed but never removed.
+    ProtectedPlacesButton = Button(path, "ProtectedPlacesButton", tr("Protected Places ..."));
+    ProtectedPlacesButton->setGeometry(Twips(120, 840, 2025, 360));
+    Describe(ProtectedPlacesButton, tr("Folders whose files are listed but never removed"));
+    Command14 = Button(path, "Command14", tr("Browse ..."));
     // Widened to the left: the designed 855 twips leave no margin around the
     // caption. Its right edge stays in line with the search path.
     Command14->setGeometry(Twips(2220, 840, 1155, 375));
-    // Below the search path, beside "Browse ...": the folders whose files are
-    // listed but never removed.
-    ProtectedPlacesButton = Button(path, "ProtectedPlacesButton", QStringLiteral("Protected Places ..."));
-    ProtectedPlacesButton->setGeometry(Twips(120, 840, 2025, 360));
-    ProtectedPlacesButton->setToolTip(QStringLiteral("Folders whose files are listed but never removed"));
     // Below them, in room taken from the list of patterns: the folders a scan
     // never enters, and how recent a file may be and still be offered.
-    ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", QStringLiteral("Excluded Folders ..."));
+    ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", tr("Excluded Folders ..."));
     ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
-    ExcludedFoldersButton->setToolTip(QStringLiteral("Folders a scan never enters"));
-    auto* keepBefore = Caption(path, QStringLiteral("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
+    Describe(ExcludedFoldersButton, tr("Folders a scan never enters"));
+    auto* keepBefore = Caption(path, tr("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
     keepBefore->resize(keepBefore->sizeHint().width(), keepBefore->height());
     KeepDaysBox = Named(new QSpinBox(path), "KeepDaysBox");
     KeepDaysBox->setRange(0, 9999);
+    KeepDaysBox->setAccessibleName(tr("Days to keep recently changed files"));
     // No arrows: the row has room for four digits, typed, or stepped with the
     // arrow keys and the wheel.
     KeepDaysBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     KeepDaysBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     KeepDaysBox->setGeometry(keepBefore->geometry().right() + 4, Px(1665), Px(450), Px(315));
-    KeepDaysBox->setToolTip(
-        QStringLiteral("Files changed within this many days are kept, not offered for removal (0: off)"));
-    auto* keepAfter = Caption(path, QStringLiteral("days"), Twips(0, 1710, 600, 240));
+    Describe(KeepDaysBox, tr("Files changed within this many days are kept, not offered for removal (0: off)"));
+    auto* keepAfter = Caption(path, tr("days"), Twips(0, 1710, 600, 240));
     keepAfter->move(KeepDaysBox->geometry().right() + 4, keepAfter->y());
     keepAfter->resize(keepAfter->sizeHint().width(), keepAfter->height());
-    Caption(path, QStringLiteral("File Attributes:"), Twips(120, 2040, 1575, 240));
+    Caption(path, tr("File Attributes:"), Twips(120, 2040, 1575, 240));
     List1 = Named(new QListWidget(path), "List1");
     List1->setSortingEnabled(false);
+    List1->setAccessibleName(tr("File attributes"));
     List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
 
     // The drive boxes 300 twips apart instead of the designed 315 to 330, and
     // the frame 135 twips shorter: the room goes to the scan options below.
-    auto* drives = Frame(options, QStringLiteral("Drive Type"), false);
+    auto* drives = Frame(options, tr("Drive Type"), false);
     drives->setGeometry(Twips(3720, 240, 2595, 1860));
     struct DriveBox {
         QCheckBox*& box;
@@ -444,57 +465,62 @@ void Form1::CreateSettingsPage(QWidget* page) {
         bool ticked;
     };
     const DriveBox driveBoxes[] = {
-        {Check4, "Check4", "Include Hard Disk Drives", 285, true},
-        {Check5, "Check5", "Include Removable Drives", 585, false},
-        {Check6, "Check6", "Include CD-Rom Drives", 885, false},
-        {Check7, "Check7", "Include Network Drives", 1185, false},
-        {Check8, "Check8", "Include RAM-Disk Drives", 1485, false},
+        {Check4, "Check4", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Hard Disk Drives"), 285, true},
+        {Check5, "Check5", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Removable Drives"), 585, false},
+        {Check6, "Check6", QT_TRANSLATE_NOOP("fernwick::Form1", "Include CD-Rom Drives"), 885, false},
+        {Check7, "Check7", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Network Drives"), 1185, false},
+        {Check8, "Check8", QT_TRANSLATE_NOOP("fernwick::Form1", "Include RAM-Disk Drives"), 1485, false},
     };
     for (const auto& d : driveBoxes) {
-        d.box = CheckBox(drives, d.name, QString::fromLatin1(d.caption), d.ticked);
+        d.box = CheckBox(drives, d.name, tr(d.caption), d.ticked);
         d.box->setGeometry(Twips(135, d.top, 2280, 255));
         d.box->setEnabled(false);
     }
 
     // Moved up by the room the drive boxes gave, and 180 twips taller, with
     // its rows closer together: a row of its own for the threads.
-    auto* scan = Frame(options, QStringLiteral("Scan Options:"), false);
+    auto* scan = Frame(options, tr("Scan Options:"), false);
     scan->setGeometry(Twips(3720, 2145, 2565, 1680));
-    Check3 = CheckBox(scan, "Check3", QStringLiteral("Scan All Drives by Type"), false);
+    Check3 = CheckBox(scan, "Check3", tr("Scan All Drives by Type"), false);
     Check3->setGeometry(Twips(240, 240, 2175, 300));
-    Check13 = CheckBox(scan, "Check13", QStringLiteral("Include Subdirectories"), false);
+    Check13 = CheckBox(scan, "Check13", tr("Include Subdirectories"), false);
     // 255 twips high like the other boxes: the designed 195 would cut the box.
     Check13->setGeometry(Twips(240, 570, 1995, 255));
-    Caption(scan, QStringLiteral("Scan Deepness:"), Twips(240, 915, 1320, 255));
+    auto* depthCaption = Caption(scan, tr("Scan Deepness:"), Twips(240, 915, 1320, 255));
     Combo7 = Named(new cLockableComboBox(scan), "Combo7");
     Combo7->setEditable(true);
     Combo7->setInsertPolicy(QComboBox::NoInsert);
     // Wider than the designed 390 twips, which would leave no room to type in
     // beside the drop-down arrow.
     Combo7->setGeometry(Twips(1560, 885, 900, 315));
+    Combo7->setAccessibleName(tr("Scan depth"));
+    depthCaption->setBuddy(Combo7);
     // A depth is a whole number of levels (0: no limit), as the scanner takes it.
     Combo7->setValidator(new QIntValidator(0, 32767, Combo7));
     // The threads' box starts further left than the depth's, so that
     // "Automatic" fits beside its drop-down arrow; the two end in line.
-    auto* threadsCaption = Caption(scan, QStringLiteral("T&hreads:"), Twips(240, 1290, 960, 255));
+    auto* threadsCaption = Caption(scan, tr("T&hreads:"), Twips(240, 1290, 960, 255));
     ThreadsBox = Named(new QComboBox(scan), "ThreadsBox");
-    ThreadsBox->addItem(QStringLiteral("Automatic"), 0);
+    ThreadsBox->addItem(tr("Automatic"), 0);
     for (int32_t n = 1; n <= cScanDirectories::kMaxThreads; ++n)
         ThreadsBox->addItem(QString::number(n), n);
     ThreadsBox->setGeometry(Twips(1260, 1260, 1200, 315));
-    ThreadsBox->setToolTip(QStringLiteral(
-        "Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk"));
+    ThreadsBox->setAccessibleName(tr("Threads"));
+    Describe(
+        ThreadsBox,
+        tr("Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk"));
     threadsCaption->setBuddy(ThreadsBox);
-    MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", QStringLiteral("Move removed files to the Trash"), true);
+    MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", tr("Move removed files to the Trash"), true);
     MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
-    MoveToTrashCheck->setToolTip(QStringLiteral("Removed files go to the Trash, from where they can be restored"));
+    Describe(MoveToTrashCheck, tr("Removed files go to the Trash, from where they can be restored"));
     KeepPlainType(options);
 }
 
 void Form1::CreateHelpPage(QWidget* page) {
     Text3 = Named(new QPlainTextEdit(page), "Text3");
-    Text3->setPlainText(QString::fromLatin1(kHelpText));
+    Text3->setPlainText(tr(kHelpText));
     Text3->setReadOnly(true);
+    Text3->setAccessibleName(tr("Help"));
     Text3->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // Lines wrap at the box's edge, so only the vertical bar is ever needed.
     Text3->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -504,21 +530,20 @@ void Form1::CreateHelpPage(QWidget* page) {
 void Form1::CreateAboutPage(QWidget* page) {
     auto* product = Frame(page, QStringLiteral("Fernwick 2.0"), true);
     PlaceOnPage(product, 120, 480, 6375, 1815);
-    const QString productLines[] = {QStringLiteral("Marrowdale - Fernwick"), QStringLiteral("Version 2.00.2006"),
-                                    QStringLiteral("Fernwick is the property of Quorvane Software."),
-                                    QStringLiteral("Product ID: FW-200-2006-QS")};
+    const QString productLines[] = {QStringLiteral("Marrowdale - Fernwick"), tr("Version 2.00.2006"),
+                                    tr("Fernwick is the property of Quorvane Software."),
+                                    tr("Product ID: FW-200-2006-QS")};
     for (int i = 0; i < 4; ++i)
         Caption(product, productLines[i], Twips(240, 360 + i * 330, 5900, 255));
     KeepPlainType(product);
 
-    auto* credits = Frame(page, QStringLiteral("Credits"), true);
+    auto* credits = Frame(page, tr("Credits"), true);
     PlaceOnPage(credits, 120, 2400, 6375, 1815);
-    Caption(credits, QStringLiteral("Written by Quorvane Software, after Marrowdale's Fernwick."),
-            Twips(240, 360, 5900, 255));
-    Caption(credits, QStringLiteral("Questions and suggestions are welcome:"), Twips(240, 690, 5900, 255));
-    auto* site = new cLinkLabel(QStringLiteral("Quorvane Software on the web"), credits);
+    Caption(credits, tr("Written by Quorvane Software, after Marrowdale's Fernwick."), Twips(240, 360, 5900, 255));
+    Caption(credits, tr("Questions and suggestions are welcome:"), Twips(240, 690, 5900, 255));
+    auto* site = new cLinkLabel(tr("Quorvane Software on the web"), credits);
     site->setGeometry(Twips(240, 1020, 5900, 255));
-    auto* mail = new cLinkLabel(QStringLiteral("Write to Quorvane Software"), credits);
+    auto* mail = new cLinkLabel(tr("Write to Quorvane Software"), credits);
     mail->setGeometry(Twips(240, 1350, 5900, 255));
     KeepPlainType(credits);
 }
@@ -530,29 +555,31 @@ void Form1::CreateHiddenSettings() {
     NUMBYTES->hide();
 
     // Moved onto the Help page once the pages exist (CreatePages).
-    Frame9 = Named(Frame(this, QStringLiteral("Scan Options:"), false), "Frame9");
+    Frame9 = Named(Frame(this, tr("Scan Options:"), false), "Frame9");
     Frame9->setGeometry(Twips(0, 0, 2565, 2040));
-    Check1 = CheckBox(Frame9, "Check1", QStringLiteral("Include Subdirectories"), false);
+    Check1 = CheckBox(Frame9, "Check1", tr("Include Subdirectories"), false);
     Check1->setGeometry(Twips(240, 240, 1995, 255));
-    Caption(Frame9, QStringLiteral("Scan Deepness:"), Twips(240, 600, 1320, 255));
+    Caption(Frame9, tr("Scan Deepness:"), Twips(240, 600, 1320, 255));
     Combo4 = Named(new cLockableComboBox(Frame9), "Combo4");
     Combo4->setEditable(true);
     Combo4->setInsertPolicy(QComboBox::NoInsert);
     Combo4->setGeometry(Twips(1560, 570, 900, 315));
-    Check2 = CheckBox(Frame9, "Check2", QStringLiteral("Custom Scan"), false);
+    Combo4->setAccessibleName(tr("Scan depth"));
+    Check2 = CheckBox(Frame9, "Check2", tr("Custom Scan"), false);
     Check2->setGeometry(Twips(240, 960, 1995, 255));
-    Caption(Frame9, QStringLiteral("Custom Scan Path:"), Twips(240, 1320, 1995, 255));
+    Caption(Frame9, tr("Custom Scan Path:"), Twips(240, 1320, 1995, 255));
     Combo5 = Named(new cLockableComboBox(Frame9), "Combo5");
     Combo5->setGeometry(Twips(240, 1560, 2175, 315));
+    Combo5->setAccessibleName(tr("Custom scan path"));
 
     // Below the window's client area.
-    Frame7 = Named(Frame(this, QStringLiteral("Uncheck to see the difference"), false), "Frame7");
+    Frame7 = Named(Frame(this, tr("Uncheck to see the difference"), false), "Frame7");
     Frame7->setGeometry(Twips(120, 6045 + 600, 3000, 1200));
-    Check9 = CheckBox(Frame7, "Check9", QStringLiteral("Show History in Listview"), true);
+    Check9 = CheckBox(Frame7, "Check9", tr("Show History in Listview"), true);
     Check9->setGeometry(Twips(120, 240, 2700, 255));
-    Check10 = CheckBox(Frame7, "Check10", QStringLiteral("Show Files in Listview"), true);
+    Check10 = CheckBox(Frame7, "Check10", tr("Show Files in Listview"), true);
     Check10->setGeometry(Twips(120, 540, 2700, 255));
-    Check11 = CheckBox(Frame7, "Check11", QStringLiteral("Calculate CRC32 for Files"), true);
+    Check11 = CheckBox(Frame7, "Check11", tr("Calculate CRC32 for Files"), true);
     Check11->setGeometry(Twips(120, 840, 2700, 255));
     Frame7->hide();
 }

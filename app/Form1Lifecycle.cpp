@@ -194,9 +194,8 @@ void Form1::closeEvent(QCloseEvent* event) {
     RememberChoices();
     if (!exiting_ && !farewellShown_) {
         farewellShown_ = true;
-        services_.boxes.Show(this, QStringLiteral("Thank You for Using Marrowdale - Fernwick 2.0"),
-                             QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Information,
-                             cMessageBoxes::Buttons::Ok);
+        services_.boxes.Show(this, tr("Thank You for Using Marrowdale - Fernwick 2.0"), QLatin1String(kMessageBoxTitle),
+                             cMessageBoxes::Icon::Information, cMessageBoxes::Buttons::Ok);
     }
     event->accept();
 }

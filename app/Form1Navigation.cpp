@@ -50,7 +50,7 @@ void Form1::Command3_Click() {
         ShowPage(kResultPage);
         return;
     }
-    Inform(QStringLiteral("No Results found in the Last Scan..."));
+    Inform(tr("No Results found in the Last Scan..."));
 }
 
 void Form1::Command4_Click() { ShowPage(kSettingsPage); }

@@ -28,14 +28,17 @@ namespace {
 // What the user is told of a removal log that cannot be written: where, and
 // the system's reason.
 QString LogUnwritable(const QString& path, const QString& why) {
-    return QStringLiteral("The removal log could not be written:\n%1\n%2").arg(QDir::toNativeSeparators(path), why);
+    return QCoreApplication::translate("fernwick::Form1", "The removal log could not be written:\n%1\n%2")
+        .arg(QDir::toNativeSeparators(path), why);
 }
 
 // The journal of the last removal could not be kept: the files are in the
 // Trash all the same, where the file manager can restore them.
 QString JournalUnwritable(const std::string& path, const std::string& why) {
-    return QStringLiteral("The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the Trash, "
-                          "from where the file manager can restore them.")
+    return QCoreApplication::translate(
+               "fernwick::Form1",
+               "The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the Trash, "
+               "from where the file manager can restore them.")
         .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
 }
 
@@ -62,8 +65,7 @@ void Form1::Command12_Click() {
     cRemoval::Hooks hooks;
     hooks.progress = ShowProgress();
     hooks.goOnWithoutRecord = [this](const QString& why) {
-        const QString question =
-            LogUnwritable(removalLogPath_, why) + QStringLiteral("\n\nRemove the files without a record?");
+        const QString question = LogUnwritable(removalLogPath_, why) + tr("\n\nRemove the files without a record?");
         return services_.boxes.Show(this, question, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Question,
                                     cMessageBoxes::Buttons::YesNo) == cMessageBoxes::Answer::Yes;
     };
@@ -72,9 +74,9 @@ void Form1::Command12_Click() {
 
     RemovalTally tally;
     if (results_->rowCount() > 0 &&
-        services_.boxes.Show(this, QStringLiteral("Do you wan to delete all files?"),
-                             QStringLiteral("Confirmation to delete"), cMessageBoxes::Icon::Question,
-                             cMessageBoxes::Buttons::YesNo, RemovalSummary()) == cMessageBoxes::Answer::Yes) {
+        services_.boxes.Show(this, tr("Do you wan to delete all files?"), tr("Confirmation to delete"),
+                             cMessageBoxes::Icon::Question, cMessageBoxes::Buttons::YesNo,
+                             RemovalSummary()) == cMessageBoxes::Answer::Yes) {
         std::vector<std::size_t> ticked;
         for (int row = 0; row < results_->rowCount(); ++row)
             if (results_->IsChecked(row))
@@ -102,29 +104,26 @@ void Form1::Command12_Click() {
 QString Form1::RemovalSummary() const {
     int64_t bytes = 0;
     const std::size_t files = results_->CheckedCount(&bytes);
-    const QString count = files == 1
-                              ? QStringLiteral("1 file")
-                              : QStringLiteral("%1 files").arg(locale().toString(static_cast<qulonglong>(files)));
-    const QString size = QStringLiteral("%1 bytes (%2 MB)")
+    const QString count =
+        files == 1 ? tr("1 file") : tr("%1 files").arg(locale().toString(static_cast<qulonglong>(files)));
+    const QString size = tr("%1 bytes (%2 MB)")
                              .arg(locale().toString(static_cast<qlonglong>(bytes)),
                                   locale().toString(static_cast<double>(bytes) / 1024 / 1024, 'f', 2));
-    const QString fate = MoveToTrashCheck->isChecked()
-                             ? QStringLiteral("They go to the Trash, from where they can be restored.")
-                             : QStringLiteral("They are deleted for good, not moved to the Trash.");
-    return QStringLiteral("%1 ticked, %2. %3").arg(count, size, fate);
+    const QString fate = MoveToTrashCheck->isChecked() ? tr("They go to the Trash, from where they can be restored.")
+                                                       : tr("They are deleted for good, not moved to the Trash.");
+    return tr("%1 ticked, %2. %3").arg(count, size, fate);
 }
 
 void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal) {
-    StatusBar1->SetPanelText(2, QStringLiteral("Total Space Recovered : ") + PlainNumber(tally.bytes) +
-                                    QStringLiteral(" Bytes [") + locale().toString(tally.bytes / 1024 / 1024, 'f', 2) +
-                                    QStringLiteral(" MB] Found in") + QString::number(tally.removed) +
-                                    QStringLiteral(" Files"));
+    StatusBar1->SetPanelText(2, tr("Total Space Recovered : %1 Bytes [%2 MB] Found in%3 Files")
+                                    .arg(PlainNumber(tally.bytes), locale().toString(tally.bytes / 1024 / 1024, 'f', 2),
+                                         QString::number(tally.removed)));
     const auto failures = tally.notRemoved.size();
     if (failures > 0)
-        services_.boxes.Show(this, QStringLiteral("[ %1] Files not Removed...").arg(failures),
-                             QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok);
+        services_.boxes.Show(this, tr("[ %1] Files not Removed...").arg(failures), QLatin1String(kMessageBoxTitle),
+                             cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok);
     if (tally.unrecorded > 0)
-        Inform(QStringLiteral("%1 files have no record in the removal log:\n%2\n%3")
+        Inform(tr("%1 files have no record in the removal log:\n%2\n%3")
                    .arg(tally.unrecorded)
                    .arg(QDir::toNativeSeparators(removalLogPath_), removal.LogProblem()));
     else if (!removal.LogProblem().isEmpty() && !removal.Asked())
@@ -165,11 +164,11 @@ void Form1::UndoButton_Click() {
         bytesFound_ += bytes;
         NUMBYTES->setText(PlainNumber(bytesFound_));
     }
-    StatusBar1->SetPanelText(2, QStringLiteral("Restored from the Trash : %1 Files").arg(tally.restored.size()));
+    StatusBar1->SetPanelText(2, tr("Restored from the Trash : %1 Files").arg(tally.restored.size()));
     if (!tally.journalProblem.empty())
         Inform(JournalUnwritable(journalPath_, tally.journalProblem));
     if (!tally.notRestored.empty()) {
-        QString text = QStringLiteral("[ %1] Files not Restored...\n").arg(tally.notRestored.size());
+        QString text = tr("[ %1] Files not Restored...\n").arg(tally.notRestored.size());
         // The first few by name; the log has them all.
         constexpr std::size_t kShown = 10;
         for (std::size_t i = 0; i < tally.notRestored.size() && i < kShown; ++i) {
@@ -262,23 +261,23 @@ void Form1::ResultMenu(const QPoint& pos) {
         connect(a, &QAction::triggered, this, action);
         return a;
     };
-    add("TickFolderAction", QStringLiteral("Tick Every File in This &Folder"),
+    add("TickFolderAction", tr("Tick Every File in This &Folder"),
         [this, row] { results_->SetChecked([&](std::size_t r) { return found_.SameFolder(r, row); }, true); });
     const uint16_t pattern = found_.At(row).pattern;
-    QAction* byPattern = add("TickPatternAction", QStringLiteral("Tick Every File of This &Pattern"), [this, pattern] {
+    QAction* byPattern = add("TickPatternAction", tr("Tick Every File of This &Pattern"), [this, pattern] {
         results_->SetChecked([&](std::size_t r) { return found_.At(r).pattern == pattern; }, true);
     });
     byPattern->setEnabled(pattern != FoundFiles::kNoPattern);
-    add("UntickAllAction", QStringLiteral("&Untick All"),
+    add("UntickAllAction", tr("&Untick All"),
         [this] { results_->SetChecked([](std::size_t) { return true; }, false); });
     menu.addSeparator();
-    add("OpenFolderAction", QStringLiteral("&Open Containing Folder"), [this, row] {
+    add("OpenFolderAction", tr("&Open Containing Folder"), [this, row] {
         const QString folder =
             QDir::current().absoluteFilePath(QFile::decodeName(QByteArray::fromStdString(found_.FolderBytes(row))));
         if (!services_.documents.OpenFolder(folder))
-            Inform(QStringLiteral("No file manager could be started for:\n%1").arg(QDir::toNativeSeparators(folder)));
+            Inform(tr("No file manager could be started for:\n%1").arg(QDir::toNativeSeparators(folder)));
     });
-    add("CopyPathAction", QStringLiteral("&Copy Path"), [this, row] {
+    add("CopyPathAction", tr("&Copy Path"), [this, row] {
         QGuiApplication::clipboard()->setText(QDir::toNativeSeparators(FileNameText(found_.PathBytes(row))));
     });
     // Opened from the keyboard, the menu stands by the current row.
@@ -300,11 +299,10 @@ void Form1::SaveResultList() {
             rows.push_back(results_->StoreRow(row));
     QString problem;
     if (!SaveList(found_, rows, choice->path, problem)) {
-        Inform(QStringLiteral("The list could not be saved as:\n%1\n%2")
-                   .arg(QDir::toNativeSeparators(choice->path), problem));
+        Inform(tr("The list could not be saved as:\n%1\n%2").arg(QDir::toNativeSeparators(choice->path), problem));
         return;
     }
-    StatusBar1->SetPanelText(2, QStringLiteral("List saved : %1 Files").arg(rows.size()));
+    StatusBar1->SetPanelText(2, tr("List saved : %1 Files").arg(rows.size()));
 }
 
 void Form1::Label15_Click() {

@@ -38,13 +38,13 @@ void Form1::Command8_Click() {
     switch (control_->Current()) {
     case cScanControl::State::Idle: StartScan(); return;
     case cScanControl::State::Scanning:
-        Command8->setText(QStringLiteral("Resu&me"));
+        Command8->setText(tr("Resu&me"));
         control_->Pause();
-        FindPath->setText(QStringLiteral("Scan Paused ..."));
+        FindPath->setText(tr("Scan Paused ..."));
         folderDirty_ = false;
         return;
     case cScanControl::State::Paused:
-        Command8->setText(QStringLiteral("&Pause"));
+        Command8->setText(tr("&Pause"));
         control_->Resume();
         return;
     case cScanControl::State::Stopping:
@@ -62,7 +62,7 @@ void Form1::Command9_Click() {
 void Form1::Command10_Click() { ShowPage(kResultPage); }
 
 void Form1::ShowIdle() {
-    Command8->setText(QStringLiteral("Sca&n"));
+    Command8->setText(tr("Sca&n"));
     Command9->setEnabled(false);
     Command10->setEnabled(true);
 }
@@ -88,13 +88,13 @@ void Form1::StartScan() {
     NUMFILES->setText(QStringLiteral("0"));
     NUMFOLDERS->setText(QStringLiteral("0"));
     countersDirty_ = folderDirty_ = false;
-    StatusBar1->SetPanelText(1, QStringLiteral("Searching...."));
+    StatusBar1->SetPanelText(1, tr("Searching...."));
     StatusBar1->SetPanelText(2, SizeSummary(0, 0));
     ScanStartTime = std::chrono::steady_clock::now();
     // No time has passed yet; the panel shows the total when the scan ends.
-    StatusBar1->SetPanelText(3, SecondsText(0) + QStringLiteral(" Sec."));
+    StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0)));
     const ScanSettings settings = ReadScanSettings();
-    Command8->setText(QStringLiteral("&Pause"));
+    Command8->setText(tr("&Pause"));
     Command9->setEnabled(true);
 
     const auto outcome = control_->Run(settings);
@@ -104,8 +104,8 @@ void Form1::StartScan() {
     // No walk happened (the search path does not exist, or the drives could not
     // be listed): nothing to wait for, so the window goes back to idle at once.
     ShowIdle();
-    StatusBar1->SetPanelText(1, outcome == cScanControl::Outcome::NoDriveList ? QStringLiteral("No Drive List")
-                                                                              : QStringLiteral("Path not found"));
+    StatusBar1->SetPanelText(1, outcome == cScanControl::Outcome::NoDriveList ? tr("No Drive List")
+                                                                              : tr("Path not found"));
 }
 
 ScanSettings Form1::ReadScanSettings() const {
@@ -185,10 +185,10 @@ void Form1::SCANDIR_CurrentFolder(const std::string& Path) {
 
 void Form1::FlushScanView(bool now) {
     if (removing_) {
-        StatusBar1->SetPanelText(2, (restoring_ ? QStringLiteral("Restoring files ... %1 of %2")
-                                                : QStringLiteral("Removing files ... %1 of %2"))
-                                        .arg(locale().toString(static_cast<qulonglong>(removalDone_)),
-                                             locale().toString(static_cast<qulonglong>(removalTotal_))));
+        StatusBar1->SetPanelText(2,
+                                 (restoring_ ? tr("Restoring files ... %1 of %2") : tr("Removing files ... %1 of %2"))
+                                     .arg(locale().toString(static_cast<qulonglong>(removalDone_)),
+                                          locale().toString(static_cast<qulonglong>(removalTotal_))));
         return;
     }
     // The lists and counters change at a pace a person can follow: a pass of
@@ -225,10 +225,10 @@ void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
                           DateText(locale()) + QStringLiteral(" , ") + TimeText(locale()));
     ShowStatistics();
     ShowIdle();
-    FindPath->setText(QStringLiteral("Scan Completed ..."));
-    StatusBar1->SetPanelText(1, QStringLiteral("Total Found: ") + QString::number(TotalFiles));
-    StatusBar1->SetPanelText(2, QStringLiteral("Scan Complete: ") + SizeSummary(bytesFound_, TotalFiles));
-    StatusBar1->SetPanelText(3, QStringLiteral("Total Scan Time: ") + ElapsedText() + QStringLiteral(" Sec."));
+    FindPath->setText(tr("Scan Completed ..."));
+    StatusBar1->SetPanelText(1, tr("Total Found: %1").arg(QString::number(TotalFiles)));
+    StatusBar1->SetPanelText(2, tr("Scan Complete: %1").arg(SizeSummary(bytesFound_, TotalFiles)));
+    StatusBar1->SetPanelText(3, tr("Total Scan Time: %1 Sec.").arg(ElapsedText()));
     const QString problem = statistics_.TakeProblem();
     if (!problem.isEmpty())
         Inform(problem);
@@ -243,8 +243,8 @@ void Form1::ShowStatistics() {
 }
 
 QString Form1::SizeSummary(double bytes, int64_t files) const {
-    return PlainNumber(bytes) + QStringLiteral(" Bytes [") + locale().toString(bytes / 1024 / 1024, 'f', 2) +
-           QStringLiteral(" MB] Found in") + QString::number(files) + QStringLiteral(" Files");
+    return tr("%1 Bytes [%2 MB] Found in%3 Files")
+        .arg(PlainNumber(bytes), locale().toString(bytes / 1024 / 1024, 'f', 2), QString::number(files));
 }
 
 QString Form1::ElapsedText() const {

@@ -120,8 +120,7 @@ void Form1::ProtectedPlaces_Click() {
         return;
     QString problem;
     if (!SaveProtectedPlaces(services_.settings, ProtectedPlaces::FromText(edited->toStdString()), problem))
-        Inform(QStringLiteral("The protected places could not be saved in %1: %2.")
-                   .arg(services_.settings.Location(), problem));
+        Inform(tr("The protected places could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
 }
 
 // "Excluded Folders ...": stored per user, handed to the scanner from the next
@@ -133,8 +132,7 @@ void Form1::ExcludedFolders_Click() {
         return;
     QString problem;
     if (!SaveExcludedFolders(services_.settings, ExcludedFoldersFromText(*edited), problem))
-        Inform(QStringLiteral("The excluded folders could not be saved in %1: %2.")
-                   .arg(services_.settings.Location(), problem));
+        Inform(tr("The excluded folders could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
 }
 
 void Form1::RestoreChoices() {
@@ -192,9 +190,9 @@ void Form1::RememberChoices() {
 void Form1::MoveToTrash_Click() {
     QString problem;
     if (!SaveMoveToTrash(services_.settings, MoveToTrashCheck->isChecked(), problem))
-        Inform(QStringLiteral("The setting could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
+        Inform(tr("The setting could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
 }
 
-QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, QStringLiteral("Select Directory")); }
+QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, tr("Select Directory")); }
 
 } // namespace fernwick

@@ -358,7 +358,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
         if (role == Qt::ForegroundRole)
             return QColor(Qt::gray);
         if (role == Qt::ToolTipRole)
-            return QStringLiteral("In a protected place: never removed");
+            return tr("In a protected place: never removed");
     }
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
@@ -398,10 +398,10 @@ QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, i
     if (role != Qt::DisplayRole)
         return {};
     switch (FieldOf(section)) {
-    case kSize: return layout_ == Layout::Results ? QStringLiteral("Size[b]") : QStringLiteral("Size (b)");
-    case kName: return QStringLiteral("File Name");
-    case kFolder: return QStringLiteral("Path");
-    case kPattern: return QStringLiteral("Pattern");
+    case kSize: return layout_ == Layout::Results ? tr("Size[b]") : tr("Size (b)");
+    case kName: return tr("File Name");
+    case kFolder: return tr("Path");
+    case kPattern: return tr("Pattern");
     }
     return {};
 }

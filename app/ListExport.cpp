@@ -2,6 +2,7 @@
 
 #include "Report.h"
 
+#include <QCoreApplication>
 #include <QSaveFile>
 
 namespace fernwick {
@@ -88,7 +89,8 @@ std::string ListText(const FoundFiles& store, const std::vector<std::size_t>& ro
 bool SaveList(const FoundFiles& store, const std::vector<std::size_t>& rows, const QString& path, QString& problem) {
     const ListFormat format = ListFormatOf(path);
     if (format == ListFormat::Unknown) {
-        problem = QStringLiteral("the name ends neither in .csv nor in .jsonl or .json");
+        problem =
+            QCoreApplication::translate("fernwick::ListExport", "the name ends neither in .csv nor in .jsonl or .json");
         return false;
     }
     QSaveFile file(path);

@@ -2,6 +2,7 @@
 
 #include "WindowPlacement.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -79,15 +80,19 @@ std::optional<QString> QtPlacesEditor::Edit(QWidget* owner, List which, const QS
     const bool excluded = which == List::Excluded;
     QDialog dialog(owner);
     dialog.setObjectName(excluded ? QStringLiteral("ExcludedFoldersDialog") : QStringLiteral("ProtectedPlacesDialog"));
-    dialog.setWindowTitle(excluded ? QStringLiteral("Excluded Folders") : QStringLiteral("Protected Places"));
+    dialog.setWindowTitle(excluded ? QCoreApplication::translate("fernwick::QtServices", "Excluded Folders")
+                                   : QCoreApplication::translate("fernwick::QtServices", "Protected Places"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* explanation =
-        new QLabel(excluded ? QStringLiteral("A scan never enters these folders nor anything below them.\nOne folder a "
-                                             "line.\nThe list applies from the next scan.")
-                            : QStringLiteral("Files in these folders and below them are found and listed, but never "
-                                             "removed.\nOne folder a line; a line that starts with ! takes a folder "
-                                             "out again.\nThe list applies from the next scan."),
-                   &dialog);
+    auto* explanation = new QLabel(
+        excluded
+            ? QCoreApplication::translate("fernwick::QtServices",
+                                          "A scan never enters these folders nor anything below them.\nOne folder a "
+                                          "line.\nThe list applies from the next scan.")
+            : QCoreApplication::translate("fernwick::QtServices",
+                                          "Files in these folders and below them are found and listed, but never "
+                                          "removed.\nOne folder a line; a line that starts with ! takes a folder "
+                                          "out again.\nThe list applies from the next scan."),
+        &dialog);
     layout->addWidget(explanation);
     auto* list = new QPlainTextEdit(text, &dialog);
     list->setObjectName(excluded ? QStringLiteral("ExcludedFoldersList") : QStringLiteral("ProtectedPlacesList"));
@@ -124,24 +129,29 @@ bool QtDocumentOpener::OpenFolder(const QString& path) {
 std::optional<ListSaveChoice> QtListSaveDialog::Choose(QWidget* owner, std::size_t rows, std::size_t ticked) {
     QDialog dialog(owner);
     dialog.setObjectName(QStringLiteral("SaveListDialog"));
-    dialog.setWindowTitle(QStringLiteral("Save List"));
+    dialog.setWindowTitle(QCoreApplication::translate("fernwick::QtServices", "Save List"));
     auto* layout = new QVBoxLayout(&dialog);
-    auto* all = new QRadioButton(QStringLiteral("&All rows (%1)").arg(rows), &dialog);
-    auto* tickedOnly = new QRadioButton(QStringLiteral("Only the &ticked rows (%1)").arg(ticked), &dialog);
+    auto* all =
+        new QRadioButton(QCoreApplication::translate("fernwick::QtServices", "&All rows (%1)").arg(rows), &dialog);
+    auto* tickedOnly = new QRadioButton(
+        QCoreApplication::translate("fernwick::QtServices", "Only the &ticked rows (%1)").arg(ticked), &dialog);
     all->setChecked(true);
     layout->addWidget(all);
     layout->addWidget(tickedOnly);
     layout->addWidget(
-        new QLabel(QStringLiteral("A name ending in .csv saves CSV; .jsonl or .json, JSON Lines."), &dialog));
+        new QLabel(QCoreApplication::translate("fernwick::QtServices",
+                                               "A name ending in .csv saves CSV; .jsonl or .json, JSON Lines."),
+                   &dialog));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
-    QFileDialog files(owner, QStringLiteral("Save List"));
+    QFileDialog files(owner, QCoreApplication::translate("fernwick::QtServices", "Save List"));
     files.setAcceptMode(QFileDialog::AcceptSave);
-    files.setNameFilters({QStringLiteral("CSV (*.csv)"), QStringLiteral("JSON Lines (*.jsonl *.json)")});
+    files.setNameFilters({QCoreApplication::translate("fernwick::QtServices", "CSV (*.csv)"),
+                          QCoreApplication::translate("fernwick::QtServices", "JSON Lines (*.jsonl *.json)")});
     files.setDefaultSuffix(QStringLiteral("csv"));
     if (files.exec() != QDialog::Accepted || files.selectedFiles().isEmpty())
         return std::nullopt;
@@ -155,15 +165,15 @@ QString QtSettingsStore::Read(const QString& section, const QString& key) {
 QString UnsafeSettingsFile(const QString& path) {
     const QFileInfo file(path);
     if (file.isSymLink())
-        return QStringLiteral("it is a link, which is not followed");
+        return QCoreApplication::translate("fernwick::QtServices", "it is a link, which is not followed");
     if (!file.exists())
         return {};
     if (file.isDir())
-        return QStringLiteral("it is a folder");
+        return QCoreApplication::translate("fernwick::QtServices", "it is a folder");
     if (!file.isFile())
-        return QStringLiteral("it is not a plain file");
+        return QCoreApplication::translate("fernwick::QtServices", "it is not a plain file");
     if (!file.isWritable())
-        return QStringLiteral("it cannot be written");
+        return QCoreApplication::translate("fernwick::QtServices", "it cannot be written");
     return {};
 }
 
@@ -177,7 +187,7 @@ bool QtSettingsStore::Write(const QString& section, const QString& key, const QS
     store.setValue(Address(section, key), value);
     store.sync();
     if (store.status() != QSettings::NoError) {
-        problem = QStringLiteral("it cannot be written");
+        problem = QCoreApplication::translate("fernwick::QtServices", "it cannot be written");
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 #include "NumberText.h"
 #include "RemovalLog.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -32,7 +33,7 @@ bool cRemoval::Record(const std::string& line) {
     if (logProblem_.isEmpty())
         logProblem_ = QString::fromStdString(log_.ErrorText());
     if (logProblem_.isEmpty())
-        logProblem_ = QStringLiteral("the system gave no reason");
+        logProblem_ = QCoreApplication::translate("fernwick::cRemoval", "the system gave no reason");
     return false;
 }
 

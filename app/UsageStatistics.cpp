@@ -3,6 +3,7 @@
 #include "NumberText.h"
 #include "RunStep.h"
 
+#include <QCoreApplication>
 #include <cmath>
 
 namespace fernwick {
@@ -27,7 +28,8 @@ bool cUsageStatistics::Write(Value value, const QString& text) {
     if (written)
         return true;
     failed_ = true;
-    problem_ = problem.isEmpty() ? QStringLiteral("it cannot be written") : problem;
+    problem_ =
+        problem.isEmpty() ? QCoreApplication::translate("fernwick::cUsageStatistics", "it cannot be written") : problem;
     return false;
 }
 
@@ -57,8 +59,9 @@ QString cUsageStatistics::TakeProblem() {
     reported_ = true;
     QString where;
     RunStep([&] { where = store_.Location(); });
-    return QStringLiteral("The usage statistics could not be saved in %1: %2.\n"
-                          "They are counted on until Fernwick ends.")
+    return QCoreApplication::translate("fernwick::cUsageStatistics",
+                                       "The usage statistics could not be saved in %1: %2.\n"
+                                       "They are counted on until Fernwick ends.")
         .arg(where, problem_);
 }
 

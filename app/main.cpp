@@ -1,6 +1,7 @@
 // fernwick: the window. It takes nothing from its command line.
 #include "Form1.h"
 #include "QtServices.h"
+#include "Translations.h"
 #include "WindowStyle.h"
 
 #include <QApplication>
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The desktop entry this window belongs to (the app id under Wayland).
     QGuiApplication::setDesktopFileName(QStringLiteral(FERNWICK_APP_ID));
+    // The window speaks the system's language where it has a catalogue for it.
+    fernwick::InstallTranslations(&app, QLocale::system());
     fernwick::UseWindowStyle();
 
     fernwick::QtMessageBoxes boxes;
