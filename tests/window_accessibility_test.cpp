@@ -98,8 +98,9 @@ TEST_F(AccessibilityTest, UnlabelledControlsAreNamedForWhatTheyDo) {
         EXPECT_EQ(w->accessibleName(), QLatin1String(name)) << object;
         // On Linux a combo box reports its text as its name, and its caption
         // through the label relation; elsewhere, and for the others, the name.
-        if (!w->inherits("QComboBox"))
+        if (!w->inherits("QComboBox")) {
             EXPECT_EQ(QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name), QLatin1String(name)) << object;
+        }
     }
     // A button is named by its caption, without the access key's mark.
     EXPECT_EQ(QAccessible::queryAccessibleInterface(Find("Command12"))->text(QAccessible::Name),
