@@ -48,7 +48,7 @@ bash_options() {
         _fernwick_scan && printf "%s\n" "${COMPREPLY[@]}"' bash "$file"
 }
 
-# The option specifications the completion function hands to _arguments:
+# The option entries the completion function hands to _arguments:
 # "(-f --filter)--filter[patterns ...]:..." -> --filter.
 zsh_options() {
     command -v zsh >/dev/null 2>&1 || skip "zsh is not installed"
