@@ -119,18 +119,6 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
     EXPECT_EQ(Find<QGroupBox>("Frame7")->title(), "Uncheck to see the difference");
 }
 
-// The access key of a caption ("Se&ttings": t), or none.
-QChar AccessKey(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] != QLatin1Char('&'))
-            return caption[i + 1].toLower();
-        ++i;
-    }
-    return {};
-}
-
 // The threads' box is labelled like the other settings, with an access key
 // that no other control shown with it takes.
 TEST_F(LayoutTest, TheThreadsBoxHasACaptionAndAnAccessKeyOfItsOwn) {

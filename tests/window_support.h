@@ -219,6 +219,18 @@ private:
     QByteArray saved_;
 };
 
+// The access key of a caption ("Se&ttings": t), or none.
+inline QChar AccessKey(const QString& caption) {
+    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != QLatin1Char('&'))
+            continue;
+        if (caption[i + 1] != QLatin1Char('&'))
+            return caption[i + 1].toLower();
+        ++i;
+    }
+    return {};
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     FakeBoxes boxes;

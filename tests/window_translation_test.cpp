@@ -79,18 +79,6 @@ TEST_F(TranslationTest, EnglishNeedsNoCatalogueOfTheWindow) {
     EXPECT_EQ(Find<QAbstractButton>("Command13")->text(), QStringLiteral("&Finish"));
 }
 
-// The access key of a caption: the letter after a single ampersand.
-QChar AccessKey(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] != QLatin1Char('&'))
-            return caption[i + 1].toLower();
-        ++i;
-    }
-    return {};
-}
-
 TEST_F(TranslationTest, GermanAccessKeysDoNotClashOnAPage) {
     QTranslator german;
     ASSERT_TRUE(
