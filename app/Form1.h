@@ -157,6 +157,10 @@ private:
     void Command10_Click();
     void StartScan();
     ScanSettings ReadScanSettings() const;
+    // Why `settings` make no scan, and what the user can do about it; empty
+    // texts when they do.
+    std::pair<QString, QString> ScanRefusal(const ScanSettings& settings) const;
+    bool PatternEntrySelected() const;
     void ShowIdle();
     void ShowStatistics();
     // Hands what the walk found since the last pass to the lists and counters,
@@ -213,6 +217,9 @@ private:
     // put back at start-up, stored when a scan starts and when the window closes.
     void RestoreChoices();
     void RememberChoices();
+    // Says on the Scan and Result pages which of the folders excluded and the
+    // recent files kept out are in force, or nothing when neither is.
+    void UpdateFilterNotice();
     QString BrowseForFolder();
     void Lock(cLockableComboBox* box, bool locked, const QColor& color);
     QColor ButtonFace() const;
@@ -308,6 +315,7 @@ private:
     QPushButton* Command8 = nullptr;
     QPushButton* Command9 = nullptr;
     QPushButton* Command10 = nullptr;
+    QLabel* ScanFilterNotice = nullptr;
 
     // Page 2, Result
     QTableView* ListView1 = nullptr;
@@ -315,6 +323,7 @@ private:
     QPushButton* Command12 = nullptr;
     QPushButton* Command13 = nullptr;
     QPushButton* UndoButton = nullptr;
+    QLabel* ResultFilterNotice = nullptr;
 
     // Page 3, Settings
     cLockableComboBox* Combo1 = nullptr;

@@ -86,6 +86,15 @@ void Describe(QWidget* control, const QString& tip) {
     control->setAccessibleDescription(tip);
 }
 
+// The line that says which remembered filters a scan applies: at the foot of a
+// page's list, hidden (and the list whole) while none is in force.
+QLabel* FilterNotice(QWidget* page, const char* name) {
+    auto* notice = Named(new QLabel(page), name);
+    notice->setWordWrap(false);
+    notice->hide();
+    return notice;
+}
+
 // A frame whose caption may be bold while its contents keep the window's type.
 cFrame* Frame(QWidget* parent, const QString& caption, bool bold) {
     auto* frame = new cFrame(caption, parent);
@@ -338,6 +347,9 @@ void Form1::CreateScanPage(QWidget* page) {
     ListView2->setModel(scanList_);
     PlaceOnPage(ListView2, 120, 480, 6405, 2445);
     ListView2->setAccessibleName(tr("Files found so far"));
+    ScanFilterNotice = FilterNotice(page, "ScanFilterNotice");
+    ScanFilterNotice->setAccessibleName(tr("Filters in force"));
+    PlaceOnPage(ScanFilterNotice, 120, 480 + 2445 - 255, 6405, 255);
 
     FindPath = Named(new QLabel(page), "FindPath");
     // One pixel shorter than designed, so that it ends where the counters' frame
@@ -374,6 +386,9 @@ void Form1::CreateResultPage(QWidget* page) {
     ListView1->setModel(results_);
     PlaceOnPage(ListView1, 120, 480, 6405, 3525);
     ListView1->setAccessibleName(tr("Found files"));
+    ResultFilterNotice = FilterNotice(page, "ResultFilterNotice");
+    ResultFilterNotice->setAccessibleName(tr("Filters in force"));
+    PlaceOnPage(ResultFilterNotice, 120, 480 + 3525 - 255, 6405, 255);
     // Many rows may be selected (Ctrl+A selects them all), for Space to tick.
     ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A click on a header sorts by its column, a second one the other way; no

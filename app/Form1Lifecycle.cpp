@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QShowEvent>
+#include <QSpinBox>
 #include <QStyle>
 #include <QTableView>
 
@@ -98,6 +99,7 @@ void Form1::ConnectHandlers() {
     connect(Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
     connect(ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::ProtectedPlaces_Click);
     connect(ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::ExcludedFolders_Click);
+    connect(KeepDaysBox, &QSpinBox::valueChanged, this, &Form1::UpdateFilterNotice);
     connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ResultMenu);
     ListView1->installEventFilter(this);
     // Ctrl+S saves the Result list while the focus is on the Result page.

@@ -225,7 +225,11 @@ bool Form1::eventFilter(QObject* watched, QEvent* event) {
             return true;
         }
         if (key->key() == Qt::Key_Delete && modifiers == Qt::NoModifier) {
-            if (Command12->isEnabled())
+            // Delete acts on the ticks alone: with none, a slip of the key asks
+            // nothing and says why nothing happens.
+            if (results_->CheckedCount() == 0)
+                StatusBar1->SetPanelText(2, tr("No file is ticked: nothing to remove."));
+            else if (Command12->isEnabled())
                 Command12->click();
             return true;
         }
@@ -307,8 +311,11 @@ void Form1::SaveResultList() {
 
 void Form1::Label15_Click() {
     // Before the first removal the log does not exist yet; the editor is asked to
-    // open it all the same, and whatever it answers is not looked at.
-    services_.documents.Open(removalLogPath_);
+    // open it all the same. Where no program opens a text file, the user is told
+    // where the log is, so that it can be read some other way.
+    if (!services_.documents.Open(removalLogPath_))
+        Inform(tr("No program could be started to open the removal log:\n%1")
+                   .arg(QDir::toNativeSeparators(removalLogPath_)));
 }
 
 } // namespace fernwick

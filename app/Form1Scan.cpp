@@ -11,6 +11,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -68,6 +69,14 @@ void Form1::ShowIdle() {
 }
 
 void Form1::StartScan() {
+    // A slip on the Settings page must never widen what a scan finds: refused
+    // before anything of the last scan is cleared or counted.
+    const ScanSettings settings = ReadScanSettings();
+    if (const auto [problem, remedy] = ScanRefusal(settings); !problem.isEmpty()) {
+        services_.boxes.Show(this, problem, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Warning,
+                             cMessageBoxes::Buttons::Ok, remedy);
+        return;
+    }
     RememberChoices();
     Command10->setEnabled(false);
     results_->SetLocale(locale());
@@ -93,7 +102,6 @@ void Form1::StartScan() {
     ScanStartTime = std::chrono::steady_clock::now();
     // No time has passed yet; the panel shows the total when the scan ends.
     StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0)));
-    const ScanSettings settings = ReadScanSettings();
     Command8->setText(tr("&Pause"));
     Command9->setEnabled(true);
 
@@ -102,10 +110,31 @@ void Form1::StartScan() {
     if (outcome == cScanControl::Outcome::Done)
         return;
     // No walk happened (the search path does not exist, or the drives could not
-    // be listed): nothing to wait for, so the window goes back to idle at once.
+    // be listed): nothing to wait for, so the window goes back to idle at once,
+    // and the Scan page says why in place of the last scan's end.
     ShowIdle();
-    StatusBar1->SetPanelText(1, outcome == cScanControl::Outcome::NoDriveList ? tr("No Drive List")
-                                                                              : tr("Path not found"));
+    const bool noDrives = outcome == cScanControl::Outcome::NoDriveList;
+    StatusBar1->SetPanelText(1, noDrives ? tr("No Drive List") : tr("Path not found"));
+    FindPath->setText(noDrives
+                          ? tr("The drives could not be listed.")
+                          : tr("Path not found: %1").arg(QDir::toNativeSeparators(FileNameText(settings.searchPath))));
+}
+
+std::pair<QString, QString> Form1::ScanRefusal(const ScanSettings& s) const {
+    if (!s.allDrives && !s.specialFolder && s.searchPath.empty())
+        return {tr("The search path is empty: it names no folder."),
+                tr("Type a folder into \"Search Path:\" on the Settings page or pick one with \"Browse ...\".")};
+    const QString pickOne = tr("Select an entry of \"File Attributes:\" on the Settings page.");
+    if (!PatternEntrySelected())
+        return {tr("No pattern list is selected in \"File Attributes:\": the scan would match nothing."), pickOne};
+    if (PatternListIsEmpty(s.patterns))
+        return {tr("The selected pattern list is empty: it would match nothing."), pickOne};
+    return {};
+}
+
+bool Form1::PatternEntrySelected() const {
+    const QListWidgetItem* pattern = List1->currentItem();
+    return pattern && pattern->isSelected();
 }
 
 ScanSettings Form1::ReadScanSettings() const {
@@ -119,9 +148,8 @@ ScanSettings Form1::ReadScanSettings() const {
     for (const auto& [box, bit] : kinds)
         if (Ticked(box))
             s.driveKinds |= bit;
-    s.searchPath = FileNameBytes(Combo1->currentText());
-    const QListWidgetItem* pattern = List1->currentItem();
-    s.patterns = pattern && pattern->isSelected() ? pattern->text().toStdString() : std::string();
+    s.searchPath = SearchPathFromText(Combo1->currentText(), QDir::homePath());
+    s.patterns = PatternEntrySelected() ? List1->currentItem()->text().toStdString() : std::string();
     s.subfolders = Ticked(Check1);
     s.depth = DepthFromText(Combo4->currentText(), locale());
     s.specialFolder = Ticked(Check2);

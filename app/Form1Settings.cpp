@@ -10,13 +10,18 @@
 // so that unticking "Include Subdirectories" really scans one folder.
 #include "Form1.h"
 
+#include "FileNames.h"
 #include "LockableComboBox.h"
 #include "RunStep.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QStringList>
+#include <QTableView>
 
 namespace fernwick {
 
@@ -24,6 +29,9 @@ namespace {
 
 // Only a full tick counts; a greyed box counts as not ticked.
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
+
+// Pixels between a list and the filter notice below it.
+constexpr int kFilterNoticeGap = 2;
 
 } // namespace
 
@@ -133,6 +141,29 @@ void Form1::ExcludedFolders_Click() {
     QString problem;
     if (!SaveExcludedFolders(services_.settings, ExcludedFoldersFromText(*edited), problem))
         Inform(tr("The excluded folders could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
+    UpdateFilterNotice();
+}
+
+void Form1::UpdateFilterNotice() {
+    // What the Settings page holds now, which is what the next scan applies.
+    std::size_t excluded = 0;
+    RunStep([&] { excluded = LoadExcludedFolders(services_.settings).size(); });
+    const int days = KeepDaysBox->value();
+    QStringList parts;
+    if (excluded > 0)
+        parts << (excluded == 1 ? tr("1 excluded folder") : tr("%1 excluded folders").arg(excluded));
+    if (days > 0)
+        parts << (days == 1 ? tr("files changed in the last day") : tr("files changed in the last %1 days").arg(days));
+    const QString line = parts.isEmpty() ? QString() : tr("Left out: %1").arg(parts.join(QStringLiteral(", ")));
+    const std::pair<QLabel*, QTableView*> pages[] = {{ScanFilterNotice, ListView2}, {ResultFilterNotice, ListView1}};
+    for (const auto& [notice, list] : pages) {
+        notice->setText(line);
+        notice->setAccessibleDescription(line);
+        notice->setVisible(!line.isEmpty());
+        // The list ends where the notice ends, or just above it while it shows.
+        const int bottom = line.isEmpty() ? notice->geometry().bottom() + 1 : notice->y() - kFilterNoticeGap;
+        list->resize(list->width(), bottom - list->y());
+    }
 }
 
 void Form1::RestoreChoices() {
@@ -162,6 +193,7 @@ void Form1::RestoreChoices() {
     const int threads = c.threads.toInt(&ok);
     if (const int entry = ok ? ThreadsBox->findData(threads) : -1; entry >= 0)
         ThreadsBox->setCurrentIndex(entry);
+    UpdateFilterNotice();
 }
 
 void Form1::RememberChoices() {
@@ -193,6 +225,10 @@ void Form1::MoveToTrash_Click() {
         Inform(tr("The setting could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
 }
 
-QString Form1::BrowseForFolder() { return services_.folders.ChooseFolder(this, tr("Select Directory")); }
+QString Form1::BrowseForFolder() {
+    // The dialog opens where the search path points, "~" read as the home folder.
+    const std::string start = SearchPathFromText(Combo1->currentText(), QDir::homePath());
+    return services_.folders.ChooseFolder(this, tr("Select Directory"), FileNameText(start));
+}
 
 } // namespace fernwick

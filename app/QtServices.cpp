@@ -2,7 +2,11 @@
 
 #include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QGridLayout>
+#include <QSpacerItem>
+#include <QStyle>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -29,9 +33,33 @@ QMessageBox::Icon ToQt(cMessageBoxes::Icon icon) {
     switch (icon) {
     case cMessageBoxes::Icon::Information: return QMessageBox::Information;
     case cMessageBoxes::Icon::Question: return QMessageBox::Question;
+    case cMessageBoxes::Icon::Warning: return QMessageBox::Warning;
     case cMessageBoxes::Icon::None: break;
     }
     return QMessageBox::NoIcon;
+}
+
+// How wide a message box must be for its title bar to show `title` whole.
+int MessageBoxTitleWidth(const QString& title, const QStyle* style) {
+    // Title bars are drawn in bold by most window managers, and besides the
+    // title they hold the box's icon and up to three buttons.
+    QFont font = QApplication::font("QMdiSubWindowTitleBar");
+    font.setBold(true);
+    const int bar = style->pixelMetric(QStyle::PM_TitleBarHeight);
+    return QFontMetrics(font).horizontalAdvance(title) + 4 * bar + 2 * style->pixelMetric(QStyle::PM_LayoutLeftMargin);
+}
+
+// A box sizes itself by its text; with a short text its title bar is narrower
+// than the title, which the window manager then elides ("QUO... WARE"). A
+// spacer across the box's grid makes the box at least as wide as the title
+// needs, which QMessageBox takes into account when it fixes its own size.
+void KeepTitleWhole(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int width = MessageBoxTitleWidth(box.windowTitle(), box.style());
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
 }
 
 bool OnWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
@@ -54,6 +82,7 @@ cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, 
     box.setTextFormat(Qt::PlainText);
     if (!informative.isEmpty())
         box.setInformativeText(informative);
+    KeepTitleWhole(box);
     // Over its owner, as Qt would put it, but never beyond the screen's edge.
     box.adjustSize();
     if (const QScreen* screen = owner ? owner->screen() : box.screen()) {
@@ -71,8 +100,8 @@ cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, 
     return box.exec() == QMessageBox::Yes ? Answer::Yes : Answer::No;
 }
 
-QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title) {
-    const QString folder = QFileDialog::getExistingDirectory(owner, title, QString(), QFileDialog::ShowDirsOnly);
+QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title, const QString& start) {
+    const QString folder = QFileDialog::getExistingDirectory(owner, title, start, QFileDialog::ShowDirsOnly);
     return QDir::toNativeSeparators(folder);
 }
 

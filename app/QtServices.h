@@ -14,7 +14,7 @@ public:
 
 class QtFolderPicker final : public cFolderPicker {
 public:
-    QString ChooseFolder(QWidget* owner, const QString& title) override;
+    QString ChooseFolder(QWidget* owner, const QString& title, const QString& start) override;
 };
 
 // A dialog with the list in a text box, OK, Cancel and "Restore Defaults".

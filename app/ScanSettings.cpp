@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "RunStep.h"
 
+#include <QDir>
 #include <QStringList>
 
 namespace fernwick {
@@ -16,6 +17,20 @@ const char* const kScanSection = "Scan";
 const char* const kExcludedKey = "ExcludedFolders";
 
 } // namespace
+
+std::string SearchPathFromText(const QString& text, const QString& home) {
+    if (text.trimmed().isEmpty())
+        return {};
+    const QString nativeHome = QDir::toNativeSeparators(home);
+    if (text == QLatin1String("~"))
+        return FileNameBytes(nativeHome);
+    // "~user" is not expanded: no other user's home is the window's business.
+    if (text.startsWith(QLatin1String("~/")) || text.startsWith(QLatin1Char('~') + QDir::separator()))
+        return FileNameBytes(nativeHome + text.mid(1));
+    return FileNameBytes(text);
+}
+
+bool PatternListIsEmpty(const std::string& patterns) { return patterns.find_first_not_of('|') == std::string::npos; }
 
 void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     scanner.SetScanDrives(allDrives);

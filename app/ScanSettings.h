@@ -38,6 +38,16 @@ struct ScanSettings {
     void ApplyTo(cScanDirectories& scanner) const;
 };
 
+// The search path as typed, as the scanner takes it: "~" and "~/..." stand for
+// `home`, anything else is taken as it is. Empty when the text is empty or
+// blanks only, which names no folder: handed on, it would make the scanner walk
+// from the root of the file system.
+std::string SearchPathFromText(const QString& text, const QString& home);
+
+// True when a pattern list holds no pattern at all (empty, or bars only): the
+// scanner would take it for every file.
+bool PatternListIsEmpty(const std::string& patterns);
+
 // The folders a scan never enters, kept per user in the settings store, one a
 // line; none until the user has stored some.
 std::vector<std::string> LoadExcludedFolders(cSettingsStore& store);

@@ -20,7 +20,7 @@ inline constexpr const char* kMessageBoxTitle = "QUORVANE SOFTWARE";
 
 class cMessageBoxes {
 public:
-    enum class Icon { None, Information, Question };
+    enum class Icon { None, Information, Question, Warning };
     enum class Buttons { Ok, YesNo };
     enum class Answer { Ok, Yes, No };
 
@@ -35,9 +35,10 @@ public:
 class cFolderPicker {
 public:
     virtual ~cFolderPicker() = default;
-    // Modal to `owner`; the chosen folder's path with the platform's separators,
-    // or empty text when the user cancels.
-    virtual QString ChooseFolder(QWidget* owner, const QString& title) = 0;
+    // Modal to `owner`, opened at `start` (where the dialog pleases when that is
+    // empty or no folder); the chosen folder's path with the platform's
+    // separators, or empty text when the user cancels.
+    virtual QString ChooseFolder(QWidget* owner, const QString& title, const QString& start) = 0;
 };
 
 class cPlacesEditor {

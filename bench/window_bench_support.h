@@ -46,7 +46,7 @@ public:
 
 class NoFolders : public cFolderPicker {
 public:
-    QString ChooseFolder(QWidget*, const QString&) override { return {}; }
+    QString ChooseFolder(QWidget*, const QString&, const QString&) override { return {}; }
 };
 
 class NoDocuments : public cDocumentOpener {

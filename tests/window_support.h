@@ -63,9 +63,11 @@ class FakeFolders : public cFolderPicker {
 public:
     std::deque<QString> answers;
     std::vector<QString> titles;
+    std::vector<QString> starts;
 
-    QString ChooseFolder(QWidget*, const QString& title) override {
+    QString ChooseFolder(QWidget*, const QString& title, const QString& start) override {
         titles.push_back(title);
+        starts.push_back(start);
         if (answers.empty())
             return {};
         QString answer = answers.front();
@@ -78,9 +80,11 @@ class FakeDocuments : public cDocumentOpener {
 public:
     std::vector<QString> opened;
     std::vector<QString> folders;
+    // False: no program can open a file.
+    bool canOpen = true;
     bool Open(const QString& path) override {
         opened.push_back(path);
-        return true;
+        return canOpen;
     }
     bool OpenFolder(const QString& path) override {
         folders.push_back(path);

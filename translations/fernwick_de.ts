@@ -630,6 +630,68 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <source>Select Directory</source>
         <translation>Ordner auswählen</translation>
     </message>
+    <message>
+        <source>Filters in force</source>
+        <translation>Aktive Filter</translation>
+    </message>
+    <message>
+        <source>No file is ticked: nothing to remove.</source>
+        <translation>Keine Datei angekreuzt: nichts zu entfernen.</translation>
+    </message>
+    <message>
+        <source>No program could be started to open the removal log:
+%1</source>
+        <translation>Für das Entfernungsprotokoll ließ sich kein Programm starten:
+%1</translation>
+    </message>
+    <message>
+        <source>The drives could not be listed.</source>
+        <translation>Die Laufwerke konnten nicht aufgelistet werden.</translation>
+    </message>
+    <message>
+        <source>Path not found: %1</source>
+        <translation>Pfad nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>The search path is empty: it names no folder.</source>
+        <translation>Der Suchpfad ist leer: er nennt keinen Ordner.</translation>
+    </message>
+    <message>
+        <source>Type a folder into &quot;Search Path:&quot; on the Settings page or pick one with &quot;Browse ...&quot;.</source>
+        <translation>Geben Sie auf der Seite „Einstellungen“ unter „Suchpfad:“ einen Ordner ein oder wählen Sie einen mit „Auswählen ...“.</translation>
+    </message>
+    <message>
+        <source>Select an entry of &quot;File Attributes:&quot; on the Settings page.</source>
+        <translation>Wählen Sie auf der Seite „Einstellungen“ einen Eintrag unter „Dateiattribute:“.</translation>
+    </message>
+    <message>
+        <source>No pattern list is selected in &quot;File Attributes:&quot;: the scan would match nothing.</source>
+        <translation>Unter „Dateiattribute:“ ist keine Musterliste gewählt: die Suche fände nichts.</translation>
+    </message>
+    <message>
+        <source>The selected pattern list is empty: it would match nothing.</source>
+        <translation>Die gewählte Musterliste ist leer: sie passt auf nichts.</translation>
+    </message>
+    <message>
+        <source>1 excluded folder</source>
+        <translation>1 ausgeschlossener Ordner</translation>
+    </message>
+    <message>
+        <source>%1 excluded folders</source>
+        <translation>%1 ausgeschlossene Ordner</translation>
+    </message>
+    <message>
+        <source>files changed in the last day</source>
+        <translation>Dateien jünger als 1 Tag</translation>
+    </message>
+    <message>
+        <source>files changed in the last %1 days</source>
+        <translation>Dateien jünger als %1 Tage</translation>
+    </message>
+    <message>
+        <source>Left out: %1</source>
+        <translation>Ausgelassen: %1</translation>
+    </message>
 </context>
 <context>
     <name>fernwick::FoundFilesModel</name>
