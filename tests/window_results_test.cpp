@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableView>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -233,6 +234,42 @@ TEST_F(ResultsTest, OpenListOpensTheLogWhereRemovalWritesIt) {
     ASSERT_EQ(documents.opened.size(), 1u);
     EXPECT_EQ(documents.opened[0], form->RemovalLogFile());
     EXPECT_FALSE(LogExists()) << "opening the list does not create the log";
+}
+
+TEST_F(ResultsTest, OpenListWithoutAProgramSaysWhereTheLogIs) {
+    documents.canOpen = false;
+    Find<cLinkLabel>("Label15")->clicked();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "QUORVANE SOFTWARE");
+    EXPECT_TRUE(boxes.shown[0].text.startsWith("No program could be started")) << boxes.shown[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown[0].text.contains(QDir::toNativeSeparators(form->RemovalLogFile())));
+}
+
+// Delete acts on the ticks: with none it asks nothing and says so, while the
+// button still asks whenever the list has rows.
+TEST_F(ResultsTest, DeleteWithNothingTickedAsksNothing) {
+    Make("a.tmp", 10);
+    Make("b.tmp", 10);
+    ScanTree();
+    form->ShowPage(Form1::kResultPage);
+    auto* view = Find<QTableView>("ListView1");
+    view->selectRow(0);
+    QTest::keyClick(view, Qt::Key_Delete);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(Results()->rowCount(), 2);
+    EXPECT_FALSE(LogExists()) << "nothing was begun";
+    EXPECT_EQ(Panel2(), "No file is ticked: nothing to remove.");
+
+    boxes.answer = cMessageBoxes::Answer::No;
+    Remove();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].title, "Confirmation to delete");
+
+    Tick("a.tmp");
+    boxes.answer = cMessageBoxes::Answer::Yes;
+    QTest::keyClick(view, Qt::Key_Delete);
+    ASSERT_EQ(boxes.shown.size(), 2u) << "with a tick, Delete asks as the button does";
+    EXPECT_EQ(Names(), QStringList{"b.tmp"});
 }
 
 TEST_F(ResultsTest, OddNamesAreRemovedAndLoggedOnOneLine) {

@@ -229,8 +229,6 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              EXPECT_EQ(s.CustomScanPath(), 255);
              EXPECT_EQ(s.StartPath(), QFile::encodeName(Path("")).toStdString());
          }},
-        {"no pattern selected", [this] { Find<QListWidget>("List1")->clearSelection(); },
-         [](const auto& s) { EXPECT_EQ(s.Filter(), "*"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -393,6 +391,118 @@ TEST_F(ScanTest, AMissingSearchPathReturnsTheWindowToIdle) {
     EXPECT_EQ(Panel(1), "Path not found");
     for (const auto& [key, value] : settings.values)
         EXPECT_TRUE(key.startsWith("Scan/")) << key.toStdString() << ": the statistics do not change";
+}
+
+// A slip on the Settings page never makes a scan find more than was asked for:
+// the window refuses, says why, and keeps the last scan as it stands.
+TEST_F(ScanTest, SlipsThatWouldWidenAScanAreRefused) {
+    struct Case {
+        const char* name;
+        std::function<void(QListWidget*)> slip;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"search path emptied", [this](QListWidget*) { SetSearchPath(QString()); }, "The search path is empty"},
+        {"search path of blanks", [this](QListWidget*) { SetSearchPath(QStringLiteral("  \t ")); },
+         "The search path is empty"},
+        // What Ctrl+click on the selected entry does.
+        {"no pattern list selected", [](QListWidget* list) { list->currentItem()->setSelected(false); },
+         "No pattern list is selected"},
+        {"an empty pattern list",
+         [](QListWidget* list) {
+             list->addItem(QString());
+             list->setCurrentRow(list->count() - 1);
+         },
+         "The selected pattern list is empty"},
+        {"a pattern list of bars only",
+         [](QListWidget* list) {
+             list->addItem(QStringLiteral("||"));
+             list->setCurrentRow(list->count() - 1);
+         },
+         "The selected pattern list is empty"},
+    };
+    MakeFile(Path("a.tmp"), 10);
+    MakeFile(Path("normal.txt"), 10);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        SetSearchPath(Path(""));
+        settings.values.clear();
+        boxes.shown.clear();
+        Scan();
+        ASSERT_EQ(List("ListView1")->rowCount(), 1);
+        const QString statusBefore = Panel(2);
+        c.slip(Find<QListWidget>("List1"));
+        Scan();
+        ASSERT_EQ(boxes.shown.size(), 1u);
+        EXPECT_EQ(boxes.shown[0].title, "QUORVANE SOFTWARE");
+        EXPECT_EQ(boxes.shown[0].icon, cMessageBoxes::Icon::Warning);
+        EXPECT_TRUE(boxes.shown[0].text.startsWith(QLatin1String(c.said))) << boxes.shown[0].text.toStdString();
+        EXPECT_FALSE(boxes.shown[0].informative.isEmpty()) << "says what to do";
+        // Idle, and the last scan as it was.
+        EXPECT_EQ(Button("Command8")->text(), "Sca&n");
+        EXPECT_FALSE(Button("Command9")->isEnabled());
+        EXPECT_TRUE(Button("Command10")->isEnabled());
+        EXPECT_EQ(List("ListView1")->rowCount(), 1);
+        EXPECT_EQ(List("ListView2")->rowCount(), 1);
+        EXPECT_EQ(Text("NUMFILES"), "1");
+        EXPECT_EQ(Text("FindPath"), "Scan Completed ...");
+        EXPECT_EQ(Panel(2), statusBefore);
+        EXPECT_EQ(settings.values["TotalScan/TS"], " 1") << "the refused scan is not counted";
+    }
+}
+
+// Where the search path does not matter, an empty one is no slip; and a list
+// that is asked for every file still finds every file.
+TEST_F(ScanTest, WhatIsAskedForIsNotRefused) {
+    MakeFile(Path("a.tmp"), 10);
+    MakeFile(Path("normal.txt"), 10);
+    Find<QCheckBox>("Check3")->setCheckState(Qt::Checked);
+    SetSearchPath(QString());
+    Scan();
+    EXPECT_TRUE(boxes.shown.empty()) << "all drives by type take no search path";
+    EXPECT_TRUE(form->Scanner().ScanDrives());
+
+    Find<QCheckBox>("Check3")->setCheckState(Qt::Unchecked);
+    SetSearchPath(Path(""));
+    auto* list = Find<QListWidget>("List1");
+    list->addItem(QStringLiteral("*"));
+    list->setCurrentRow(list->count() - 1);
+    Scan();
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_EQ(List("ListView1")->rowCount(), 2) << "every file, as asked";
+}
+
+TEST_F(ScanTest, ATildeNamesTheHomeFolder) {
+    MakeFile(Path("a.tmp"), 10);
+    MakeFile(Path("sub/b.tmp"), 10);
+    const ScopedEnv home("HOME", QFile::encodeName(dir.filePath("tree")).constData());
+    const struct {
+        const char* typed;
+        QString scanned;
+        int found;
+    } cases[] = {
+        {"~", QDir::toNativeSeparators(QDir::homePath()), 2},
+        {"~/sub", QDir::toNativeSeparators(QDir::homePath()) + "/sub", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SetSearchPath(QLatin1String(c.typed));
+        Scan();
+        EXPECT_TRUE(boxes.shown.empty());
+        EXPECT_EQ(form->Scanner().StartPath(), QFile::encodeName(c.scanned).toStdString());
+        EXPECT_EQ(List("ListView1")->rowCount(), c.found);
+    }
+}
+
+TEST_F(ScanTest, AMissingSearchPathIsSaidOnTheScanPageInPlaceOfTheLastScansEnd) {
+    MakeFile(Path("a.tmp"), 10);
+    Scan();
+    ASSERT_EQ(Text("FindPath"), "Scan Completed ...");
+    SetSearchPath(Path("not-there"));
+    Scan();
+    EXPECT_EQ(Text("FindPath"), "Path not found: " + QDir::toNativeSeparators(Path("not-there")));
+    EXPECT_EQ(Panel(1), "Path not found");
 }
 
 TEST_F(ScanTest, RowsSwitchedOffOnlyCount) {

@@ -1,10 +1,14 @@
-// The real settings store and the window's message pump.
+// The real settings store, message boxes and the window's message pump.
 #include "window_support.h"
 
 #include "QtServices.h"
+#include "Translations.h"
 #include "WindowMessagePump.h"
 
+#include <QMessageBox>
 #include <QSettings>
+#include <QStyle>
+#include <QTranslator>
 #include <QTimer>
 
 #include <unistd.h>
@@ -187,6 +191,38 @@ TEST(WindowMessagePump, APausedScanWaitsForTheWindowAndThenFinishes) {
     EXPECT_TRUE(pausedSeen);
     EXPECT_EQ(scanner.TotalFolders(), 41);
     EXPECT_EQ(scanner.TotalFiles(), 40);
+}
+
+// A box as wide as its text would elide its own title ("QUO... WARE"): a
+// title bar shows the title in bold beside the box's icon and its buttons.
+TEST(MessageBoxes, AreWideEnoughForTheirWholeTitle) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("fernwick"), QStringLiteral("_"),
+                            QLatin1String(kCatalogueFolder)));
+    const QString title = QLatin1String(kMessageBoxTitle);
+    for (const bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman)
+            ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+        // The shortest text the window shows in such a box.
+        const QString text = QCoreApplication::translate("fernwick::Form1", "[ %1] Files not Removed...").arg(1);
+        int width = 0;
+        QString shownTitle;
+        QTimer::singleShot(0, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                width = box->width();
+                shownTitle = box->windowTitle();
+                box->done(QMessageBox::Ok);
+            }
+        });
+        QtMessageBoxes().Show(nullptr, text, title, cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok, QString());
+        QCoreApplication::removeTranslator(&german);
+        ASSERT_EQ(shownTitle, title);
+        QFont font = QApplication::font("QMdiSubWindowTitleBar");
+        font.setBold(true);
+        const int bar = QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight);
+        EXPECT_GE(width, QFontMetrics(font).horizontalAdvance(title) + 3 * bar) << text.toStdString();
+    }
 }
 
 } // namespace

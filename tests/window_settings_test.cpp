@@ -4,18 +4,23 @@
 
 #include "LockableComboBox.h"
 #include "ScanSettings.h"
+#include "Translations.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QPushButton>
 #include <QTest>
+#include <QTranslator>
 
 #include <functional>
+#include <map>
+#include <string>
 
 namespace fernwick::testing {
 namespace {
@@ -273,6 +278,21 @@ TEST_F(SettingsTest, BrowseListKeepsEveryAnswerInOrder) {
     EXPECT_EQ(path->itemText(1), "/b");
 }
 
+TEST_F(SettingsTest, BrowseOpensAtTheSearchPath) {
+    const ScopedEnv home("HOME", "/home/moss");
+    const std::pair<QString, QString> cases[] = {
+        {QStringLiteral("/srv/data"), QStringLiteral("/srv/data")},
+        {QStringLiteral("~/Downloads"), QDir::toNativeSeparators(QDir::homePath()) + "/Downloads"},
+        {QString(), QString()},
+    };
+    for (const auto& [typed, start] : cases) {
+        Find<cLockableComboBox>("Combo1")->setEditText(typed);
+        folders.starts.clear();
+        Find<QPushButton>("Command14")->click();
+        EXPECT_EQ(folders.starts, std::vector<QString>{start}) << typed.toStdString();
+    }
+}
+
 TEST_F(SettingsTest, BrowseChangesTheSearchPathEvenWhileItIsLocked) {
     Find<QCheckBox>("Check3")->setCheckState(Qt::Checked);
     folders.answers = {QStringLiteral("/mnt/usb")};
@@ -433,6 +453,83 @@ TEST_F(RememberedSettingsTest, ExcludedFoldersAndDaysReachTheScanner) {
     Build();
     Find<QPushButton>("ExcludedFoldersButton")->click();
     EXPECT_EQ(places.asked.back().text, QStringLiteral("%1/keep/out\n/never/there\n").arg(dir.path()));
+}
+
+// Filters remembered from an earlier run act visibly: a line at the foot of
+// the Scan and the Result page's list says which are in force, and goes with
+// the last of them.
+TEST_F(RememberedSettingsTest, FiltersInForceAreNamedOnTheScanAndResultPages) {
+    const char* const pages[][2] = {{"ScanFilterNotice", "ListView2"}, {"ResultFilterNotice", "ListView1"}};
+    std::map<std::string, QRect> whole;
+    for (const auto& [notice, list] : pages) {
+        EXPECT_TRUE(Find<QLabel>(notice)->isHidden()) << "no filter at first";
+        whole[list] = Find(list)->geometry();
+    }
+    const auto says = [&](const QString& line) {
+        for (const auto& [notice, list] : pages) {
+            SCOPED_TRACE(notice);
+            auto* label = Find<QLabel>(notice);
+            EXPECT_EQ(label->isHidden(), line.isEmpty());
+            if (line.isEmpty()) {
+                EXPECT_EQ(Find(list)->geometry(), whole[list]) << "the list whole again";
+                continue;
+            }
+            EXPECT_EQ(label->text(), line);
+            EXPECT_EQ(label->accessibleName(), "Filters in force");
+            EXPECT_EQ(label->accessibleDescription(), line);
+        }
+    };
+
+    settings.values = {{"Scan/ExcludedFolders", "/srv/a\n/srv/b\n"}, {"Scan/KeepRecentDays", "7"}};
+    Build();
+    says("Left out: 2 excluded folders, files changed in the last 7 days");
+    Find<QSpinBox>("KeepDaysBox")->setValue(1);
+    says("Left out: 2 excluded folders, files changed in the last day");
+    Find<QSpinBox>("KeepDaysBox")->setValue(0);
+    says("Left out: 2 excluded folders");
+    places.answer = QStringLiteral("/srv/a\n");
+    Find<QPushButton>("ExcludedFoldersButton")->click();
+    says("Left out: 1 excluded folder");
+    places.answer = QString();
+    Find<QPushButton>("ExcludedFoldersButton")->click();
+    says(QString());
+    Find<QSpinBox>("KeepDaysBox")->setValue(30);
+    says("Left out: files changed in the last 30 days");
+}
+
+// The line sits in the list's place, on one line that shows whole, in both
+// languages, and covers no other control of its page.
+TEST_F(RememberedSettingsTest, TheFilterLineFitsItsPage) {
+    std::string folders;
+    for (int i = 0; i < 12; ++i)
+        folders += "/srv/f" + std::to_string(i) + "\n";
+    settings.values = {{"Scan/ExcludedFolders", QString::fromStdString(folders)}, {"Scan/KeepRecentDays", "9999"}};
+    QTranslator german;
+    ASSERT_TRUE(german.load(QLocale(QLocale::German, QLocale::Germany), QStringLiteral("fernwick"), QStringLiteral("_"),
+                            QLatin1String(kCatalogueFolder)));
+    for (const bool inGerman : {false, true}) {
+        SCOPED_TRACE(inGerman ? "German" : "English");
+        if (inGerman)
+            ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+        Build();
+        form->show();
+        for (const auto& [page, name] :
+             {std::pair{Form1::kScanPage, "ScanFilterNotice"}, std::pair{Form1::kResultPage, "ResultFilterNotice"}}) {
+            form->ShowPage(page);
+            auto* notice = Find<QLabel>(name);
+            ASSERT_TRUE(notice->isVisible()) << name;
+            EXPECT_LE(notice->sizeHint().width(), notice->width()) << notice->text().toStdString();
+            EXPECT_LE(notice->sizeHint().height(), notice->height()) << notice->text().toStdString();
+            QWidget* container = notice->parentWidget();
+            EXPECT_TRUE(container->rect().contains(notice->geometry())) << name;
+            for (QWidget* other : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (other != notice && !other->isHidden())
+                    EXPECT_FALSE(other->geometry().intersects(notice->geometry()))
+                        << name << " covers " << other->objectName().toStdString();
+        }
+        form->close();
+    }
+    QCoreApplication::removeTranslator(&german);
 }
 
 TEST_F(RememberedSettingsTest, StoredValuesThatMakeNoSenseLeaveTheDefaults) {
