@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <QTableView>
 
@@ -405,8 +406,16 @@ TEST_F(ScanTest, SlipsThatWouldWidenAScanAreRefused) {
         {"search path emptied", [this](QListWidget*) { SetSearchPath(QString()); }, "The search path is empty"},
         {"search path of blanks", [this](QListWidget*) { SetSearchPath(QStringLiteral("  \t ")); },
          "The search path is empty"},
-        // What Ctrl+click on the selected entry does.
         {"no pattern list selected", [](QListWidget* list) { list->currentItem()->setSelected(false); },
+         "No pattern list is selected"},
+        {"Ctrl+click on the selected entry",
+         [this](QListWidget* list) {
+             form->show();
+             form->ShowPage(Form1::kSettingsPage);
+             QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ControlModifier,
+                               list->visualItemRect(list->currentItem()).center());
+             ASSERT_TRUE(list->selectedItems().isEmpty());
+         },
          "No pattern list is selected"},
         {"an empty pattern list",
          [](QListWidget* list) {
