@@ -22,7 +22,8 @@ build: deps
 run: build
 	./build/default/app/fernwick
 
-# A Debian package, build/package/fernwick_VERSION_ARCH.deb, of the release build.
+# A Debian package, build/package/fernwick_VERSION-1_ARCH.deb, of the release build
+# (ctest's Package test holds it to lintian).
 package: build
 	cpack --config build/default/CPackConfig.cmake -B build/package
 

@@ -1,13 +1,15 @@
 #!/bin/sh
 # Installs the build into a temporary prefix and checks what an installation
 # holds: both programs, the desktop entry and the metainfo (each clean under its
-# validator), and the icons in the hicolor theme at their sizes.
-#   install_test.sh BUILD_FOLDER APP_ID CMAKE
+# validator), the icons in the hicolor theme at their sizes, the manual pages
+# (compressed, of this version) and the copyright file and Debian changelog.
+#   install_test.sh BUILD_FOLDER APP_ID CMAKE VERSION
 set -eu
 
 build=$1
 id=$2
 cmake=${3:-cmake}
+version=${4:?the project version}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix="$work/prefix"
@@ -34,7 +36,23 @@ done
 for program in fernwick fernwick-scan; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is missing or not executable"
 done
-"$prefix/bin/fernwick-scan" --version | grep -q '^fernwick-scan ' || fail "the installed fernwick-scan does not run"
+for program in fernwick fernwick-scan; do
+    got=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/$program" --version 2>&1) || true
+    [ "$got" = "$program $version" ] || fail "the installed $program --version says \"$got\", not \"$program $version\""
+done
+
+# The manual pages, gzip-compressed, with this version in their footers.
+for page in fernwick fernwick-scan; do
+    file="$prefix/share/man/man1/$page.1.gz"
+    if [ -f "$file" ]; then
+        gzip -dc "$file" | grep -q "^\.TH .*\"Fernwick $version\"" || fail "${file#"$prefix"/} is not of version $version"
+    else
+        fail "share/man/man1/$page.1.gz is missing"
+    fi
+done
+for file in copyright changelog.Debian.gz; do
+    [ -s "$prefix/share/doc/fernwick/$file" ] || fail "share/doc/fernwick/$file is missing"
+done
 
 desktop="$prefix/share/applications/$id.desktop"
 metainfo="$prefix/share/metainfo/$id.metainfo.xml"

@@ -4,12 +4,15 @@
 # shell's completion offers for "fernwick-scan -". An option added to the
 # program and not to the document fails, and so does one the document still
 # offers after the program dropped it.
-#   options_documented_test.sh FERNWICK_SCAN man|bash|zsh|fish FILE
+# The same holds fernwick(1) to "fernwick --help", which lists fewer options.
+#   options_documented_test.sh FERNWICK_SCAN man|bash|zsh|fish FILE [FEWEST]
 set -euo pipefail
 
 scan=$1
 kind=$2
 file=$3
+# So many options at least, or --help was not read right.
+fewest=${4:-10}
 
 skip() {
     echo "SKIPPED: $*"
@@ -76,7 +79,7 @@ esac
 expected=$(help_options | sort -u)
 offered=$("${kind}_options" | sort -u)
 
-if [ "$(printf '%s\n' "$expected" | wc -l)" -lt 10 ]; then
+if [ "$(printf '%s\n' "$expected" | wc -l)" -lt "$fewest" ]; then
     echo "FAILED: $scan --help lists too few options to check against:" >&2
     printf '%s\n' "$expected" >&2
     exit 1
