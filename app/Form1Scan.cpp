@@ -96,8 +96,10 @@ void Form1::StartScan() {
     const ScanSettings settings = ReadScanSettings();
     Command8->setText(tr("&Pause"));
     Command9->setEnabled(true);
+    UndoButton->setEnabled(false);
 
     const auto outcome = control_->Run(settings);
+    ShowUndo();
     FlushScanView(true);
     if (outcome == cScanControl::Outcome::Done)
         return;
