@@ -102,8 +102,8 @@ int FoundFilesModel::Flush() {
         seen_ = total;
         return 0;
     }
-    // Rows at the end of a sorted list break its order.
-    if (sortColumn_ >= 0 && shown_ > 0)
+    // Rows put at the end of a sorted list break its order.
+    if (sortColumn_ >= 0)
         inOrder_ = false;
     const int added = static_cast<int>(total - seen_);
     beginInsertRows({}, shown_, shown_ + added - 1);
