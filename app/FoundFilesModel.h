@@ -23,8 +23,6 @@
 #include <QAbstractTableModel>
 #include <QLocale>
 
-class QCollator;
-
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -34,6 +32,8 @@ class QCollator;
 #include <vector>
 
 #include "FileFacts.h"
+
+class QCollator;
 
 namespace fernwick {
 
