@@ -187,8 +187,11 @@ private:
     void UndoButton_Click();
     // The progress hook of a removal or an undo: the window's events run.
     std::function<void(std::size_t, std::size_t)> ShowProgress();
-    // Offers "Undo Last Removal" when the journal holds files to bring back.
+    // Reads whether the journal holds files to bring back, and shows it.
     void UpdateUndo();
+    // Offers "Undo Last Removal" when the journal holds files to bring back
+    // and neither a scan nor a removal runs.
+    void ShowUndo();
     // Space on the Result list: ticks the selected rows, or unticks them when
     // all of them are ticked.
     void ToggleSelectedTicks();
@@ -247,6 +250,8 @@ private:
     bool anyFile_ = false;
     QString removalLogPath_;
     std::string journalPath_;
+    // The journal names files that "Undo Last Removal" can bring back.
+    bool undoOffered_ = false;
     // A removal or an undo in progress: how far it has come, for the status bar.
     bool removing_ = false;
     bool restoring_ = false;

@@ -46,7 +46,13 @@ void Form1::Command2_Click() { ShowPage(kScanPage); }
 
 void Form1::Command3_Click() {
     const QAbstractItemModel* results = ListView1->model();
-    if (results && results->rowCount() > 0) {
+    // With no rows, the page still holds "Undo Last Removal" when the last
+    // removal can be taken back: after a restart, after "Finish", after a scan
+    // that found nothing. The journal is read anew, since fernwick-scan --undo
+    // shares it.
+    if (results && results->rowCount() == 0)
+        UpdateUndo();
+    if ((results && results->rowCount() > 0) || undoOffered_) {
         ShowPage(kResultPage);
         return;
     }

@@ -42,6 +42,22 @@ QString JournalUnwritable(const std::string& path, const std::string& why) {
         .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
 }
 
+// The first files of a list of those that stayed where they were, each with
+// why, one a line: enough to act on, short enough for a box. The log has them all.
+QString FilesWithReasons(const QLocale& locale, std::size_t count,
+                         const std::function<std::pair<QString, std::string>(std::size_t)>& file) {
+    constexpr std::size_t kNamed = 10;
+    QStringList lines;
+    for (std::size_t i = 0; i < count && i < kNamed; ++i) {
+        const auto [path, why] = file(i);
+        lines << QStringLiteral("%1: %2").arg(path, QString::fromStdString(why));
+    }
+    if (count > kNamed)
+        lines << QCoreApplication::translate("fernwick::Form1", "... and %1 more")
+                     .arg(locale.toString(static_cast<qulonglong>(count - kNamed)));
+    return lines.join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QString Form1::DefaultRemovalLogPath() {
@@ -95,10 +111,12 @@ void Form1::Command12_Click() {
     // A press that removed a file began the journal anew: it names the files
     // if they went to the Trash, none if they were deleted. Reading it back
     // would cost a pause after a large removal.
-    if (tally.removed > 0 && tally.journalProblem.empty())
-        UndoButton->setEnabled(disposal == Disposal::Trash);
-    else if (tally.removed > 0)
+    if (tally.removed > 0 && tally.journalProblem.empty()) {
+        undoOffered_ = disposal == Disposal::Trash;
+        ShowUndo();
+    } else if (tally.removed > 0) {
         UpdateUndo();
+    }
 }
 
 QString Form1::RemovalSummary() const {
@@ -119,9 +137,16 @@ void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal)
                                     .arg(PlainNumber(tally.bytes), locale().toString(tally.bytes / 1024 / 1024, 'f', 2),
                                          QString::number(tally.removed)));
     const auto failures = tally.notRemoved.size();
-    if (failures > 0)
+    if (failures > 0) {
+        // Below the count, which files and why: a count alone leaves the user
+        // to search the log for them.
+        const QString files = FilesWithReasons(locale(), failures, [&](std::size_t i) {
+            const auto& n = tally.notRemoved[i];
+            return std::pair(QDir::toNativeSeparators(FileNameText(found_.PathBytes(n.row))), n.reason);
+        });
         services_.boxes.Show(this, tr("[ %1] Files not Removed...").arg(failures), QLatin1String(kMessageBoxTitle),
-                             cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok);
+                             cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok, files);
+    }
     if (tally.unrecorded > 0)
         Inform(tr("%1 files have no record in the removal log:\n%2\n%3")
                    .arg(tally.unrecorded)
@@ -139,7 +164,15 @@ void Form1::SetJournalFile(const std::string& path) {
 
 void Form1::UpdateUndo() {
     cRemovalJournal journal(journalPath_);
-    UndoButton->setEnabled(!journalPath_.empty() && journal.HasEntries());
+    undoOffered_ = !journalPath_.empty() && journal.HasEntries();
+    ShowUndo();
+}
+
+void Form1::ShowUndo() {
+    // Files brought back while a scan walks their tree would be found by it
+    // too, and listed twice; a removal or an undo in progress holds the window.
+    const bool idle = control_ && control_->Current() == cScanControl::State::Idle;
+    UndoButton->setEnabled(undoOffered_ && idle && !removing_);
 }
 
 void Form1::UndoButton_Click() {
@@ -152,15 +185,19 @@ void Form1::UndoButton_Click() {
     restoring_ = false;
     HoldControls(false);
 
-    // The files come back to the list, unticked, as they were found.
+    // The files come back to the Result list, unticked, each at its place in
+    // the list's order. The Scan page's list stays the last scan's: it may
+    // already show a file brought back (found, then removed), and a file of
+    // an earlier run is none of that scan's.
     double bytes = 0;
+    scanList_->Flush();
     for (const JournalEntry& e : tally.restored) {
         found_.Append(e.root, e.folder, e.name, e.size, e.identity);
         bytes += static_cast<double>(e.size);
     }
+    scanList_->PassOver();
     if (!tally.restored.empty()) {
-        results_->Flush();
-        scanList_->Flush();
+        results_->FlushInOrder();
         bytesFound_ += bytes;
         NUMBYTES->setText(PlainNumber(bytesFound_));
     }
@@ -168,26 +205,22 @@ void Form1::UndoButton_Click() {
     if (!tally.journalProblem.empty())
         Inform(JournalUnwritable(journalPath_, tally.journalProblem));
     if (!tally.notRestored.empty()) {
-        QString text = tr("[ %1] Files not Restored...\n").arg(tally.notRestored.size());
-        // The first few by name; the log has them all.
-        constexpr std::size_t kShown = 10;
-        for (std::size_t i = 0; i < tally.notRestored.size() && i < kShown; ++i) {
-            const auto& n = tally.notRestored[i];
-            text += QStringLiteral("\n%1: %2")
-                        .arg(QDir::toNativeSeparators(FileNameText(n.entry.folder) + QLatin1Char('/') +
-                                                      FileNameText(n.entry.name)),
-                             QString::fromStdString(n.reason));
-        }
-        if (tally.notRestored.size() > kShown)
-            text += QStringLiteral("\n...");
-        Inform(text);
+        Inform(tr("[ %1] Files not Restored...\n").arg(tally.notRestored.size()) + QLatin1Char('\n') +
+               FilesWithReasons(locale(), tally.notRestored.size(), [&](std::size_t i) {
+                   const auto& n = tally.notRestored[i];
+                   return std::pair(QDir::toNativeSeparators(FileNameText(n.entry.folder) + QLatin1Char('/') +
+                                                             FileNameText(n.entry.name)),
+                                    n.reason);
+               }));
     }
     if (removal.LogProblem().size() > 0)
         Inform(LogUnwritable(removalLogPath_, removal.LogProblem()));
-    if (tally.journalProblem.empty())
-        UndoButton->setEnabled(!tally.left.empty());
-    else
+    if (tally.journalProblem.empty()) {
+        undoOffered_ = !tally.left.empty();
+        ShowUndo();
+    } else {
         UpdateUndo();
+    }
 }
 
 void Form1::HoldControls(bool hold) {
@@ -204,11 +237,14 @@ void Form1::HoldControls(bool hold) {
             held_.emplace_back(control, control->isEnabled());
             control->setEnabled(false);
         }
+        // Not only through its page: Undo says for itself that it waits.
+        ShowUndo();
         return;
     }
     for (const auto& [control, enabled] : held_)
         control->setEnabled(enabled);
     held_.clear();
+    ShowUndo();
 }
 
 void Form1::Command13_Click() {

@@ -104,8 +104,10 @@ void Form1::StartScan() {
     StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0)));
     Command8->setText(tr("&Pause"));
     Command9->setEnabled(true);
+    UndoButton->setEnabled(false);
 
     const auto outcome = control_->Run(settings);
+    ShowUndo();
     FlushScanView(true);
     if (outcome == cScanControl::Outcome::Done)
         return;

@@ -4,6 +4,7 @@
 #include "FileFacts.h"
 #include "FileNames.h"
 
+#include <QCollator>
 #include <QColor>
 
 #include <algorithm>
@@ -97,6 +98,13 @@ int FoundFilesModel::Flush() {
     const std::size_t total = store_.Size();
     if (total <= seen_)
         return 0;
+    if (passedOver_) {
+        seen_ = total;
+        return 0;
+    }
+    // Rows put at the end of a sorted list break its order.
+    if (sortColumn_ >= 0)
+        inOrder_ = false;
     const int added = static_cast<int>(total - seen_);
     beginInsertRows({}, shown_, shown_ + added - 1);
     if (layout_ == Layout::Results)
@@ -108,12 +116,87 @@ int FoundFilesModel::Flush() {
     return added;
 }
 
+int FoundFilesModel::FlushInOrder() {
+    const bool wasInOrder = inOrder_;
+    const int old = shown_;
+    const int added = Flush();
+    if (added == 0 || sortColumn_ < 0 || layout_ != Layout::Results)
+        return added;
+    if (!wasInOrder) {
+        sort(sortColumn_, sortOrder_);
+        return added;
+    }
+    QCollator collator(locale_);
+    collator.setCaseSensitivity(Qt::CaseInsensitive);
+    const auto before = [&](uint32_t a, uint32_t b) { return Compare(collator, rows_[a], rows_[b]) < 0; };
+    // The new rows in order among themselves, then each after the last old row
+    // that does not come after it: a search per new row, not a comparison per
+    // old one, which keeps a few files brought back into a million rows cheap.
+    std::vector<uint32_t> fresh(static_cast<std::size_t>(added));
+    for (int k = 0; k < added; ++k)
+        fresh[static_cast<std::size_t>(k)] = static_cast<uint32_t>(old + k);
+    std::stable_sort(fresh.begin(), fresh.end(), before);
+    std::vector<uint32_t> order;
+    order.reserve(static_cast<std::size_t>(shown_));
+    uint32_t next = 0; // the next old row to place
+    for (const uint32_t row : fresh) {
+        uint32_t low = next, high = static_cast<uint32_t>(old);
+        while (low < high) {
+            const uint32_t mid = low + (high - low) / 2;
+            if (before(row, mid))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        for (; next < low; ++next)
+            order.push_back(next);
+        order.push_back(row);
+    }
+    for (; next < static_cast<uint32_t>(old); ++next)
+        order.push_back(next);
+    Reorder(order);
+    inOrder_ = true;
+    return added;
+}
+
+int FoundFilesModel::Compare(const QCollator& collator, std::size_t a, std::size_t b) const {
+    // As sort() orders: sizes as numbers, texts as the collation has them.
+    int c = 0;
+    switch (FieldOf(sortColumn_)) {
+    case kSize: {
+        const int64_t x = store_.At(a).size, y = store_.At(b).size;
+        c = x < y ? -1 : (x > y ? 1 : 0);
+        break;
+    }
+    case kName: {
+        const std::string_view x = store_.NameBytes(a), y = store_.NameBytes(b);
+        c = collator.compare(QString::fromUtf8(x.data(), static_cast<qsizetype>(x.size())),
+                             QString::fromUtf8(y.data(), static_cast<qsizetype>(y.size())));
+        break;
+    }
+    case kFolder: c = collator.compare(store_.FolderText(a), store_.FolderText(b)); break;
+    case kPattern:
+        // No pattern reads as an empty text, first.
+        c = collator.compare(FileNameText(store_.PatternBytes(a)), FileNameText(store_.PatternBytes(b)));
+        break;
+    }
+    return sortOrder_ == Qt::DescendingOrder ? -c : c;
+}
+
+void FoundFilesModel::PassOver() {
+    if (layout_ != Layout::ScanList)
+        return;
+    passedOver_ = true;
+    seen_ = store_.Size();
+}
+
 void FoundFilesModel::Clear() {
     beginResetModel();
     std::vector<uint32_t>().swap(rows_);
     // Rows already in the store stay out of this view; later ones come in.
     seen_ = store_.Size();
     shown_ = 0;
+    inOrder_ = true;
     endResetModel();
 }
 
@@ -122,6 +205,10 @@ void FoundFilesModel::Restart() {
     std::vector<uint32_t>().swap(rows_);
     seen_ = 0;
     shown_ = 0;
+    // A new scan's rows come in the order they are found.
+    sortColumn_ = -1;
+    inOrder_ = true;
+    passedOver_ = false;
     endResetModel();
 }
 
@@ -190,7 +277,14 @@ std::size_t FoundFilesModel::CheckedCount(int64_t* bytes) const {
 }
 
 void FoundFilesModel::sort(int column, Qt::SortOrder order) {
-    if (layout_ != Layout::Results || column < 0 || column >= columnCount() || shown_ == 0)
+    if (layout_ != Layout::Results)
+        return;
+    // Kept also for an empty list: rows that come in order later take it.
+    const bool known = column >= 0 && column < columnCount();
+    sortColumn_ = known ? column : -1;
+    sortOrder_ = order;
+    inOrder_ = true;
+    if (!known || shown_ == 0)
         return;
     const bool descending = order == Qt::DescendingOrder;
     std::vector<uint32_t> positions(rows_.size());

@@ -33,6 +33,8 @@
 
 #include "FileFacts.h"
 
+class QCollator;
+
 namespace fernwick {
 
 class FoundFiles {
@@ -152,8 +154,17 @@ public:
     void SetLocale(const QLocale& locale) { locale_ = locale; }
 
     // Shows the rows appended to the store since the last flush, in one
-    // insertion. Returns how many it added.
+    // insertion, at the end. Returns how many it added.
     int Flush();
+    // The same, but in a list that was sorted, each new row goes to its place
+    // in that order (after the rows it ties with), as if the list had been
+    // sorted with it. Rows already shown keep their order, unless rows came in
+    // at the end since the sort: then the whole list is sorted again.
+    int FlushInOrder();
+    // ScanList: the rows appended to the store since the last flush never come
+    // into this view, nor (since it shows the store's first rows) any after
+    // them, until Restart. For rows that no scan found.
+    void PassOver();
     // Drops every row from this view; the store keeps them, and rows appended to
     // it later still come in.
     void Clear();
@@ -198,6 +209,9 @@ private:
     // Puts the rows in the order of `order` (old view positions), telling the
     // views and moving their persistent indexes along.
     void Reorder(const std::vector<uint32_t>& order);
+    // The order of two store rows by the field of the last sort, in its
+    // direction: negative when a comes first, 0 when they tie.
+    int Compare(const QCollator& collator, std::size_t a, std::size_t b) const;
 
     FoundFiles& store_;
     Layout layout_;
@@ -206,6 +220,13 @@ private:
     std::size_t seen_ = 0; // store rows already handed to this view
     int shown_ = 0;
     QLocale locale_;
+    // Results: the column and direction of the last sort (-1: none), and
+    // whether the rows still stand in that order.
+    int sortColumn_ = -1;
+    Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+    bool inOrder_ = true;
+    // ScanList: rows were passed over; none comes in until Restart.
+    bool passedOver_ = false;
 };
 
 } // namespace fernwick

@@ -79,9 +79,15 @@ cMessageBoxes::Answer QtMessageBoxes::Show(QWidget* owner, const QString& text, 
                                            Buttons buttons, const QString& informative) {
     const bool yesNo = buttons == Buttons::YesNo;
     QMessageBox box(ToQt(icon), title, text, yesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok, owner);
+    // Texts carry file names, which must never be read as markup or links. The
+    // box's text format is not passed on to the label of its detail.
     box.setTextFormat(Qt::PlainText);
-    if (!informative.isEmpty())
+    if (!informative.isEmpty()) {
         box.setInformativeText(informative);
+        for (QLabel* label : box.findChildren<QLabel*>())
+            if (label->text() == informative)
+                label->setTextFormat(Qt::PlainText);
+    }
     KeepTitleWhole(box);
     // Over its owner, as Qt would put it, but never beyond the screen's edge.
     box.adjustSize();

@@ -13,8 +13,10 @@ namespace fernwick {
 
 namespace {
 
-// The last value of a record: what happens to the file.
-constexpr std::string_view kToTrash = "MOVED TO THE TRASH";
+// The last value of a record. The record of a file is written before the file
+// is tried, so it says what is about to happen, never that it happened: a line
+// "NOT REMOVED: ..." follows when it did not.
+constexpr std::string_view kToTrash = "MOVING TO THE TRASH";
 constexpr std::string_view kRestored = "RESTORED FROM THE TRASH";
 
 } // namespace

@@ -4,8 +4,8 @@
 // reached again from the scan's root without following links, the entry's
 // device, inode, birth time and kind compared with what the scan recorded).
 //
-// With the Trash, a file that passes the checks goes to the Trash instead, its
-// record says so, and the journal of the last removal learns where it went, so
+// With the Trash, a file that passes the checks goes to the Trash instead (its
+// record, written before, says that it is being moved there), and the journal of the last removal learns where it went, so
 // that "Undo Last Removal" can bring it back (Restore). A press that removes
 // something starts the journal anew; a deletion leaves it empty.
 //

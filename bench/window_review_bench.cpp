@@ -1,5 +1,5 @@
 // Reviewing a million rows in the Result list: sorting by each column both
-// ways, and ticking the rows of one folder and of one pattern from the context
+// ways, bringing 100 rows back into the sorted list (an undo), and ticking the rows of one folder and of one pattern from the context
 // menu's actions.
 //
 //   window_review_bench [--rows N] [--rounds N]
@@ -100,6 +100,16 @@ int main(int argc, char** argv) {
         timed((std::string("sort by ") + columns[c] + " down").c_str(),
               [&] { view.sortByColumn(c, Qt::DescendingOrder); });
     }
+    // An undo of 100 files into the list sorted by name: each comes to its
+    // place, and the million rows keep theirs.
+    view.sortByColumn(1, Qt::AscendingOrder);
+    long long restored = 0;
+    timed("100 rows back, in order", [&] {
+        for (int k = 0; k < 100; ++k, ++restored)
+            store.Append("/bench", "/bench/restored", "restored_" + Number(static_cast<uint64_t>(restored), 7) + ".tmp",
+                         static_cast<int64_t>(restored), FoundIdentity{2, static_cast<uint64_t>(restored), 32, {}});
+        model.FlushInOrder();
+    });
     const std::size_t anchor = model.StoreRow(static_cast<int>(rows / 2));
     timed("tick this folder", [&] {
         model.SetChecked([](std::size_t) { return true; }, false);

@@ -559,7 +559,7 @@ TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     EXPECT_EQ(fs::file_size(Trash("files/b.tmp")), 20u);
     EXPECT_TRUE(fs::exists(Trash("info/b.tmp.trashinfo")));
     for (const auto& line : LogLines())
-        EXPECT_TRUE(line.ends_with("MOVED TO THE TRASH")) << line;
+        EXPECT_TRUE(line.ends_with("MOVING TO THE TRASH")) << line;
     EXPECT_TRUE(Find<QPushButton>("UndoButton")->isEnabled());
 
     Build(); // a new run of the program
@@ -624,7 +624,7 @@ TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
     EXPECT_FALSE(fs::exists(Trash("files/b.tmp")));
     for (const auto& line : LogLines()) {
         if (line.starts_with("b.tmp")) {
-            EXPECT_FALSE(line.ends_with("MOVED TO THE TRASH")) << line;
+            EXPECT_FALSE(line.ends_with("MOVING TO THE TRASH")) << line;
         }
     }
     EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
@@ -649,6 +649,293 @@ TEST_F(ResultsTest, AFileWhoseTrashCannotBeUsedStaysTicked) {
     EXPECT_NE(lines[1].find("NOT REMOVED: its Trash cannot be used: the Trash folder is a link"), std::string::npos)
         << lines[1];
     EXPECT_FALSE(fs::exists(root / "files")) << "nothing written through the link";
+}
+
+// The box that counts the files not removed names the first ten below the
+// count, each with its reason, and how many more the log holds.
+TEST_F(ResultsTest, TheFilesNotRemovedAreNamedWithWhy) {
+    struct Case {
+        const char* name;
+        int locked;
+        int named;
+        const char* more; // the last line, or nullptr when every file is named
+    };
+    const Case cases[] = {
+        {"one", 1, 1, nullptr},
+        {"ten", 10, 10, nullptr},
+        {"twelve", 12, 10, "... and 2 more"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+        boxes.shown.clear();
+        fs::remove_all(root);
+        Make("went.tmp", 1);
+        for (int i = 0; i < c.locked; ++i)
+            chmod(Make("locked" + std::to_string(i) + ".tmp", 1).c_str(), 0444);
+        ScanTree();
+        Find<QPushButton>("Command11")->click();
+        Remove();
+        ASSERT_EQ(boxes.shown.size(), 2u);
+        const auto& box = boxes.shown[1];
+        EXPECT_EQ(box.text, QStringLiteral("[ %1] Files not Removed...").arg(c.locked));
+        const QStringList lines = box.informative.split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), c.named + (c.more ? 1 : 0)) << box.informative.toStdString();
+        for (int i = 0; i < c.named; ++i) {
+            const QString& line = lines[i];
+            EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(QFile::decodeName(root.c_str()) + "/locked")))
+                << line.toStdString();
+            EXPECT_TRUE(line.endsWith(".tmp: the file is read-only")) << line.toStdString();
+        }
+        if (c.more) {
+            EXPECT_EQ(lines.back(), c.more);
+        }
+        EXPECT_FALSE(box.informative.contains("went.tmp"));
+    }
+}
+
+// A record is written before its file is tried, so it says what is about to
+// be done, never what came of it; a second line says so when the file stayed.
+TEST_F(ResultsTest, ARecordNeverStatesAnOutcomeBeforeItHappened) {
+    struct Case {
+        const char* name;
+        bool trash;
+        bool readOnly;
+        const char* record; // how the first line ends; nullptr: with the time of day
+        const char* second; // the second line's outcome, or nullptr: no second line
+    };
+    const Case cases[] = {
+        {"to the Trash", true, false, "MOVING TO THE TRASH", nullptr},
+        {"to the Trash, read-only", true, true, "MOVING TO THE TRASH", "NOT REMOVED: the file is read-only"},
+        {"deleted", false, false, nullptr, nullptr},
+        {"deleted, read-only", false, true, nullptr, "NOT REMOVED: the file is read-only"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        const QString log = dir.filePath(QStringLiteral("log/%1.Log").arg(c.name));
+        form->SetRemovalLogFile(log);
+        fs::remove_all(root);
+        const fs::path file = Make("a.tmp", 1);
+        if (c.readOnly)
+            chmod(file.c_str(), 0444);
+        Find<QCheckBox>("MoveToTrashCheck")->setChecked(c.trash);
+        ScanTree();
+        Tick("a.tmp");
+        Remove();
+        EXPECT_EQ(fs::exists(file), c.readOnly);
+        const auto lines = LogLines();
+        ASSERT_EQ(lines.size(), c.second ? 2u : 1u);
+        const std::string folder = root.string();
+        ASSERT_EQ(lines[0].rfind("a.tmp         " + folder, 0), 0u) << lines[0];
+        if (c.record) {
+            EXPECT_TRUE(lines[0].ends_with(std::string(" ") + c.record)) << lines[0];
+        } else {
+            // Name, folder, date and time, the last written as the clock reads.
+            EXPECT_TRUE(lines[0].ends_with(" AM") || lines[0].ends_with(" PM")) << lines[0];
+        }
+        for (const char* claim : {"MOVED", "REMOVED FROM", "DELETED"})
+            EXPECT_EQ(lines[0].find(claim), std::string::npos) << lines[0];
+        if (c.second) {
+            EXPECT_TRUE(lines[1].ends_with(c.second)) << lines[1];
+        }
+    }
+}
+
+// "&Results" opens the Result page, with "Undo Last Removal" to press, as long
+// as the journal names files, also when the list is empty; by mouse and by key.
+TEST_F(ResultsTest, UndoIsReachableWheneverTheJournalNamesFiles) {
+    struct Case {
+        const char* name;
+        std::function<void()> then; // what happens after the removal
+        bool keyboard;
+    };
+    const std::vector<Case> cases = {
+        {"after a restart",
+         [&] {
+             Build();
+             form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+         },
+         false},
+        {"after Finish", [&] { Find<QPushButton>("Command13")->click(); }, true},
+        {"after a scan that found nothing", [&] { ScanTree(); }, false},
+        {"after a restart, by key",
+         [&] {
+             Build();
+             form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+         },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+        fs::remove_all(root);
+        Make("a.tmp", 10);
+        ScanTree();
+        Tick("a.tmp");
+        Remove();
+        ASSERT_FALSE(fs::exists(root / "a.tmp"));
+        c.then();
+        ASSERT_EQ(Results()->rowCount(), 0);
+        boxes.shown.clear();
+        auto* undo = Find<QPushButton>("UndoButton");
+        if (c.keyboard) {
+            ShowAndActivate();
+            QTest::keyClick(form.get(), Qt::Key_R, Qt::AltModifier);
+            ASSERT_TRUE(WaitUntil([&] { return VisiblePages() == std::vector<int>{Form1::kResultPage}; }));
+            EXPECT_TRUE(undo->isEnabled());
+            QTest::keyClick(form.get(), Qt::Key_U, Qt::AltModifier);
+            EXPECT_TRUE(WaitUntil([&] { return fs::exists(root / "a.tmp"); }));
+        } else {
+            Find<QPushButton>("Command3")->click();
+            EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kResultPage});
+            EXPECT_TRUE(undo->isEnabled());
+            undo->click();
+            EXPECT_TRUE(fs::exists(root / "a.tmp"));
+        }
+        EXPECT_TRUE(boxes.shown.empty()) << boxes.shown[0].text.toStdString();
+        EXPECT_EQ(Names(), QStringList({"a.tmp"}));
+        EXPECT_FALSE(undo->isEnabled()) << "nothing left to undo";
+    }
+
+    // With nothing to undo and no rows, "&Results" says so and stays.
+    Build();
+    boxes.shown.clear();
+    Find<QPushButton>("Command3")->click();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "No Results found in the Last Scan...");
+    EXPECT_EQ(VisiblePages(), std::vector<int>{Form1::kStatusPage});
+    EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+}
+
+// Rows brought back take their places in the order the list was sorted by
+// (after the rows they tie with); the Scan page's list shows each file once.
+TEST_F(ResultsTest, RestoredRowsTakeTheirPlaceAndNoFileIsListedTwice) {
+    struct Case {
+        const char* name;
+        int column;
+        Qt::SortOrder order;
+        QStringList removed;
+        QStringList sorted;
+        QStringList restored; // the order after the undo
+    };
+    const Case cases[] = {
+        {"by size, descending",
+         0,
+         Qt::DescendingOrder,
+         {"c.tmp", "D.tmp"},
+         {"c.tmp", "a.tmp", "B.tmp", "D.tmp"},
+         {"c.tmp", "a.tmp", "B.tmp", "D.tmp"}},
+        {"by name, case ignored",
+         1,
+         Qt::AscendingOrder,
+         {"B.tmp", "D.tmp"},
+         {"a.tmp", "B.tmp", "c.tmp", "D.tmp"},
+         {"a.tmp", "B.tmp", "c.tmp", "D.tmp"}},
+        {"by name, descending",
+         1,
+         Qt::DescendingOrder,
+         {"a.tmp"},
+         {"D.tmp", "c.tmp", "B.tmp", "a.tmp"},
+         {"D.tmp", "c.tmp", "B.tmp", "a.tmp"}},
+        {"by size, after the rows it ties with",
+         0,
+         Qt::AscendingOrder,
+         {"D.tmp"},
+         {"D.tmp", "e.tmp", "B.tmp", "a.tmp", "c.tmp"},
+         {"e.tmp", "D.tmp", "B.tmp", "a.tmp", "c.tmp"}},
+    };
+    const auto inView = [&] {
+        QStringList names;
+        for (int r = 0; r < Results()->rowCount(); ++r)
+            names << Results()->index(r, 1).data().toString();
+        return names;
+    };
+    const auto scanList = [&] {
+        QStringList names;
+        for (int r = 0; r < ScanList()->rowCount(); ++r)
+            names << ScanList()->index(r, 0).data().toString();
+        names.sort();
+        return names;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+        fs::remove_all(root);
+        Make("a.tmp", 30);
+        Make("B.tmp", 20);
+        Make("c.tmp", 40);
+        Make("D.tmp", 10);
+        if (c.sorted.contains("e.tmp"))
+            Make("e.tmp", 10);
+        ScanTree();
+        const QStringList found = scanList();
+        // By name first, so that rows of the same size stand in a known order.
+        Find<QTableView>("ListView1")->sortByColumn(1, Qt::AscendingOrder);
+        Find<QTableView>("ListView1")->sortByColumn(c.column, c.order);
+        ASSERT_EQ(inView(), c.sorted);
+        for (const QString& name : c.removed)
+            Tick(name);
+        Remove();
+        ASSERT_EQ(Results()->rowCount(), c.sorted.size() - c.removed.size());
+        Find<QPushButton>("UndoButton")->click();
+        EXPECT_EQ(inView(), c.restored);
+        EXPECT_EQ(scanList(), found);
+        // Once more: each undo used to list the files on the Scan page again.
+        for (const QString& name : c.removed)
+            Tick(name);
+        Remove();
+        Find<QPushButton>("UndoButton")->click();
+        EXPECT_EQ(scanList(), found);
+    }
+}
+
+// "Undo Last Removal" waits while a removal runs and while a scan runs (files
+// put back into a tree being walked would be found and listed twice).
+TEST_F(ResultsTest, UndoWaitsWhileARemovalOrAScanRuns) {
+    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+    Form1Services services{boxes, folders, documents, settings, places, saving};
+    services.clock = [now] { return *now += std::chrono::milliseconds(20); };
+    form = std::make_unique<Form1>(services);
+    form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+    form->show();
+    for (int i = 0; i < 20; ++i)
+        Make("f" + std::to_string(i) + ".tmp");
+    ScanTree();
+    Tick("f0.tmp");
+    Remove();
+    auto* undo = Find<QPushButton>("UndoButton");
+    ASSERT_TRUE(undo->isEnabled());
+
+    std::vector<bool> enabled;
+    const auto tryUndo = [&] {
+        enabled.push_back(undo->isEnabled());
+        undo->click();
+    };
+    boxes.whileOpen = [&] { QTimer::singleShot(0, form.get(), tryUndo); };
+    for (int i = 1; i < 20; ++i)
+        Tick(QString::fromStdString("f" + std::to_string(i) + ".tmp"));
+    Remove();
+    boxes.whileOpen = nullptr;
+    ASSERT_EQ(enabled.size(), 1u) << "the window's events ran during the removal";
+    EXPECT_FALSE(enabled[0]);
+    EXPECT_FALSE(fs::exists(root / "f0.tmp")) << "no undo during the removal";
+    EXPECT_TRUE(undo->isEnabled()) << "the removal's own files can be brought back";
+
+    // The pump passes over pending events at most once every 15 ms; let that
+    // interval run out so that its first pass comes during the walk.
+    QTimer::singleShot(0, form.get(), tryUndo);
+    QThread::msleep(20);
+    ScanTree();
+    ASSERT_EQ(enabled.size(), 2u) << "the window's events ran during the scan";
+    EXPECT_FALSE(enabled[1]);
+    EXPECT_FALSE(fs::exists(root / "f1.tmp")) << "no undo during the scan";
+    EXPECT_TRUE(undo->isEnabled());
+    undo->click();
+    EXPECT_TRUE(fs::exists(root / "f1.tmp"));
 }
 
 TEST(RemovalLog, PlaceAndRecordForm) {

@@ -120,6 +120,57 @@ TEST_F(StoreTest, NamesFoldersAndPatternsSortByTheLocaleIgnoringCase) {
     EXPECT_LT(names.indexOf("\u00e9t\u00e9.tmp"), names.indexOf("Zed.tmp")) << "an accent sorts with its letter";
 }
 
+// Rows that come in "in order" (files brought back by an undo) stand where a
+// sort of the whole list puts them, ties after the rows already there; so a
+// sort afterwards moves nothing. Rows that came in at the end since the sort
+// are put in order with them.
+TEST_F(StoreTest, RowsFlushedInOrderStandWhereASortPutsThem) {
+    struct Case {
+        int column;
+        Qt::SortOrder order;
+        bool endedSinceTheSort; // a row came in at the end after the sort
+    };
+    const Case cases[] = {
+        {0, Qt::AscendingOrder, false},  {0, Qt::DescendingOrder, false}, {1, Qt::AscendingOrder, false},
+        {1, Qt::DescendingOrder, false}, {2, Qt::AscendingOrder, false},  {2, Qt::DescendingOrder, false},
+        {3, Qt::AscendingOrder, false},  {3, Qt::DescendingOrder, false}, {1, Qt::AscendingOrder, true},
+    };
+    const auto viewOrder = [&] {
+        std::vector<std::size_t> rows;
+        for (int r = 0; r < model.rowCount(); ++r)
+            rows.push_back(model.StoreRow(r));
+        return rows;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "column " << c.column << (c.order ? " descending" : " ascending")
+                                          << (c.endedSinceTheSort ? ", after rows at the end" : ""));
+        store.Clear();
+        store.SetPatterns({"*.TMP", "B*", "*"});
+        model.Restart();
+        const std::size_t half = std::size(kAwkwardNames) / 2;
+        for (std::size_t i = 0; i < half; ++i)
+            Add(i % 2 ? "/r/Beta" : "/r/alpha", kAwkwardNames[i], static_cast<int64_t>(i % 3),
+                static_cast<uint16_t>(i % 4 == 3 ? FoundFiles::kNoPattern : i % 3));
+        model.sort(c.column, c.order);
+        if (c.endedSinceTheSort)
+            Add("/r/alpha", "0 first.tmp", 0);
+        // The rest, and a twin of a row already shown (it ties, and goes after).
+        for (std::size_t i = half; i < std::size(kAwkwardNames); ++i)
+            store.Append("/r", i % 2 ? "/r/Beta" : "/r/alpha", kAwkwardNames[i], static_cast<int64_t>(i % 3), {},
+                         static_cast<uint16_t>(i % 4 == 3 ? FoundFiles::kNoPattern : i % 3));
+        store.Append("/r", "/r/alpha", kAwkwardNames[0], 0, {}, 0);
+        EXPECT_EQ(model.FlushInOrder(), static_cast<int>(std::size(kAwkwardNames) - half + 1));
+        const std::vector<std::size_t> shown = viewOrder();
+        ASSERT_EQ(shown.size(), store.Size());
+        model.sort(c.column, c.order);
+        EXPECT_EQ(viewOrder(), shown);
+        const auto at = [&](std::size_t storeRow) { return std::find(shown.begin(), shown.end(), storeRow); };
+        if (c.column == 1) {
+            EXPECT_LT(at(0), at(store.Size() - 1)) << "the twin goes after the row it ties with";
+        }
+    }
+}
+
 TEST_F(StoreTest, TicksAndSelectionStayWithTheirRowsThroughASort) {
     for (const char* name : kAwkwardNames)
         Add("/r/f", name, static_cast<int64_t>(std::strlen(name)));

@@ -5,6 +5,7 @@
 #include "Translations.h"
 #include "WindowMessagePump.h"
 
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 #include <QStyle>
@@ -129,6 +130,35 @@ struct SteppedClock {
         return [this] { return now; };
     }
 };
+
+// A box's texts carry file names, which are anyone's: each is shown as it is
+// spelt, never read as markup (nor as a link to follow).
+TEST(MessageBoxes, TextAndDetailAreShownAsTyped) {
+    const QString name = QStringLiteral("<a href=\"file:///etc\">x</a>.tmp");
+    QString text, detail;
+    Qt::TextFormat textFormat = Qt::AutoText, detailFormat = Qt::AutoText;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() == name + QStringLiteral(": why")) {
+                detail = label->text();
+                detailFormat = label->textFormat();
+            } else if (label->text() == name) {
+                text = label->text();
+                textFormat = label->textFormat();
+            }
+        }
+        box->accept();
+    });
+    QtMessageBoxes boxes;
+    boxes.Show(nullptr, name, QStringLiteral("title"), cMessageBoxes::Icon::None, cMessageBoxes::Buttons::Ok,
+               name + QStringLiteral(": why"));
+    EXPECT_EQ(text, name);
+    EXPECT_EQ(textFormat, Qt::PlainText);
+    EXPECT_EQ(detail, name + QStringLiteral(": why"));
+    EXPECT_EQ(detailFormat, Qt::PlainText);
+}
 
 TEST(WindowMessagePump, RunsPendingEventsOnlyOnceTheIntervalHasPassed) {
     using std::chrono::milliseconds;

@@ -521,6 +521,10 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
 </translation>
     </message>
     <message>
+        <source>... and %1 more</source>
+        <translation>... und %1 weitere</translation>
+    </message>
+    <message>
         <source>Tick Every File in This &amp;Folder</source>
         <translation>Alle Dateien in diesem &amp;Ordner ankreuzen</translation>
     </message>
