@@ -316,6 +316,29 @@ TEST_F(StoreTest, JsonLinesReadBackToTheExactBytes) {
     }
 }
 
+// The window's JSON Lines are reports for fernwick-scan --apply too: a found
+// link is listed as a link, which --apply removes as the link it was.
+TEST_F(StoreTest, JsonLinesNameTheKindOfEachEntry) {
+    const std::pair<uint32_t, Kind> kinds[] = {{kArchive, Kind::File},
+                                               {kNormal, Kind::File},
+                                               {kReparsePoint, Kind::Link},
+                                               {kHidden | kReparsePoint, Kind::Link}};
+    for (const auto& [attributes, kind] : kinds)
+        store.Append("/r", "/r", "n" + std::to_string(store.Size()) + ".tmp", 1, FoundIdentity{7, 1, attributes, {}}, 0,
+                     {1700000000, 0, true});
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < store.Size(); ++i)
+        rows.push_back(i);
+    const QList<QByteArray> lines = QByteArray::fromStdString(ListText(store, rows, ListFormat::JsonLines)).split('\n');
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(rows.size() + 1));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string why;
+        const auto fields = ParseReportLine(lines[static_cast<qsizetype>(i)].toStdString(), why);
+        ASSERT_TRUE(fields) << why;
+        EXPECT_EQ(fields->kind, kinds[i].second) << lines[static_cast<qsizetype>(i)].toStdString();
+    }
+}
+
 TEST_F(StoreTest, ASaveThatFailsSaysWhy) {
     Add("/r", "a.tmp", 1);
     QTemporaryDir dir;
