@@ -194,7 +194,7 @@ void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path
         if (found_.PatternCount() == 0) {
             std::vector<std::string> patterns;
             for (std::size_t i = 0; i < s.Patterns().Size(); ++i)
-                patterns.push_back(s.Patterns()[i].Text());
+                patterns.push_back(s.Patterns()[i].Written());
             found_.SetPatterns(std::move(patterns));
         }
         found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity(), s.CurrentPatternIndex(),

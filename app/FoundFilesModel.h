@@ -75,7 +75,8 @@ public:
     // Empties the store, pattern list included.
     void Clear();
 
-    // The scan's pattern list, as the scanner gives it back (upper case).
+    // The scan's pattern list, each pattern as the user wrote it: the scanner
+    // matches regardless of case, and a row shows what the user typed.
     void SetPatterns(std::vector<std::string> patterns) { patterns_ = std::move(patterns); }
     std::size_t PatternCount() const { return patterns_.size(); }
     const std::string& PatternAt(std::size_t p) const { return patterns_[p]; }

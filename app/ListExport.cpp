@@ -1,6 +1,7 @@
 #include "ListExport.h"
 
 #include "Report.h"
+#include "SafeRemove.h"
 
 #include <QCoreApplication>
 #include <QSaveFile>
@@ -17,9 +18,12 @@ ListFormat ListFormatOf(const QString& path) {
 }
 
 std::string CsvField(std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos)
+    // A spreadsheet takes a cell that begins so for a formula (and runs it:
+    // "=HYPERLINK(...)" in a file name); after a quote it reads the cell as text.
+    const bool formula = !text.empty() && std::string_view("=+-@\t\r").find(text.front()) != std::string_view::npos;
+    if (!formula && text.find_first_of(",\"\r\n") == std::string_view::npos)
         return std::string(text);
-    std::string field = "\"";
+    std::string field = formula ? "\"'" : "\"";
     for (const char c : text) {
         if (c == '"')
             field += '"';
@@ -72,6 +76,7 @@ void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFo
     fields.device = identity.device;
     fields.inode = identity.inode;
     fields.birth = identity.birth;
+    fields.kind = KindOfFound(identity.attributes);
     text += ReportLine(fields);
     text += '\n';
 }

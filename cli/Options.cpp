@@ -25,6 +25,15 @@ std::string Listed(std::initializer_list<Named> values) {
     return out;
 }
 
+// "2 hard disk, 4 removable, 8 CD-ROM, 16 RAM disk, 32 network"
+std::string DriveKinds() {
+    return Listed({{kHardDiskDrive, "hard disk"},
+                   {kRemovableDrive, "removable"},
+                   {kCdRomDrive, "CD-ROM"},
+                   {kRamDiskDrive, "RAM disk"},
+                   {kNetworkDrive, "network"}});
+}
+
 template <typename T>
 bool ParseNumber(const std::string& text, T& out) {
     long long value = 0;
@@ -93,8 +102,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "--types") {
             if (!value(v))
                 return r;
-            if (!ParseNumber(v, o.types)) {
-                r.error = "--types needs a whole number";
+            // A kind the scanner does not know would be skipped without a word,
+            // and a mask of none scans nothing.
+            constexpr int32_t known = kHardDiskDrive | kRemovableDrive | kCdRomDrive | kRamDiskDrive | kNetworkDrive;
+            if (!ParseNumber(v, o.types) || o.types <= 0 || (o.types & ~known) != 0) {
+                r.error = "--types " + v + ": the drive kinds are the bits " + DriveKinds() + ", added up";
                 return r;
             }
         } else if (a == "--letters") {
@@ -245,8 +257,10 @@ std::string Usage() {
            "                      name: \"path\" (UTF-8, bytes that are not UTF-8 replaced by\n"
            "                      U+FFFD), \"path_bytes\" (base64 of the raw path, only where\n"
            "                      \"path\" lost something), \"size\", \"modified\" (ISO 8601 with\n"
-           "                      the offset), \"pattern\", \"device\", \"inode\", and \"birth\"\n"
-           "                      where the file system keeps it. A report for --apply\n"
+           "                      the offset, or in UTC where the offset has seconds),\n"
+           "                      \"pattern\" (as written), \"device\", \"inode\", \"kind\" (file,\n"
+           "                      link or other), and \"birth\" where the file system keeps\n"
+           "                      it. A report for --apply, one record a line\n"
            "      --summary       instead of the names, one line per pattern that matched:\n"
            "                      files, bytes, pattern; then a line of the totals\n"
            "  -q, --quiet         nothing on standard error unless something went wrong\n"
@@ -260,8 +274,9 @@ std::string Usage() {
            "                      folder, for --undo\n"
            "      --apply REPORT  delete (with --trash: move to the Trash) the files a --json\n"
            "                      report lists, each only if it is still the file listed:\n"
-           "                      same device, inode, birth time, size and last write, reached\n"
-           "                      without following a link. Trim the report to choose. Prints\n"
+           "                      same device, inode, kind, birth time, size and last write,\n"
+           "                      reached without following a link (a link is removed, never\n"
+           "                      what it points to). Trim the report to choose. Prints\n"
            "                      each file removed; names each one that stays on standard\n"
            "                      error. REPORT '-' is standard input. Runs no scan. When any\n"
            "                      line is malformed, nothing is removed\n"

@@ -203,10 +203,11 @@ public:
                 fields.path = path;
                 fields.size = size;
                 fields.modified = scanner_.CurrentFileWritten();
-                fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Text() : "";
+                fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
                 fields.device = identity.device;
                 fields.inode = identity.inode;
                 fields.birth = identity.birth;
+                fields.kind = fernwick::KindOfFound(identity.attributes);
                 const std::string line = fernwick::ReportLine(fields);
                 std::fwrite(line.data(), 1, line.size(), stdout);
                 std::fputc('\n', stdout);
@@ -256,7 +257,7 @@ public:
         for (std::size_t i = 0; i < tally_.size(); ++i)
             if (tally_[i].files)
                 std::printf("%12lld %16lld  %s\n", static_cast<long long>(tally_[i].files),
-                            static_cast<long long>(tally_[i].bytes), patterns[i].Text().c_str());
+                            static_cast<long long>(tally_[i].bytes), patterns[i].Written().c_str());
         std::printf("%12lld %16lld  total\n", static_cast<long long>(files_), static_cast<long long>(bytes_));
     }
 
@@ -408,14 +409,16 @@ int Scan(const Options& o) {
 // the file the report names. The whole report is read first: when any line
 // is malformed, nothing is removed.
 // One line of a report: blank, or added to `listed`; false, and the line
-// named, when it is malformed.
-bool ReadLine(const std::string& report, long number, std::string& line, std::vector<fernwick::ReportFields>& listed) {
+// named, when it is malformed. `split`: the line began a record that goes on
+// past it.
+bool ReadLine(const std::string& report, long number, std::string& line, std::vector<fernwick::ReportFields>& listed,
+              bool& split) {
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
     if (line.find_first_not_of(" \t") == std::string::npos)
         return true; // a blank line: a report trimmed by hand may keep some
     std::string why;
-    auto fields = fernwick::ParseReportLine(line, why);
+    auto fields = fernwick::ParseReportLine(line, why, &split);
     if (!fields) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
         return false;
@@ -445,8 +448,11 @@ int ApplyReport(const Options& o, Remover& remover) {
     in->exceptions(std::ios::badbit);
     long number = 1;
     try {
-        for (; std::getline(*in, line); ++number)
-            if (!ReadLine(report, number, line, listed))
+        // A record spread over lines is named once, at its first line: its
+        // other lines are no records either, and naming each says nothing new.
+        bool split = false;
+        for (; !split && std::getline(*in, line); ++number)
+            if (!ReadLine(report, number, line, listed, split))
                 malformed = true;
     } catch (const std::ios::failure&) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
@@ -500,7 +506,9 @@ int ApplyReport(const Options& o, Remover& remover) {
             found.size = f.size;
             found.identity.device = f.device;
             found.identity.inode = f.inode;
-            found.identity.attributes = fernwick::kNormal; // a regular file: links and others stay
+            // The kind the report saw: a link is removed as the link (never what
+            // it points to) only while it is still that link.
+            found.identity.attributes = fernwick::AttributesOfKind(f.kind);
             found.identity.birth = f.birth;
             found.identity.size = f.size;
             if (!f.modified.valid) {

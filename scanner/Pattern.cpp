@@ -137,7 +137,7 @@ bool CompiledPattern::Set::Accepts(char32_t c) const {
     return in != negated;
 }
 
-CompiledPattern::CompiledPattern(std::string_view text, Matcher matcher) : text_(ToUpperName(text)) {
+CompiledPattern::CompiledPattern(std::string_view text, Matcher matcher) : text_(ToUpperName(text)), written_(text) {
     if (!Compile(text, matcher)) {
         shape_ = Shape::Never;
         tokens_.clear();

@@ -35,7 +35,9 @@ public:
     // matcher for every name, against which the fast shapes are checked.
     enum class Matcher : bool { Fastest, General };
 
-    // `text` as the user wrote it; Text() gives it back in upper case.
+    // `text` as the user wrote it; Text() gives it back in upper case (the
+    // scanner's Filter reads back so), Written() as it was written, which is
+    // what a listing shows: "*.tmp", not "*.TMP".
     explicit CompiledPattern(std::string_view text, Matcher matcher = Matcher::Fastest);
 
     // Inline because the walk asks every pattern about every file, and most
@@ -51,6 +53,7 @@ public:
         return MatchShape(name);
     }
     const std::string& Text() const { return text_; }
+    const std::string& Written() const { return written_; }
     // True for a pattern that no name can match (an unclosed "[", a range
     // written high to low): a list that holds one was likely mistyped.
     bool NeverMatches() const { return shape_ == Shape::Never; }
@@ -87,6 +90,7 @@ private:
     bool Accepts(const Token& t, char32_t c) const;
 
     std::string text_;
+    std::string written_;
     Shape shape_ = Shape::Never;
     std::string literal_; // upper-case ASCII, for Exact, Suffix and Prefix
     // Segments: the upper-case ASCII runs between the stars; the first is held

@@ -70,6 +70,51 @@ int64_t DaysFromCivil(int64_t y, unsigned m, unsigned d) {
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
 
+// The civil date (proleptic Gregorian) of a day counted from 1970-01-01.
+void CivilFromDays(int64_t days, int64_t& y, unsigned& m, unsigned& d) {
+    days += 719468;
+    const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+    const auto doe = static_cast<unsigned>(days - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+}
+
+// The time in UTC, "Z" for its zone; by arithmetic, so that it needs no C
+// library and holds for every time a file system can give.
+std::string Utc(const TimeStamp& time) {
+    const int64_t days = (time.seconds >= 0 ? time.seconds : time.seconds - 86399) / 86400;
+    const int64_t second = time.seconds - days * 86400;
+    int64_t year = 0;
+    unsigned month = 0, day = 0;
+    CivilFromDays(days, year, month, day);
+    char text[128];
+    std::snprintf(text, sizeof text, "%04lld-%02u-%02uT%02d:%02d:%02d.%09dZ", static_cast<long long>(year), month, day,
+                  static_cast<int>(second / 3600), static_cast<int>(second / 60 % 60), static_cast<int>(second % 60),
+                  static_cast<int>(time.nanoseconds));
+    return text;
+}
+
+// A report names the kinds of entry a scan lists; anything else (a folder,
+// which no scan lists) would be refused by a removal as a file.
+const char* KindName(Kind kind) {
+    switch (kind) {
+    case Kind::Link: return "link";
+    case Kind::Other: return "other";
+    default: return "file";
+    }
+}
+
+std::optional<Kind> KindNamed(std::string_view name) {
+    for (const Kind kind : {Kind::File, Kind::Link, Kind::Other})
+        if (name == KindName(kind))
+            return kind;
+    return std::nullopt;
+}
+
 template <typename T>
 bool Number(std::string_view text, T& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -155,6 +200,10 @@ std::string Iso8601(const TimeStamp& time) {
     long offset = 0;
     if (!LocalTime(time.seconds, local, offset))
         return {};
+    // An offset with seconds would lose them in "+hh:mm", and the time read
+    // back would not be the file's: a report would refuse its own files.
+    if (offset % 60 != 0)
+        return Utc(time);
     char text[128];
     const long hours = (offset < 0 ? -offset : offset) / 3600, minutes = ((offset < 0 ? -offset : offset) % 3600) / 60;
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%09d%c%02ld:%02ld", local.tm_year + 1900,
@@ -340,11 +389,11 @@ private:
 
 } // namespace
 
-std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error) {
-    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kBirth, kKeys };
-    static constexpr const char* kNames[kKeys] = {"path",    "path_bytes", "size",  "modified",
-                                                  "pattern", "device",     "inode", "birth"};
-    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true};
+std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split) {
+    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kKind, kBirth, kKeys };
+    static constexpr const char* kNames[kKeys] = {"path",   "path_bytes", "size", "modified", "pattern",
+                                                  "device", "inode",      "kind", "birth"};
+    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true, true};
     JsonReader in(line);
     bool seen[kKeys] = {};
     std::string text[kKeys];
@@ -353,39 +402,38 @@ std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& 
         error = "not a JSON object";
         return std::nullopt;
     }
+    // Where the object stops short of its end, the line ended inside it: a
+    // record spread over several lines (jq without -c) reads so, line by line.
+    const auto broken = [&](std::string why) {
+        if (in.AtEnd()) {
+            why = "the record does not end on this line: each record must stand on one line (jq writes so with -c)";
+            if (split)
+                *split = true;
+        }
+        error = std::move(why);
+        return std::nullopt;
+    };
     if (!in.Take('}')) {
         do {
             std::string name;
-            if (!in.String(name)) {
-                error = "a key is not a well-formed string";
-                return std::nullopt;
-            }
+            if (!in.String(name))
+                return broken("a key is not a well-formed string");
             int key = 0;
             while (key < kKeys && name != kNames[key])
                 ++key;
-            if (key == kKeys) {
-                error = "unknown key \"" + name + "\"";
-                return std::nullopt;
-            }
-            if (seen[key]) {
-                error = "\"" + name + "\" is given twice";
-                return std::nullopt;
-            }
+            if (key == kKeys)
+                return broken("unknown key \"" + name + "\"");
+            if (seen[key])
+                return broken("\"" + name + "\" is given twice");
             seen[key] = true;
-            if (!in.Take(':')) {
-                error = "no ':' after \"" + name + "\"";
-                return std::nullopt;
-            }
+            if (!in.Take(':'))
+                return broken("no ':' after \"" + name + "\"");
             const bool ok = kText[key] ? in.String(text[key]) : in.Unsigned(number[key]);
-            if (!ok) {
-                error = "\"" + name + "\" needs " + (kText[key] ? "a string" : "a whole number");
-                return std::nullopt;
-            }
+            if (!ok)
+                return broken("\"" + name + "\" needs " + (kText[key] ? "a string" : "a whole number"));
         } while (in.Take(','));
-        if (!in.Take('}')) {
-            error = "the object does not end with '}' after its last value";
-            return std::nullopt;
-        }
+        if (!in.Take('}'))
+            return broken("the object does not end with '}' after its last value");
     }
     if (!in.AtEnd()) {
         error = "something follows the object";
@@ -437,6 +485,14 @@ std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& 
         }
         f.birth = *birth;
     }
+    if (seen[kKind]) {
+        const auto kind = KindNamed(text[kKind]);
+        if (!kind) {
+            error = "\"kind\" is none of \"file\", \"link\" and \"other\"";
+            return std::nullopt;
+        }
+        f.kind = *kind;
+    }
     f.pattern = std::move(text[kPattern]);
     f.device = number[kDevice];
     f.inode = number[kInode];
@@ -464,6 +520,8 @@ std::string ReportLine(const ReportFields& f) {
     line += std::to_string(f.device);
     AddKey(line, "inode");
     line += std::to_string(f.inode);
+    AddKey(line, "kind");
+    AddJsonText(line, KindName(f.kind));
     if (f.birth.valid) {
         AddKey(line, "birth");
         AddJsonText(line, Iso8601(f.birth));

@@ -2,12 +2,15 @@
 // `--apply` reads back, and what the window saves as JSON Lines.
 //
 //   {"path":"/tmp/a.tmp","size":12,"modified":"2026-12-16T10:55:13.250000000+01:00",
-//    "pattern":"*.TMP","device":2049,"inode":1234,"birth":"2026-12-16T10:55:13.000000000+01:00"}
+//    "pattern":"*.tmp","device":2049,"inode":1234,"kind":"file",
+//    "birth":"2026-12-16T10:55:13.000000000+01:00"}
 //
 // "path" is UTF-8, with each byte that begins no valid character replaced by
 // U+FFFD; "path_bytes" (base64 of the path's raw bytes) comes right after it
-// when "path" lost something. Times are local with their offset, to the
-// nanosecond; "birth" is left out where the file system keeps none.
+// when "path" lost something. "kind" is "file", "link" (a symbolic link, never
+// followed) or "other" (a device, a fifo or a socket); a line without it, as
+// earlier versions wrote them, names a file. Times are local with their offset,
+// to the nanosecond; "birth" is left out where the file system keeps none.
 #pragma once
 
 #include "FileFacts.h"
@@ -27,6 +30,7 @@ struct ReportFields {
     uint64_t device = 0;
     uint64_t inode = 0;
     TimeStamp birth;
+    Kind kind = Kind::File; // File, Link or Other
 };
 
 // The line, without its line break.
@@ -35,14 +39,19 @@ std::string ReportLine(const ReportFields& fields);
 // A line as ReportLine writes it, read back: one JSON object whose keys may
 // come in any order, with blanks between its parts, holding exactly the keys
 // above ("path", "size", "modified", "pattern", "device" and "inode" always;
-// "path_bytes" and "birth" where they belong), each once. The path is the
+// "path_bytes", "kind" and "birth" where they belong), each once. The path is the
 // bytes of "path_bytes" when it is there (and "path" must then be their lossy
 // form), else the UTF-8 of "path". Anything else is no report line: nothing
-// comes back, and `error` says why in a few words.
-std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error);
+// comes back, and `error` says why in a few words. An object that the line
+// leaves open (a record that a pretty-printer spread over several lines)
+// sets `split` too, when given.
+std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split = nullptr);
 
 // A time as ISO 8601 in local time with the offset, to the nanosecond:
-// "2026-12-16T10:55:13.250000000+01:00".
+// "2026-12-16T10:55:13.250000000+01:00". Where the zone's offset at that time
+// is not whole minutes (local mean time, as zones kept before they took a
+// standard one: -00:44:30 in Monrovia until 1972), ISO 8601 cannot write it,
+// and the time is written in UTC instead: "1970-01-01T00:00:00.000000000Z".
 std::string Iso8601(const TimeStamp& time);
 // Back to a time: the instant it names. Nothing for text that is not one.
 std::optional<TimeStamp> ParseIso8601(std::string_view text);

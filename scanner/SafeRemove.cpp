@@ -74,6 +74,18 @@ bool SameStamp(const TimeStamp& a, const TimeStamp& b) {
     return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
 }
 
+// What an entry is, for the reason it stays.
+const char* KindPhrase(Kind kind) {
+    switch (kind) {
+    case Kind::File: return "a file";
+    case Kind::Folder: return "a folder";
+    case Kind::Link: return "a link";
+    case Kind::Other: return "a device, a fifo or a socket";
+    case Kind::Unknown: break;
+    }
+    return "an entry of another kind";
+}
+
 // Why the entry as it is now may not be deleted as the file that was found, or
 // nothing when it may.
 std::optional<RemoveOutcome> Refusal(const platform::EntryFacts& now, const FoundIdentity& identity) {
@@ -83,8 +95,11 @@ std::optional<RemoveOutcome> Refusal(const platform::EntryFacts& now, const Foun
     // its birth time then tells, where both sides know it.
     if (identity.birth.valid && now.birth.valid && !SameStamp(now.birth, identity.birth))
         return Outcome(RemoveResult::Replaced);
-    if (now.kind != platform::KindOfFound(identity.attributes) || now.kind == Kind::Folder)
-        return Outcome(RemoveResult::KindChanged);
+    if (now.kind != platform::KindOfFound(identity.attributes) || now.kind == Kind::Folder) {
+        RemoveOutcome outcome = Outcome(RemoveResult::KindChanged);
+        outcome.detail = KindPhrase(now.kind);
+        return outcome;
+    }
     if ((identity.size && now.size != *identity.size) ||
         (identity.written && (!now.lastWrite.valid || !SameStamp(now.lastWrite, *identity.written))))
         return Outcome(RemoveResult::Changed);
@@ -132,7 +147,9 @@ std::string Reason(const RemoveOutcome& outcome) {
     case RemoveResult::Removed: return "removed";
     case RemoveResult::Gone: return "the file is gone";
     case RemoveResult::Replaced: return "another file stands under this name now";
-    case RemoveResult::KindChanged: return "the entry is no longer the file that was found (now a link or a folder)";
+    case RemoveResult::KindChanged:
+        return "the entry is not of the kind that was found: it is " +
+               (outcome.detail.empty() ? std::string("an entry of another kind") : outcome.detail) + " now";
     case RemoveResult::ReadOnly: return "the file is read-only";
     case RemoveResult::Unreachable:
         return outcome.error ? "its folder cannot be reached: " + SystemErrorText(outcome.error)
@@ -246,6 +263,16 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
 RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,
                               const FoundIdentity& identity) {
     return cSafeRemover().Remove(root, folder, name, identity);
+}
+
+Kind KindOfFound(uint32_t attributes) { return platform::KindOfFound(attributes); }
+
+uint32_t AttributesOfKind(Kind kind) {
+    switch (kind) {
+    case Kind::Link: return kReparsePoint;
+    case Kind::Other: return kSystem;
+    default: return kNormal;
+    }
 }
 
 std::string Describe(const RemoveOutcome& outcome) {

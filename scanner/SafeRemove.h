@@ -70,7 +70,8 @@ struct RemoveOutcome {
     // Where in the Trash it is: set when it went there, and when it was to
     // come back from there and could not.
     TrashPlace trashed = {};
-    // Why its Trash cannot be used (NoTrash), in a few words.
+    // Why its Trash cannot be used (NoTrash), or what the entry is now
+    // (KindChanged: "a link"), in a few words.
     std::string detail = {};
 };
 
@@ -132,5 +133,13 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
 
 // A short English phrase for the log and for messages: "the file is gone", ...
 std::string Describe(const RemoveOutcome& outcome);
+
+// The kind of entry a found file's attribute word names, as a removal checks
+// it: a link, another entry (on POSIX: a device, a fifo or a socket) or a file.
+Kind KindOfFound(uint32_t attributes);
+// An attribute word that names `kind` to a removal, for a file known only by
+// its kind (a report's line): KindOfFound gives `kind` back (Other only where
+// the system has such entries).
+uint32_t AttributesOfKind(Kind kind);
 
 } // namespace fernwick

@@ -1,7 +1,11 @@
 #!/bin/sh
 # The playbooks of contrib/ansible against localhost with a local connection:
 # scan.yml fetches a report of a small tree, one line is taken out as a
-# reviewer would, and apply.yml removes exactly the files still listed.
+# reviewer would, and apply.yml removes exactly the files still listed. The
+# variables are set in the inventory, as a user sets them, so that a default
+# of the playbooks that beats the inventory shows: the program, the folders
+# and the options of the scan, and fernwick_trash=true, which must send the
+# files to the Trash rather than delete them.
 #   ansible_test.sh FERNWICK_SCAN PLAYBOOK_FOLDER
 set -eu
 
@@ -28,40 +32,66 @@ printf 'with a space' >"$work/tree/sub/with space.tmp"
 printf keep >"$work/tree/keep.tmp"
 printf text >"$work/tree/notes.txt"
 
-printf 'localhost ansible_connection=local ansible_python_interpreter=%s\n' "$(command -v python3)" \
-    >"$work/inventory.ini"
-vars="{\"fernwick_scan_program\": \"$scan\", \"fernwick_paths\": [\"$work/tree\"],
-       \"fernwick_scan_options\": [\"-f\", \"*.tmp\"], \"fernwick_reports\": \"$work/reports\",
-       \"fernwick_trash\": true}"
+# --older-than 7 in the inventory keeps the new file out.
+touch -d '30 days ago' "$work/tree/a.tmp" "$work/tree/sub/b.tmp" "$work/tree/sub/with space.tmp" \
+    "$work/tree/keep.tmp"
+printf new >"$work/tree/new.tmp"
+
+# A program named as the playbooks' own default, first on the PATH: a playbook
+# that ignores the inventory's program runs it, and fails, instead of scanning
+# /tmp with the real one.
+mkdir -p "$work/bin"
+printf '#!/bin/sh\necho "the default program ran: the inventory was ignored" >&2\nexit 3\n' \
+    >"$work/bin/fernwick-scan"
+chmod +x "$work/bin/fernwick-scan"
+export PATH="$work/bin:$PATH"
+
+# As in contrib/ansible/inventory.ini: the host in a group, the variables in
+# the group's vars.
+cat >"$work/inventory.ini" <<EOF
+[cleaned]
+localhost ansible_connection=local ansible_python_interpreter=$(command -v python3)
+
+[cleaned:vars]
+fernwick_scan_program=$scan
+fernwick_paths=["$work/tree"]
+fernwick_scan_options=["-f", "*.tmp", "--older-than", "7"]
+fernwick_reports=$work/reports
+fernwick_trash=true
+EOF
 
 fail() {
     echo "FAILED: $*" >&2
     exit 1
 }
 
-ansible-playbook -i "$work/inventory.ini" -e "$vars" "$playbooks/scan.yml" >"$work/scan.log" 2>&1 ||
+ansible-playbook -i "$work/inventory.ini" "$playbooks/scan.yml" >"$work/scan.log" 2>&1 ||
     { cat "$work/scan.log"; fail "scan.yml"; }
 report="$work/reports/localhost.json"
 [ "$(wc -l <"$report")" -eq 4 ] || { cat "$report"; fail "the report should list 4 files"; }
+! grep -q '/new\.tmp"' "$report" || fail "new.tmp is listed: --older-than 7 of the inventory was not given"
 [ -e "$work/tree/a.tmp" ] || fail "the scan removed a file"
 
 # The reviewer keeps keep.tmp.
 grep -v '/keep\.tmp"' "$report" >"$report.new"
 mv "$report.new" "$report"
 
-ansible-playbook -i "$work/inventory.ini" -e "$vars" "$playbooks/apply.yml" >"$work/apply.log" 2>&1 ||
+ansible-playbook -i "$work/inventory.ini" "$playbooks/apply.yml" >"$work/apply.log" 2>&1 ||
     { cat "$work/apply.log"; fail "apply.yml"; }
 for gone in a.tmp sub/b.tmp "sub/with space.tmp"; do
     [ ! -e "$work/tree/$gone" ] || fail "$gone was listed and is still there"
-    [ -e "$XDG_DATA_HOME/Trash/files/$(basename "$gone")" ] || fail "$gone is not in the Trash"
+    [ -e "$XDG_DATA_HOME/Trash/files/$(basename "$gone")" ] ||
+        fail "$gone is not in the Trash: fernwick_trash=true of the inventory was not given"
+    [ -e "$XDG_DATA_HOME/Trash/info/$(basename "$gone").trashinfo" ] || fail "$gone has no info file in the Trash"
 done
+[ "$(cat "$XDG_DATA_HOME/Trash/files/with space.tmp")" = 'with a space' ] || fail "the Trash holds another file"
 [ "$(cat "$work/tree/keep.tmp")" = keep ] || fail "keep.tmp was taken out of the report and is gone"
 [ "$(cat "$work/tree/notes.txt")" = text ] || fail "notes.txt was never listed and is gone"
 
 # A malformed report fails its host, and removes nothing.
 printf 'not a report\n' >"$report"
 printf a >"$work/tree/a.tmp"
-if ansible-playbook -i "$work/inventory.ini" -e "$vars" "$playbooks/apply.yml" >"$work/bad.log" 2>&1; then
+if ansible-playbook -i "$work/inventory.ini" "$playbooks/apply.yml" >"$work/bad.log" 2>&1; then
     cat "$work/bad.log"
     fail "apply.yml succeeded with a malformed report"
 fi

@@ -589,20 +589,189 @@ TEST(Cli, ApplyRemovesNothingFromAMalformedReport) {
     EXPECT_TRUE(tree.Exists("scan/a.tmp"));
 }
 
+// Junk-named links and other entries are listed with their kind, and --apply
+// removes what --delete removes: the link itself (never what it points to),
+// a dangling link, a link to a folder, a fifo. Two like trees, one cleaned
+// each way, end alike.
+TEST(Cli, ApplyingAReportRemovesWhatDeleteRemoves) {
+    TrashHome home;
+    TempTree tree{"target.txt=target", "folder/inner.txt=inner"};
+    for (const char* scan : {"deleted", "applied"}) {
+        const std::string at = std::string(scan) + "/";
+        tree.Add({at + "a.tmp=a", at + "keep.txt=keep"});
+        fs::create_symlink(tree.Path("target.txt"), tree.Path(at + "link.tmp"));
+        fs::create_symlink(tree.Path("missing"), tree.Path(at + "dangling.tmp"));
+        fs::create_directory_symlink(tree.Path("folder"), tree.Path(at + "folder.tmp"));
+        ASSERT_EQ(mkfifo(tree.Path(at + "fifo.tmp").c_str(), 0644), 0);
+    }
+    const std::map<std::string, Kind> kinds = {{"a.tmp", Kind::File},
+                                               {"link.tmp", Kind::Link},
+                                               {"dangling.tmp", Kind::Link},
+                                               {"folder.tmp", Kind::Link},
+                                               {"fifo.tmp", Kind::Other}};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("applied")});
+    std::map<std::string, Kind> listed;
+    for (const auto& line : Lines(Slurp(report))) {
+        std::string why;
+        const auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line << ": " << why;
+        listed[fs::path(fields->path).filename().string()] = fields->kind;
+    }
+    EXPECT_EQ(listed, kinds);
+
+    const auto deleted = Scan({"--delete", "-q", "-f", "*.tmp", tree.Path("deleted")});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    const auto applied = Scan({"--apply", report, "-q"});
+    EXPECT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(applied.err, "");
+    EXPECT_EQ(Lines(applied.out).size(), kinds.size()) << applied.out;
+    EXPECT_EQ(EntryNames(tree.Path("deleted")), (std::vector<std::string>{"keep.txt"}));
+    EXPECT_EQ(EntryNames(tree.Path("applied")), (std::vector<std::string>{"keep.txt"}));
+    EXPECT_EQ(Slurp(tree.Path("target.txt")), "target");
+    EXPECT_EQ(Slurp(tree.Path("folder/inner.txt")), "inner");
+}
+
+// A listed link goes only while it is still that link: not a file put under
+// its name, not another link. A report of an earlier version, which gives no
+// kind, names regular files only: a link it lists stays, and the reason says
+// what stands there.
+TEST(Cli, ApplyRemovesAListedLinkOnlyWhileItIsThatLink) {
+    TrashHome home;
+    TempTree tree{"target.txt=target", "scan/plain.tmp=plain"};
+    for (const char* name : {"same.tmp", "became-file.tmp", "relinked.tmp", "old-report.tmp"})
+        fs::create_symlink(tree.Path("target.txt"), tree.Path(std::string("scan/") + name));
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    // Lines of a report as an earlier version wrote them, for two entries.
+    std::string edited;
+    for (std::string line : Lines(Slurp(report))) {
+        if (line.find("old-report.tmp") != std::string::npos || line.find("plain.tmp") != std::string::npos) {
+            for (const char* kind : {",\"kind\":\"file\"", ",\"kind\":\"link\""})
+                if (const auto at = line.find(kind); at != std::string::npos)
+                    line.erase(at, std::strlen(kind));
+            EXPECT_EQ(line.find("\"kind\""), std::string::npos) << line;
+        }
+        edited += line + "\n";
+    }
+    Write(report, edited);
+    fs::remove(tree.Path("scan/became-file.tmp"));
+    Write(tree.Path("scan/became-file.tmp"), "file");
+    fs::remove(tree.Path("scan/relinked.tmp"));
+    fs::create_symlink(tree.Path("target.txt"), tree.Path("scan/relinked.tmp"));
+
+    const auto r = Scan({"--apply", report});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("scan/plain.tmp") + "\n" + tree.Path("scan/same.tmp") + "\n", '\n'));
+    const std::string notRemoved = "fernwick-scan: not removed: " + tree.Path("scan/");
+    for (const std::string& said :
+         {notRemoved + "became-file.tmp: another file stands under this name now\n",
+          notRemoved + "relinked.tmp: another file stands under this name now\n",
+          notRemoved + "old-report.tmp: the entry is not of the kind that was found: it is a link now\n",
+          std::string("2 removed, 3 not removed\n")})
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << "\n" << r.err;
+    EXPECT_EQ(Slurp(tree.Path("scan/became-file.tmp")), "file");
+    EXPECT_TRUE(fs::is_symlink(tree.Path("scan/relinked.tmp")));
+    EXPECT_TRUE(fs::is_symlink(tree.Path("scan/old-report.tmp")));
+    EXPECT_EQ(Slurp(tree.Path("target.txt")), "target");
+}
+
+// In a zone whose offset at a file's date has seconds (local mean time, as
+// Monrovia kept until 1972 and India until 1906), "+hh:mm" cannot hold the
+// file's time: the report gives it in UTC, and --apply finds the file as it
+// was listed. Other zones keep their offset.
+TEST(Cli, AReportWrittenInAnyZoneAppliesBack) {
+    TrashHome home;
+    const struct {
+        const char* zone;
+        int64_t seconds;
+        const char* zoneWritten;
+    } cases[] = {
+        {"Africa/Monrovia", 15552000, "Z\""}, // 1970-06-30
+        {"Asia/Kolkata", -2146000000,
+         "Z\""}, // 1901-12-31: after the earliest 32-bit time, where some file systems stop
+        {"Asia/Kolkata", 1766000000, "+05:30\""},  // 2025
+        {"Europe/Berlin", 1766000000, "+01:00\""}, // 2025
+    };
+    for (const auto& c : cases) {
+        TempTree tree{"scan/a.tmp=a"};
+        const struct timespec times[2] = {{c.seconds, 123456789}, {c.seconds, 123456789}};
+        ASSERT_EQ(utimensat(AT_FDCWD, tree.Path("scan/a.tmp").c_str(), times, 0), 0) << std::strerror(errno);
+        const std::string zone = std::string("TZ=") + c.zone + " ";
+        const auto listed = Scan({"--json", "-f", "*.tmp", tree.Path("scan")}, zone);
+        ASSERT_EQ(listed.status, 0) << listed.err;
+        std::string why;
+        const auto fields = ParseReportLine(Lines(listed.out).at(0), why);
+        ASSERT_TRUE(fields) << listed.out << why;
+        EXPECT_EQ(fields->modified.seconds, c.seconds) << listed.out;
+        EXPECT_NE(listed.out.find(std::string(".123456789") + c.zoneWritten), std::string::npos)
+            << c.zone << ": " << listed.out;
+        Write(tree.Path("report.json"), listed.out);
+        const auto r = Scan({"--apply", tree.Path("report.json")}, zone);
+        EXPECT_EQ(r.status, 0) << c.zone << ": " << r.err;
+        EXPECT_FALSE(tree.Exists("scan/a.tmp")) << c.zone;
+    }
+}
+
+// A report reshaped by a JSON tool: jq -c and Python's json write one record
+// a line (with blanks, or with every character outside ASCII escaped), which
+// --apply takes. Plain jq spreads each record over lines: --apply says once
+// that each record must stand on one line, and removes nothing.
+TEST(Cli, ApplyTakesAReportRewrittenByJsonToolsARecordALine) {
+    if (std::system("command -v jq >/dev/null 2>&1 && command -v python3 >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "jq or python3 is not installed";
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=a", "scan/caf\xc3\xa9.tmp=c", "scan/bad\xff.tmp=b", "scan/keep.txt=k"};
+    fs::create_symlink(tree.Path("scan/keep.txt"), tree.Path("scan/link.tmp"));
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    const auto shell = [](const std::string& command) { return std::system(command.c_str()); };
+
+    const std::string pretty = tree.Path("pretty.json");
+    ASSERT_EQ(shell("jq . " + Quote(report) + " >" + Quote(pretty)), 0);
+    auto r = Scan({"--apply", pretty});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "fernwick-scan: " + pretty +
+                         ":1: the record does not end on this line: each record must stand on one line (jq writes so "
+                         "with -c)\n"
+                         "fernwick-scan: the report has malformed lines: nothing was removed\n");
+    EXPECT_EQ(EntryNames(tree.Path("scan")).size(), 5u);
+
+    // A reviewer's choice through jq -c: the file a.tmp and the link.
+    const std::string chosen = tree.Path("chosen.json");
+    ASSERT_EQ(shell("jq -c 'select(.path | endswith(\"/a.tmp\") or endswith(\"/link.tmp\"))' " + Quote(report) + " >" +
+                    Quote(chosen)),
+              0);
+    r = Scan({"--apply", chosen, "-q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("scan/a.tmp") + "\n" + tree.Path("scan/link.tmp") + "\n", '\n'));
+
+    // The rest through Python, which writes blanks after ',' and ':' and
+    // escapes every character outside ASCII.
+    const std::string python = tree.Path("python.json");
+    ASSERT_EQ(shell("python3 -c 'import json, sys\nfor line in sys.stdin:\n    print(json.dumps(json.loads(line)))' <" +
+                    Quote(report) + " >" + Quote(python)),
+              0);
+    ASSERT_NE(Slurp(python).find("\\u00e9"), std::string::npos) << Slurp(python);
+    r = Scan({"--apply", python, "-q"});
+    EXPECT_EQ(r.status, 1) << "a.tmp and link.tmp are gone already";
+    EXPECT_NE(r.err.find("a.tmp: the file is gone"), std::string::npos) << r.err;
+    EXPECT_EQ(EntryNames(tree.Path("scan")), (std::vector<std::string>{"keep.txt"}));
+}
+
 // A file that two patterns match is listed and counted once, with the first
 // pattern that matched.
 TEST(Cli, SummaryCountsEachFileOnce) {
     TempTree tree{"a.tmp=12", "c.old=1", "keep.txt=x"};
-    auto r = Scan({"--summary", "-f", "*.tmp|a.*|*.old", tree.Path()});
+    // Patterns are shown as written; they match regardless of case.
+    auto r = Scan({"--summary", "-f", "*.tmp|a.*|*.Old", tree.Path()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "       files            bytes  pattern\n"
-                     "           1                2  *.TMP\n"
-                     "           1                1  *.OLD\n"
+                     "           1                2  *.tmp\n"
+                     "           1                1  *.Old\n"
                      "           2                3  total\n");
     EXPECT_EQ(r.err, "1 folders, 2 files, 3 bytes\n");
     r = Scan({"--json", "-f", "a.*|*.tmp", tree.Path()});
     EXPECT_EQ(Lines(r.out).size(), 1u) << r.out;
-    EXPECT_NE(r.out.find("\"pattern\":\"A.*\""), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\"pattern\":\"a.*\""), std::string::npos) << r.out;
 }
 
 // Bad usage says what is wrong in one line and where to read more, and runs
@@ -610,9 +779,20 @@ TEST(Cli, SummaryCountsEachFileOnce) {
 // file system, an empty pattern list matched every file.
 TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
     TempTree tree{"a.tmp"};
-    const std::vector<std::string> cases[] = {{""},        {"--delete", ""},     {"--special", "12345"},
-                                              {"-f", ""},  {"-f", "||"},         {"-d", "-1"},
-                                              {"--bogus"}, {"--json", "--long"}, {"--threads", "many"}};
+    const std::vector<std::string> cases[] = {{""},
+                                              {"--delete", ""},
+                                              {"--special", "12345"},
+                                              {"-f", ""},
+                                              {"-f", "||"},
+                                              {"-d", "-1"},
+                                              {"--bogus"},
+                                              {"--json", "--long"},
+                                              {"--threads", "many"},
+                                              {"--types", "1"},
+                                              {"--types", "64"},
+                                              {"--types", "0"},
+                                              {"--types", "-2"},
+                                              {"--types", "x"}};
     for (auto args : cases) {
         const std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
         args.push_back(tree.Path());
@@ -630,6 +810,21 @@ TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
          {"Exit status:", "  2  bad usage", "not removed: FILE: REASON", "--apply REPORT", "--json", "--summary",
           "--older-than DAYS", "--exclude FOLDER", "--threads N", "-q, --quiet"})
         EXPECT_NE(help.find(documented), std::string::npos) << documented;
+}
+
+// --types takes a sum of the drive kinds the scanner knows; a bit it does not
+// know was once taken and skipped without a word, and a mask of none scanned
+// nothing. The one line names the kinds.
+TEST(Cli, TypesTakesOnlyKnownDriveKinds) {
+    for (const char* mask : {"2", "6", "32", "62"})
+        EXPECT_EQ(cli::ParseOptions({"--drives", "--types", mask}).error, "") << mask;
+    for (const char* mask : {"1", "3", "64", "65", "0", "-2", "2147483647", "x"}) {
+        const auto parsed = cli::ParseOptions({"--drives", "--types", mask});
+        EXPECT_EQ(parsed.error, std::string("--types ") + mask +
+                                    ": the drive kinds are the bits 2 hard disk, 4 removable, 8 CD-ROM, "
+                                    "16 RAM disk, 32 network, added up")
+            << mask;
+    }
 }
 
 TEST(Cli, PatternsThatCannotDoWhatTheySeemDrawAWarning) {

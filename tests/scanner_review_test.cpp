@@ -6,6 +6,9 @@
 #include "Report.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
 
 namespace fernwick::test {
 namespace {
@@ -129,10 +132,12 @@ TEST(ReportLine, FieldsAndAwkwardNames) {
         EXPECT_EQ(line.find('\n'), std::string::npos) << line;
         EXPECT_TRUE(line.starts_with("{" + c.json + ",\"size\":12,\"modified\":\"")) << line;
         EXPECT_EQ(line.find("path_bytes") != std::string::npos, c.bytes) << line;
-        EXPECT_NE(line.find(",\"pattern\":\"*.TMP\",\"device\":2049,\"inode\":77}"), std::string::npos) << line;
+        EXPECT_NE(line.find(",\"pattern\":\"*.TMP\",\"device\":2049,\"inode\":77,\"kind\":\"file\"}"),
+                  std::string::npos)
+            << line;
     }
     f.birth = TimeStamp{1765000000, 0, true};
-    EXPECT_TRUE(ReportLine(f).ends_with(",\"inode\":77,\"birth\":\"" + Iso8601(f.birth) + "\"}"));
+    EXPECT_TRUE(ReportLine(f).ends_with(",\"inode\":77,\"kind\":\"file\",\"birth\":\"" + Iso8601(f.birth) + "\"}"));
 }
 
 TEST(ReportLine, TimesAndBase64RoundTrip) {
@@ -209,7 +214,9 @@ TEST(ReportLine, RefusesWhatIsNotAReportLine) {
         {"{\"path\":\"/a\"" + rest + "}x", "follows the object"},
         {"{\"path\":\"/a\"" + rest, "does not end"},
         {"{\"path\":\"/a\"" + rest + ",}", "a key is not"},
-        {"{\"path\":\"/a\"" + rest + ",\"kind\":\"file\"}", "unknown key \"kind\""},
+        {"{\"path\":\"/a\"" + rest + ",\"colour\":\"red\"}", "unknown key \"colour\""},
+        {"{\"path\":\"/a\"" + rest + ",\"kind\":\"folder\"}", "\"kind\" is none of \"file\", \"link\" and \"other\""},
+        {"{\"path\":\"/a\"" + rest + ",\"kind\":1}", "\"kind\" needs a string"},
         {"{\"path\":\"/a\"" + rest + ",\"inode\":3}", "\"inode\" is given twice"},
         {"{\"path\":\"/a\"}", "\"size\" is missing"},
         {"{\"size\":1}", "\"path\" is missing"},
@@ -233,6 +240,147 @@ TEST(ReportLine, RefusesWhatIsNotAReportLine) {
         std::string why;
         EXPECT_FALSE(ParseReportLine(line, why)) << line;
         EXPECT_NE(why.find(said), std::string::npos) << line << ": " << why;
+    }
+}
+
+// A record that a pretty-printer spread over lines (jq without -c) is read
+// a line at a time: the line that leaves its object open says that a record
+// must stand on one line, and tells the caller so; a line that is merely
+// wrong does not.
+TEST(ReportLine, ARecordSpreadOverLinesIsToldApart) {
+    const std::string rest =
+        "\"size\":1,\"modified\":\"2026-12-16T10:55:13Z\",\"pattern\":\"*\",\"device\":1,\"inode\":2";
+    const std::pair<std::string, bool> cases[] = {
+        {"{", true},
+        {"{ ", true},
+        {"{\"path\":\"/a\",", true},
+        {"{\"path\":\"/a\"", true},
+        {"{\"path\": ", true},
+        {"{\"path\":\"/a\"," + rest, true},
+        {"{\"path\":\"/a\"," + rest + ",\"kind\":\"file\"", true},
+        {"  \"path\": \"/a\",", false},
+        {"}", false},
+        {"{\"path\":\"/a\"," + rest + "}}", false},
+        {"{\"path\":\"/a\"," + rest + ",}", false},
+        {"{\"path\":\"/a\",\"size\":x", false},
+    };
+    for (const auto& [line, split] : cases) {
+        std::string why;
+        bool saidSplit = false;
+        EXPECT_FALSE(ParseReportLine(line, why, &saidSplit)) << line;
+        EXPECT_EQ(saidSplit, split) << line << ": " << why;
+        EXPECT_EQ(why.find("each record must stand on one line") != std::string::npos, split) << line << ": " << why;
+    }
+}
+
+// The kind of entry a line names: written for each kind a scan lists, read
+// back as written, and a file where the line says nothing (as lines of
+// earlier versions do).
+TEST(ReportLine, TheKindOfEntryRoundTrips) {
+    ReportFields f = Sample();
+    f.path = "/tmp/a.tmp";
+    const std::pair<Kind, const char*> kinds[] = {
+        {Kind::File, "\"kind\":\"file\""}, {Kind::Link, "\"kind\":\"link\""}, {Kind::Other, "\"kind\":\"other\""}};
+    for (const auto& [kind, json] : kinds) {
+        f.kind = kind;
+        const std::string line = ReportLine(f);
+        EXPECT_NE(line.find(json), std::string::npos) << line;
+        std::string why;
+        const auto back = ParseReportLine(line, why);
+        ASSERT_TRUE(back) << line << ": " << why;
+        EXPECT_EQ(back->kind, kind) << line;
+    }
+    std::string why;
+    const auto earlier = ParseReportLine("{\"path\":\"/tmp/a.tmp\",\"size\":1,\"modified\":\"2026-12-16T10:55:13Z\","
+                                         "\"pattern\":\"*.TMP\",\"device\":1,\"inode\":2}",
+                                         why);
+    ASSERT_TRUE(earlier) << why;
+    EXPECT_EQ(earlier->kind, Kind::File);
+}
+
+// The kind a removal checks is the kind the scan saw: a report's "kind"
+// stands for the attribute word it came from.
+TEST(ReportLine, AKindStandsForTheAttributesItCameFrom) {
+    for (const Kind kind : {Kind::File, Kind::Link})
+        EXPECT_EQ(KindOfFound(AttributesOfKind(kind)), kind);
+    EXPECT_EQ(KindOfFound(kReparsePoint), Kind::Link);
+    EXPECT_EQ(KindOfFound(kNormal), Kind::File);
+    EXPECT_EQ(KindOfFound(kArchive | kHidden), Kind::File);
+}
+
+// Sets the time zone for a test, and puts back what was there. A zone in the
+// POSIX form ("MMT0:44:30": 44 minutes 30 seconds west of UTC) is read alike
+// by the C libraries of both systems; names from the zone database are not.
+class TimeZone {
+public:
+    explicit TimeZone(const char* zone) {
+        if (const char* old = std::getenv("TZ"))
+            old_ = old;
+        Set(zone);
+    }
+    ~TimeZone() { Set(old_ ? old_->c_str() : nullptr); }
+
+private:
+    static void Set(const char* zone) {
+#ifdef _WIN32
+        _putenv_s("TZ", zone ? zone : "");
+        _tzset();
+#else
+        if (zone)
+            setenv("TZ", zone, 1);
+        else
+            unsetenv("TZ");
+        tzset();
+#endif
+    }
+    std::optional<std::string> old_;
+};
+
+// A zone whose offset at a file's date has seconds (local mean time, kept
+// before the zone took a standard offset) cannot be written as "+hh:mm"
+// without losing them: such a time is written in UTC, and reads back as the
+// very instant. Every other time keeps its local offset.
+TEST(ReportLine, ATimeInAZoneWithSecondsInItsOffsetIsWrittenInUtc) {
+    struct Case {
+        const char* zone;
+        TimeStamp time;
+        const char* written; // the whole text, or its end
+    };
+    std::vector<Case> cases = {
+        {"MMT0:44:30", {1766000000, 250000000, true}, "2025-12-17T19:33:20.250000000Z"},
+        {"IST-5:30", {1766000000, 250000000, true}, "2025-12-18T01:03:20.250000000+05:30"},
+        {"CET-1", {1766000000, 1, true}, "2025-12-17T20:33:20.000000001+01:00"},
+        {"UTC0", {1766000000, 0, true}, "2025-12-17T19:33:20.000000000+00:00"},
+    };
+#ifndef _WIN32
+    // The zone database: Monrovia kept -00:44:30 until 1972, India +05:53:20
+    // until 1906.
+    cases.push_back({"Africa/Monrovia", {0, 0, true}, "1970-01-01T00:00:00.000000000Z"});
+    cases.push_back({"Africa/Monrovia", {86399, 999999999, true}, "1970-01-01T23:59:59.999999999Z"});
+    cases.push_back({"Asia/Kolkata", {-2177452800, 5, true}, "1901-01-01T00:00:00.000000005Z"});
+    cases.push_back({"Asia/Kolkata", {-2177452801, 0, true}, "1900-12-31T23:59:59.000000000Z"});
+    cases.push_back({"Africa/Monrovia", {1766000000, 0, true}, "2025-12-17T19:33:20.000000000+00:00"});
+    cases.push_back({"Asia/Kolkata", {1766000000, 0, true}, "2025-12-18T01:03:20.000000000+05:30"});
+#endif
+    for (const Case& c : cases) {
+        TimeZone zone(c.zone);
+        const std::string text = Iso8601(c.time);
+        EXPECT_EQ(text, c.written) << c.zone;
+        const auto back = ParseIso8601(text);
+        ASSERT_TRUE(back) << c.zone << ": " << text;
+        EXPECT_EQ(back->seconds, c.time.seconds) << c.zone << ": " << text;
+        EXPECT_EQ(back->nanoseconds, c.time.nanoseconds) << c.zone << ": " << text;
+
+        // A report line of a file of that date reads back to the same instants.
+        ReportFields f = Sample();
+        f.path = "/tmp/a.tmp";
+        f.modified = c.time;
+        f.birth = c.time;
+        std::string why;
+        const auto line = ParseReportLine(ReportLine(f), why);
+        ASSERT_TRUE(line) << ReportLine(f) << ": " << why;
+        EXPECT_EQ(line->modified.seconds, c.time.seconds) << ReportLine(f);
+        EXPECT_EQ(line->birth.seconds, c.time.seconds) << ReportLine(f);
     }
 }
 

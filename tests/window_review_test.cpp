@@ -18,6 +18,7 @@
 #include <QJsonObject>
 #include <QListWidget>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTableView>
 #include <QTest>
@@ -270,6 +271,75 @@ TEST_F(StoreTest, CsvReadsBackEveryAwkwardName) {
     }
 }
 
+// A text cell that a spreadsheet would take for a formula (and run) is
+// written with a quote in front, inside a quoted field, so that it is shown as
+// text; the same characters further in, and the numbers, are left alone.
+// Python's csv module, as a script reading the list would, gets the cell back
+// with its quote.
+TEST_F(StoreTest, CsvCellsNeverRunAsFormulas) {
+    store.SetPatterns({"-*.tmp", "@*", "*.tmp"});
+    const struct {
+        const char* folder;
+        const char* name;
+        uint16_t pattern;
+        bool guarded; // the name's cell
+    } cases[] = {
+        {"/r", "=HYPERLINK(\"http://x\",\"y\").tmp", 2, true},
+        {"/r", "+1.tmp", 2, true},
+        {"/r", "-2.tmp", 0, true},
+        {"/r", "@SUM(A1).tmp", 1, true},
+        {"/r", "\tcalc.tmp", 2, true},
+        {"/r", "\rcalc.tmp", 2, true},
+        {"=folder", "plain.tmp", 2, false},
+        {"/r", "a=b+c-d@e.tmp", 2, false},
+    };
+    for (const auto& c : cases)
+        store.Append("/r", c.folder, c.name, 3, FoundIdentity{7, 1, 32, {}}, c.pattern, {1700000000, 0, true});
+    QTemporaryDir dir;
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < store.Size(); ++i)
+        rows.push_back(i);
+    QString problem;
+    const QString path = dir.filePath("list.csv");
+    ASSERT_TRUE(SaveList(store, rows, path, problem)) << problem.toStdString();
+    const std::string text = ReadAll(path);
+    const auto csv = ParseCsv(text);
+    ASSERT_EQ(csv.size(), rows.size() + 1);
+    const auto shown = [](std::string_view cell) {
+        return !cell.empty() && std::string_view("=+-@\t\r").find(cell.front()) != std::string_view::npos
+                   ? "'" + std::string(cell)
+                   : std::string(cell);
+    };
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& fields = csv[i + 1];
+        ASSERT_EQ(fields.size(), 5u) << i;
+        EXPECT_EQ(fields[0], "3");
+        EXPECT_EQ(fields[1], cases[i].guarded ? "'" + std::string(cases[i].name) : cases[i].name);
+        EXPECT_EQ(fields[2], shown(cases[i].folder));
+        EXPECT_EQ(fields[3], shown(store.PatternBytes(i)));
+        EXPECT_EQ(fields[4], Iso8601({1700000000, 0, true}));
+        for (const std::string& cell : {fields[1], fields[2], fields[3]})
+            EXPECT_EQ(std::string_view("=+-@\t\r").find(cell.front()), std::string_view::npos) << cell;
+    }
+    EXPECT_NE(text.find("\r\n3,\"'=HYPERLINK(\"\"http://x\"\",\"\"y\"\").tmp\",/r,*.tmp,"), std::string::npos) << text;
+
+    QProcess python;
+    python.start("python3", {"-c",
+                             "import csv, sys\n"
+                             "for row in csv.reader(open(sys.argv[1], newline='', encoding='utf-8')):\n"
+                             "    print(repr(row[1]))",
+                             path});
+    if (!python.waitForFinished(30000) || python.exitStatus() != QProcess::NormalExit)
+        GTEST_SKIP() << "python3 cannot be run";
+    ASSERT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QStringList read = QString::fromUtf8(python.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(read.size(), static_cast<qsizetype>(rows.size() + 1));
+    EXPECT_EQ(read[1], "'\\'=HYPERLINK(\"http://x\",\"y\").tmp'");
+    EXPECT_EQ(read[5], "\"'\\tcalc.tmp\"");
+    EXPECT_EQ(read[6], "\"'\\rcalc.tmp\"");
+    EXPECT_EQ(read[8], "'a=b+c-d@e.tmp'");
+}
+
 TEST_F(StoreTest, JsonLinesReadBackToTheExactBytes) {
     for (const char* name : kAwkwardNames)
         Add("/r/sub", name, 3, 2);
@@ -294,6 +364,29 @@ TEST_F(StoreTest, JsonLinesReadBackToTheExactBytes) {
             EXPECT_EQ(o["pattern"].toString(), "*");
             EXPECT_EQ(ParseIso8601(o["modified"].toString().toStdString())->seconds, 1700000000);
         }
+    }
+}
+
+// The window's JSON Lines are reports for fernwick-scan --apply too: a found
+// link is listed as a link, which --apply removes as the link it was.
+TEST_F(StoreTest, JsonLinesNameTheKindOfEachEntry) {
+    const std::pair<uint32_t, Kind> kinds[] = {{kArchive, Kind::File},
+                                               {kNormal, Kind::File},
+                                               {kReparsePoint, Kind::Link},
+                                               {kHidden | kReparsePoint, Kind::Link}};
+    for (const auto& [attributes, kind] : kinds)
+        store.Append("/r", "/r", "n" + std::to_string(store.Size()) + ".tmp", 1, FoundIdentity{7, 1, attributes, {}}, 0,
+                     {1700000000, 0, true});
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < store.Size(); ++i)
+        rows.push_back(i);
+    const QList<QByteArray> lines = QByteArray::fromStdString(ListText(store, rows, ListFormat::JsonLines)).split('\n');
+    ASSERT_EQ(lines.size(), static_cast<qsizetype>(rows.size() + 1));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::string why;
+        const auto fields = ParseReportLine(lines[static_cast<qsizetype>(i)].toStdString(), why);
+        ASSERT_TRUE(fields) << why;
+        EXPECT_EQ(fields->kind, kinds[i].second) << lines[static_cast<qsizetype>(i)].toStdString();
     }
 }
 
@@ -407,7 +500,7 @@ TEST_F(ReviewTest, EachFileIsListedOnceWithTheFirstPatternItMatched) {
     const struct {
         const char* name;
         const char* pattern;
-    } cases[] = {{"a.bak", "*.BAK"}, {"b.tmp", "*.TMP"}, {"bb.tmp", "*.TMP"}, {"c.tmp", "*.TMP"}};
+    } cases[] = {{"a.bak", "*.bak"}, {"b.tmp", "*.tmp"}, {"bb.tmp", "*.tmp"}, {"c.tmp", "*.tmp"}};
     for (const auto& c : cases)
         EXPECT_EQ(Model()->index(RowOf(c.name), 3).data().toString(), c.pattern) << c.name;
 }
