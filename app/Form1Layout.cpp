@@ -27,6 +27,8 @@
 #include <QTableView>
 #include <QWindow>
 
+#include <algorithm>
+
 namespace fernwick {
 
 namespace {
@@ -487,7 +489,12 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // Below them, in room taken from the list of patterns: the folders a scan
     // never enters, and how recent a file may be and still be offered.
     ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", tr("Excluded Folders ..."));
+    // As wide as "Protected Places ..." above it where its caption fits, wider
+    // where it does not ("Ausgeschlossene Ordner ..."), up to the right edge of
+    // the search path: nothing else stands in its row.
     ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
+    ExcludedFoldersButton->resize(std::clamp(ExcludedFoldersButton->sizeHint().width(), Px(2025), Px(3255)),
+                                  ExcludedFoldersButton->height());
     Describe(ExcludedFoldersButton, tr("Folders a scan never enters"));
     auto* keepBefore = Caption(path, tr("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
     keepBefore->resize(keepBefore->sizeHint().width(), keepBefore->height());
@@ -508,6 +515,12 @@ void Form1::CreateSettingsPage(QWidget* page) {
     List1->setSortingEnabled(false);
     List1->setAccessibleName(tr("File attributes"));
     List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
+    // The entry selected at start-up, the whole default list, is twice as wide
+    // as the box: entries wrap after their bars instead of running out of
+    // sight, so that every entry is read whole without scrolling sideways.
+    List1->setWordWrap(true);
+    List1->setResizeMode(QListView::Adjust);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The drive boxes 300 twips apart instead of the designed 315 to 330, and
     // the frame 135 twips shorter: the room goes to the scan options below.
