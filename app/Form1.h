@@ -108,6 +108,9 @@ protected:
     // Shown the first time: fitted and placed again now that its frame is
     // known, and from then on whenever its screen changes.
     void showEvent(QShowEvent* event) override;
+    // A window manager may put its frame around the window only after it is
+    // shown: fitted again once the frame is known.
+    void moveEvent(QMoveEvent* event) override;
     // The Result list's own keys: Space and Delete.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -274,6 +277,8 @@ private:
     cPicture* canvas_ = nullptr;
     // The screen whose available area the window follows.
     QMetaObject::Connection areaWatch_;
+    // The frame the window was last fitted with.
+    QMargins fittedFrame_;
 
     // The Settings page's choices could not be stored; said once a run.
     bool choicesProblemShown_ = false;

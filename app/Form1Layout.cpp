@@ -210,8 +210,9 @@ void Form1::CreateControls() {
 void Form1::FitToScreen() {
     const QSize designed(Px(9750), Px(6045));
     QSize size = designed;
+    fittedFrame_ = FrameMargins(this);
     if (const QScreen* screen = this->screen())
-        size = SizeInside(designed, FrameMargins(this), screen->availableGeometry(), designed / 3);
+        size = SizeInside(designed, fittedFrame_, screen->availableGeometry(), designed / 3);
     setFixedSize(size);
     // Off, not as needed, where it fits: the bars would otherwise stand until
     // the scroller next looks at its size.
@@ -221,6 +222,15 @@ void Form1::FitToScreen() {
     const int bar = Px(255);
     scroller_->setGeometry(0, 0, size.width(), size.height() - bar);
     StatusBar1->setGeometry(0, size.height() - bar, size.width(), bar);
+}
+
+void Form1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!placedWithFrame_ || FrameMargins(this) == fittedFrame_)
+        return;
+    FitToScreen();
+    if (const QScreen* screen = this->screen())
+        PlaceWindow(this, frameGeometry().topLeft(), screen->availableGeometry());
 }
 
 void Form1::FollowScreen() {
