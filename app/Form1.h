@@ -6,7 +6,8 @@
 // object name, so tests and tools find it with findChild<>("Command8").
 //
 // The class is split by concern:
-//   Form1Layout.cpp     the controls, their places (in twips) and captions
+//   Form1Layout.cpp     the controls, their places (in twips) and captions,
+//                       and the window's fit to a screen too small for it
 //   Form1Lifecycle.cpp  start-up, closing, "E&xit" and Esc
 //   Form1Navigation.cpp the page switch, the navigation buttons, the About window
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
