@@ -6,7 +6,8 @@
 // object name, so tests and tools find it with findChild<>("Command8").
 //
 // The class is split by concern:
-//   Form1Layout.cpp     the controls, their places (in twips) and captions
+//   Form1Layout.cpp     the controls, their places (in twips) and captions,
+//                       and the window's fit to a screen too small for it
 //   Form1Lifecycle.cpp  start-up, closing, "E&xit" and Esc
 //   Form1Navigation.cpp the page switch, the navigation buttons, the About window
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
@@ -49,8 +50,8 @@ class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
-class QSvgRenderer;
 class QTableView;
 
 namespace fernwick {
@@ -105,9 +106,12 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    // Shown the first time: placed again now that its frame is known.
+    // Shown the first time: fitted and placed again now that its frame is
+    // known, and from then on whenever its screen changes.
     void showEvent(QShowEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
+    // A window manager may put its frame around the window only after it is
+    // shown: fitted again once the frame is known.
+    void moveEvent(QMoveEvent* event) override;
     // The Result list's own keys: Space and Delete.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -126,6 +130,13 @@ private:
     void CreateHiddenSettings();
     void CreateStatusBar();
     void SetTabOrder();
+    // The window at its designed size where the screen's available area holds
+    // it with its frame; else as large as the area allows, its controls
+    // scrolling above the status bar, which stays at the foot.
+    void FitToScreen();
+    // Fits and places the window again when it moves to another screen or its
+    // screen's available area or scale changes.
+    void FollowScreen();
     // Column headers and widths of the two list views; to be applied again
     // whenever a view is given a new model.
     void ApplyListColumns();
@@ -272,7 +283,15 @@ private:
 
     QPointer<About> about_;
     bool placedWithFrame_ = false;
-    std::unique_ptr<QSvgRenderer> background_;
+    // Everything but the status bar lies on the canvas, in the designed
+    // places, with the window's background picture; the scroller shows as
+    // much of it as the window has room for.
+    QScrollArea* scroller_ = nullptr;
+    cPicture* canvas_ = nullptr;
+    // The screen whose available area the window follows.
+    QMetaObject::Connection areaWatch_;
+    // The frame the window was last fitted with.
+    QMargins fittedFrame_;
 
     // The Settings page's choices could not be stored; said once a run.
     bool choicesProblemShown_ = false;

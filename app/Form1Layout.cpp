@@ -7,7 +7,9 @@
 #include "Artwork.h"
 #include "LockableComboBox.h"
 #include "Widgets.h"
+#include "WindowPlacement.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,14 +17,17 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
-#include <QSvgRenderer>
 #include <QTabBar>
-#include <QHeaderView>
 #include <QTableView>
+#include <QWindow>
+
+#include <algorithm>
 
 namespace fernwick {
 
@@ -186,8 +191,15 @@ void Form1::CreateControls() {
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                    Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(WindowFont());
-    setFixedSize(Px(9750), Px(6045));
-    background_ = std::make_unique<QSvgRenderer>(ArtworkPath(QStringLiteral("background")));
+
+    // The scroller has no frame and takes no focus of its own: where the
+    // window fits, it is not seen at all.
+    scroller_ = Named(new QScrollArea(this), "Scroller");
+    scroller_->setFrameShape(QFrame::NoFrame);
+    scroller_->setFocusPolicy(Qt::NoFocus);
+    canvas_ = Named(new cPicture(QStringLiteral("background")), "Canvas");
+    canvas_->resize(Px(9750), Px(6045 - 255));
+    scroller_->setWidget(canvas_);
 
     CreateHiddenSettings();
     CreateBanner();
@@ -195,10 +207,66 @@ void Form1::CreateControls() {
     CreatePages();
     CreateStatusBar();
     SetTabOrder();
+    FitToScreen();
+    // A control reached by the keyboard (Tab, an access key) is scrolled into
+    // sight; Tab alone would do it, an access key would not.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && canvas_->isAncestorOf(now))
+            scroller_->ensureWidgetVisible(now, 0, 0);
+    });
+}
+
+void Form1::FitToScreen() {
+    const QSize designed(Px(9750), Px(6045));
+    QSize size = designed;
+    fittedFrame_ = FrameMargins(this);
+    if (const QScreen* screen = this->screen())
+        size = SizeInside(designed, fittedFrame_, screen->availableGeometry(), designed / 3);
+    setFixedSize(size);
+    // Off, not as needed, where it fits: the bars would otherwise stand until
+    // the scroller next looks at its size.
+    const Qt::ScrollBarPolicy bars = size == designed ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded;
+    scroller_->setHorizontalScrollBarPolicy(bars);
+    scroller_->setVerticalScrollBarPolicy(bars);
+    const int bar = Px(255);
+    scroller_->setGeometry(0, 0, size.width(), size.height() - bar);
+    StatusBar1->setGeometry(0, size.height() - bar, size.width(), bar);
+}
+
+void Form1::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (!placedWithFrame_ || FrameMargins(this) == fittedFrame_)
+        return;
+    FitToScreen();
+    if (const QScreen* screen = this->screen())
+        PlaceWindow(this, frameGeometry().topLeft(), screen->availableGeometry());
+}
+
+void Form1::FollowScreen() {
+    QWindow* window = windowHandle();
+    if (!window)
+        return;
+    const auto refit = [this] {
+        FitToScreen();
+        if (const QScreen* screen = this->screen())
+            PlaceWindow(this, frameGeometry().topLeft(), screen->availableGeometry());
+    };
+    const auto watch = [this, refit](QScreen* screen) {
+        disconnect(areaWatch_);
+        if (screen)
+            areaWatch_ = connect(screen, &QScreen::availableGeometryChanged, this, refit);
+    };
+    // A change of scale reaches a window as a change of its screen's logical
+    // size, or as a move to a screen of another scale.
+    connect(window, &QWindow::screenChanged, this, [refit, watch](QScreen* screen) {
+        watch(screen);
+        refit();
+    });
+    watch(window->screen());
 }
 
 void Form1::CreateBanner() {
-    Picture2 = Named(new cPicture(QStringLiteral("banner"), this), "Picture2");
+    Picture2 = Named(new cPicture(QStringLiteral("banner"), canvas_), "Picture2");
     Picture2->setGeometry(Twips(-120, 0, 11175, 975));
 
     Label1 = Named(new QLabel(QStringLiteral("QUORVANE SOFTWARE"), Picture2), "Label1");
@@ -220,7 +288,7 @@ void Form1::CreateBanner() {
 }
 
 void Form1::CreateNavigation() {
-    Picture1 = Named(new cPicture(QStringLiteral("panel"), this), "Picture1");
+    Picture1 = Named(new cPicture(QStringLiteral("panel"), canvas_), "Picture1");
     Picture1->setGeometry(Twips(120, 1080, 2595, 4575));
 
     struct Navigation {
@@ -252,7 +320,7 @@ void Form1::CreateNavigation() {
 }
 
 void Form1::CreatePages() {
-    SSTab1 = Named(new cTabControl(this), "SSTab1");
+    SSTab1 = Named(new cTabControl(canvas_), "SSTab1");
     // The designed height ends exactly where the pages' contents end; the pages'
     // own border needs a few pixels more.
     SSTab1->setGeometry(Twips(3000, 1200, 6645, 4455 + 60));
@@ -446,7 +514,12 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // Below them, in room taken from the list of patterns: the folders a scan
     // never enters, and how recent a file may be and still be offered.
     ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", tr("Excluded Folders ..."));
+    // As wide as "Protected Places ..." above it where its caption fits, wider
+    // where it does not ("Ausgeschlossene Ordner ..."), up to the right edge of
+    // the search path: nothing else stands in its row.
     ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
+    ExcludedFoldersButton->resize(std::clamp(ExcludedFoldersButton->sizeHint().width(), Px(2025), Px(3255)),
+                                  ExcludedFoldersButton->height());
     Describe(ExcludedFoldersButton, tr("Folders a scan never enters"));
     auto* keepBefore = Caption(path, tr("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
     keepBefore->resize(keepBefore->sizeHint().width(), keepBefore->height());
@@ -467,6 +540,12 @@ void Form1::CreateSettingsPage(QWidget* page) {
     List1->setSortingEnabled(false);
     List1->setAccessibleName(tr("File attributes"));
     List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
+    // The entry selected at start-up, the whole default list, is twice as wide
+    // as the box: entries wrap after their bars instead of running out of
+    // sight, so that every entry is read whole without scrolling sideways.
+    List1->setWordWrap(true);
+    List1->setResizeMode(QListView::Adjust);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The drive boxes 300 twips apart instead of the designed 315 to 330, and
     // the frame 135 twips shorter: the room goes to the scan options below.
@@ -565,12 +644,12 @@ void Form1::CreateAboutPage(QWidget* page) {
 
 void Form1::CreateHiddenSettings() {
     // The running byte total lies behind the banner, out of sight.
-    NUMBYTES = Named(new QLabel(QStringLiteral("0"), this), "NUMBYTES");
+    NUMBYTES = Named(new QLabel(QStringLiteral("0"), canvas_), "NUMBYTES");
     NUMBYTES->setGeometry(0, 0, Px(1215), Px(255));
     NUMBYTES->hide();
 
     // Moved onto the Help page once the pages exist (CreatePages).
-    Frame9 = Named(Frame(this, tr("Scan Options:"), false), "Frame9");
+    Frame9 = Named(Frame(canvas_, tr("Scan Options:"), false), "Frame9");
     Frame9->setGeometry(Twips(0, 0, 2565, 2040));
     Check1 = CheckBox(Frame9, "Check1", tr("Include Subdirectories"), false);
     Check1->setGeometry(Twips(240, 240, 1995, 255));
@@ -588,7 +667,7 @@ void Form1::CreateHiddenSettings() {
     Combo5->setAccessibleName(tr("Custom scan path"));
 
     // Below the window's client area.
-    Frame7 = Named(Frame(this, tr("Uncheck to see the difference"), false), "Frame7");
+    Frame7 = Named(Frame(canvas_, tr("Uncheck to see the difference"), false), "Frame7");
     Frame7->setGeometry(Twips(120, 6045 + 600, 3000, 1200));
     Check9 = CheckBox(Frame7, "Check9", tr("Show History in Listview"), true);
     Check9->setGeometry(Twips(120, 240, 2700, 255));
@@ -600,8 +679,9 @@ void Form1::CreateHiddenSettings() {
 }
 
 void Form1::CreateStatusBar() {
+    // Not on the canvas: the results it shows stay in sight however the
+    // window is scrolled. FitToScreen places it.
     StatusBar1 = Named(new cStatusBar({Px(1800), Px(5200), Px(2700)}, this), "StatusBar1");
-    StatusBar1->setGeometry(Twips(0, 6045 - 255, 9750, 255));
     StatusBar1->setAutoFillBackground(true);
 }
 
@@ -610,11 +690,6 @@ void Form1::SetTabOrder() {
     QWidget* const order[] = {Command1, Command2, Command3, Command4, Command6, Command7, SSTab1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
-}
-
-void Form1::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    background_->render(&painter, QRectF(rect()));
 }
 
 } // namespace fernwick

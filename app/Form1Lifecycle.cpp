@@ -178,8 +178,10 @@ void Form1::showEvent(QShowEvent* event) {
     if (placedWithFrame_ || event->spontaneous())
         return;
     placedWithFrame_ = true;
+    FitToScreen();
     if (const QScreen* screen = this->screen())
         CentreWindow(this, screen->availableGeometry());
+    FollowScreen();
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

@@ -133,9 +133,9 @@ QString Form1::RemovalSummary() const {
 }
 
 void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal) {
-    StatusBar1->SetPanelText(2, tr("Total Space Recovered : %1 Bytes [%2 MB] Found in%3 Files")
-                                    .arg(PlainNumber(tally.bytes), locale().toString(tally.bytes / 1024 / 1024, 'f', 2),
-                                         QString::number(tally.removed)));
+    StatusBar1->SetPanelText(
+        2, tr("Total Space Recovered : %1 Bytes [%2 MB] Found in%n Files", nullptr, static_cast<int>(tally.removed))
+               .arg(PlainNumber(tally.bytes), locale().toString(tally.bytes / 1024 / 1024, 'f', 2)));
     const auto failures = tally.notRemoved.size();
     if (failures > 0) {
         // Below the count, which files and why: a count alone leaves the user
@@ -201,7 +201,8 @@ void Form1::UndoButton_Click() {
         bytesFound_ += bytes;
         NUMBYTES->setText(PlainNumber(bytesFound_));
     }
-    StatusBar1->SetPanelText(2, tr("Restored from the Trash : %1 Files").arg(tally.restored.size()));
+    StatusBar1->SetPanelText(
+        2, tr("Restored from the Trash : %n Files", nullptr, static_cast<int>(tally.restored.size())));
     if (!tally.journalProblem.empty())
         Inform(JournalUnwritable(journalPath_, tally.journalProblem));
     if (!tally.notRestored.empty()) {
@@ -342,7 +343,7 @@ void Form1::SaveResultList() {
         Inform(tr("The list could not be saved as:\n%1\n%2").arg(QDir::toNativeSeparators(choice->path), problem));
         return;
     }
-    StatusBar1->SetPanelText(2, tr("List saved : %1 Files").arg(rows.size()));
+    StatusBar1->SetPanelText(2, tr("List saved : %n Files", nullptr, static_cast<int>(rows.size())));
 }
 
 void Form1::Label15_Click() {

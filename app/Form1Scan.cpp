@@ -101,7 +101,7 @@ void Form1::StartScan() {
     StatusBar1->SetPanelText(2, SizeSummary(0, 0));
     ScanStartTime = std::chrono::steady_clock::now();
     // No time has passed yet; the panel shows the total when the scan ends.
-    StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0)));
+    StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0, locale())));
     Command8->setText(tr("&Pause"));
     Command9->setEnabled(true);
     UndoButton->setEnabled(false);
@@ -273,13 +273,14 @@ void Form1::ShowStatistics() {
 }
 
 QString Form1::SizeSummary(double bytes, int64_t files) const {
-    return tr("%1 Bytes [%2 MB] Found in%3 Files")
-        .arg(PlainNumber(bytes), locale().toString(bytes / 1024 / 1024, 'f', 2), QString::number(files));
+    // %n, not %1: a language other than English says "1 file" in the singular.
+    return tr("%1 Bytes [%2 MB] Found in%n Files", nullptr, static_cast<int>(files))
+        .arg(PlainNumber(bytes), locale().toString(bytes / 1024 / 1024, 'f', 2));
 }
 
 QString Form1::ElapsedText() const {
     const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - ScanStartTime;
-    return SecondsText(elapsed.count());
+    return SecondsText(elapsed.count(), locale());
 }
 
 } // namespace fernwick

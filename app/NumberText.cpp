@@ -62,6 +62,13 @@ QString SecondsText(float seconds) {
     return QString::fromLatin1(buffer, static_cast<int>(result.ptr - buffer));
 }
 
+QString SecondsText(float seconds, const QLocale& locale) {
+    QString text = SecondsText(seconds);
+    text.replace(QLatin1Char('.'), locale.decimalPoint());
+    text.replace(QLatin1Char('-'), locale.negativeSign());
+    return text;
+}
+
 int16_t DepthFromText(const QString& text, const QLocale& locale) {
     bool ok = false;
     const double value = locale.toDouble(text.trimmed(), &ok);

@@ -27,6 +27,9 @@ double LeadingNumber(const QString& text);
 // Seconds measured in single precision, as the shortest plain decimal text that
 // reads back as the same value ("2.5", "3.0078125", "0").
 QString SecondsText(float seconds);
+// The same digits with `locale`'s decimal sign, as the status bar shows a time
+// ("2,5" in German); never grouped.
+QString SecondsText(float seconds, const QLocale& locale);
 
 // The scan depth typed into the "Scan Deepness:" box: a number in the user's
 // format, rounded to a whole one with halves going to the even one; a text that

@@ -7,6 +7,8 @@
 #include <QStyleOptionTabWidgetFrame>
 #include <QTabBar>
 
+#include <algorithm>
+
 namespace fernwick {
 
 cPicture::cPicture(const QString& artwork, QWidget* parent) : QWidget(parent), renderer_(ArtworkPath(artwork)) {}
@@ -53,7 +55,7 @@ void cLinkLabel::mouseReleaseEvent(QMouseEvent* event) {
         emit clicked();
 }
 
-cStatusBar::cStatusBar(const std::array<int, 3>& widths, QWidget* parent) : QFrame(parent) {
+cStatusBar::cStatusBar(const std::array<int, 3>& widths, QWidget* parent) : QFrame(parent), widths_(widths) {
     int left = 0;
     for (std::size_t i = 0; i < panels_.size(); ++i) {
         auto* panel = new QLabel(this);
@@ -68,8 +70,8 @@ cStatusBar::cStatusBar(const std::array<int, 3>& widths, QWidget* parent) : QFra
 
 void cStatusBar::resizeEvent(QResizeEvent* event) {
     QFrame::resizeEvent(event);
-    for (QLabel* panel : panels_)
-        panel->resize(panel->width(), height());
+    for (std::size_t i = 0; i < panels_.size(); ++i)
+        panels_[i]->resize(std::clamp(width() - panels_[i]->x(), 0, widths_[i]), height());
 }
 
 QLabel* cStatusBar::Panel(int panel) const {

@@ -57,7 +57,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// The status bar: three sunken text panels of fixed widths, numbered from 1.
+// The status bar: three sunken text panels of fixed widths, numbered from 1;
+// on a bar narrower than the three, the panels end at its right edge.
 class cStatusBar : public QFrame {
     Q_OBJECT
 public:
@@ -72,6 +73,7 @@ protected:
 
 private:
     std::array<QLabel*, 3> panels_{};
+    std::array<int, 3> widths_{};
 };
 
 // The page control: a QTabWidget that can say, before it is first shown, where

@@ -20,6 +20,11 @@ QPoint PlaceInside(const QRect& frame, const QRect& area) {
     return at;
 }
 
+QSize SizeInside(const QSize& wanted, const QMargins& frame, const QRect& area, const QSize& least) {
+    const QSize room = area.size().shrunkBy(frame);
+    return wanted.boundedTo(room).expandedTo(least.boundedTo(wanted));
+}
+
 namespace {
 
 QMargins Margins(const QWidget* window) {

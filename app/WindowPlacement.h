@@ -5,6 +5,7 @@
 #include <QMargins>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
 class QWidget;
 
@@ -14,6 +15,12 @@ namespace fernwick {
 // stand at `frame`'s place: moved into `area` as far as it takes; on a side
 // where it is bigger than the area, at the area's left or top edge.
 QPoint PlaceInside(const QRect& frame, const QRect& area);
+
+// The client size a window that would like to be `wanted` can have so that,
+// with `frame` around it, it fits in `area`: `wanted` where it fits, else cut
+// to the room there is, on each side on its own. Never below `least`, so that
+// a window on an absurdly small area keeps something to scroll.
+QSize SizeInside(const QSize& wanted, const QMargins& frame, const QRect& area, const QSize& least);
 
 // The window's frame around its contents: as the window system reports it once
 // the window is shown; before, that of another window shown, or none.

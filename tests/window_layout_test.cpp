@@ -12,6 +12,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QTest>
 #include <QTableView>
@@ -200,6 +202,13 @@ TEST_F(LayoutTest, WindowIsFixedInSizeWithAMinimiseButtonOnly) {
     form->show();
     const QRect screen = form->screen()->availableGeometry();
     EXPECT_LE((form->frameGeometry().center() - screen.center()).manhattanLength(), 2) << "centred";
+    // On a screen that holds it the form does not scroll: it shows whole, as
+    // designed.
+    auto* scroller = Find<QScrollArea>("Scroller");
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+    EXPECT_FALSE(scroller->verticalScrollBar()->isVisible());
+    EXPECT_EQ(scroller->viewport()->size(), Find("Canvas")->size());
+    EXPECT_EQ(scroller->geometry(), Twips(0, 0, 9750, 6045 - 255));
 }
 
 // Places given in twips, relative to the control that holds them (the page
@@ -317,6 +326,7 @@ QRect Ink(const QLabel* label) {
 }
 
 bool IsContainer(const QWidget* widget) {
+    // The canvas, which holds all but the status bar, is a picture too.
     return qobject_cast<const QGroupBox*>(widget) || qobject_cast<const cPicture*>(widget) ||
            widget->parentWidget() == nullptr ||
            widget->parent()->objectName() == QLatin1String("qt_tabwidget_stackedwidget");

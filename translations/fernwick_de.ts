@@ -494,9 +494,12 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <source>%1 ticked, %2. %3</source>
         <translation>%1 angekreuzt, %2. %3</translation>
     </message>
-    <message>
-        <source>Total Space Recovered : %1 Bytes [%2 MB] Found in%3 Files</source>
-        <translation>Freigegebener Speicher: %1 Byte [%2 MB] in %3 Dateien</translation>
+    <message numerus="yes">
+        <source>Total Space Recovered : %1 Bytes [%2 MB] Found in%n Files</source>
+        <translation>
+            <numerusform>Freigegebener Speicher: %1 Byte [%2 MB] in %n Datei</numerusform>
+            <numerusform>Freigegebener Speicher: %1 Byte [%2 MB] in %n Dateien</numerusform>
+        </translation>
     </message>
     <message>
         <source>[ %1] Files not Removed...</source>
@@ -510,9 +513,12 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
 %2
 %3</translation>
     </message>
-    <message>
-        <source>Restored from the Trash : %1 Files</source>
-        <translation>Aus dem Papierkorb wiederhergestellt: %1 Dateien</translation>
+    <message numerus="yes">
+        <source>Restored from the Trash : %n Files</source>
+        <translation>
+            <numerusform>Aus dem Papierkorb wiederhergestellt: %n Datei</numerusform>
+            <numerusform>Aus dem Papierkorb wiederhergestellt: %n Dateien</numerusform>
+        </translation>
     </message>
     <message>
         <source>[ %1] Files not Restored...
@@ -558,9 +564,12 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
 %1
 %2</translation>
     </message>
-    <message>
-        <source>List saved : %1 Files</source>
-        <translation>Liste gespeichert: %1 Dateien</translation>
+    <message numerus="yes">
+        <source>List saved : %n Files</source>
+        <translation>
+            <numerusform>Liste gespeichert: %n Datei</numerusform>
+            <numerusform>Liste gespeichert: %n Dateien</numerusform>
+        </translation>
     </message>
     <message>
         <source>Resu&amp;me</source>
@@ -614,9 +623,12 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <source>Total Scan Time: %1 Sec.</source>
         <translation>Suchdauer: %1 s</translation>
     </message>
-    <message>
-        <source>%1 Bytes [%2 MB] Found in%3 Files</source>
-        <translation>%1 Byte [%2 MB] in %3 Dateien gefunden</translation>
+    <message numerus="yes">
+        <source>%1 Bytes [%2 MB] Found in%n Files</source>
+        <translation>
+            <numerusform>%1 Byte [%2 MB] in %n Datei gefunden</numerusform>
+            <numerusform>%1 Byte [%2 MB] in %n Dateien gefunden</numerusform>
+        </translation>
     </message>
     <message>
         <source>The protected places could not be saved in %1: %2.</source>
