@@ -232,8 +232,9 @@ TEST(MessageBoxes, AreWideEnoughForTheirWholeTitle) {
     const QString title = QLatin1String(kMessageBoxTitle);
     for (const bool inGerman : {false, true}) {
         SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman)
+        if (inGerman) {
             ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+        }
         // The shortest text the window shows in such a box.
         const QString text = QCoreApplication::translate("fernwick::Form1", "[ %1] Files not Removed...").arg(1);
         int width = 0;

@@ -509,8 +509,9 @@ TEST_F(RememberedSettingsTest, TheFilterLineFitsItsPage) {
                             QLatin1String(kCatalogueFolder)));
     for (const bool inGerman : {false, true}) {
         SCOPED_TRACE(inGerman ? "German" : "English");
-        if (inGerman)
+        if (inGerman) {
             ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+        }
         Build();
         form->show();
         for (const auto& [page, name] :
@@ -522,10 +523,12 @@ TEST_F(RememberedSettingsTest, TheFilterLineFitsItsPage) {
             EXPECT_LE(notice->sizeHint().height(), notice->height()) << notice->text().toStdString();
             QWidget* container = notice->parentWidget();
             EXPECT_TRUE(container->rect().contains(notice->geometry())) << name;
-            for (QWidget* other : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if (other != notice && !other->isHidden())
+            for (QWidget* other : container->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other != notice && !other->isHidden()) {
                     EXPECT_FALSE(other->geometry().intersects(notice->geometry()))
                         << name << " covers " << other->objectName().toStdString();
+                }
+            }
         }
         form->close();
     }

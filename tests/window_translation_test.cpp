@@ -218,8 +218,9 @@ TEST_F(TranslationTest, ThePatternListShowsItsSelectedEntryWhole) {
     ASSERT_TRUE(
         german.load(German(), QStringLiteral("fernwick"), QStringLiteral("_"), QLatin1String(kCatalogueFolder)));
     for (const bool inGerman : {false, true}) {
-        if (inGerman)
+        if (inGerman) {
             ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+        }
         Build();
         form->show();
         form->ShowPage(Form1::kSettingsPage);
