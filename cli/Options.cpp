@@ -196,6 +196,9 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                   " cannot be given with it";
     else if (o.undo && o.allowProtected)
         r.error = "--undo removes nothing: --allow-protected cannot be given with it";
+    else if (o.allowProtected && !o.removal && !o.apply)
+        r.error = "--allow-protected lets --delete, --trash or --apply remove in the system's own folders: it "
+                  "needs one of them";
     else if ((o.undo || o.apply) && !o.paths.empty())
         r.error = o.undo ? "--undo takes no PATH: it takes back the last removal"
                          : "--apply takes no PATH: the report names the files";
@@ -223,7 +226,7 @@ std::string Usage() {
            "       fernwick-scan --apply REPORT [--trash] [--allow-protected] [-q] [-0]\n"
            "       fernwick-scan --undo [-q] [-0]\n"
            "Lists the junk files below each PATH (default: the current directory), each\n"
-           "file once, with the first pattern it matched.\n"
+           "file once (where PATHs overlap too), with the first pattern it matched.\n"
            "\n"
            "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list);\n"
            "                      '*' matches every file, an empty list is refused\n"
@@ -290,7 +293,7 @@ std::string Usage() {
            "                      belong to the system (a library's .chk integrity file, say),\n"
            "                      and the system may not start without them. The Trash is no\n"
            "                      way back there: a system that does not start cannot take\n"
-           "                      them out of it\n"
+           "                      them out of it. Bad usage without one of them\n"
            "  -h, --help          show this help\n"
            "      --version       show the version\n"
            "\n"

@@ -349,6 +349,9 @@ int Scan(const Options& o) {
     scanner.SetExcludedFolders(o.excluded);
     scanner.SetKeepRecentDays(o.olderThan);
     scanner.SetThreads(o.threads);
+    // Each file once, also where roots overlap: --delete would find the
+    // files of the second listing gone.
+    scanner.SetSkipWalkedRoots(true);
     WarnAboutPatterns(o.filter, scanner.Patterns());
 
     // A root given with separators at its end keeps one, so that no path

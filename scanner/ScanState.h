@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace fernwick {
@@ -39,6 +40,10 @@ struct ScanState {
     int32_t keepRecentDays = 0;
     // Threads per walk, the walking one included; 0 picks by cores and device.
     int32_t threads = 0;
+    // SkipWalkedRoots, and the identities (device, inode) of the roots walked
+    // since it was last set.
+    bool skipWalkedRoots = false;
+    std::vector<std::pair<uint64_t, uint64_t>> walkedRoots;
     std::string mountTable = kDefaultMountTable;
     std::string deviceRoot = kDefaultDeviceRoot;
 

@@ -18,6 +18,22 @@ void Increment(int32_t& counter) {
 
 bool IsSeparator(char c) { return c == kSeparator || (kSeparator == '\\' && c == '/'); }
 
+// The folder above `path`, an absolute path with its links resolved; empty
+// above the top of its file system ("/", "C:\").
+std::string ParentFolder(const std::string& path) {
+    if (path.empty() || IsSeparator(path.back()))
+        return {};
+    std::size_t cut = path.size();
+    while (cut > 0 && !IsSeparator(path[cut - 1]))
+        --cut;
+    if (cut == 0)
+        return {};
+    std::string parent = path.substr(0, cut);
+    while (parent.size() > 1 && IsSeparator(parent.back()) && parent[parent.size() - 2] != ':')
+        parent.pop_back();
+    return parent;
+}
+
 } // namespace
 
 Walk::~Walk() {
@@ -46,6 +62,12 @@ void Walk::Run(const std::string& root) {
     frame.pathLength = path_.size();
     platform::EntryStat self;
     const auto opened = frame.folder.OpenRoot(root, self);
+    if (opened == platform::Folder::Open::Ok && s_.skipWalkedRoots && self.valid) {
+        if (RootWalkedBefore(root, self))
+            return; // every file below it was listed already
+        ownRoot_ = {self.device, self.inode};
+        s_.walkedRoots.push_back(ownRoot_);
+    }
     if (opened == platform::Folder::Open::Ok) {
         // While the root is reported, the record describes the root folder itself.
         s_.current.Set(".", Kind::Folder, nullptr);
@@ -305,6 +327,11 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         LeaveUnentered(child);
         return; // a link or another file system: never entered
     }
+    if (opened == platform::Folder::Open::Ok && s_.walkedRoots.size() > 1 &&
+        WalkedAsRoot(parent, name, child.folder, self)) {
+        LeaveUnentered(child);
+        return; // walked as a root of its own before, each file listed there
+    }
     if (self.valid)
         s_.current.SetDetails(self);
 
@@ -339,6 +366,48 @@ void Walk::AppendToPath(std::string_view name) {
     if (path_.empty() || !IsSeparator(path_.back()))
         path_ += kSeparator;
     path_ += name;
+}
+
+bool Walk::WalkedRoot(const platform::EntryStat& self) const {
+    if (!self.valid || (self.device == 0 && self.inode == 0))
+        return false; // an identity unknown matches none
+    return std::find(s_.walkedRoots.begin(), s_.walkedRoots.end(), std::make_pair(self.device, self.inode)) !=
+           s_.walkedRoots.end();
+}
+
+bool Walk::WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
+                        const platform::EntryStat& self) const {
+    // Most folders share no device with another root: no identity to read.
+    const uint64_t device = child.Device();
+    if (std::none_of(s_.walkedRoots.begin(), s_.walkedRoots.end(),
+                     [&](const auto& root) { return root.first == device && root != ownRoot_; }))
+        return false;
+    if (self.valid)
+        return WalkedRoot(self);
+    // Opened the quick way, without its details.
+    platform::EntryStat stat;
+    return parent.folder.Stat(name, stat) && WalkedRoot(stat);
+}
+
+bool Walk::RootWalkedBefore(const std::string& root, const platform::EntryStat& self) const {
+    if (WalkedRoot(self))
+        return true;
+    // The walk of a root above reached this one only if it went down without
+    // a limit and without leaving its file system; below an excluded folder
+    // the root is not walked at all. A folder on the way that cannot be opened
+    // ends the search: walking again lists twice, skipping could list nothing.
+    if (s_.walkedRoots.empty() || !s_.subDirectories || s_.scanDeep != 0)
+        return false;
+    for (std::string folder = ParentFolder(platform::ResolvedPath(root)); !folder.empty();
+         folder = ParentFolder(folder)) {
+        platform::Folder above;
+        platform::EntryStat stat;
+        if (above.OpenRoot(folder, stat) != platform::Folder::Open::Ok || !stat.valid || stat.device != self.device)
+            return false;
+        if (WalkedRoot(stat))
+            return true;
+    }
+    return false;
 }
 
 bool Walk::Excluded() const {

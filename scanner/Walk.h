@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fernwick {
 
@@ -80,6 +81,15 @@ private:
     void AppendToPath(std::string_view name);
     // Whether the folder whose path path_ holds now is one not to enter.
     bool Excluded() const;
+    // With SkipWalkedRoots: whether the folder `self` was walked as a root
+    // before; and whether the root `root`, which is `self`, is one or lies
+    // below one whose walk reached it.
+    bool WalkedRoot(const platform::EntryStat& self) const;
+    // The same for the subfolder `name` of `parent`, just opened as `child`;
+    // its identity is read only where another root walked lies on its device.
+    bool WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
+                      const platform::EntryStat& self) const;
+    bool RootWalkedBefore(const std::string& root, const platform::EntryStat& self) const;
     // Whether the file read now changed too recently to be reported (or its
     // age cannot be read).
     bool TooRecent() const;
@@ -88,6 +98,8 @@ private:
     // The folders not to enter, made absolute, and the root as resolved.
     ProtectedPlaces excluded_;
     std::string root_, resolvedRoot_;
+    // The identity of this walk's root, with SkipWalkedRoots.
+    std::pair<uint64_t, uint64_t> ownRoot_{};
     // Files written after this second (UTC) are not reported, when keeping.
     int64_t keepAfter_ = 0;
     std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows

@@ -57,6 +57,12 @@ void cScanDirectories::SetStartPath(std::string value) { s_->startPath = std::mo
 bool cScanDirectories::SubDirectories() const { return s_->subDirectories; }
 void cScanDirectories::SetSubDirectories(bool value) { s_->subDirectories = value; }
 
+bool cScanDirectories::SkipWalkedRoots() const { return s_->skipWalkedRoots; }
+void cScanDirectories::SetSkipWalkedRoots(bool value) {
+    s_->skipWalkedRoots = value;
+    s_->walkedRoots.clear();
+}
+
 const std::vector<std::string>& cScanDirectories::ExcludedFolders() const { return s_->excludedFolders; }
 
 void cScanDirectories::SetExcludedFolders(std::vector<std::string> folders) {

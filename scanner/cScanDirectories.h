@@ -107,6 +107,16 @@ public:
     // reports files of every age.
     int32_t KeepRecentDays() const;
     void SetKeepRecentDays(int32_t days);
+    // Whether a tree is walked once, however many roots lead into it: a root
+    // that is a folder walked as a root before (by identity, so another
+    // spelling or a link to it) is skipped, as is one below such a root that
+    // its walk reached, and a walk does not enter a folder that was a root
+    // before. For roots that overlap ("a" and "a/sub"), which the scanner's
+    // own drive list and a caller's list of roots may have. Off by default;
+    // setting it forgets the roots walked so far, which are remembered across
+    // BeginScanning calls until then.
+    bool SkipWalkedRoots() const;
+    void SetSkipWalkedRoots(bool value);
 
     // How many threads a walk uses: the walking thread and threads that read
     // folders ahead of it. 1 walks on the caller's thread alone; 0, the

@@ -792,7 +792,8 @@ TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
                                               {"--types", "64"},
                                               {"--types", "0"},
                                               {"--types", "-2"},
-                                              {"--types", "x"}};
+                                              {"--types", "x"},
+                                              {"--allow-protected"}};
     for (auto args : cases) {
         const std::string shown = args[0] + (args.size() > 1 ? " " + args[1] : "");
         args.push_back(tree.Path());
@@ -810,6 +811,94 @@ TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
          {"Exit status:", "  2  bad usage", "not removed: FILE: REASON", "--apply REPORT", "--json", "--summary",
           "--older-than DAYS", "--exclude FOLDER", "--threads N", "-q, --quiet"})
         EXPECT_NE(help.find(documented), std::string::npos) << documented;
+}
+
+// --allow-protected only widens what a removal may take: given without one,
+// a listing ran as if it could remove in the system's own folders.
+TEST(Cli, AllowProtectedNeedsARemoval) {
+    const std::string refused = "--allow-protected lets --delete, --trash or --apply remove in the system's own "
+                                "folders: it needs one of them";
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        bool allowed;
+    } cases[] = {
+        {"with --delete", {"--delete", "--allow-protected", "x"}, true},
+        {"with --trash", {"--allow-protected", "--trash", "x"}, true},
+        {"with --apply", {"--apply", "report.jsonl", "--allow-protected"}, true},
+        {"with --apply and --trash", {"--allow-protected", "--apply", "-", "--trash"}, true},
+        {"alone", {"--allow-protected"}, false},
+        {"with a PATH", {"--allow-protected", "x"}, false},
+        {"with a listing's options", {"--json", "-q", "--allow-protected", "x"}, false},
+        {"with --drives", {"--drives", "--allow-protected"}, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cli::ParseOptions(c.args).error, c.allowed ? "" : refused) << c.name;
+}
+
+// Roots that overlap are walked once: a file listed twice was found gone the
+// second time, and --delete failed the run. The same folder is told by what it
+// is, not by how it is written; a root below one walked already is skipped,
+// and a root above one walked already does not enter it again.
+TEST(Cli, OverlappingPathsAreWalkedOnceAndDeleteRemovesEachFileOnce) {
+    TrashHome home; // a deletion empties the journal of the last removal
+    const struct {
+        const char* name;
+        std::vector<std::string> roots; // relative to the tree, where the run starts
+        std::vector<std::string> listed;
+    } cases[] = {
+        {"a, a/sub", {"a", "a/sub"}, {"a/sub/deep.tmp", "a/sub/more/x.old", "a/top.tmp"}},
+        {"a/sub, a", {"a/sub", "a"}, {"a/sub/deep.tmp", "a/sub/more/x.old", "a/top.tmp"}},
+        {"a, ./a/", {"a", "./a/"}, {"a/sub/deep.tmp", "a/sub/more/x.old", "a/top.tmp"}},
+        {"a, a link to a", {"a", "link"}, {"a/sub/deep.tmp", "a/sub/more/x.old", "a/top.tmp"}},
+        {"a link to a, a/sub", {"link", "a/sub"}, {"link/sub/deep.tmp", "link/sub/more/x.old", "link/top.tmp"}},
+        {"a/sub/more, a, a/sub", {"a/sub/more", "a", "a/sub"}, {"a/sub/deep.tmp", "a/sub/more/x.old", "a/top.tmp"}},
+        {"a/sub twice, then a", {"a/sub", "a/sub/", "a"}, {"a/sub/deep.tmp", "a/sub/more/x.old", "a/top.tmp"}},
+    };
+    for (const auto& c : cases) {
+        TempTree tree{"a/top.tmp", "a/keep.txt", "a/sub/deep.tmp", "a/sub/more/x.old", "outside/beside.tmp"};
+        ASSERT_EQ(symlink("a", tree.Path("link").c_str()), 0);
+        std::vector<std::string> args = {"--delete"};
+        args.insert(args.end(), c.roots.begin(), c.roots.end());
+        const auto r = Scan(args, "cd " + Quote(tree.Path()) + " && ");
+        EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+        std::string expected;
+        for (const auto& file : c.listed)
+            expected += file + "\n";
+        EXPECT_EQ(Split(r.out, '\n'), Split(expected, '\n')) << c.name;
+        EXPECT_EQ(r.err, "3 folders, 3 files, 0 bytes, 3 removed, 0 not removed\n") << c.name;
+        for (const char* gone : {"a/top.tmp", "a/sub/deep.tmp", "a/sub/more/x.old"})
+            EXPECT_FALSE(tree.Exists(gone)) << c.name << ": " << gone;
+        for (const char* kept : {"a/keep.txt", "outside/beside.tmp", "a/sub/more", "link"})
+            EXPECT_TRUE(fs::exists(fs::symlink_status(tree.Path(kept)))) << c.name << ": " << kept;
+    }
+}
+
+// The same for drives given as mount points: one named twice, or one below
+// another, is walked once.
+TEST(Cli, ADriveGivenTwiceIsWalkedOnce) {
+    TempTree tree{"m/a.tmp", "m/sub/b.tmp"};
+    for (const std::string& letters :
+         {tree.Path("m") + "|" + tree.Path("m") + "/", tree.Path("m") + "|" + tree.Path("m/sub")}) {
+        const auto r = Scan({"--drives", "--letters", letters});
+        EXPECT_EQ(r.status, 0) << letters << ": " << r.err;
+        EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("m/a.tmp") + "\n" + tree.Path("m/sub/b.tmp") + "\n", '\n'))
+            << letters;
+        EXPECT_EQ(r.err, "2 folders, 2 files, 0 bytes\n") << letters;
+    }
+}
+
+// A root below one walked already is walked anew where the first walk did not
+// reach it: below the depth it stopped at, or past the folders it did not enter.
+TEST(Cli, ARootBelowOneWalkedIsWalkedWhereTheWalkStopped) {
+    TempTree tree{"a/top.tmp", "a/sub/deep/x.tmp"};
+    auto r = Scan({"--no-subdirs", tree.Path("a"), tree.Path("a/sub")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, tree.Path("a/top.tmp") + "\n");
+    EXPECT_EQ(r.err, "2 folders, 1 files, 0 bytes\n");
+    r = Scan({"--depth", "1", tree.Path("a"), tree.Path("a/sub/deep")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("a/top.tmp") + "\n" + tree.Path("a/sub/deep/x.tmp") + "\n", '\n'));
 }
 
 // --types takes a sum of the drive kinds the scanner knows; a bit it does not
