@@ -66,6 +66,34 @@ TEST(CliWin32, DeleteRemovesWhatItListsAndCountsReadOnlyRefusals) {
     ::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_NORMAL);
 }
 
+// Roots that overlap are walked once, told apart by what they are, not by
+// how they are written (case, separators): --delete removes each file once
+// and the run succeeds.
+TEST(CliWin32, OverlappingPathsAreWalkedOnce) {
+    const struct {
+        const char* name;
+        std::vector<std::string> roots;
+    } cases[] = {
+        {"a, a\\sub", {"a", "a\\sub"}},
+        {"a\\sub, a", {"a\\sub", "a"}},
+        {"a, A/", {"a", "A/"}},
+    };
+    for (const auto& c : cases) {
+        TempTree tree{"a/top.tmp", "a/keep.txt", "a/sub/deep.tmp", "outside.tmp"};
+        std::vector<std::string> args = {"--delete"};
+        for (const auto& root : c.roots)
+            args.push_back(tree.Path() + "\\" + root);
+        const auto r = Scan(args);
+        EXPECT_EQ(r.status, 0u) << c.name << ": " << r.err;
+        EXPECT_EQ(Lines(r.out).size(), 2u) << c.name << ": " << r.out;
+        EXPECT_EQ(r.err, "2 folders, 2 files, 0 bytes, 2 removed, 0 not removed\r\n") << c.name;
+        EXPECT_FALSE(tree.Exists("a/top.tmp")) << c.name;
+        EXPECT_FALSE(tree.Exists("a/sub/deep.tmp")) << c.name;
+        EXPECT_TRUE(tree.Exists("a/keep.txt")) << c.name;
+        EXPECT_TRUE(tree.Exists("outside.tmp")) << c.name;
+    }
+}
+
 TEST(CliWin32, ExitStatus) {
     TempTree tree;
     const std::string missing = tree.Path("missing");
