@@ -96,7 +96,7 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             }
             if (!outcome.trashed.Empty() && tally.journalProblem.empty() &&
                 !journal_.Add(JournalEntry{store_.RootBytes(i), store_.FolderBytes(i), std::string(store_.NameBytes(i)),
-                                           store_.Identity(i), store_.At(i).size, outcome.trashed}))
+                                           store_.Identity(i), store_.At(i).size, outcome.trashed, outcome.root}))
                 tally.journalProblem = journal_.Problem();
             ++tally.removed;
             tally.bytes += size;

@@ -308,6 +308,8 @@ std::string Usage() {
            "                                                 that begins or ends with a blank\n"
            "  REPORT:LINE: REASON                            a malformed line of a report\n"
            "  out of memory ...                              the run stopped there\n"
+           "  interrupted: the run stopped here              SIGINT or SIGTERM (Ctrl+C): the file\n"
+           "                                                 in hand finished, the journal written\n"
            "\n"
            "Exit status:\n"
            "  0  done: every root was scanned, every folder read, every file to be removed\n"
@@ -317,7 +319,9 @@ std::string Usage() {
            "     read, a file not removed or not restored, a journal that cannot be written,\n"
            "     out of memory\n"
            "  2  bad usage, a --apply report that cannot be read or has a malformed line\n"
-           "     (then nothing is removed), or an --undo journal that cannot be read\n";
+           "     (then nothing is removed), or an --undo journal that cannot be read\n"
+           "  130, 143  stopped by SIGINT or SIGTERM (on Windows Ctrl+C or Ctrl+Break)\n"
+           "     between two files; --undo finds every file moved to the Trash\n";
 }
 
 } // namespace fernwick::cli

@@ -8,6 +8,7 @@
 #include "Report.h"
 #include "SafeRemove.h"
 #include "SpecialFolder.h"
+#include "StopSignals.h"
 #include "SystemError.h"
 #include "Trash.h"
 #include "cScanDirectories.h"
@@ -63,6 +64,34 @@ void OutOfMemory() {
     std::fflush(stdout);
     std::fputs("fernwick-scan: out of memory: the run stopped here\n", stderr);
 }
+
+// A stop signal ends the run between files: the file in hand finishes, the
+// journal is written out, the totals are printed, and the exit status is the
+// shell's for the signal (128 + its number).
+void Interrupted() {
+    std::fflush(stdout);
+    std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
+}
+
+int InterruptedStatus() { return 128 + fernwick::StopSignal(); }
+
+// Asked by the walk before every entry, so that a stop signal ends a walk
+// through folders that match nothing too.
+class StopPump : public fernwick::cMessagePump {
+public:
+    explicit StopPump(cScanDirectories& scanner) : scanner_(scanner) {}
+    void RunPending() override {
+        if (!cancelled_ && fernwick::StopSignal()) {
+            cancelled_ = true;
+            scanner_.CancelScanning();
+        }
+    }
+    void WaitForMore() override {} // the run never pauses
+
+private:
+    cScanDirectories& scanner_;
+    bool cancelled_ = false;
+};
 
 // Removes the files a scan found or a report lists, one after another, checks
 // first, and keeps the journal that --undo reads.
@@ -127,7 +156,8 @@ private:
         }
         if (journalFailed_ || outcome.trashed.Empty())
             return;
-        if (!journal_.Add({found.root, found.folder, found.name, found.identity, found.size, outcome.trashed}))
+        if (!journal_.Add(
+                {found.root, found.folder, found.name, found.identity, found.size, outcome.trashed, outcome.root}))
             JournalFailed();
     }
 
@@ -180,6 +210,8 @@ public:
     // reader likes), and whatever stands under the name by then is not what
     // was listed.
     void CurrentFile(std::string& File, std::string& Path, bool&) override {
+        if (StopRequested())
+            return;
         try {
             const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
             if (last_ && File == last_->name && Path == last_->folder && SameIdentity(identity, last_->identity))
@@ -223,6 +255,8 @@ public:
     }
 
     void CurrentFolder(std::string&, bool&, bool&) override {
+        if (StopRequested())
+            return;
         ++folders_;
         SettlePending();
     }
@@ -282,6 +316,16 @@ private:
     struct Tally {
         int64_t files = 0, bytes = 0;
     };
+
+    // A stop signal came: the file listed last is still removed (it was
+    // listed as going), nothing after it is listed, and the walk ends.
+    bool StopRequested() {
+        if (!fernwick::StopSignal())
+            return false;
+        SettlePending();
+        scanner_.CancelScanning();
+        return true;
+    }
 
     // Out of memory in one of the walk's events, which the walk would
     // swallow: the walk stops, and the run ends as it does for one outside.
@@ -367,6 +411,8 @@ int Scan(const Options& o) {
 
     Printer printer(scanner, o);
     scanner.SetListener(&printer);
+    StopPump pump(scanner);
+    scanner.SetMessagePump(&pump);
     int status = 0;
     bool exhausted = false;
     try {
@@ -389,7 +435,7 @@ int Scan(const Options& o) {
                 }
                 status = 1;
             }
-            if (printer.RanOutOfMemory())
+            if (printer.RanOutOfMemory() || fernwick::StopSignal())
                 break;
         }
         printer.SettlePending();
@@ -402,6 +448,10 @@ int Scan(const Options& o) {
         OutOfMemory();
     if (!printer.Removal().FinishJournal() || printer.Failed() || exhausted)
         status = 1;
+    if (fernwick::StopSignal()) {
+        Interrupted();
+        status = InterruptedStatus();
+    }
     std::fflush(stdout);
     if (status != 0 || !o.quiet)
         printer.PrintTotals();
@@ -469,6 +519,8 @@ int ApplyReport(const Options& o, Remover& remover) {
     std::set<std::string> seen;
     {
         for (const auto& f : listed) {
+            if (fernwick::StopSignal())
+                break;
             // A line given twice names one file, removed once.
             if (!seen.insert(fernwick::ReportLine(f)).second)
                 continue;
@@ -528,6 +580,10 @@ int ApplyReport(const Options& o, Remover& remover) {
     int status = remover.NotRemovedCount() == 0 ? 0 : 1;
     if (!remover.FinishJournal())
         status = 1;
+    if (fernwick::StopSignal()) {
+        Interrupted();
+        status = InterruptedStatus();
+    }
     std::fflush(stdout);
     if (status != 0 || !o.quiet)
         std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
@@ -622,6 +678,7 @@ int Run(int argc, char** argv) {
     }
     if (o.undo)
         return Undo(o);
+    fernwick::CatchStopSignals();
     if (o.apply)
         return Apply(o);
     return Scan(o);

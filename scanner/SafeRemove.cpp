@@ -253,6 +253,7 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
     if (disposal_ == Disposal::Trash) {
         RemoveOutcome trashed = Outcome(RemoveResult::Removed);
         trashed.trashed = site_->Trashed();
+        trashed.root = site_->Root();
         return trashed;
     }
     if (const Step deleted = site_->Delete(); deleted.result != Step::Result::Done)
@@ -295,6 +296,11 @@ RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
             return RestoreOutcome{RestoreResult::FolderGone, reached.error};
         return RestoreOutcome{RestoreResult::Unreachable, reached.error};
     }
+    // A root given as a link is followed only to the folder it led to at the
+    // removal: pointed elsewhere since, it would put the file into another
+    // folder. A journal that kept no identity has nothing to compare.
+    if (entry.rootIdentity.known && !(site.Root() == entry.rootIdentity))
+        return RestoreOutcome{RestoreResult::FolderChanged};
     if (const Step opened = site.OpenTrashed(entry.place); opened.result != Step::Result::Done) {
         if (opened.result == Step::Result::Missing)
             return RestoreOutcome{RestoreResult::NotInTrash, opened.error};
@@ -322,6 +328,8 @@ std::string Describe(const RestoreOutcome& outcome) {
     case RestoreResult::NotInTrash: return "it is no longer in the Trash as it was moved there";
     case RestoreResult::PlaceTaken: return "another file stands at its place now; it stays in the Trash";
     case RestoreResult::FolderGone: return "its folder is gone; it stays in the Trash";
+    case RestoreResult::FolderChanged:
+        return "its folder is no longer the one it was removed from; it stays in the Trash";
     case RestoreResult::Unreachable:
         return outcome.error ? "its folder or the Trash cannot be reached: " + SystemErrorText(outcome.error)
                              : std::string("its folder or the Trash cannot be reached without following a link");

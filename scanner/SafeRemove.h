@@ -58,6 +58,15 @@ struct TrashPlace {
     bool Empty() const { return name.empty(); }
 };
 
+// Which folder a scan root led to when a removal reached it: its device and
+// inode (on Windows: volume serial number and file index), so that an undo can
+// tell whether a root given as a link still leads there.
+struct FolderIdentity {
+    uint64_t device = 0, inode = 0;
+    bool known = false;
+    bool operator==(const FolderIdentity&) const = default;
+};
+
 // What a removal does with a file that passed its checks.
 enum class Disposal { Delete, Trash };
 
@@ -70,6 +79,8 @@ struct RemoveOutcome {
     // Where in the Trash it is: set when it went there, and when it was to
     // come back from there and could not.
     TrashPlace trashed = {};
+    // The folder the scan root led to when the file went to the Trash.
+    FolderIdentity root = {};
     // Why its Trash cannot be used (NoTrash), or what the entry is now
     // (KindChanged: "a link"), in a few words.
     std::string detail = {};

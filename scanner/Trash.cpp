@@ -69,7 +69,12 @@ std::string EntryLine(const JournalEntry& e) {
     AddField(line, e.place.base);
     AddField(line, e.place.within);
     AddField(line, e.place.name);
-    AddField(line, ""); // room for more without a new version
+    // The root's folder as DEVICE.INODE: a field that an earlier version
+    // left empty and never read, so journals stay readable both ways.
+    if (e.rootIdentity.known)
+        line += '\t' + std::to_string(e.rootIdentity.device) + '.' + std::to_string(e.rootIdentity.inode);
+    else
+        line += '\t';
     return line;
 }
 
@@ -86,6 +91,14 @@ bool ParseEntry(std::string_view line, JournalEntry& e) {
         return false;
     uint64_t device = 0, inode = 0;
     int birthValid = 0;
+    if (!fields[13].empty()) {
+        const auto dot = fields[13].find('.');
+        uint64_t rootDevice = 0, rootInode = 0;
+        if (dot == std::string_view::npos || !ParseNumber(fields[13].substr(0, dot), rootDevice) ||
+            !ParseNumber(fields[13].substr(dot + 1), rootInode))
+            return false;
+        e.rootIdentity = FolderIdentity{rootDevice, rootInode, true};
+    }
     return PercentDecodePath(fields[0], e.root) && PercentDecodePath(fields[1], e.folder) &&
            PercentDecodePath(fields[2], e.name) && ParseNumber(fields[3], device) && ParseNumber(fields[4], inode) &&
            ParseNumber(fields[5], e.identity.attributes) && ParseNumber(fields[6], birthValid) &&

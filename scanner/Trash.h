@@ -48,6 +48,9 @@ struct JournalEntry {
     FoundIdentity identity;
     int64_t size = 0;
     TrashPlace place;
+    // The folder the root led to at the removal (RemoveOutcome::root); not
+    // known for an entry of a journal written before it was kept.
+    FolderIdentity rootIdentity = {};
 };
 
 // The journal of the last removal: a file of one line per trashed file, each
@@ -100,11 +103,12 @@ private:
 
 enum class RestoreResult {
     Restored,
-    NotInTrash,  // it has left the Trash, or another entry stands in its place there
-    PlaceTaken,  // another file stands at its place now: it stays in the Trash
-    FolderGone,  // its folder is gone, and is not made anew
-    Unreachable, // its folder or the Trash cannot be reached without following a link
-    Failed,      // the system refused the move
+    NotInTrash,    // it has left the Trash, or another entry stands in its place there
+    PlaceTaken,    // another file stands at its place now: it stays in the Trash
+    FolderGone,    // its folder is gone, and is not made anew
+    FolderChanged, // the root leads to another folder than at the removal (a link pointed elsewhere)
+    Unreachable,   // its folder or the Trash cannot be reached without following a link
+    Failed,        // the system refused the move
 };
 
 struct RestoreOutcome {

@@ -6,6 +6,7 @@
 #include "cScanDirectories.h"
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -226,6 +227,121 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
         std::string::npos)
         << err;
     EXPECT_NE(err.find(", 399 removed, 1 not removed\n"), std::string::npos) << err;
+}
+
+// A stop signal in the middle of a removal ends the run between files: the file
+// in hand finishes, the journal holds every file that went to the Trash, the
+// totals are printed, and the exit status is the shell's for the signal. The
+// program is caught mid-run without any timing: it blocks writing to a pipe
+// of one page that is not read until the signal has been sent.
+TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> args; // before the tree's root, or the report
+        int signal, status;
+        bool apply, trash;
+    };
+    const Case cases[] = {
+        {"--trash, SIGINT", {"--trash", "--filter", "*.tmp"}, SIGINT, 130, false, true},
+        {"--trash, SIGTERM", {"--trash", "--filter", "*.tmp"}, SIGTERM, 143, false, true},
+        {"--delete, SIGTERM", {"--delete", "--filter", "*.tmp"}, SIGTERM, 143, false, false},
+        {"--apply --trash, SIGINT", {"--trash", "--apply"}, SIGINT, 130, true, true},
+    };
+    constexpr int kFiles = 1500;
+    const std::string padding(150, 'x');
+    for (const Case& c : cases) {
+        TrashHome home;
+        TempTree tree{"scan/"};
+        for (int i = 0; i < kFiles; ++i)
+            tree.Add(
+                {"scan/" + std::to_string(i / 500) + "/" + std::to_string(i) + padding + ".tmp=" + std::to_string(i)});
+        const std::string root = tree.Path("scan");
+        std::vector<std::string> args = {FERNWICK_SCAN};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        if (c.apply) {
+            const auto report = Scan({"--json", "--filter", "*.tmp", root});
+            ASSERT_EQ(report.status, 0) << c.name << ": " << report.err;
+            std::ofstream(tree.Path("report.jsonl"), std::ios::binary) << report.out;
+            args.push_back(tree.Path("report.jsonl"));
+        } else {
+            args.push_back(root);
+        }
+
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+        const int pipeSize = fcntl(out[1], F_GETPIPE_SZ);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> argv;
+        for (auto& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        // Full: the program is blocked in the middle of its run, with files
+        // still to go.
+        int waiting = 0;
+        for (int tries = 0; tries < 3000; ++tries) {
+            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(waiting, pipeSize) << c.name << ": the program never filled the pipe";
+        ASSERT_EQ(kill(pid, c.signal), 0);
+        std::string listing;
+        char buf[65536];
+        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
+            if (n < 0 && errno == EINTR)
+                continue;
+            ASSERT_GT(n, 0);
+            listing.append(buf, static_cast<std::size_t>(n));
+        }
+        close(out[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
+        EXPECT_EQ(WEXITSTATUS(status), c.status) << c.name;
+
+        // What left the tree is exactly what was listed (a file listed as
+        // going went), and the run stopped well before the end.
+        std::vector<std::string> left;
+        for (int i = 0; i < kFiles; ++i) {
+            const std::string path = root + "/" + std::to_string(i / 500) + "/" + std::to_string(i) + padding + ".tmp";
+            if (!fs::exists(path))
+                left.push_back(path + "\n");
+        }
+        std::sort(left.begin(), left.end());
+        std::vector<std::string> listed = Split(listing, '\n');
+        for (auto& line : listed)
+            line += '\n';
+        EXPECT_EQ(listed, left) << c.name;
+        EXPECT_GT(left.size(), 0u) << c.name;
+        EXPECT_LT(left.size(), static_cast<std::size_t>(kFiles)) << c.name;
+        const std::string err = Slurp(tree.Path("err"));
+        const std::string totals = std::to_string(left.size()) + " removed, 0 not removed\n";
+        EXPECT_NE(err.find("fernwick-scan: interrupted: the run stopped here\n"), std::string::npos) << c.name << err;
+        EXPECT_TRUE(err.ends_with(totals)) << c.name << ": " << err;
+        if (!c.trash) {
+            EXPECT_TRUE(EntryNames(home.Trash("/files")).empty()) << c.name;
+            continue;
+        }
+
+        // Every file that went is in the journal and comes back: none is lost.
+        const auto undo = Scan({"--undo"});
+        EXPECT_EQ(undo.status, 0) << c.name << ": " << undo.err;
+        EXPECT_EQ(undo.err, std::to_string(left.size()) + " restored, 0 not restored\n") << c.name;
+        EXPECT_EQ(Split(undo.out, '\n').size(), left.size()) << c.name;
+        for (int i = 0; i < kFiles; ++i)
+            EXPECT_EQ(Slurp(root + "/" + std::to_string(i / 500) + "/" + std::to_string(i) + padding + ".tmp"),
+                      std::to_string(i))
+                << c.name;
+        EXPECT_TRUE(EntryNames(home.Trash("/files")).empty()) << c.name;
+    }
 }
 
 // The system's own folders are listed but never cleaned, unless the caller

@@ -373,6 +373,84 @@ TEST(TrashPosix, AJournalKeepsARelativeRootAsTheFolderItNamedAtTheRemoval) {
     EXPECT_TRUE(EntryNames(tree.Path("elsewhere/t/sub")).empty());
 }
 
+// A root given as a link leads an undo only to the folder it led to at the
+// removal: pointed elsewhere since, the file waits in the Trash instead of
+// going into the other folder, and comes back once the link leads home again.
+// A journal of the earlier version, which kept no identity of the root, is
+// read and undone as it always was.
+TEST(TrashPosix, AnUndoFollowsALinkRootOnlyToTheFolderItLedToAtTheRemoval) {
+    struct Case {
+        const char* name;
+        bool repoint;    // the link leads to the other folder at the undo
+        bool oldJournal; // the journal is written as the earlier version wrote it
+        RestoreResult expected;
+    };
+    const Case cases[] = {
+        {"link unchanged", false, false, RestoreResult::Restored},
+        {"link pointed elsewhere", true, false, RestoreResult::FolderChanged},
+        {"journal of the earlier version", false, true, RestoreResult::Restored},
+    };
+    for (const Case& c : cases) {
+        Home home;
+        TempTree tree{"data/sub/f.tmp=junk", "other/sub/"};
+        fs::create_directory_symlink(tree.Path("data"), tree.Path("dl"));
+        const Found found = ScanFor(tree.Path("dl"), "*.tmp").at("sub/f.tmp");
+        const std::string journalPath = home.Data() + "/fernwick/last-removal.journal";
+        const RemoveOutcome out = Trash(found);
+        ASSERT_EQ(out.result, RemoveResult::Removed) << c.name << ": " << Describe(out);
+        struct stat data;
+        ASSERT_EQ(::stat(tree.Path("data").c_str(), &data), 0);
+        EXPECT_EQ(out.root, (FolderIdentity{data.st_dev, data.st_ino, true})) << c.name;
+        if (c.oldJournal) {
+            // Fourteen fields, the last one empty.
+            fs::create_directories(home.Data() + "/fernwick");
+            std::ofstream(journalPath, std::ios::binary)
+                << "fernwick removal journal 1\n"
+                << PercentEncodePath(found.root) << '\t' << PercentEncodePath(found.folder) << "\tf.tmp\t"
+                << found.id.device << '\t' << found.id.inode << '\t' << found.id.attributes << '\t'
+                << (found.id.birth.valid ? 1 : 0) << '\t' << found.id.birth.seconds << '\t'
+                << found.id.birth.nanoseconds << "\t4\t" << PercentEncodePath(out.trashed.base) << '\t'
+                << PercentEncodePath(out.trashed.within) << '\t' << PercentEncodePath(out.trashed.name) << "\t\n";
+        } else {
+            cRemovalJournal journal(journalPath);
+            ASSERT_TRUE(journal.Begin()) << journal.Problem();
+            JournalEntry entry = Entry(found, out);
+            entry.rootIdentity = out.root;
+            ASSERT_TRUE(journal.Add(entry));
+            ASSERT_TRUE(journal.Finish()) << journal.Problem();
+        }
+        if (c.repoint) {
+            fs::remove(tree.Path("dl"));
+            fs::create_directory_symlink(tree.Path("other"), tree.Path("dl"));
+        }
+
+        cRemovalJournal journal(journalPath);
+        std::vector<JournalEntry> entries;
+        ASSERT_TRUE(journal.Load(entries)) << c.name << ": " << journal.Problem();
+        ASSERT_EQ(entries.size(), 1u) << c.name;
+        EXPECT_EQ(entries[0].rootIdentity.known, !c.oldJournal) << c.name;
+        const RestoreOutcome back = RestoreTrashed(entries[0]);
+        EXPECT_EQ(back.result, c.expected) << c.name << ": " << Describe(back);
+        EXPECT_TRUE(EntryNames(tree.Path("other/sub")).empty()) << c.name;
+        if (c.expected == RestoreResult::Restored) {
+            EXPECT_EQ(Slurp(tree.Path("data/sub/f.tmp")), "junk") << c.name;
+            continue;
+        }
+        EXPECT_EQ(Describe(back), "its folder is no longer the one it was removed from; it stays in the Trash");
+        EXPECT_EQ(Slurp(home.Trash("/files/f.tmp")), "junk") << c.name;
+        EXPECT_TRUE(fs::exists(home.Trash("/info/f.tmp.trashinfo"))) << c.name;
+        // Kept for another try, identity and all: the link leads home again.
+        ASSERT_TRUE(journal.Replace(entries));
+        ASSERT_TRUE(journal.Load(entries));
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0].rootIdentity, out.root) << c.name;
+        fs::remove(tree.Path("dl"));
+        fs::create_directory_symlink(tree.Path("data"), tree.Path("dl"));
+        EXPECT_EQ(RestoreTrashed(entries[0]).result, RestoreResult::Restored) << c.name;
+        EXPECT_EQ(Slurp(tree.Path("data/sub/f.tmp")), "junk") << c.name;
+    }
+}
+
 TEST(TrashPosix, AJournalThatIsNotOursOrDamagedIsReported) {
     TempTree tree{"notours=hello\n", "damaged=fernwick removal journal 1\nbroken\nline\n",
                   "cut=fernwick removal journal 1\n%2Ftmp\tx"};

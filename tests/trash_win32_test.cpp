@@ -160,6 +160,28 @@ TEST(TrashWin32, AFoundFileGoesToTheRecycleBinAndComesBack) {
     }
 }
 
+// The folder the root led to is read where the removal reached it, and an
+// undo whose root leads to another folder now leaves the file in the Recycle
+// Bin; the same folder takes it back.
+TEST(TrashWin32, AnUndoPutsAFileBackOnlyIntoTheFolderItsRootLedToAtTheRemoval) {
+    TempTree tree{"sub/a.tmp=contents"};
+    const Found found = ScanFor(tree.Path()).at("sub/a.tmp");
+    const RemoveOutcome outcome = Trash(found);
+    ASSERT_EQ(outcome.result, RemoveResult::Removed) << Describe(outcome);
+    ASSERT_TRUE(outcome.root.known);
+    JournalEntry entry = EntryOf(found, outcome);
+    entry.rootIdentity = outcome.root;
+    JournalEntry elsewhere = entry;
+    elsewhere.rootIdentity.inode ^= 1;
+    const RestoreOutcome refused = RestoreTrashed(elsewhere);
+    EXPECT_EQ(refused.result, RestoreResult::FolderChanged) << Describe(refused);
+    EXPECT_EQ(Contents(InTrash(outcome.trashed)), "contents");
+    EXPECT_FALSE(tree.Exists("sub/a.tmp"));
+    const RestoreOutcome restored = RestoreTrashed(entry);
+    EXPECT_EQ(restored.result, RestoreResult::Restored) << Describe(restored);
+    EXPECT_EQ(Contents(tree.Root() / "sub" / "a.tmp"), "contents");
+}
+
 TEST(TrashWin32, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
     struct Case {
         const char* name;

@@ -153,6 +153,40 @@ TEST_F(RemovalTest, EachRecordCarriesTheTimeItWasWritten) {
 
 // The scan's state comes from the scanner and from the walk on the stack, as
 // seen from inside the walk, where the window's clicks arrive.
+// The window keeps the journal with its own code: the folder a root given as a
+// link led to goes into it too, so that "Undo Last Removal" leaves a file in
+// the Trash rather than put it into the folder the link leads to now.
+TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
+    Make("a.tmp", 10);
+    fs::create_directories(dir.path().toStdString() + "/other");
+    const fs::path data = root, link = fs::path(dir.path().toStdString()) / "dl";
+    fs::create_directory_symlink(data, link);
+    root = link;
+    Scan();
+    ASSERT_EQ(store.Size(), 1u);
+    const std::string journal = dir.filePath("data/journal").toStdString();
+    ScopedEnv home("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")).constData());
+    cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journal);
+    ASSERT_EQ(removal.Run({0}).removed, 1);
+    fs::remove(link);
+    fs::create_directory_symlink(fs::path(dir.path().toStdString()) / "other", link);
+
+    RestoreTally tally = removal.Restore();
+    EXPECT_TRUE(tally.restored.empty());
+    ASSERT_EQ(tally.notRestored.size(), 1u);
+    EXPECT_EQ(tally.notRestored[0].reason,
+              "its folder is no longer the one it was removed from; it stays in the Trash");
+    EXPECT_EQ(tally.left.size(), 1u);
+    EXPECT_TRUE(fs::is_empty(fs::path(dir.path().toStdString()) / "other"));
+    EXPECT_TRUE(fs::exists(dir.filePath("data/Trash/files/a.tmp").toStdString()));
+
+    fs::remove(link);
+    fs::create_directory_symlink(data, link);
+    tally = removal.Restore();
+    EXPECT_EQ(tally.restored.size(), 1u);
+    EXPECT_EQ(fs::file_size(data / "a.tmp"), 10u);
+}
+
 TEST(ScanControl, StatesFollowTheWalk) {
     const Tree tree(5);
     cScanDirectories scanner;

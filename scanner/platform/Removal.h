@@ -66,6 +66,8 @@ public:
     // itself followed), then each of `components` below it, none followed. Lets
     // go of the folder reached before, and of what was made there.
     Step ReachFolder(const std::string& root, const std::vector<std::string>& components);
+    // The folder `root` led to, read by ReachFolder as it opened it.
+    const FolderIdentity& Root() const { return root_; }
     // Takes hold of the entry `name` of that folder and reads its facts.
     Step Open(std::string_view name);
     const EntryFacts& Facts() const { return facts_; }
@@ -98,6 +100,7 @@ private:
     struct Held;
     std::unique_ptr<Held> held_;
     EntryFacts facts_;
+    FolderIdentity root_;
 };
 
 // Whether a character separates the folders of a path here.

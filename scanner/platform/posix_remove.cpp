@@ -477,9 +477,12 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     h.LeaveStaging();
     h.trash = nullptr;
     h.folderTrash = nullptr;
+    root_ = FolderIdentity{};
     h.folder.Reset(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!h.folder.Valid())
         return WayFailed(errno);
+    if (struct stat st; ::fstat(h.folder.Get(), &st) == 0)
+        root_ = FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
     for (const auto& component : components) {
         const int next = ::openat(h.folder.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)

@@ -7,9 +7,11 @@
 #include "Drives.h"
 #include "ProgramArguments.h"
 #include "SpecialFolder.h"
+#include "StopSignals.h"
 #include "SystemError.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -20,6 +22,7 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -342,6 +345,34 @@ std::string AccountName() {
 std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
+
+namespace {
+
+// Set by the handler, read by the run: a lock-free atomic is safe to store to
+// from a signal handler.
+std::atomic<int> stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+
+void NoteStopSignal(int number) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, number);
+}
+
+} // namespace
+
+void CatchStopSignals() {
+    struct sigaction action {};
+    action.sa_handler = NoteStopSignal;
+    sigemptyset(&action.sa_mask);
+    // Restarted, so that a signal in the middle of a write or a rename does
+    // not make it fail: the file in hand finishes. Caught once: a second one
+    // ends the program at once, for a run that seems stuck.
+    action.sa_flags = SA_RESTART | SA_RESETHAND;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
+
+int StopSignal() { return stopSignal.load(); }
 
 std::string SystemErrorText(int error) {
     const char* text = std::strerror(error);

@@ -359,9 +359,13 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     // The root as the scan took it, a link given as the root itself followed.
     h.path = win32::LongPath(root);
     DWORD error = ERROR_SUCCESS;
+    root_ = FolderIdentity{};
     h.pinned.push_back(PinFolder(h.path, true, error));
     if (!h.pinned.back().Valid())
         return WayFailed(error);
+    if (BY_HANDLE_FILE_INFORMATION info; ::GetFileInformationByHandle(h.pinned.back().Get(), &info))
+        root_ = FolderIdentity{info.dwVolumeSerialNumber,
+                               (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
     for (const auto& component : components) {
         h.path = Join(h.path, Wide(component));
         h.pinned.push_back(PinFolder(h.path, false, error));

@@ -6,12 +6,14 @@
 #include "Account.h"
 #include "ProgramArguments.h"
 #include "SpecialFolder.h"
+#include "StopSignals.h"
 #include "SystemError.h"
 
 #include <windows.h>
 #include <winioctl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <thread>
 
@@ -312,6 +314,29 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     ::LocalFree(wide);
     return args;
 }
+
+namespace {
+
+// Set by the handler (which the system runs on a thread of its own), read by
+// the run.
+std::atomic<int> stopSignal{0};
+
+BOOL WINAPI NoteStopSignal(DWORD event) {
+    // The numbers of SIGINT and SIGTERM, so that both systems end with the
+    // same exit status.
+    const int number = event == CTRL_C_EVENT ? 2 : event == CTRL_BREAK_EVENT ? 15 : 0;
+    if (number == 0)
+        return FALSE; // closing the console, logging off: the system's default
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, number);
+    return TRUE;
+}
+
+} // namespace
+
+void CatchStopSignals() { ::SetConsoleCtrlHandler(NoteStopSignal, TRUE); }
+
+int StopSignal() { return stopSignal.load(); }
 
 std::string SystemErrorText(int error) {
     wchar_t* text = nullptr;
