@@ -472,19 +472,35 @@ RemovalSite::RemovalSite() : held_(new Held) {}
 
 RemovalSite::~RemovalSite() = default;
 
-Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
+Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components,
+                              std::vector<FolderIdentity>* way) {
     Held& h = *held_;
     h.LeaveStaging();
     h.trash = nullptr;
     h.folderTrash = nullptr;
+    if (way)
+        way->clear();
+    const auto identify = [&]() {
+        struct stat st;
+        if (!way)
+            return 0;
+        if (::fstat(h.folder.Get(), &st) != 0)
+            return errno;
+        way->push_back(FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)});
+        return 0;
+    };
     h.folder.Reset(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!h.folder.Valid())
         return WayFailed(errno);
+    if (const int error = identify())
+        return WayFailed(error);
     for (const auto& component : components) {
         const int next = ::openat(h.folder.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
             return WayFailed(errno);
         h.folder.Reset(next);
+        if (const int error = identify())
+            return WayFailed(error);
     }
     return Done();
 }

@@ -351,7 +351,8 @@ RemovalSite::RemovalSite() : held_(new Held) {}
 
 RemovalSite::~RemovalSite() = default;
 
-Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
+Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components,
+                              std::vector<FolderIdentity>* way) {
     Held& h = *held_;
     h.file = Handle();
     h.LeaveTrash();
@@ -359,9 +360,24 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     // The root as the scan took it, a link given as the root itself followed.
     h.path = win32::LongPath(root);
     DWORD error = ERROR_SUCCESS;
+    if (way)
+        way->clear();
+    // Who the folder pinned last is, by the handle that holds it.
+    const auto identify = [&]() -> DWORD {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!way)
+            return ERROR_SUCCESS;
+        if (!::GetFileInformationByHandle(h.pinned.back().Get(), &info))
+            return ::GetLastError();
+        way->push_back(FolderIdentity{info.dwVolumeSerialNumber,
+                                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow});
+        return ERROR_SUCCESS;
+    };
     h.pinned.push_back(PinFolder(h.path, true, error));
     if (!h.pinned.back().Valid())
         return WayFailed(error);
+    if (const DWORD failed = identify(); failed != ERROR_SUCCESS)
+        return WayFailed(failed);
     for (const auto& component : components) {
         h.path = Join(h.path, Wide(component));
         h.pinned.push_back(PinFolder(h.path, false, error));
@@ -369,6 +385,8 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
             return WayFailed(error);
         if (!IsPlainFolder(h.pinned.back().Get(), h.path))
             return Failed(Step::Result::NotPlain, ERROR_SUCCESS);
+        if (const DWORD failed = identify(); failed != ERROR_SUCCESS)
+            return WayFailed(failed);
     }
     return Done();
 }
