@@ -83,6 +83,8 @@ void Form1::StartScan() {
     scanList_->SetLocale(locale());
     found_.Clear();
     found_.SetProtectedPlaces(LoadProtectedPlaces(services_.settings));
+    // The scan marks the files of protected folders it reaches under other names.
+    SCANDIR->SetProtectedPlaces(found_.Places());
     results_->Restart();
     scanList_->Restart();
     // The new rows come in the order they are found.
@@ -198,7 +200,7 @@ void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path
             found_.SetPatterns(std::move(patterns));
         }
         found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity(), s.CurrentPatternIndex(),
-                      s.CurrentFileWritten());
+                      s.CurrentFileWritten(), s.CurrentFileInProtectedPlace());
     }
     bytesFound_ += static_cast<double>(size);
     if (filesFound_ < INT32_MAX)

@@ -13,10 +13,12 @@
 namespace fernwick {
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                        const FoundIdentity& identity, uint16_t pattern, const TimeStamp& modified) {
+                        const FoundIdentity& identity, uint16_t pattern, const TimeStamp& modified,
+                        bool protectedFolder) {
     // Files arrive folder by folder, so the folder of the previous row is nearly
     // always the one wanted.
-    if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root].bytes != root) {
+    if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root].bytes != root ||
+        (protectedFolder && !folders_.back().protectedPlace)) {
         if (roots_.empty() || roots_.back().bytes != root) {
             Root r{std::string(root), {}};
             if (!places_.Entries().empty())
@@ -30,6 +32,9 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
             // A folder whose place cannot be told is treated as protected.
             f.protectedPlace = absolute.empty() || places_.Covers(absolute);
         }
+        // Reached under another name (a bind mount, a link as the root), a
+        // protected folder is known by the scan only.
+        f.protectedPlace = f.protectedPlace || protectedFolder;
         folders_.push_back(std::move(f));
     }
     Row row;

@@ -69,9 +69,12 @@ public:
 
     // `root` is the scan root the file was found under.
     // `pattern` indexes the pattern list given to SetPatterns; `modified` is
-    // the last write as the scanner read it.
+    // the last write as the scanner read it; `protectedFolder`, that the scan
+    // found the file's folder to be a protected place, or below one, by its
+    // identity (the store compares the folder's path itself).
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                const FoundIdentity& identity, uint16_t pattern = kNoPattern, const TimeStamp& modified = {});
+                const FoundIdentity& identity, uint16_t pattern = kNoPattern, const TimeStamp& modified = {},
+                bool protectedFolder = false);
     // Empties the store, pattern list included.
     void Clear();
 

@@ -86,6 +86,61 @@ std::string ProtectedPlaces::AbsoluteFolder(const std::string& root, const std::
     return out;
 }
 
+PlaceIdentities::PlaceIdentities(const ProtectedPlaces& places) {
+    for (const auto& entry : places.Entries()) {
+        const bool exception = !entry.empty() && entry.front() == '!';
+        const std::string path = exception ? entry.substr(1) : entry;
+        uint64_t device = 0, inode = 0;
+        if (path.empty() || !platform::FolderIdentityOf(path, device, inode))
+            continue;
+        folders_.push_back(Folder{device, inode, !exception});
+    }
+}
+
+bool PlaceIdentities::OnDevice(uint64_t device) const {
+    for (const auto& folder : folders_)
+        if (folder.device == device)
+            return true;
+    return false;
+}
+
+bool PlaceIdentities::Below(bool parentProtected, uint64_t device, uint64_t inode) const {
+    // A handful of folders: a look at each is quicker than any index.
+    bool named = false, protects = true;
+    for (const auto& folder : folders_) {
+        if (folder.inode != inode || folder.device != device)
+            continue;
+        named = true;
+        protects = protects && folder.protects;
+    }
+    return named ? protects : parentProtected;
+}
+
+bool PlaceIdentities::Covers(const std::string& resolvedPath) const {
+    if (folders_.empty() || resolvedPath.empty())
+        return false;
+    bool covered = false;
+    // Each folder from the top down, the path's own last: "/", "/srv",
+    // "/srv/data"; "C:\", "C:\Users". A folder that cannot be read (the first
+    // parts of a network path) names no place and leaves the answer as it was.
+    const auto step = [&](const std::string& folder) {
+        uint64_t device = 0, inode = 0;
+        if (platform::FolderIdentityOf(folder, device, inode))
+            covered = Below(covered, device, inode);
+    };
+    for (std::size_t i = 0; i < resolvedPath.size(); ++i) {
+        if (!IsSeparator(resolvedPath[i]))
+            continue;
+        if (i == 0 || resolvedPath[i - 1] == ':')
+            step(resolvedPath.substr(0, i + 1)); // the root of the file system, with its separator
+        else if (!IsSeparator(resolvedPath[i - 1]))
+            step(resolvedPath.substr(0, i));
+    }
+    if (!IsSeparator(resolvedPath.back()))
+        step(resolvedPath);
+    return covered;
+}
+
 std::string ProtectedPlaces::Text() const {
     std::string text;
     for (const auto& entry : entries_) {

@@ -6,13 +6,31 @@
 // everything below it. An entry that starts with "!" takes a folder out again
 // ("!/var/tmp" inside "/var"): the entry that names the deepest folder above a
 // path decides.
+//
+// A folder can be reached under more than one path: a bind mount, a
+// container's or a chroot's view of the same folder, a link given as a root. So
+// the places are also known by identity (PlaceIdentities): a folder whose
+// device and inode are those of a protected place is protected, and so is
+// everything below it, whatever path reached it.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fernwick {
+
+// Who a folder is, whatever path reaches it: its device and inode (Windows: its
+// volume's serial number and its file index). A removal keeps the one its scan
+// root led to, so that an undo can tell whether a root given as a link still
+// leads there; `known` is false where it could not be read (or a journal of an
+// earlier version did not keep it).
+struct FolderIdentity {
+    uint64_t device = 0, inode = 0;
+    bool known = false;
+    bool operator==(const FolderIdentity&) const = default;
+};
 
 class ProtectedPlaces {
 public:
@@ -49,6 +67,39 @@ public:
 
 private:
     std::vector<std::string> entries_;
+};
+
+// The folders of a list of places as the system knows them: read once (a stat
+// of each place), then asked about each folder a walk or a removal passes.
+class PlaceIdentities {
+public:
+    // Knows no folder.
+    PlaceIdentities() = default;
+    // Reads who each entry's folder is now, a link named by the entry followed
+    // (a place named "/bin" is the folder that path leads to). A place that
+    // cannot be read is passed over: its path still covers it.
+    explicit PlaceIdentities(const ProtectedPlaces& places);
+
+    bool Empty() const { return folders_.empty(); }
+    // Whether any of the folders lies on `device`: a walk that never leaves
+    // its device need not ask about its folders otherwise.
+    bool OnDevice(uint64_t device) const;
+    // Whether the folder with this identity is protected when its parent folder
+    // is (`parentProtected`) or is not: a protected place's folder is, a folder
+    // taken out ("!") is not, any other is as its parent. Taken out wins over
+    // protected for one folder named both ways, as with paths.
+    bool Below(bool parentProtected, uint64_t device, uint64_t inode) const;
+    // Whether the folder at `resolvedPath` (absolute, with no link in it, as
+    // ProtectedPlaces::ResolvedRoot gives it) is protected by its own identity
+    // or by that of a folder above it: a stat of each folder on its path.
+    bool Covers(const std::string& resolvedPath) const;
+
+private:
+    struct Folder {
+        uint64_t device, inode;
+        bool protects; // false: taken out
+    };
+    std::vector<Folder> folders_;
 };
 
 } // namespace fernwick

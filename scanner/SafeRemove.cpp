@@ -170,7 +170,7 @@ std::string Reason(const RemoveOutcome& outcome) {
 } // namespace
 
 cSafeRemover::cSafeRemover(ProtectedPlaces places, Disposal disposal)
-    : site_(new platform::RemovalSite), places_(std::move(places)), disposal_(disposal) {}
+    : site_(new platform::RemovalSite), places_(std::move(places)), identities_(places_), disposal_(disposal) {}
 
 std::string cSafeRemover::AbsolutePath(const std::string& root, const std::string& folder, std::string_view name) {
     if (absoluteRoot_ != root || resolvedRoot_.empty()) {
@@ -194,13 +194,29 @@ std::string cSafeRemover::AbsolutePath(const std::string& root, const std::strin
     return path;
 }
 
+bool cSafeRemover::ByIdentity(const std::string& root) {
+    if (identities_.Empty())
+        return false;
+    if (!rootKnown_ || root != identifiedRoot_) {
+        // Whatever name the root was given, the folders above the one it leads to.
+        const std::string resolved = ProtectedPlaces::ResolvedRoot(root);
+        rootProtected_ = resolved.empty() || identities_.Covers(resolved);
+        rootKnown_ = true;
+        identifiedRoot_ = root;
+    }
+    bool covered = rootProtected_;
+    for (const FolderIdentity& folder : way_)
+        covered = identities_.Below(covered, folder.device, folder.inode);
+    return covered;
+}
+
 bool cSafeRemover::InProtectedPlace(const std::string& root, const std::string& folder) {
     if (places_.Entries().empty())
         return false;
     if (!placeKnown_ || root != placeRoot_ || folder != placeFolder_) {
         const std::string absolute = ProtectedPlaces::AbsoluteFolder(root, folder);
         // A folder whose place cannot be told could be anywhere: left alone.
-        placeProtected_ = absolute.empty() || places_.Covers(absolute);
+        placeProtected_ = absolute.empty() || places_.Covers(absolute) || ByIdentity(root);
         placeKnown_ = true;
         placeRoot_ = root;
         placeFolder_ = folder;
@@ -219,7 +235,12 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
         if (!ComponentsBelow(root, folder, components))
             return Outcome(RemoveResult::Unreachable);
         reached_ = false;
-        if (const Step reached = site_->ReachFolder(root, components); reached.result != Step::Result::Done)
+        // Asked anew for a way reached anew: a mount may have come over it.
+        placeKnown_ = false;
+        // The folders are identified on the way, each by the handle the way
+        // goes on from: the folder reached is the one checked.
+        if (const Step reached = site_->ReachFolder(root, components, identities_.Empty() ? nullptr : &way_);
+            reached.result != Step::Result::Done)
             return FromStep(reached);
         reached_ = true;
         root_ = root;

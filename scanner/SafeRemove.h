@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fernwick {
 
@@ -58,15 +59,6 @@ struct TrashPlace {
     bool Empty() const { return name.empty(); }
 };
 
-// Which folder a scan root led to when a removal reached it: its device and
-// inode (on Windows: volume serial number and file index), so that an undo can
-// tell whether a root given as a link still leads there.
-struct FolderIdentity {
-    uint64_t device = 0, inode = 0;
-    bool known = false;
-    bool operator==(const FolderIdentity&) const = default;
-};
-
 // What a removal does with a file that passed its checks.
 enum class Disposal { Delete, Trash };
 
@@ -97,7 +89,11 @@ class RemovalSite;
 //
 // Nothing in a protected place is removed, whoever asks: by default the
 // system's own folders; a caller that means to clean there must say so with a
-// list of its own (an empty one protects nothing).
+// list of its own (an empty one protects nothing). A folder is in a protected
+// place by its path or by identity: when the root, a folder above it or a folder
+// on the way from it down is a protected folder, whatever name reaches it (a
+// bind mount, a container's view). The protected folders are read once, as the
+// remover is made.
 //
 // With Disposal::Trash a file that passes the checks goes to the Trash of its
 // file system (Trash.h) instead of being deleted, and the outcome says where.
@@ -120,6 +116,9 @@ private:
     // Whether the folder lies in a protected place, asked once for the files of
     // a folder that come in a row.
     bool InProtectedPlace(const std::string& root, const std::string& folder);
+    // Whether the folder reached lies in a protected place by the identity of
+    // the root, a folder above it or one on the way down (way_).
+    bool ByIdentity(const std::string& root);
 
     // The absolute path of the file, for the Trash's info file; empty when its
     // place cannot be told.
@@ -127,6 +126,13 @@ private:
 
     std::unique_ptr<platform::RemovalSite> site_;
     ProtectedPlaces places_;
+    PlaceIdentities identities_;
+    // The folders on the way to the folder the site holds, the root first.
+    std::vector<FolderIdentity> way_;
+    // The root last asked about by identity, and whether it lies in a
+    // protected place so, by itself or a folder above it.
+    bool rootKnown_ = false, rootProtected_ = false;
+    std::string identifiedRoot_;
     Disposal disposal_;
     // The folder the site holds, as it was asked for, when it holds one.
     bool reached_ = false;

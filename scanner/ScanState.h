@@ -10,6 +10,7 @@
 #include "CurrentEntry.h"
 #include "Drives.h"
 #include "Pattern.h"
+#include "ProtectedPlaces.h"
 
 #include <cstdint>
 #include <string>
@@ -36,6 +37,10 @@ struct ScanState {
     PatternList patterns;
     // Folders not entered, each with everything below it, as given.
     std::vector<std::string> excludedFolders;
+    // The places whose files are marked protected by the identity of their
+    // folders, and those folders as read when the scan began.
+    ProtectedPlaces protectedPlaces;
+    PlaceIdentities protectedIdentities;
     // Files changed in the last this many days are not reported (0: all are).
     int32_t keepRecentDays = 0;
     // Threads per walk, the walking one included; 0 picks by cores and device.
@@ -63,6 +68,9 @@ struct ScanState {
     bool folderDeleted = false;
     // The pattern of the list that the file reported now matched.
     uint16_t currentPattern = 0;
+    // The folder of the file reported now is a protected place, or lies below
+    // one, by identity.
+    bool currentProtected = false;
     // Folders read ahead of the walk, and those of them it took over.
     int64_t foldersReadAhead = 0;
     int64_t foldersTakenOver = 0;

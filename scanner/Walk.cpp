@@ -73,6 +73,13 @@ void Walk::Run(const std::string& root) {
         s_.current.Set(".", Kind::Folder, nullptr);
         s_.current.SetDetails(self);
     }
+    if (const PlaceIdentities& places = s_.protectedIdentities; !places.Empty()) {
+        // The root by its own identity and by those of the folders above it:
+        // a root inside a bind mount of "/" lies below /etc's folder there.
+        const std::string resolved = resolvedRoot_.empty() ? ProtectedPlaces::ResolvedRoot(root) : resolvedRoot_;
+        frame.protectedPlace = places.Covers(resolved) ||
+                               (opened == platform::Folder::Open::Ok && places.Below(false, self.device, self.inode));
+    }
     if (!Report(frame, nullptr, {}))
         return;
     if (!frame.folder.IsOpen()) {
@@ -349,6 +356,14 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         LeaveUnentered(child);
         return;
     }
+    child.protectedPlace = parent.protectedPlace;
+    // Only a folder on the device of a protected one can be one: elsewhere
+    // (or with no places) the walk asks the system nothing more. The walk
+    // never leaves the root's device, so the answer is the same for every
+    // folder of a root, and the inode is read (POSIX: one fstat of the open
+    // folder) only where it can matter.
+    if (const PlaceIdentities& places = s_.protectedIdentities; places.OnDevice(child.folder.Device()))
+        child.protectedPlace = places.Below(parent.protectedPlace, child.folder.Device(), child.folder.Identify());
     frames_.push_back(std::move(child));
     KeepHandlesBounded();
     CountHandles();
@@ -476,6 +491,7 @@ void Walk::RaiseFile(Frame& frame, std::string_view name) {
     Increment(s_.totalFiles);
     if (!s_.listener)
         return;
+    s_.currentProtected = frame.protectedPlace;
     // Copies: the deletion that follows acts on the entry that was listed, not on
     // whatever the listener leaves in its arguments.
     fileArg_.assign(name);

@@ -41,6 +41,8 @@ private:
         std::size_t pathLength = 0; // this folder's path is path_[0, pathLength)
         int64_t level = 0;          // 0 for the root
         bool deleteRequest = false;
+        // A protected place by identity, or below one.
+        bool protectedPlace = false;
         // Read-ahead: the folder's place among those read ahead, the parts of
         // its listing whose subfolders were handed on, and the details read
         // ahead of the files in its first part, by their place in it.

@@ -69,6 +69,10 @@ void cScanDirectories::SetExcludedFolders(std::vector<std::string> folders) {
     s_->excludedFolders = std::move(folders);
 }
 
+const ProtectedPlaces& cScanDirectories::ProtectedPlacesList() const { return s_->protectedPlaces; }
+
+void cScanDirectories::SetProtectedPlaces(ProtectedPlaces places) { s_->protectedPlaces = std::move(places); }
+
 int32_t cScanDirectories::KeepRecentDays() const { return s_->keepRecentDays; }
 
 void cScanDirectories::SetKeepRecentDays(int32_t days) { s_->keepRecentDays = days < 0 ? 0 : days; }
@@ -127,6 +131,8 @@ void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::
     s.totalFolders = 0;
     s.foldersReadAhead = 0;
     s.foldersTakenOver = 0;
+    // Who the protected folders are now: a stat of each, once for the scan.
+    s.protectedIdentities = PlaceIdentities(s.protectedPlaces);
 
     if (s.scanDrives) {
         std::vector<platform::Drive> drives;
@@ -225,6 +231,8 @@ TimeStamp cScanDirectories::CurrentFileWritten() const {
 }
 
 uint16_t cScanDirectories::CurrentPatternIndex() const { return s_->currentPattern; }
+
+bool cScanDirectories::CurrentFileInProtectedPlace() const { return s_->currentProtected; }
 
 namespace {
 

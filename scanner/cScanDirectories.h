@@ -14,6 +14,7 @@
 
 #include "Drives.h"
 #include "Pattern.h"
+#include "ProtectedPlaces.h"
 #include "SafeRemove.h"
 #include "ScanError.h"
 #include "SpecialFolder.h"
@@ -117,6 +118,13 @@ public:
     // BeginScanning calls until then.
     bool SkipWalkedRoots() const;
     void SetSkipWalkedRoots(bool value);
+    // Places whose files the caller means to list but never remove. The walk
+    // knows their folders by identity (read as each scan begins) and tells of
+    // a file whether its folder is one of them or lies below one, whatever
+    // path reached it: a bind mount, a link given as the root. Empty, the
+    // default: nothing is marked.
+    const ProtectedPlaces& ProtectedPlacesList() const;
+    void SetProtectedPlaces(ProtectedPlaces places);
 
     // How many threads a walk uses: the walking thread and threads that read
     // folders ahead of it. 1 walks on the caller's thread alone; 0, the
@@ -172,6 +180,11 @@ public:
     // index into Patterns(). A name that several patterns match is reported
     // once for each, in list order.
     uint16_t CurrentPatternIndex() const;
+    // During CurrentFile: whether the file's folder, or a folder above it, is
+    // one of the protected places by its identity (the device and inode read
+    // as the walk entered it). Paths are the caller's to compare: a folder
+    // reached by a protected place's own path is not marked by its path here.
+    bool CurrentFileInProtectedPlace() const;
     // The root folder (or drive) being walked, as the walk started from it.
     const std::string& CurrentRoot() const;
 

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -378,6 +379,57 @@ TEST(Cli, RemovalLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
     }
     EXPECT_EQ(Slurp(home.Trash("/files/libfake.chk")), "integrity") << "--trash moved it";
     EXPECT_NE(Scan({"--help"}).out.find("--allow-protected"), std::string::npos);
+}
+
+std::string JsonReport(const TempTree& tree, const std::vector<std::string>& args);
+void Write(const std::string& path, const std::string& contents);
+
+// A system folder bound at a folder of the user's (as a container sees the
+// host's) is the system folder all the same: its files are listed, never
+// removed, by --delete, --trash or --apply. /opt is bound, and the test's file
+// sits in it (/opt/NAME.tmp, which only root may make).
+TEST(Cli, ASystemFolderBoundElsewhereIsLeftAlone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may bind a folder";
+    char file[] = "/opt/fernwick-test-XXXXXX.tmp", data[] = "/opt/fernwick-test-home-XXXXXX";
+    const int fd = ::mkstemps(file, 4);
+    if (fd < 0 || !::mkdtemp(data))
+        GTEST_SKIP() << "cannot make a file below /opt: " << std::strerror(errno);
+    ::close(fd);
+    struct Cleanup {
+        std::string path;
+        ~Cleanup() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } cleanup{file}, cleanupData{data};
+    TempTree tree{"view/"};
+    const std::string view = tree.Path("view");
+    if (::mount("/opt", view.c_str(), nullptr, MS_BIND, nullptr) != 0)
+        GTEST_SKIP() << "cannot bind a folder here: " << std::strerror(errno);
+    // Undone before the tree is removed, however the test ends.
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{view};
+    const std::string name = fs::path(file).filename().string(), seen = view + "/" + name;
+    Write(file, "system's");
+    TrashHome home(data);
+    for (const char* removal : {"--delete", "--trash"}) {
+        SCOPED_TRACE(removal);
+        const auto r = Scan({removal, "-f", name, "--no-subdirs", view});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, seen + "\n") << "listed all the same";
+        EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n" +
+                             "1 folders, 1 files, 8 bytes, 0 removed, 1 not removed\n");
+        EXPECT_EQ(Slurp(file), "system's");
+    }
+    const std::string report = JsonReport(tree, {"-f", name, "--no-subdirs", view});
+    const auto r = Scan({"--apply", report});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
+    EXPECT_EQ(Slurp(file), "system's");
+    EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
 }
 
 // Each file that --trash removes goes to the Trash with an info file naming

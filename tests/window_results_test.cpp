@@ -515,6 +515,21 @@ TEST_F(ResultsTest, FilesInProtectedPlacesAreListedButNeverOffered) {
     EXPECT_EQ(boxes.shown.size(), 1u) << "nothing ticked failed";
 }
 
+// A place named through a link is the folder the link leads to, whatever
+// path the scan reaches it by: the scan tells the window so by its identity.
+TEST_F(ResultsTest, APlaceNamedThroughALinkIsNeverOffered) {
+    Make("system/lib.chk", 5);
+    Make("mine/a.tmp", 7);
+    std::error_code ec;
+    fs::create_directory_symlink(root / "system", root.parent_path() / "alias", ec);
+    ASSERT_FALSE(ec) << ec.message();
+    settings.values["ProtectedPlaces/List"] = QFile::decodeName((root.parent_path() / "alias").c_str());
+    ScanTree();
+    ASSERT_EQ(Names(), QStringList({"a.tmp", "lib.chk"}));
+    EXPECT_FALSE(Results()->index(RowOf("lib.chk"), 0).data(Qt::CheckStateRole).isValid()) << "no tick box";
+    EXPECT_TRUE(Results()->index(RowOf("a.tmp"), 0).data(Qt::CheckStateRole).isValid());
+}
+
 TEST_F(ResultsTest, TheSystemsOwnFoldersAreProtectedUntilTheUserStoresAListOfTheirOwn) {
     struct Case {
         const char* name;

@@ -121,6 +121,9 @@ public:
     uint64_t Device() const { return device_; }
     // 0 while not known: a folder may be opened without reading its own details.
     uint64_t Inode() const { return inode_; }
+    // The inode, read from the open folder when it is not known yet; 0 when
+    // it cannot be read.
+    uint64_t Identify();
 
 private:
     void Close();
@@ -171,6 +174,10 @@ std::string CurrentDirectory();
 // The absolute path of an existing `path` with every link in it resolved; empty
 // when it cannot be had.
 std::string ResolvedPath(const std::string& path);
+// Who the folder at `path` is: its device and inode (Windows: its volume's
+// serial number and its file index), a link at its end followed as a scan
+// follows a link given as its root. False when it cannot be read.
+bool FolderIdentityOf(const std::string& path, uint64_t& device, uint64_t& inode);
 
 // The system's own folders, for the protected places: entries as
 // ProtectedPlaces takes them ("!" before a folder taken out again).

@@ -64,8 +64,11 @@ public:
 
     // Reaches the folder: `root` as the scan took it (a link given as the root
     // itself followed), then each of `components` below it, none followed. Lets
-    // go of the folder reached before, and of what was made there.
-    Step ReachFolder(const std::string& root, const std::vector<std::string>& components);
+    // go of the folder reached before, and of what was made there. With `way`,
+    // the identity of each folder reached (the root first) goes there, read
+    // from the very handle the way goes on from.
+    Step ReachFolder(const std::string& root, const std::vector<std::string>& components,
+                     std::vector<FolderIdentity>* way = nullptr);
     // The folder `root` led to, read by ReachFolder as it opened it.
     const FolderIdentity& Root() const { return root_; }
     // Takes hold of the entry `name` of that folder and reads its facts.

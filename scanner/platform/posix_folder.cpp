@@ -349,16 +349,21 @@ bool Folder::Next(std::string_view& name, Kind& kind) {
     return true;
 }
 
-void Folder::Drain() {
-    if (handle_ < 0)
-        return;
-    if (inode_ == 0) {
-        // Opened without its details: learn who it is while the handle is
-        // here, so that Reopen can tell it again.
+uint64_t Folder::Identify() {
+    if (inode_ == 0 && handle_ >= 0) {
         struct stat st;
         if (::fstat(static_cast<int>(handle_), &st) == 0)
             inode_ = st.st_ino;
     }
+    return inode_;
+}
+
+void Folder::Drain() {
+    if (handle_ < 0)
+        return;
+    // Opened without its details: learn who it is while the handle is here,
+    // so that Reopen can tell it again.
+    Identify();
     if (exhausted_ && pos_ == 0 && end_ == capacity_) {
         // The whole listing is in memory already, at its size.
         ::close(static_cast<int>(handle_));

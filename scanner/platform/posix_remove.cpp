@@ -472,22 +472,40 @@ RemovalSite::RemovalSite() : held_(new Held) {}
 
 RemovalSite::~RemovalSite() = default;
 
-Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
+Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components,
+                              std::vector<FolderIdentity>* way) {
     Held& h = *held_;
     h.LeaveStaging();
     h.trash = nullptr;
     h.folderTrash = nullptr;
     root_ = FolderIdentity{};
+    if (way)
+        way->clear();
+    const auto identify = [&]() {
+        struct stat st;
+        if (!way)
+            return 0;
+        if (::fstat(h.folder.Get(), &st) != 0)
+            return errno;
+        way->push_back(FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true});
+        return 0;
+    };
     h.folder.Reset(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     if (!h.folder.Valid())
         return WayFailed(errno);
     if (struct stat st; ::fstat(h.folder.Get(), &st) == 0)
         root_ = FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+    else if (way)
+        return WayFailed(errno);
+    if (way)
+        way->push_back(root_);
     for (const auto& component : components) {
         const int next = ::openat(h.folder.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0)
             return WayFailed(errno);
         h.folder.Reset(next);
+        if (const int error = identify())
+            return WayFailed(error);
     }
     return Done();
 }

@@ -190,6 +190,15 @@ std::string ResolvedPath(const std::string& path) {
     return out;
 }
 
+bool FolderIdentityOf(const std::string& path, uint64_t& device, uint64_t& inode) {
+    struct stat st;
+    if (::stat(path.empty() ? "/" : path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    device = st.st_dev;
+    inode = st.st_ino;
+    return true;
+}
+
 std::vector<std::string> SystemFolders() {
     std::vector<std::string> folders = {"/usr", "/etc", "/boot", "/opt", "/var", "!/var/tmp", "/bin", "/sbin"};
     // Which /lib folders there are depends on the system's architectures.

@@ -285,6 +285,9 @@ void Folder::Close() {
 
 bool Folder::IsOpen() const { return listing_ && listing_->usable; }
 
+// Every open reads the folder's identity through its handle.
+uint64_t Folder::Identify() { return inode_; }
+
 Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
     Close();
     error_ = 0;

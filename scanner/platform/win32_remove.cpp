@@ -351,7 +351,8 @@ RemovalSite::RemovalSite() : held_(new Held) {}
 
 RemovalSite::~RemovalSite() = default;
 
-Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components) {
+Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components,
+                              std::vector<FolderIdentity>* way) {
     Held& h = *held_;
     h.file = Handle();
     h.LeaveTrash();
@@ -360,12 +361,29 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     h.path = win32::LongPath(root);
     DWORD error = ERROR_SUCCESS;
     root_ = FolderIdentity{};
+    if (way)
+        way->clear();
+    // Who the folder pinned last is, by the handle that holds it.
+    const auto identify = [&]() -> DWORD {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!way)
+            return ERROR_SUCCESS;
+        if (!::GetFileInformationByHandle(h.pinned.back().Get(), &info))
+            return ::GetLastError();
+        way->push_back(FolderIdentity{info.dwVolumeSerialNumber,
+                                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true});
+        return ERROR_SUCCESS;
+    };
     h.pinned.push_back(PinFolder(h.path, true, error));
     if (!h.pinned.back().Valid())
         return WayFailed(error);
     if (BY_HANDLE_FILE_INFORMATION info; ::GetFileInformationByHandle(h.pinned.back().Get(), &info))
         root_ = FolderIdentity{info.dwVolumeSerialNumber,
                                (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+    else if (way)
+        return WayFailed(::GetLastError());
+    if (way)
+        way->push_back(root_);
     for (const auto& component : components) {
         h.path = Join(h.path, Wide(component));
         h.pinned.push_back(PinFolder(h.path, false, error));
@@ -373,6 +391,8 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
             return WayFailed(error);
         if (!IsPlainFolder(h.pinned.back().Get(), h.path))
             return Failed(Step::Result::NotPlain, ERROR_SUCCESS);
+        if (const DWORD failed = identify(); failed != ERROR_SUCCESS)
+            return WayFailed(failed);
     }
     return Done();
 }

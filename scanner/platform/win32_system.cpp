@@ -130,6 +130,22 @@ std::string ResolvedPath(const std::string& path) {
     return Narrow(buf);
 }
 
+bool FolderIdentityOf(const std::string& path, uint64_t& device, uint64_t& inode) {
+    HANDLE h = ::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    ::CloseHandle(h);
+    if (!ok || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return false;
+    device = info.dwVolumeSerialNumber;
+    inode = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+}
+
 std::vector<std::string> SystemFolders() {
     std::vector<std::string> folders;
     // The Windows folder, Program Files, Program Files (x86), ProgramData.
