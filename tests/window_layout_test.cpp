@@ -25,17 +25,6 @@ using LayoutTest = WindowTest;
 
 QRect Twips(int left, int top, int width, int height) { return QRect(left / 15, top / 15, width / 15, height / 15); }
 
-// A caption as drawn: "&x" shows x underlined, "&&" shows one ampersand.
-QString Plain(const QString& caption) {
-    QString shown;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
-            ++i;
-        shown += caption[i];
-    }
-    return shown;
-}
-
 TEST_F(LayoutTest, EveryNamedControlExistsWithItsKind) {
     struct Case {
         const char* name;

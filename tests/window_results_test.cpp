@@ -41,6 +41,16 @@ protected:
         dataHome.reset();
         QLocale::setDefault(QLocale::system());
     }
+    // A window whose clock moves 20 ms at every reading: every chance to let
+    // events run during a removal is taken.
+    void BuildWithHurriedClock() {
+        auto now = std::make_shared<std::chrono::steady_clock::time_point>();
+        Form1Services services{boxes, folders, documents, settings, places, saving};
+        services.clock = [now] { return *now += std::chrono::milliseconds(20); };
+        form = std::make_unique<Form1>(services);
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+        form->show();
+    }
     fs::path Trash(const std::string& rel) const {
         return fs::path(QFile::encodeName(dir.filePath("data/Trash")).toStdString()) / rel;
     }
@@ -438,14 +448,7 @@ TEST_F(ResultsTest, ALogThatCannotBeOpenedIsReportedWithItsReasonAlsoWhenNothing
 // The window's events run while files are removed: it repaints, shows how far
 // the removal has come, and takes no other action until the removal is over.
 TEST_F(ResultsTest, TheWindowStaysLiveButTakesNoActionDuringARemoval) {
-    // A clock that moves 20 ms at every reading: every chance to let events run
-    // is taken.
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    Form1Services services{boxes, folders, documents, settings, places, saving};
-    services.clock = [now] { return *now += std::chrono::milliseconds(20); };
-    form = std::make_unique<Form1>(services);
-    form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
-    form->show();
+    BuildWithHurriedClock();
     for (int i = 0; i < 20; ++i)
         Make("f" + std::to_string(i) + ".tmp");
     Make("kept.tmp");
@@ -911,12 +914,7 @@ TEST_F(ResultsTest, RestoredRowsTakeTheirPlaceAndNoFileIsListedTwice) {
 // "Undo Last Removal" waits while a removal runs and while a scan runs (files
 // put back into a tree being walked would be found and listed twice).
 TEST_F(ResultsTest, UndoWaitsWhileARemovalOrAScanRuns) {
-    auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    Form1Services services{boxes, folders, documents, settings, places, saving};
-    services.clock = [now] { return *now += std::chrono::milliseconds(20); };
-    form = std::make_unique<Form1>(services);
-    form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
-    form->show();
+    BuildWithHurriedClock();
     for (int i = 0; i < 20; ++i)
         Make("f" + std::to_string(i) + ".tmp");
     ScanTree();

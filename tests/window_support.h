@@ -235,6 +235,17 @@ inline QChar AccessKey(const QString& caption) {
     return {};
 }
 
+// A caption as drawn: "&x" shows x underlined, "&&" shows one ampersand.
+inline QString Plain(const QString& caption) {
+    QString shown;
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
+            ++i;
+        shown += caption[i];
+    }
+    return shown;
+}
+
 class WindowTest : public ::testing::Test {
 protected:
     FakeBoxes boxes;

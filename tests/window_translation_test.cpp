@@ -181,17 +181,6 @@ TEST_F(GermanScanTest, StatusTextsSayOneFileInTheSingularWithADecimalComma) {
     EXPECT_EQ(Panel(2), QStringLiteral("Freigegebener Speicher: 1572864 Byte [1,50 MB] in 1 Datei"));
 }
 
-// A caption as drawn: "&x" shows x underlined, "&&" shows one ampersand.
-QString Plain(const QString& caption) {
-    QString shown;
-    for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == QLatin1Char('&') && i + 1 < caption.size())
-            ++i;
-        shown += caption[i];
-    }
-    return shown;
-}
-
 TEST_F(GermanWindowTest, EveryButtonShowsItsCaptionWhole) {
     form->show();
     auto* excluded = Find<QPushButton>("ExcludedFoldersButton");
