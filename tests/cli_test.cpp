@@ -96,6 +96,18 @@ private:
     EnvVar data_, home_;
 };
 
+// Reads the program's end of a pipe until the program closes it, then closes ours.
+void ReadToEnd(int fd, std::string& into) {
+    char buf[65536];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) != 0;) {
+        if (n < 0 && errno == EINTR)
+            continue;
+        ASSERT_GT(n, 0);
+        into.append(buf, static_cast<std::size_t>(n));
+    }
+    close(fd);
+}
+
 TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/01234567.nch"};
     const auto r = Scan({tree.Path()});
@@ -199,14 +211,7 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     }
 
     std::string listing;
-    char buf[65536];
-    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
-        if (n < 0 && errno == EINTR)
-            continue;
-        ASSERT_GT(n, 0);
-        listing.append(buf, static_cast<std::size_t>(n));
-    }
-    close(out[0]);
+    ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "one file was not removed";
@@ -295,14 +300,7 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         ASSERT_GE(waiting, pipeSize) << c.name << ": the program never filled the pipe";
         ASSERT_EQ(kill(pid, c.signal), 0);
         std::string listing;
-        char buf[65536];
-        for (ssize_t n; (n = read(out[0], buf, sizeof buf)) != 0;) {
-            if (n < 0 && errno == EINTR)
-                continue;
-            ASSERT_GT(n, 0);
-            listing.append(buf, static_cast<std::size_t>(n));
-        }
-        close(out[0]);
+        ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
