@@ -7,9 +7,8 @@
 #include <cstring>
 #include <thread>
 
-#if FERNWICK_HAVE_ICU
-#include <unicode/ucol.h>
-#include <unicode/uvernum.h>
+#if FERNWICK_HAVE_COLLATION_KEYS
+#include "CollationKeys.h"
 #endif
 
 namespace fernwick {
@@ -30,7 +29,7 @@ std::vector<uint32_t> RanksFromOrder(const std::vector<uint32_t>& order, Same sa
     return rank;
 }
 
-#if FERNWICK_HAVE_ICU
+#if FERNWICK_HAVE_COLLATION_KEYS
 
 // One text's key: the first eight bytes as a number, which settles nearly
 // every comparison without a look into the buffer.
@@ -41,76 +40,14 @@ struct Key {
     uint32_t item;
 };
 
-class IcuCollator {
-public:
-    explicit IcuCollator(const QLocale& locale) {
-        UErrorCode status = U_ZERO_ERROR;
-        // The C locale has no collation of its own: the root collation stands in.
-        const QByteArray name = locale == QLocale::c() ? QByteArray() : locale.bcp47Name().replace('-', '_').toLatin1();
-        collator_ = ucol_open(name.constData(), &status);
-        if (U_FAILURE(status)) {
-            collator_ = nullptr;
-            return;
-        }
-        // As QCollator sets up its collator: normalised, secondary strength
-        // (accents count, case does not), digits as text, punctuation counted.
-        ucol_setAttribute(collator_, UCOL_NORMALIZATION_MODE, UCOL_ON, &status);
-        ucol_setAttribute(collator_, UCOL_STRENGTH, UCOL_SECONDARY, &status);
-        ucol_setAttribute(collator_, UCOL_NUMERIC_COLLATION, UCOL_OFF, &status);
-        ucol_setAttribute(collator_, UCOL_ALTERNATE_HANDLING, UCOL_NON_IGNORABLE, &status);
-    }
-    ~IcuCollator() {
-        if (collator_)
-            ucol_close(collator_);
-    }
-    // A collator of the same setting for another thread.
-    IcuCollator(const IcuCollator& other) {
-        UErrorCode status = U_ZERO_ERROR;
-#if U_ICU_VERSION_MAJOR_NUM >= 71
-        collator_ = other.collator_ ? ucol_clone(other.collator_, &status) : nullptr;
-#else
-        collator_ = other.collator_ ? ucol_safeClone(other.collator_, nullptr, nullptr, &status) : nullptr;
-#endif
-        if (U_FAILURE(status))
-            collator_ = nullptr;
-    }
-    IcuCollator& operator=(const IcuCollator&) = delete;
-    bool Usable() const { return collator_ != nullptr; }
-
-    // Appends the key of `text` to `buffer`; returns its length.
-    uint32_t AppendKey(const QString& text, std::vector<uint8_t>& buffer) {
-        const std::size_t at = buffer.size();
-        std::size_t room = 16 + static_cast<std::size_t>(text.size()) * 4;
-        for (;;) {
-            buffer.resize(at + room);
-            const int32_t needed =
-                ucol_getSortKey(collator_, reinterpret_cast<const UChar*>(text.utf16()),
-                                static_cast<int32_t>(text.size()), buffer.data() + at, static_cast<int32_t>(room));
-            if (needed <= 0) {
-                buffer.resize(at + 1);
-                buffer[at] = 0;
-                return 1;
-            }
-            if (static_cast<std::size_t>(needed) <= room) {
-                buffer.resize(at + static_cast<std::size_t>(needed));
-                return static_cast<uint32_t>(needed);
-            }
-            room = static_cast<std::size_t>(needed);
-        }
-    }
-
-private:
-    UCollator* collator_ = nullptr;
-};
-
 // Makes the keys of items [first, last) into `keys` and `buffer`; the keys'
 // `bytes` hold offsets into `buffer` for now.
-void MakeKeys(IcuCollator& collator, std::size_t first, std::size_t last,
+void MakeKeys(cCollationKeyMaker& maker, std::size_t first, std::size_t last,
               const std::function<QString(std::size_t)>& text, std::vector<Key>& keys, std::vector<uint8_t>& buffer) {
     buffer.reserve((last - first) * 32);
     for (std::size_t i = first; i < last; ++i) {
         const std::size_t offset = buffer.size();
-        const uint32_t length = collator.AppendKey(text(i), buffer);
+        const uint32_t length = maker.AppendKey(text(i), buffer);
         uint64_t prefix = 0;
         for (uint32_t b = 0; b < 8; ++b)
             prefix = (prefix << 8) | (b < length ? buffer[offset + b] : 0);
@@ -118,27 +55,27 @@ void MakeKeys(IcuCollator& collator, std::size_t first, std::size_t last,
     }
 }
 
-bool IcuRanks(const QLocale& locale, std::size_t count, const std::function<QString(std::size_t)>& text,
+bool KeyRanks(const QLocale& locale, std::size_t count, const std::function<QString(std::size_t)>& text,
               std::vector<uint32_t>& rank, uint32_t& ranks) {
-    IcuCollator collator(locale);
-    if (!collator.Usable())
+    const std::unique_ptr<cCollationKeyMaker> maker = MakeCollationKeyMaker(locale);
+    if (!maker)
         return false;
     // Making the keys is most of the work: a large list is split between two
-    // threads, each with a collator of its own.
+    // threads, each with a maker of its own.
     std::vector<Key> keys(count);
     constexpr std::size_t kSplitFrom = 50000;
     const bool split = count >= kSplitFrom && std::thread::hardware_concurrency() > 1;
     const std::size_t half = split ? count / 2 : count;
     std::vector<uint8_t> buffers[2];
     std::thread other;
-    IcuCollator second(collator);
-    if (split && second.Usable())
-        other = std::thread([&] { MakeKeys(second, half, count, text, keys, buffers[1]); });
-    MakeKeys(collator, 0, half, text, keys, buffers[0]);
+    const std::unique_ptr<cCollationKeyMaker> second = split ? maker->Clone() : nullptr;
+    if (second)
+        other = std::thread([&] { MakeKeys(*second, half, count, text, keys, buffers[1]); });
+    MakeKeys(*maker, 0, half, text, keys, buffers[0]);
     if (other.joinable())
         other.join();
     else if (half < count)
-        MakeKeys(collator, half, count, text, keys, buffers[1]);
+        MakeKeys(*maker, half, count, text, keys, buffers[1]);
     for (std::size_t i = 0; i < count; ++i)
         keys[i].bytes = buffers[i < half ? 0 : 1].data() + reinterpret_cast<std::uintptr_t>(keys[i].bytes);
     // Keys hold no zero byte but their last, so comparing the common length
@@ -171,9 +108,9 @@ bool IcuRanks(const QLocale& locale, std::size_t count, const std::function<QStr
 
 std::vector<uint32_t> CollationRanks(const QLocale& locale, std::size_t count,
                                      const std::function<QString(std::size_t)>& text, uint32_t& ranks) {
-#if FERNWICK_HAVE_ICU
+#if FERNWICK_HAVE_COLLATION_KEYS
     std::vector<uint32_t> rank;
-    if (IcuRanks(locale, count, text, rank, ranks))
+    if (KeyRanks(locale, count, text, rank, ranks))
         return rank;
 #endif
     QCollator collator(locale);

@@ -26,8 +26,10 @@ std::string SearchPathFromText(const QString& text, const QString& home) {
         return FileNameBytes(nativeHome);
     // "~user" is not expanded: no other user's home is the window's business.
     if (text.startsWith(QLatin1String("~/")) || text.startsWith(QLatin1Char('~') + QDir::separator()))
-        return FileNameBytes(nativeHome + text.mid(1));
-    return FileNameBytes(text);
+        return FileNameBytes(nativeHome + QDir::toNativeSeparators(text.mid(1)));
+    // On Windows "C:/Temp" is "C:\Temp": the scanner joins with the system's
+    // separator, and a path shown or logged with both would read wrong.
+    return FileNameBytes(QDir::toNativeSeparators(text));
 }
 
 bool PatternListIsEmpty(const std::string& patterns) { return patterns.find_first_not_of('|') == std::string::npos; }

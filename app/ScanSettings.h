@@ -39,7 +39,8 @@ struct ScanSettings {
 };
 
 // The search path as typed, as the scanner takes it: "~" and "~/..." stand for
-// `home`, anything else is taken as it is. Empty when the text is empty or
+// `home`, anything else is taken as it is (with the system's separators: on
+// Windows a "/" is a "\\"). Empty when the text is empty or
 // blanks only, which names no folder: handed on, it would make the scanner walk
 // from the root of the file system.
 std::string SearchPathFromText(const QString& text, const QString& home);

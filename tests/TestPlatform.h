@@ -15,4 +15,8 @@ std::size_t OpenHandleCount();
 // outside the ANSI code page here.
 std::string AwkwardFileName();
 
+// The name of the account the tests run as, asked of the system itself (the
+// password database, GetUserNameW), not of the environment; empty if unknown.
+std::string SystemAccountName();
+
 } // namespace fernwick::test

@@ -2,6 +2,9 @@
 
 #include <filesystem>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace fernwick::test {
 
 std::size_t OpenHandleCount() {
@@ -12,5 +15,10 @@ std::size_t OpenHandleCount() {
 }
 
 std::string AwkwardFileName() { return "bad-\xFF\xFE-name"; }
+
+std::string SystemAccountName() {
+    const passwd* account = ::getpwuid(::getuid());
+    return account ? account->pw_name : std::string();
+}
 
 } // namespace fernwick::test

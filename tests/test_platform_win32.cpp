@@ -13,4 +13,16 @@ std::size_t OpenHandleCount() {
 // Greek and CJK: no ANSI code page holds both.
 std::string AwkwardFileName() { return "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1-\xe6\x97\xa5\xe6\x9c\xac-name"; }
 
+std::string SystemAccountName() {
+    wchar_t name[257];
+    DWORD length = 257;
+    if (!::GetUserNameW(name, &length) || length == 0)
+        return {};
+    const int wide = static_cast<int>(length - 1); // the count includes the terminating zero
+    const int bytes = ::WideCharToMultiByte(CP_UTF8, 0, name, wide, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(bytes), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, name, wide, text.data(), bytes, nullptr, nullptr);
+    return text;
+}
+
 } // namespace fernwick::test

@@ -13,6 +13,10 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen platform of Windows reads its fonts from one folder of font
+    // files, which ctest names (Wine hands no QT_ variable on to the program).
+    if (qEnvironmentVariableIsSet("FERNWICK_TEST_FONTS") && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", qgetenv("FERNWICK_TEST_FONTS"));
     // The user's data folder, and with it the Trash and the journal of the last
     // removal, are the tests' own.
     QTemporaryDir data;

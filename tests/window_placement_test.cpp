@@ -23,6 +23,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -243,18 +244,23 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     // A 1280 by 800 screen at twice the scale: 640 by 400 for the window; and
     // beside it a large one, to move the window to.
-    QTemporaryDir dir;
-    const QString config = dir.filePath(QStringLiteral("screen.json"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly))
+    // The file is named relative to the working folder: the platform's
+    // parameters are parted at colons, as in a Windows path's "C:".
+    QTemporaryFile file(QStringLiteral("window-screens-XXXXXX.json"));
+    if (!file.open())
         return 2;
+    const QString config = QDir::current().relativeFilePath(file.fileName());
     file.write(R"({"synchronousWindowSystemEvents": true, "windowFrameMargins": true,
                   "screens": [{"name": "small", "x": 0, "y": 0, "width": 1280, "height": 800,
                                "logicalDpi": 96, "logicalBaseDpi": 96},
                               {"name": "large", "x": 1280, "y": 0, "width": 3840, "height": 2160,
                                "logicalDpi": 96, "logicalBaseDpi": 96}]})");
-    file.close();
+    file.flush();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
+    // The offscreen platform of Windows reads its fonts from one folder of font
+    // files, which ctest names (Wine hands no QT_ variable on to the program).
+    if (qEnvironmentVariableIsSet("FERNWICK_TEST_FONTS") && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
+        qputenv("QT_QPA_FONTDIR", qgetenv("FERNWICK_TEST_FONTS"));
     // The system's scale, as a desktop set to 200% gives it.
     qputenv("QT_SCALE_FACTOR", "2");
     QTemporaryDir data;

@@ -7,7 +7,6 @@
 
 #include <filesystem>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace fernwick::testing {
 namespace {
@@ -75,7 +74,7 @@ TEST_F(RemovalTest, TheTallySaysWhatWentWhatWasGoneAndWhatStayedAndWhy) {
     Scan();
     ASSERT_EQ(store.Size(), 4u);
     fs::remove(root / "gone.tmp");
-    chmod((root / "locked.tmp").c_str(), 0444);
+    MakeReadOnly(root / "locked.tmp");
     fs::remove(root / "replaced.tmp");
     std::ofstream(root / "replaced.tmp") << "another";
 

@@ -17,7 +17,6 @@
 #include <filesystem>
 #include <optional>
 #include <fstream>
-#include <sys/stat.h>
 
 namespace fernwick::testing {
 namespace {
@@ -62,7 +61,7 @@ protected:
         return p;
     }
     void ScanTree() {
-        Find<QComboBox>("Combo1")->setEditText(QFile::decodeName(root.string().c_str()));
+        Find<QComboBox>("Combo1")->setEditText(PathText(root));
         Find<QPushButton>("Command8")->click();
     }
     QAbstractItemModel* Results() const { return Find<QTableView>("ListView1")->model(); }
@@ -185,7 +184,7 @@ TEST_F(ResultsTest, AFileThatCannotBeRemovedKeepsItsRowAndIsNotCounted) {
     Make("a.tmp", 100);
     Make("locked.tmp", 1000);
     Make("c.tmp", 10);
-    chmod((root / "locked.tmp").c_str(), 0444);
+    MakeReadOnly(root / "locked.tmp");
     ScanTree();
     const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
     Find<QPushButton>("Command11")->click();
@@ -497,7 +496,7 @@ TEST_F(ResultsTest, FilesInProtectedPlacesAreListedButNeverOffered) {
     Make("system/lib.chk", 5);
     Make("system/tmp/old.tmp", 6);
     Make("mine/a.tmp", 7);
-    const QString system = QFileInfo(QFile::decodeName((root / "system").c_str())).canonicalFilePath();
+    const QString system = QFileInfo(PathText(root / "system")).canonicalFilePath();
     settings.values["ProtectedPlaces/List"] = system + "\n!" + system + "/tmp\n";
     ScanTree();
     ASSERT_EQ(Names(), QStringList({"a.tmp", "lib.chk", "old.tmp"}));
@@ -526,7 +525,7 @@ TEST_F(ResultsTest, APlaceNamedThroughALinkIsNeverOffered) {
     std::error_code ec;
     fs::create_directory_symlink(root / "system", root.parent_path() / "alias", ec);
     ASSERT_FALSE(ec) << ec.message();
-    settings.values["ProtectedPlaces/List"] = QFile::decodeName((root.parent_path() / "alias").c_str());
+    settings.values["ProtectedPlaces/List"] = PathText(root.parent_path() / "alias");
     ScanTree();
     ASSERT_EQ(Names(), QStringList({"a.tmp", "lib.chk"}));
     EXPECT_FALSE(Results()->index(RowOf("lib.chk"), 0).data(Qt::CheckStateRole).isValid()) << "no tick box";
@@ -691,7 +690,7 @@ TEST_F(ResultsTest, TheFilesNotRemovedAreNamedWithWhy) {
         fs::remove_all(root);
         Make("went.tmp", 1);
         for (int i = 0; i < c.locked; ++i)
-            chmod(Make("locked" + std::to_string(i) + ".tmp", 1).c_str(), 0444);
+            MakeReadOnly(Make("locked" + std::to_string(i) + ".tmp", 1));
         ScanTree();
         Find<QPushButton>("Command11")->click();
         Remove();
@@ -702,7 +701,7 @@ TEST_F(ResultsTest, TheFilesNotRemovedAreNamedWithWhy) {
         ASSERT_EQ(lines.size(), c.named + (c.more ? 1 : 0)) << box.informative.toStdString();
         for (int i = 0; i < c.named; ++i) {
             const QString& line = lines[i];
-            EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(QFile::decodeName(root.c_str()) + "/locked")))
+            EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(PathText(root) + "/locked")))
                 << line.toStdString();
             EXPECT_TRUE(line.endsWith(".tmp: the file is read-only")) << line.toStdString();
         }
@@ -737,7 +736,7 @@ TEST_F(ResultsTest, ARecordNeverStatesAnOutcomeBeforeItHappened) {
         fs::remove_all(root);
         const fs::path file = Make("a.tmp", 1);
         if (c.readOnly)
-            chmod(file.c_str(), 0444);
+            MakeReadOnly(file);
         Find<QCheckBox>("MoveToTrashCheck")->setChecked(c.trash);
         ScanTree();
         Tick("a.tmp");

@@ -445,7 +445,7 @@ protected:
         auto* list = Find<QListWidget>("List1");
         list->addItem(patterns);
         list->setCurrentRow(list->count() - 1);
-        Find<QComboBox>("Combo1")->setEditText(QFile::decodeName(root.string().c_str()));
+        Find<QComboBox>("Combo1")->setEditText(PathText(root));
         Find<QPushButton>("Command8")->click();
         form->ShowPage(Form1::kResultPage);
         View()->sortByColumn(1, Qt::AscendingOrder);
@@ -585,11 +585,11 @@ TEST_F(ReviewTest, TheContextMenuTicksByFolderAndPatternUnticksAndOpensAndCopies
 
     Pick("c.tmp", "OpenFolderAction");
     ASSERT_EQ(documents.folders.size(), 1u);
-    EXPECT_EQ(documents.folders[0], QFile::decodeName((root / "two").string().c_str()));
+    EXPECT_EQ(documents.folders[0], PathText(root / "two"));
     EXPECT_TRUE(documents.opened.empty()) << "a folder, not a document";
 
     Pick("c.tmp", "CopyPathAction");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), QFile::decodeName((root / "two" / "c.tmp").string().c_str()));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), PathText(root / "two" / "c.tmp"));
 }
 
 TEST_F(ReviewTest, CtrlSSavesAllRowsOrTheTickedOnesInTheListOrder) {

@@ -12,17 +12,54 @@
 #include <QTranslator>
 #include <QTimer>
 
-#include <unistd.h>
 
 namespace fernwick::testing {
 namespace {
 
+// On Linux the store is an INI file, here put in a folder of the test's own. On
+// Windows it is the registry, which has no such place: what the tests' user
+// had there is kept aside and put back afterwards.
 class SettingsStoreTest : public ::testing::Test {
 protected:
     QTemporaryDir home;
+    std::vector<std::pair<QString, QVariant>> kept;
 
-    void SetUp() override { QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path()); }
+    static QSettings Registry() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("@RQ")); }
+
+    void SetUp() override {
+        QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());
+        if (OnWindows()) {
+            QSettings registry = Registry();
+            for (const QString& key : registry.allKeys())
+                kept.emplace_back(key, registry.value(key));
+            registry.clear();
+        }
+    }
+    void TearDown() override {
+        if (OnWindows()) {
+            QSettings registry = Registry();
+            registry.clear();
+            for (const auto& [key, value] : kept)
+                registry.setValue(key, value);
+        }
+    }
 };
+
+// Whether this process writes a file that has no write permission (root on
+// POSIX does).
+bool WritesReadOnlyFiles() {
+    QTemporaryDir place;
+    const QString path = place.filePath(QStringLiteral("probe"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    file.close();
+    MakeReadOnly(path.toStdU16String());
+    const bool writes = file.open(QIODevice::Append);
+    file.close();
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return writes;
+}
 
 TEST_F(SettingsStoreTest, ValuesReadBackUnchangedInALaterRun) {
     struct Case {
@@ -55,6 +92,8 @@ TEST_F(SettingsStoreTest, AValueNeverWrittenReadsEmpty) {
 }
 
 TEST_F(SettingsStoreTest, ValuesLiveInThePerUserIniFileOfRQ) {
+    if (OnWindows())
+        GTEST_SKIP() << "on Windows the store is the registry (ValuesLiveInTheRegistryKeyOfRQ)";
     QtSettingsStore store;
     QString problem;
     store.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), QStringLiteral(" 3"), problem);
@@ -65,9 +104,26 @@ TEST_F(SettingsStoreTest, ValuesLiveInThePerUserIniFileOfRQ) {
     EXPECT_EQ(ini.value(QStringLiteral("TotalScan/TS")).toString(), " 3");
 }
 
+// The registry under HKEY_CURRENT_USER\Software\@RQ, as Windows programs keep
+// their settings; no INI file is made.
+TEST_F(SettingsStoreTest, ValuesLiveInTheRegistryKeyOfRQ) {
+    if (!OnWindows())
+        GTEST_SKIP() << "only Windows keeps the settings in the registry";
+    QtSettingsStore store;
+    QString problem;
+    ASSERT_TRUE(store.Write(QStringLiteral("TotalScan"), QStringLiteral("TS"), QStringLiteral(" 3"), problem))
+        << problem.toStdString();
+    EXPECT_TRUE(store.Location().startsWith(QLatin1String("\\HKEY_CURRENT_USER\\Software\\@RQ")))
+        << store.Location().toStdString();
+    EXPECT_EQ(Registry().value(QStringLiteral("TotalScan/TS")).toString(), " 3");
+    EXPECT_FALSE(QFile::exists(home.filePath(QStringLiteral("@RQ.ini"))));
+}
+
 // Whoever can plant a link at the store's place must not get another file
 // overwritten, least of all when the program runs as root with their home.
 TEST_F(SettingsStoreTest, NothingIsWrittenThroughALinkIntoAFolderOrAnUnwritableFile) {
+    if (OnWindows())
+        GTEST_SKIP() << "on Windows the store is the registry, which has no file to plant a link at";
     struct Case {
         const char* name;
         std::function<void(const QString& store, const QString& other)> plant;
@@ -95,7 +151,7 @@ TEST_F(SettingsStoreTest, NothingIsWrittenThroughALinkIntoAFolderOrAnUnwritableF
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        if (std::string(c.name) == "a file that cannot be written" && geteuid() == 0)
+        if (std::string(c.name) == "a file that cannot be written" && WritesReadOnlyFiles())
             continue; // root writes it all the same
         QTemporaryDir place;
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, place.path());

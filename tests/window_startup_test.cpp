@@ -3,6 +3,7 @@
 
 #include "LockableComboBox.h"
 #include "SystemFacts.h"
+#include "TestPlatform.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -12,8 +13,6 @@
 #include <QSysInfo>
 
 #include <algorithm>
-#include <pwd.h>
-#include <unistd.h>
 
 namespace fernwick::testing {
 namespace {
@@ -107,9 +106,9 @@ TEST_F(StartUpTest, WithoutUserNameVariablesTheAccountNamesTheUser) {
     ScopedEnv username("USERNAME", nullptr);
     ScopedEnv user("USER", nullptr);
     Build();
-    const passwd* account = ::getpwuid(::getuid());
-    ASSERT_NE(account, nullptr) << "this machine has no account for the test's user";
-    EXPECT_EQ(Find<QLabel>("Label12")->text(), QString::fromLocal8Bit(account->pw_name));
+    const std::string account = test::SystemAccountName();
+    ASSERT_FALSE(account.empty()) << "this machine has no account for the test's user";
+    EXPECT_EQ(Find<QLabel>("Label12")->text(), QString::fromStdString(account));
     EXPECT_FALSE(Find<QLabel>("Label12")->text().isEmpty());
 }
 

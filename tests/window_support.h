@@ -10,12 +10,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QOperatingSystemVersion>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
@@ -27,6 +29,20 @@
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace fernwick::testing {
+
+inline bool OnWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
+
+// A path of the tests' own, as the window shows it: its bytes decoded as file
+// names are on POSIX, its UTF-16 as it is on Windows.
+inline QString PathText(const std::string& native) { return QFile::decodeName(native.c_str()); }
+inline QString PathText(const std::wstring& native) { return QString::fromStdWString(native); }
+inline QString PathText(const std::filesystem::path& path) { return PathText(path.native()); }
+
+// A file nobody may write: no write bit on POSIX, the read-only attribute on Windows.
+inline void MakeReadOnly(const std::filesystem::path& file) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(file, perms::owner_read | perms::group_read | perms::others_read);
+}
 
 class FakeBoxes : public cMessageBoxes {
 public:
