@@ -1,6 +1,5 @@
 #include "About.h"
 
-#include "Artwork.h"
 #include "Form1.h"
 #include "WindowPlacement.h"
 
@@ -10,7 +9,7 @@
 
 namespace fernwick {
 
-About::About() : QWidget(nullptr, Qt::Tool), picture_(ArtworkPath(QStringLiteral("about"))) {
+About::About() : QWidget(nullptr, Qt::Tool), picture_(QStringLiteral("about")) {
     setObjectName(QStringLiteral("About"));
     setWindowTitle(tr("About"));
     // A tool window has no minimise or maximise button and stays off the task
@@ -38,11 +37,11 @@ void About::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.fillRect(rect(), QColor(0x17, 0x2b, 0x1f));
     // The window can be resized: the picture keeps its proportions and is centred.
-    QSizeF size = picture_.defaultSize();
+    QSizeF size = picture_.DefaultSize();
     size.scale(QSizeF(rect().size()), Qt::KeepAspectRatio);
     QRectF target(QPointF(), size);
     target.moveCenter(QRectF(rect()).center());
-    picture_.render(&painter, target);
+    picture_.Render(painter, target);
 }
 
 } // namespace fernwick

@@ -3,7 +3,8 @@
 // program running until it is closed too).
 #pragma once
 
-#include <QSvgRenderer>
+#include "Artwork.h"
+
 #include <QWidget>
 
 namespace fernwick {
@@ -30,7 +31,7 @@ protected:
 
 private:
     bool placedWithFrame_ = false;
-    QSvgRenderer picture_;
+    cArtwork picture_;
 };
 
 } // namespace fernwick

@@ -1,7 +1,5 @@
 #include "Widgets.h"
 
-#include "Artwork.h"
-
 #include <QMouseEvent>
 #include <QPainter>
 #include <QStyleOptionTabWidgetFrame>
@@ -11,11 +9,11 @@
 
 namespace fernwick {
 
-cPicture::cPicture(const QString& artwork, QWidget* parent) : QWidget(parent), renderer_(ArtworkPath(artwork)) {}
+cPicture::cPicture(const QString& artwork, QWidget* parent) : QWidget(parent), artwork_(artwork) {}
 
 void cPicture::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    renderer_.render(&painter, QRectF(rect()));
+    artwork_.Render(painter, QRectF(rect()));
 }
 
 cFrame::cFrame(const QString& caption, QWidget* parent) : QGroupBox(caption, parent) {}

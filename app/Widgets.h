@@ -1,10 +1,11 @@
 // Small widgets of the main window that Qt has no ready-made match for.
 #pragma once
 
+#include "Artwork.h"
+
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
-#include <QSvgRenderer>
 #include <QTabWidget>
 #include <QWidget>
 
@@ -23,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QSvgRenderer renderer_;
+    cArtwork artwork_;
 };
 
 // A frame with a caption on its border line, as the window was drawn: contents
