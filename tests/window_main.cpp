@@ -1,6 +1,7 @@
 // The window tests share one QApplication, on the offscreen platform unless the
 // caller chose another.
 #include "WindowStyle.h"
+#include "window_support.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -13,14 +14,15 @@ int main(int argc, char** argv) {
         return RUN_ALL_TESTS();
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform of Windows reads its fonts from one folder of font
-    // files, which ctest names (Wine hands no QT_ variable on to the program).
-    if (qEnvironmentVariableIsSet("FERNWICK_TEST_FONTS") && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
-        qputenv("QT_QPA_FONTDIR", qgetenv("FERNWICK_TEST_FONTS"));
+    fernwick::testing::UseTestFonts(argv[0]);
     // The user's data folder, and with it the Trash and the journal of the last
-    // removal, are the tests' own.
+    // removal, are the tests' own (on Windows the journal's: Wine keeps the
+    // Recycle Bin in the XDG_DATA_HOME that ctest gives its Unix side).
     QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    if (!fernwick::testing::OnWindows())
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    else
+        qputenv("LOCALAPPDATA", data.path().toLocal8Bit());
     QApplication app(argc, argv);
     fernwick::UseWindowStyle();
     return RUN_ALL_TESTS();

@@ -257,14 +257,14 @@ int main(int argc, char** argv) {
                                "logicalDpi": 96, "logicalBaseDpi": 96}]})");
     file.flush();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).toLocal8Bit());
-    // The offscreen platform of Windows reads its fonts from one folder of font
-    // files, which ctest names (Wine hands no QT_ variable on to the program).
-    if (qEnvironmentVariableIsSet("FERNWICK_TEST_FONTS") && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR"))
-        qputenv("QT_QPA_FONTDIR", qgetenv("FERNWICK_TEST_FONTS"));
+    fernwick::testing::UseTestFonts(argv[0]);
     // The system's scale, as a desktop set to 200% gives it.
     qputenv("QT_SCALE_FACTOR", "2");
     QTemporaryDir data;
-    qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    if (!fernwick::testing::OnWindows())
+        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
+    else
+        qputenv("LOCALAPPDATA", data.path().toLocal8Bit());
     QApplication app(argc, argv);
     fernwick::UseWindowStyle();
     return RUN_ALL_TESTS();

@@ -701,8 +701,7 @@ TEST_F(ResultsTest, TheFilesNotRemovedAreNamedWithWhy) {
         ASSERT_EQ(lines.size(), c.named + (c.more ? 1 : 0)) << box.informative.toStdString();
         for (int i = 0; i < c.named; ++i) {
             const QString& line = lines[i];
-            EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(PathText(root) + "/locked")))
-                << line.toStdString();
+            EXPECT_TRUE(line.startsWith(QDir::toNativeSeparators(PathText(root) + "/locked"))) << line.toStdString();
             EXPECT_TRUE(line.endsWith(".tmp: the file is read-only")) << line.toStdString();
         }
         if (c.more) {

@@ -12,7 +12,6 @@
 #include <QTranslator>
 #include <QTimer>
 
-
 namespace fernwick::testing {
 namespace {
 
@@ -24,7 +23,9 @@ protected:
     QTemporaryDir home;
     std::vector<std::pair<QString, QVariant>> kept;
 
-    static QSettings Registry() { return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("@RQ")); }
+    static QSettings Registry() {
+        return QSettings(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("@RQ"));
+    }
 
     void SetUp() override {
         QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, home.path());

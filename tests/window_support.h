@@ -10,6 +10,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QOperatingSystemVersion>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -31,6 +32,16 @@ inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.
 namespace fernwick::testing {
 
 inline bool OnWindows() { return QOperatingSystemVersion::currentType() == QOperatingSystemVersion::Windows; }
+
+// The offscreen platform of Windows reads its fonts from one folder of font
+// files, QT_QPA_FONTDIR (Wine's own fonts it does not see): the build puts the
+// fonts the tests have on Linux in fonts/ beside the test program. Elsewhere
+// the system's fonts serve.
+inline void UseTestFonts(const char* program) {
+    const QString fonts = QFileInfo(QString::fromLocal8Bit(program)).absolutePath() + QStringLiteral("/fonts");
+    if (OnWindows() && !qEnvironmentVariableIsSet("QT_QPA_FONTDIR") && QFileInfo(fonts).isDir())
+        qputenv("QT_QPA_FONTDIR", fonts.toLocal8Bit());
+}
 
 // A path of the tests' own, as the window shows it: its bytes decoded as file
 // names are on POSIX, its UTF-16 as it is on Windows.
