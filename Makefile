@@ -4,7 +4,7 @@
 #   make package  builds a Debian package of it (build/package/fernwick_*.deb)
 #   make test   builds and runs the whole test suite: release, AddressSanitizer and
 #               ThreadSanitizer builds, and the Windows build (MinGW-w64 cross
-#               build, tests under Wine)
+#               build of both programs, Qt included, tests under Wine)
 
 JOBS ?= $(shell nproc)
 
@@ -47,9 +47,12 @@ test-tsan: deps
 	cmake --build --preset tsan -j $(JOBS)
 	ctest --preset tsan -j $(JOBS)
 
+# Qt for the Windows window is cross-built once into /var/cache/fernwick
+# (scripts/build-qt-win64; about 40 minutes of CPU time) and taken from there.
 # The Wine prefix lives in build/win64/wineprefix and is made by the first test;
 # its wineserver is ended afterwards, whatever the tests answered.
 test-win64: deps
+	./scripts/build-qt-win64 >/dev/null
 	cmake --preset win64
 	cmake --build --preset win64 -j $(JOBS)
 	ctest --preset win64 -j $(JOBS); status=$$?; \

@@ -23,11 +23,14 @@ QString RemovalLogPath(const QString& programFolder, const QString& dataFolder) 
 }
 
 std::string LogText(std::string_view bytes) {
+    // Where the backslash separates folders (Windows, whose names hold no
+    // control characters) it is written as it is: a path reads as a path.
+    const bool separator = QDir::separator() == QLatin1Char('\\');
     std::string out;
     out.reserve(bytes.size());
     for (const char c : bytes) {
         const auto b = static_cast<unsigned char>(c);
-        if (b == '\\') {
+        if (b == '\\' && !separator) {
             out += "\\\\";
         } else if (b < 0x20 || b == 0x7F) {
             char escape[5];

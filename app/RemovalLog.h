@@ -21,8 +21,9 @@ bool InstalledProgram(const QString& programFolder);
 QString RemovalLogPath(const QString& programFolder, const QString& dataFolder);
 
 // A name or folder as it goes into a log line: the original bytes, with control
-// characters (and the backslash that introduces an escape) written as escapes,
-// so that every record stays one line.
+// characters (and, on POSIX, the backslash that introduces an escape) written
+// as escapes, so that every record stays one line. On Windows the backslash is
+// the separator and stays as it is.
 std::string LogText(std::string_view bytes);
 
 // A record's values, each padded with blanks to the next multiple of 14
