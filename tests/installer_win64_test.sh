@@ -9,7 +9,8 @@
 #     and leaves a file of someone else's there alone;
 #   - the installed fernwick-scan.exe answers --version with this version, and
 #     the installed window answers --version and, on Qt's offscreen platform,
-#     starts and keeps running until it is ended;
+#     starts and keeps running until it is ended, and while it runs a silent
+#     uninstall refuses and removes nothing;
 #   - a silent uninstall leaves Program Files, the Start menu and the registry
 #     as they were before the install.
 #   installer_win64_test.sh BUILD_FOLDER VERSION CMAKE WINE_RUN MAKENSIS WINDOW
@@ -150,6 +151,22 @@ check_installed() {
     win reg query "$key" /reg:32 >/dev/null 2>&1 && fail "$when: the uninstall key is in the 32-bit registry too"
 }
 
+# The uninstaller, silent; its answer. Started from its folder it would copy
+# itself out of it, start the copy and return at once; that copy is made here,
+# and run with _?= naming the folder, so that it is waited for and its answer
+# read. NSIS reads _?= only unquoted, as Wine would not pass it: a batch file
+# passes it, and waits.
+uninstall() {
+    mkdir -p "$prefix/drive_c/fernwick-uninstall"
+    cp "$instdir/Uninstall.exe" "$prefix/drive_c/fernwick-uninstall/Uninstall.exe"
+    printf '@"C:\\fernwick-uninstall\\Uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$win_instdir" \
+        >"$prefix/drive_c/fernwick-uninstall/uninstall.bat"
+    win cmd /c 'C:\fernwick-uninstall\uninstall.bat' >"$work/uninstall.log" 2>&1
+    status=$?
+    rm -rf "$prefix/drive_c/fernwick-uninstall"
+    return $status
+}
+
 # Before: the prefix is made with the first program, which finds no key.
 win reg query "$key" /reg:64 >/dev/null 2>&1 && fail "the fresh prefix has an uninstall key already"
 ls -A "$program_files" >"$work/program-files-before"
@@ -192,6 +209,9 @@ if [ "$window" = "ON" ] && [ -f "$instdir/fernwick.exe" ]; then
         seconds=$((seconds + 1))
     done
     if kill -0 "$pid" 2>/dev/null; then
+        # While it runs, the uninstaller refuses, and removes nothing.
+        uninstall && fail "Uninstall.exe /S answered 0 while the window ran"
+        check_installed "uninstall while the window runs"
         win taskkill /F /IM fernwick.exe >"$work/taskkill.log" 2>&1 ||
             fail "taskkill could not end fernwick.exe: $(tr -d '\r' <"$work/taskkill.log")"
         wait "$pid"
@@ -202,18 +222,7 @@ if [ "$window" = "ON" ] && [ -f "$instdir/fernwick.exe" ]; then
     fi
 fi
 
-# The uninstaller, silent. Started from its folder it would copy itself out of
-# it, start the copy and return at once; that copy is made here, and run with
-# _?= naming the folder, so that it is waited for and its answer read. NSIS
-# reads _?= only unquoted, as Wine would not pass it: a batch file passes it,
-# and waits.
-mkdir -p "$prefix/drive_c/fernwick-uninstall"
-cp "$instdir/Uninstall.exe" "$prefix/drive_c/fernwick-uninstall/Uninstall.exe"
-printf '@"C:\\fernwick-uninstall\\Uninstall.exe" /S _?=%s\r\n@exit /b %%errorlevel%%\r\n' "$win_instdir" \
-    >"$prefix/drive_c/fernwick-uninstall/uninstall.bat"
-win cmd /c 'C:\fernwick-uninstall\uninstall.bat' >"$work/uninstall.log" 2>&1 ||
-    { status=$?; cat "$work/uninstall.log"; fail "Uninstall.exe /S answered $status"; }
-rm -rf "$prefix/drive_c/fernwick-uninstall"
+uninstall || { status=$?; cat "$work/uninstall.log"; fail "Uninstall.exe /S answered $status"; }
 if [ -e "$instdir" ]; then
     fail "the uninstaller left $win_instdir: $( (cd "$instdir" && find . -mindepth 1) | tr '\n' ' ')"
 fi

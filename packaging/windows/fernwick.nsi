@@ -12,7 +12,8 @@
 ;
 ; Silent: SETUP.exe /S [/D=FOLDER] installs, Uninstall.exe /S uninstalls. An
 ; installation over an earlier one goes into the same folder, and the earlier
-; one's uninstaller removes its files first.
+; one's uninstaller removes its files first. Neither end touches the files
+; while a program of the installation runs (silent, both end with 32).
 
 !ifndef STAGE
     !error "STAGE is not defined: makensis -DSTAGE=FOLDER -DVERSION=X.Y fernwick.nsi"
@@ -64,7 +65,8 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "Copyright (c) ${COPYRIGHT}"
 !include LogicLib.nsh
 !include FileFunc.nsh
 
-; The list of STAGE's files: FERNWICK_INSTALL_FILES, FERNWICK_UNINSTALL_FILES.
+; The list of STAGE's files: FERNWICK_INSTALL_FILES, FERNWICK_UNINSTALL_FILES,
+; FERNWICK_UNINSTALL_FOLDERS, FERNWICK_PROGRAMS.
 !tempfile FILE_LIST
 !system '"${CMAKE}" "-DSTAGE=${STAGE}" "-DOUTPUT=${FILE_LIST}" -P "${__FILEDIR__}/file-list.cmake"' = 0
 !include "${FILE_LIST}"
@@ -94,6 +96,10 @@ LangString RemovesEarlier ${LANG_ENGLISH} "Removing the earlier installation in 
 LangString RemovesEarlier ${LANG_GERMAN} "Die frühere Installation in $0 wird entfernt"
 LangString EarlierFailed ${LANG_ENGLISH} "The earlier installation in $0 could not be removed (its uninstaller answered $1)."
 LangString EarlierFailed ${LANG_GERMAN} "Die frühere Installation in $0 konnte nicht entfernt werden (ihr Deinstallationsprogramm meldete $1)."
+LangString InUse ${LANG_ENGLISH} "$R9 is running. Close it, then click Retry."
+LangString InUse ${LANG_GERMAN} "$R9 wird ausgeführt. Beenden Sie es und klicken Sie dann auf Wiederholen."
+LangString NotAllRemoved ${LANG_ENGLISH} "Some files in $INSTDIR could not be removed. Fernwick's uninstaller is kept there: run it again once nothing holds them."
+LangString NotAllRemoved ${LANG_GERMAN} "Einige Dateien in $INSTDIR konnten nicht entfernt werden. Das Deinstallationsprogramm von Fernwick bleibt dort: Starten Sie es erneut, sobald nichts sie mehr verwendet."
 
 ; Both ends work on the machine (the all-users Start menu) and in the 64-bit
 ; registry, and only for an administrator.
@@ -109,6 +115,29 @@ LangString EarlierFailed ${LANG_GERMAN} "Die frühere Installation in $0 konnte 
     ${EndIf}
 !macroend
 
+; Waits while the program FILE runs (Windows does not open a running program
+; for writing), asking to close it; Cancel, and /S, end Setup with
+; ERROR_SHARING_VIOLATION. Neither end removes or replaces the files of a
+; running program: half an installation would stay behind.
+!macro FERNWICK_REFUSE_WHILE_RUNNING FILE
+    StrCpy $R9 "${FILE}"
+    ${Do}
+        ClearErrors
+        ${IfNot} ${FileExists} "$R9"
+            ${Break}
+        ${EndIf}
+        FileOpen $R8 "$R9" a
+        ${IfNot} ${Errors}
+            FileClose $R8
+            ${Break}
+        ${EndIf}
+        ${If} ${Cmd} `MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(InUse)" /SD IDCANCEL IDCANCEL`
+            SetErrorLevel 32
+            Quit
+        ${EndIf}
+    ${Loop}
+!macroend
+
 Function .onInit
     !insertmacro FERNWICK_INIT
 FunctionEnd
@@ -120,11 +149,13 @@ FunctionEnd
 Section "Fernwick" SectionFernwick
     SectionIn RO
 
+    !insertmacro FERNWICK_PROGRAMS FERNWICK_REFUSE_WHILE_RUNNING "$INSTDIR"
     ; An earlier installation: its own uninstaller removes its files (run in
     ; place with _?=, so that it is waited for), then its uninstaller goes too.
     ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
     ${If} $0 != ""
     ${AndIf} ${FileExists} "$0\Uninstall.exe"
+        !insertmacro FERNWICK_PROGRAMS FERNWICK_REFUSE_WHILE_RUNNING "$0"
         DetailPrint "$(RemovesEarlier)"
         ClearErrors
         ExecWait '"$0\Uninstall.exe" /S _?=$0' $1
@@ -159,10 +190,22 @@ Section "Fernwick" SectionFernwick
 SectionEnd
 
 Section "Uninstall"
+    !insertmacro FERNWICK_PROGRAMS FERNWICK_REFUSE_WHILE_RUNNING "$INSTDIR"
+    ; Nothing is left to be deleted at the next restart: an installation over
+    ; this one would lose its new files then.
+    ClearErrors
     !insertmacro FERNWICK_UNINSTALL_FILES
-    Delete /REBOOTOK "$INSTDIR\Uninstall.exe"
-    ; Only when empty: files of someone else's stay, and so does the folder.
-    RMDir /REBOOTOK "$INSTDIR"
-    Delete /REBOOTOK "${SHORTCUT}"
-    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${If} ${Errors}
+        ; The uninstaller, its Start menu entry and key stay, for another go.
+        !insertmacro FERNWICK_UNINSTALL_FOLDERS
+        MessageBox MB_ICONEXCLAMATION "$(NotAllRemoved)" /SD IDOK
+        SetErrorLevel 2
+    ${Else}
+        !insertmacro FERNWICK_UNINSTALL_FOLDERS
+        Delete "$INSTDIR\Uninstall.exe"
+        ; Only when empty: files of someone else's stay, and so does the folder.
+        RMDir "$INSTDIR"
+        Delete "${SHORTCUT}"
+        DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    ${EndIf}
 SectionEnd

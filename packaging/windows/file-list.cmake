@@ -1,9 +1,9 @@
 # The installer's list of files, for fernwick.nsi (which runs this while it is
-# compiled): every folder and file of the staged installation, as two NSIS
-# macros,
-#   FERNWICK_INSTALL_FILES    SetOutPath for each folder, File for each file
-#   FERNWICK_UNINSTALL_FILES  Delete for each file, then RMDir for each folder,
-#                             the deepest first
+# compiled): every folder and file of the staged installation, as NSIS macros,
+#   FERNWICK_INSTALL_FILES      SetOutPath for each folder, File for each file
+#   FERNWICK_UNINSTALL_FILES    Delete for each file
+#   FERNWICK_UNINSTALL_FOLDERS  RMDir for each folder, the deepest first
+#   FERNWICK_PROGRAMS MACRO FOLDER  MACRO for each program (.exe) in FOLDER
 # so that the uninstaller removes what was installed and nothing else.
 #   cmake -DSTAGE=FOLDER -DOUTPUT=FILE.nsh -P file-list.cmake
 # The files are named ${STAGE}/... in the list: makensis reads them from there.
@@ -49,6 +49,8 @@ endfunction()
 
 set(install "")
 set(uninstall "")
+set(uninstall_folders "")
+set(programs "")
 foreach(folder IN ITEMS "" ${folders})
     nsis_name(target "${folder}")
     string(REPLACE "/" "\\" target "${target}")
@@ -63,7 +65,10 @@ foreach(folder IN ITEMS "" ${folders})
             nsis_name(source "${file}")
             string(REPLACE "/" "\\" name "${source}")
             string(APPEND install "  File \"\${STAGE}/${source}\"\n")
-            string(APPEND uninstall "  Delete /REBOOTOK \"$INSTDIR\\${name}\"\n")
+            string(APPEND uninstall "  Delete \"$INSTDIR\\${name}\"\n")
+            if(name MATCHES "\\.[eE][xX][eE]$")
+                string(APPEND programs "  !insertmacro \${MACRO} \"\${FOLDER}\\${name}\"\n")
+            endif()
         endif()
     endforeach()
 endforeach()
@@ -72,7 +77,7 @@ list(REVERSE folders)
 foreach(folder IN LISTS folders)
     nsis_name(target "${folder}")
     string(REPLACE "/" "\\" target "${target}")
-    string(APPEND uninstall "  RMDir /REBOOTOK \"$INSTDIR\\${target}\"\n")
+    string(APPEND uninstall_folders "  RMDir \"$INSTDIR\\${target}\"\n")
 endforeach()
 
 list(LENGTH files file_count)
@@ -83,4 +88,10 @@ ${install}!macroend
 
 !macro FERNWICK_UNINSTALL_FILES
 ${uninstall}!macroend
+
+!macro FERNWICK_UNINSTALL_FOLDERS
+${uninstall_folders}!macroend
+
+!macro FERNWICK_PROGRAMS MACRO FOLDER
+${programs}!macroend
 ")
