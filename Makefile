@@ -2,13 +2,14 @@
 # so that the missing packages can be installed):
 #   make run    builds Fernwick and starts it
 #   make package  builds a Debian package of it (build/package/fernwick_*.deb)
+#   make package-win64  builds the Windows installer (build/win64/fernwick-*-setup.exe)
 #   make test   builds and runs the whole test suite: release, AddressSanitizer and
 #               ThreadSanitizer builds, and the Windows build (MinGW-w64 cross
 #               build of both programs, Qt included, tests under Wine)
 
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build run package screenshots test test-release test-asan test-tsan test-win64 clean
+.PHONY: all deps build run package package-win64 screenshots test test-release test-asan test-tsan test-win64 clean
 
 all: build
 
@@ -57,6 +58,13 @@ test-win64: deps
 	cmake --build --preset win64 -j $(JOBS)
 	ctest --preset win64 -j $(JOBS); status=$$?; \
 	    cmake/wine-run "$(CURDIR)/build/win64/wineprefix" --stop; exit $$status
+
+# The Windows installer, build/win64/fernwick-VERSION-setup.exe: the win64 build
+# installed into build/win64/stage, packed by makensis (cmake/WindowsInstaller.cmake).
+package-win64: deps
+	cmake --preset win64
+	cmake --build --preset win64 -j $(JOBS)
+	cmake --build --preset win64 --target package-win64
 
 test: test-release test-asan test-tsan test-win64
 

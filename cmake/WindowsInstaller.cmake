@@ -1,0 +1,67 @@
+# The Windows installer of the win64 build: `cmake --build build/win64 --target
+# package-win64` (or `make package-win64`) installs the build into
+# build/win64/stage and makes build/win64/fernwick-VERSION-setup.exe of it with
+# makensis (NSIS 3, Debian's nsis), from packaging/windows/fernwick.nsi.
+# ctest's installer_win64 test installs and uninstalls it under Wine. For the
+# cross build on Debian, which has the tools (nsis, librsvg2-bin, imagemagick).
+
+# The program's icon for Windows, beside the programs: the installer's, the
+# Start menu entry's and Apps & Features' icon. Drawn from the window's artwork
+# at the sizes Windows picks from, into one .ico.
+find_program(RSVG_CONVERT rsvg-convert REQUIRED)
+find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
+set(icon_source ${PROJECT_SOURCE_DIR}/app/art/fernwick.svg)
+set(icon_folder ${CMAKE_BINARY_DIR}/icon)
+set(icon ${icon_folder}/fernwick.ico)
+set(icon_pictures)
+set(icon_commands)
+foreach(size 16 24 32 48 64 128 256)
+    set(png ${icon_folder}/fernwick-${size}.png)
+    list(APPEND icon_pictures ${png})
+    list(APPEND icon_commands COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_source})
+endforeach()
+add_custom_command(OUTPUT ${icon}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}
+    ${icon_commands}
+    COMMAND ${IMAGEMAGICK_CONVERT} ${icon_pictures} ${icon}
+    DEPENDS ${icon_source}
+    COMMENT "Drawing the Windows icon"
+    VERBATIM)
+add_custom_target(fernwick_windows_icon ALL DEPENDS ${icon})
+install(FILES ${icon} DESTINATION .)
+
+set(FERNWICK_INSTALLER ${CMAKE_BINARY_DIR}/fernwick-${PROJECT_VERSION}-setup.exe)
+set(FERNWICK_INSTALLER_STAGE ${CMAKE_BINARY_DIR}/stage)
+find_program(MAKENSIS makensis)
+set(nsis_script ${PROJECT_SOURCE_DIR}/packaging/windows/fernwick.nsi)
+if(PROJECT_VERSION_PATCH STREQUAL "")
+    set(file_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
+else()
+    set(file_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
+endif()
+
+if(MAKENSIS)
+    # A fresh stage each time: a file the build no longer installs must not
+    # stay in the installer. -WX: NSIS's warnings are errors.
+    set(make_installer
+        COMMAND ${CMAKE_COMMAND} -E rm -rf ${FERNWICK_INSTALLER_STAGE}
+        COMMAND ${CMAKE_COMMAND} --install ${CMAKE_BINARY_DIR} --prefix ${FERNWICK_INSTALLER_STAGE}
+        COMMAND ${MAKENSIS} -V2 -WX
+                -DSTAGE=${FERNWICK_INSTALLER_STAGE} -DVERSION=${PROJECT_VERSION} -DFILE_VERSION=${file_version}
+                -DOUTFILE=${FERNWICK_INSTALLER} -DCMAKE=${CMAKE_COMMAND} ${nsis_script})
+else()
+    set(make_installer
+        COMMAND ${CMAKE_COMMAND} -E echo "package-win64: makensis is not installed (Debian's nsis; scripts/install-deps installs it)"
+        COMMAND ${CMAKE_COMMAND} -E false)
+endif()
+add_custom_target(package-win64
+    ${make_installer}
+    BYPRODUCTS ${FERNWICK_INSTALLER}
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    COMMENT "Making the installer ${FERNWICK_INSTALLER}"
+    VERBATIM)
+# Whatever the installation holds is built first.
+add_dependencies(package-win64 fernwick-scan fernwick_windows_icon)
+if(TARGET fernwick)
+    add_dependencies(package-win64 fernwick)
+endif()
