@@ -62,6 +62,7 @@ test-win64: deps
 # The Windows installer, build/win64/fernwick-VERSION-setup.exe: the win64 build
 # installed into build/win64/stage, packed by makensis (cmake/WindowsInstaller.cmake).
 package-win64: deps
+	./scripts/build-qt-win64 >/dev/null
 	cmake --preset win64
 	cmake --build --preset win64 -j $(JOBS)
 	cmake --build --preset win64 --target package-win64

@@ -9,7 +9,9 @@ namespace fernwick {
 
 bool InstalledProgram(const QString& programFolder) {
     const QString metainfo = QStringLiteral(FERNWICK_METAINFO_FROM_PROGRAM "/" FERNWICK_APP_ID ".metainfo.xml");
-    return QFileInfo(QDir(programFolder).filePath(metainfo)).isFile();
+    const QDir folder(programFolder);
+    return QFileInfo(folder.filePath(metainfo)).isFile() ||
+           QFileInfo(folder.filePath(QStringLiteral("Uninstall.exe"))).isFile();
 }
 
 QString RemovalLogPath(const QString& programFolder, const QString& dataFolder) {

@@ -12,7 +12,10 @@ namespace fernwick {
 
 // Whether the program in programFolder is an installed copy: its installation
 // holds the window's metainfo file, at the same place relative to the program's
-// folder as `cmake --install` puts it (../share/metainfo/ for bin/).
+// folder as `cmake --install` puts it (../share/metainfo/ for bin/), or, as the
+// Windows installer leaves it, its uninstaller beside the program. (Windows
+// reports Program Files as writable to everyone who asks Qt, while only an
+// administrator may write there.)
 bool InstalledProgram(const QString& programFolder);
 
 // Where the log lives: the program's folder when the program is not installed

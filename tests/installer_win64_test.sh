@@ -200,8 +200,9 @@ if [ "$window" = "ON" ] && [ -f "$instdir/fernwick.exe" ]; then
     [ "$got" = "fernwick $version" ] || fail "the installed fernwick.exe --version says \"$got\""
 
     # The window on Qt's offscreen platform, with Qt's DLLs and plugins as
-    # installed: a missing DLL or plugin ends it at once.
-    QT_QPA_PLATFORM=offscreen win "$win_instdir\\fernwick.exe" >"$work/window.log" 2>&1 &
+    # installed: a missing DLL or plugin ends it at once. The platform is named
+    # on the command line: Wine hands no QT_ variable on to the program.
+    win "$win_instdir\\fernwick.exe" -platform offscreen >"$work/window.log" 2>&1 &
     pid=$!
     seconds=0
     while [ "$seconds" -lt 5 ] && kill -0 "$pid" 2>/dev/null; do
