@@ -5,6 +5,9 @@
 
 #include "ScanFixture.h"
 #include "platform/win32_support.h"
+// After the platform layer's headers: <windows.h> makes macros of names they
+// declare (DeleteFile, ...).
+#include "WineDrives.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -18,29 +21,6 @@ namespace fernwick::test {
 
 using platform::win32::Narrow;
 using platform::win32::Wide;
-
-// A function that only Wine's build of a system DLL exports, or null.
-template <typename Fn>
-Fn WineExport(const wchar_t* module, const char* name) {
-    // Through void(*)(): the one cast between function types GCC takes as meant.
-    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(module), name)));
-}
-
-inline bool UnderWine() { return WineExport<const char*(__cdecl*)()>(L"ntdll.dll", "wine_get_version") != nullptr; }
-
-// The Unix path of a Windows path, under Wine.
-inline std::optional<std::string> UnixPath(const std::wstring& path) {
-    using Fn = char*(__cdecl*)(const wchar_t*);
-    auto fn = WineExport<Fn>(L"kernel32.dll", "wine_get_unix_file_name");
-    if (!fn)
-        return std::nullopt;
-    char* unix = fn(path.c_str());
-    if (!unix)
-        return std::nullopt;
-    std::string out = unix;
-    ::HeapFree(::GetProcessHeap(), 0, unix);
-    return out;
-}
 
 // The Windows path of a Unix path, under Wine; the path itself elsewhere.
 inline std::wstring DosPath(const std::string& path) {
