@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
     // removal, are the tests' own (on Windows the journal's: Wine keeps the
     // Recycle Bin in the XDG_DATA_HOME that ctest gives its Unix side).
     QTemporaryDir data;
+    fernwick::testing::MakeWineDataHome();
     if (!fernwick::testing::OnWindows())
         qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
     else

@@ -54,8 +54,12 @@ protected:
     std::vector<std::string> LogLines() const {
         std::ifstream in(QFile::encodeName(LogPath()).toStdString(), std::ios::binary);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
+        // Each line ends as the system's lines do: "\r\n" on Windows.
+        for (std::string line; std::getline(in, line);) {
+            if (OnWindows() && line.ends_with('\r'))
+                line.pop_back();
             lines.push_back(line);
+        }
         return lines;
     }
     QString LogPath() const { return dir.filePath("Fernwick.Log"); }
