@@ -202,23 +202,37 @@ TEST(ScanControl, StatesFollowTheWalk) {
         void RunPending() override { onPass(); }
         void WaitForMore() override { onPass(); }
     } pump;
-    int passes = 0;
+    // Pauses at the first pass and resumes at the next. The stop comes at the
+    // first pass after that inside a folder below the root, so that the walk
+    // has more to unwind and a pass to see it: the root's listing may begin
+    // with "." and ".." (it does on Windows), and a stop there ends the walk.
+    enum class Step { Pause, Resume, Stop, See, Done } step = Step::Pause;
     pump.onPass = [&] {
-        switch (passes++) {
-        case 0:
+        switch (step) {
+        case Step::Pause:
             seen.push_back(control.Current());
             control.Pause();
+            step = Step::Resume;
             break;
-        case 1:
+        case Step::Resume:
             seen.push_back(control.Current());
             control.Resume();
+            step = Step::Stop;
             break;
-        case 2:
+        case Step::Stop:
+            if (scanner.TotalFolders() < 2) {
+                EXPECT_EQ(control.Current(), State::Scanning);
+                break;
+            }
             seen.push_back(control.Current());
             control.Stop();
+            step = Step::See;
             break;
-        case 3: seen.push_back(control.Current()); break;
-        default: break;
+        case Step::See:
+            seen.push_back(control.Current());
+            step = Step::Done;
+            break;
+        case Step::Done: break;
         }
     };
     scanner.SetMessagePump(&pump);

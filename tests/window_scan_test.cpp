@@ -270,8 +270,9 @@ TEST_F(ScanTest, RowsCountersAndStatusTexts) {
         EXPECT_FALSE(running->index(r, 0).data(Qt::CheckStateRole).isValid());
         EXPECT_FALSE(running->index(r, 1).data(Qt::CheckStateRole).isValid());
     }
-    const std::map<QString, QStringList> expected = {{"big.tmp", {"1,200,000", Path("").chopped(1)}},
-                                                     {"a.old", {"1,000", Path("sub")}}};
+    const std::map<QString, QStringList> expected = {
+        {"big.tmp", {"1,200,000", QDir::toNativeSeparators(Path("").chopped(1))}},
+        {"a.old", {"1,000", QDir::toNativeSeparators(Path("sub"))}}};
     EXPECT_EQ(rows1, expected);
     EXPECT_EQ(rows2, expected);
     EXPECT_EQ(Find<QTableView>("ListView1")->currentIndex().row(), 1) << "the newest row is the selected one";
@@ -486,17 +487,30 @@ TEST_F(ScanTest, ATildeNamesTheHomeFolder) {
     MakeFile(Path("a.tmp"), 10);
     MakeFile(Path("sub/b.tmp"), 10);
     const ScopedEnv home("HOME", QFile::encodeName(dir.filePath("tree")).constData());
-    const struct {
-        const char* typed;
+    struct Case {
+        QString typed;
         QString scanned;
         int found;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"~", QDir::toNativeSeparators(QDir::homePath()), 2},
         {"~/sub", QDir::toNativeSeparators(QDir::homePath()) + "/sub", 1},
     };
+    if (OnWindows()) {
+        // The home folder is the account's profile, which no variable moves: the
+        // tree is reached below it, and "~" alone, the whole profile, is not walked.
+        const QString tree = QDir(QDir::homePath()).relativeFilePath(dir.filePath("tree"));
+        if (tree.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(tree))
+            GTEST_SKIP() << "the test's folder does not lie in the home folder, which no variable moves on Windows";
+        const QString home = QDir::toNativeSeparators(QDir::homePath());
+        cases = {
+            {"~/" + tree, QDir::toNativeSeparators(home + "/" + tree), 2},
+            {"~/" + tree + "/sub", QDir::toNativeSeparators(home + "/" + tree + "/sub"), 1},
+        };
+    }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        SetSearchPath(QLatin1String(c.typed));
+        SCOPED_TRACE(c.typed.toStdString());
+        SetSearchPath(c.typed);
         Scan();
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(form->Scanner().StartPath(), QFile::encodeName(c.scanned).toStdString());

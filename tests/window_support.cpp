@@ -127,8 +127,9 @@ void RemoveEntry(const std::wstring& path) {
     if (attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(path.c_str()) || ::DeleteFileW(path.c_str())
                                               : ::DeleteFileW(path.c_str()))
         return;
-    throw std::filesystem::filesystem_error("cannot remove", std::filesystem::path(path),
-                                            std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
+    throw std::filesystem::filesystem_error(
+        "cannot remove", std::filesystem::path(path),
+        std::error_code(static_cast<int>(::GetLastError()), std::system_category()));
 }
 
 } // namespace
