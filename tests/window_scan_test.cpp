@@ -47,6 +47,20 @@ protected:
     QString Panel(int n) const { return Find<cStatusBar>("StatusBar1")->PanelText(n); }
     QAbstractItemModel* List(const char* name) const { return Find<QTableView>(name)->model(); }
     void Scan() { Button("Command8")->click(); }
+    // Scan(), where a scan of all drives never walks this machine's: on POSIX
+    // drive mode reads the test's own (empty) table of drives; Windows has no
+    // such table, so there such a scan is stopped at the walk's first pass.
+    void ScanNoRealDrives() {
+        QObject pending; // a stop left over goes with it
+        if (OnWindows()) {
+            QTimer::singleShot(0, &pending, [this] {
+                if (form->Scanner().ScanDrives() && form->Scanner().Scanning())
+                    Button("Command9")->click();
+            });
+            QThread::msleep(20); // the pump's first pass comes at the walk's first entry
+        }
+        Scan();
+    }
 
     // Runs `steps` one after the other from the window's event loop while the
     // scan runs (each as the pump passes over pending events), then clicks Scan.
@@ -228,7 +242,7 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              EXPECT_FALSE(s.SubDirectories());
              EXPECT_FALSE(s.CustomScan());
              EXPECT_EQ(s.CustomScanPath(), 255);
-             EXPECT_EQ(s.StartPath(), QFile::encodeName(Path("")).toStdString());
+             EXPECT_EQ(s.StartPath(), QFile::encodeName(QDir::toNativeSeparators(Path(""))).toStdString());
          }},
     };
     for (const auto& c : cases) {
@@ -237,7 +251,7 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
         form->Scanner().SetDriveTable(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
         SetSearchPath(Path(""));
         c.set();
-        Scan();
+        ScanNoRealDrives();
         c.check(form->Scanner());
     }
 }
@@ -469,7 +483,7 @@ TEST_F(ScanTest, WhatIsAskedForIsNotRefused) {
     MakeFile(Path("normal.txt"), 10);
     Find<QCheckBox>("Check3")->setCheckState(Qt::Checked);
     SetSearchPath(QString());
-    Scan();
+    ScanNoRealDrives();
     EXPECT_TRUE(boxes.shown.empty()) << "all drives by type take no search path";
     EXPECT_TRUE(form->Scanner().ScanDrives());
 
