@@ -422,6 +422,7 @@ protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         dataHome.emplace(dir.filePath("data"));
+        journal = dataHome->JournalFile();
         WindowTest::SetUp();
         root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
         form->SetRemovalLogFile(dir.filePath("Fernwick.Log"));

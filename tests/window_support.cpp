@@ -144,6 +144,11 @@ void RemoveTree(const std::filesystem::path& path) {
 #endif
 }
 
+std::string& RunJournal() {
+    static std::string journal;
+    return journal;
+}
+
 void MakeWineDataHome() {
     if (const QString folder = WineDosPath(qgetenv("XDG_DATA_HOME")); !folder.isEmpty())
         QDir().mkpath(folder);

@@ -274,6 +274,11 @@ void MakeLink(const std::filesystem::path& target, const std::filesystem::path& 
 // to delete.
 void RemoveTree(const std::filesystem::path& path);
 
+// The journal of the last removal the windows of this run of the tests are
+// given (WindowTest::journal): the one in the run's own data folder on
+// Windows (main() names it), empty on POSIX.
+std::string& RunJournal();
+
 // Whether the tests run under Wine.
 bool UnderWine();
 // The Unix path Wine gives a Windows path; empty elsewhere.
@@ -328,7 +333,7 @@ protected:
 
     // The journal of the last removal each window is given when not empty
     // (DataHomeAt::JournalFile); else the window's own.
-    std::string journal;
+    std::string journal = RunJournal();
 
     // Builds the window afresh (start-up runs in the constructor).
     void Build() {
