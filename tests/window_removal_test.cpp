@@ -163,16 +163,16 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     Make("a.tmp", 10);
     fs::create_directories(dir.path().toStdString() + "/other");
     const fs::path data = root, link = fs::path(dir.path().toStdString()) / "dl";
-    fs::create_directory_symlink(data, link);
+    MakeLink(data, link);
     root = link;
     Scan();
     ASSERT_EQ(store.Size(), 1u);
     const std::string journal = dir.filePath("data/journal").toStdString();
-    ScopedEnv home("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")).constData());
+    const DataHomeAt home(dir.filePath("data"));
     cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journal);
     ASSERT_EQ(removal.Run({0}).removed, 1);
-    fs::remove(link);
-    fs::create_directory_symlink(fs::path(dir.path().toStdString()) / "other", link);
+    RemoveTree(link);
+    MakeLink(fs::path(dir.path().toStdString()) / "other", link);
 
     RestoreTally tally = removal.Restore();
     EXPECT_TRUE(tally.restored.empty());
@@ -183,8 +183,8 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     EXPECT_TRUE(fs::is_empty(fs::path(dir.path().toStdString()) / "other"));
     EXPECT_TRUE(fs::exists(dir.filePath("data/Trash/files/a.tmp").toStdString()));
 
-    fs::remove(link);
-    fs::create_directory_symlink(data, link);
+    RemoveTree(link);
+    MakeLink(data, link);
     tally = removal.Restore();
     EXPECT_EQ(tally.restored.size(), 1u);
     EXPECT_EQ(fs::file_size(data / "a.tmp"), 10u);

@@ -976,33 +976,40 @@ TEST(RemovalLog, PlaceAndRecordForm) {
     EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(program.filePath("Fernwick.Log")));
     EXPECT_EQ(RemovalLogPath(program.filePath("missing"), data.path()),
               QDir::toNativeSeparators(data.filePath("Fernwick.Log")));
-    QFile::link(data.filePath("elsewhere"), program.filePath("Fernwick.Log"));
-    EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(data.filePath("Fernwick.Log")))
-        << "a link at the log's name is not used";
+    // Wine shows a Unix link to a file as that file, never as a link.
+    if (!UnderWine()) {
+        MakeLink(QFile::encodeName(data.filePath("elsewhere")).toStdString(),
+                 QFile::encodeName(program.filePath("Fernwick.Log")).toStdString());
+        EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(data.filePath("Fernwick.Log")))
+            << "a link at the log's name is not used";
+    }
 
     // An installed program (its installation holds the metainfo, as `cmake
-    // --install` lays it out) keeps its log per user, however writable its folder.
+    // --install` lays it out: in ../share beside bin/ on POSIX, in share/ beside
+    // the program on Windows) keeps its log per user, however writable its folder.
+    const std::string share = OnWindows() ? "share/" : "../share/";
+    const std::string otherShare = OnWindows() ? "../share/" : "share/";
     struct Case {
-        const char* metainfo; // relative to the program's folder; nullptr: none
+        std::optional<std::string> metainfo; // relative to the program's folder; none: none
         bool installed;
     } const cases[] = {
-        {nullptr, false},
-        {"../share/metainfo/org.quorvane.Fernwick.metainfo.xml", true},
-        {"../share/metainfo/org.example.Other.metainfo.xml", false},
-        {"share/metainfo/org.quorvane.Fernwick.metainfo.xml", false},
-        {"../share/applications/org.quorvane.Fernwick.desktop", false},
+        {std::nullopt, false},
+        {share + "metainfo/org.quorvane.Fernwick.metainfo.xml", true},
+        {share + "metainfo/org.example.Other.metainfo.xml", false},
+        {otherShare + "metainfo/org.quorvane.Fernwick.metainfo.xml", false},
+        {share + "applications/org.quorvane.Fernwick.desktop", false},
     };
     for (const auto& c : cases) {
         QTemporaryDir prefix, home;
         const QString bin = prefix.filePath("bin");
         ASSERT_TRUE(QDir().mkpath(bin));
         if (c.metainfo) {
-            const QString file = QDir::cleanPath(QDir(bin).filePath(c.metainfo));
+            const QString file = QDir::cleanPath(QDir(bin).filePath(QString::fromStdString(*c.metainfo)));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
             QFile marker(file);
             ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
         }
-        const char* what = c.metainfo ? c.metainfo : "no metainfo";
+        const std::string what = c.metainfo.value_or("no metainfo");
         EXPECT_EQ(InstalledProgram(bin), c.installed) << what;
         EXPECT_EQ(RemovalLogPath(bin, home.path()),
                   QDir::toNativeSeparators(QDir(c.installed ? home.path() : bin).filePath("Fernwick.Log")))
@@ -1014,6 +1021,9 @@ TEST(RemovalLog, PlaceAndRecordForm) {
     EXPECT_EQ(LogRecord({"exactly14chars", "x"}), "exactly14chars              x");
     EXPECT_EQ(LogRecord({"caf\xc3\xa9", "x"}), "caf\xc3\xa9          x") << "four characters, five bytes";
     EXPECT_EQ(LogText("a\tb\\c\x7f"), "a\\x09b\\\\c\\x7F");
+    if (UnderWine())
+        GTEST_SKIP() << "all else was checked; a link at the log's name cannot be: Wine shows a Unix link to a file as "
+                        "that file, never as a link";
 }
 
 } // namespace
