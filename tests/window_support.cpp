@@ -1,5 +1,6 @@
-// What the window tests ask of Wine: the Unix side's paths, and a folder for
-// the Recycle Bin Wine keeps there.
+// What the window tests ask of the system beyond Qt: links and the removal of
+// trees with them on both systems, the user's data folder, and under Wine the
+// Unix side's paths and the folder its Recycle Bin lies in.
 #include "window_support.h"
 
 #include <QDeadlineTimer>
