@@ -16,13 +16,13 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     fernwick::testing::UseTestFonts(argv[0]);
     // The user's data folder, and with it the Trash and the journal of the last
-    // removal, are the tests' own (on Windows the journal's: Wine keeps the
-    // Recycle Bin in the XDG_DATA_HOME that ctest gives its Unix side).
+    // removal, are the tests' own: on Windows the journal each window is given,
+    // and under Wine its Recycle Bin (else in the XDG_DATA_HOME that ctest
+    // gives its Unix side, on the prefix's drive C:).
     QTemporaryDir data;
-    if (!fernwick::testing::OnWindows())
-        qputenv("XDG_DATA_HOME", data.path().toLocal8Bit());
-    else
-        qputenv("LOCALAPPDATA", data.path().toLocal8Bit());
+    fernwick::testing::MakeWineDataHome();
+    const fernwick::testing::DataHomeAt home(data.path());
+    fernwick::testing::RunJournal() = home.JournalFile();
     QApplication app(argc, argv);
     fernwick::UseWindowStyle();
     return RUN_ALL_TESTS();

@@ -54,8 +54,12 @@ protected:
     std::vector<std::string> LogLines() const {
         std::ifstream in(QFile::encodeName(LogPath()).toStdString(), std::ios::binary);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
+        // Each line ends as the system's lines do: "\r\n" on Windows.
+        for (std::string line; std::getline(in, line);) {
+            if (OnWindows() && line.ends_with('\r'))
+                line.pop_back();
             lines.push_back(line);
+        }
         return lines;
     }
     QString LogPath() const { return dir.filePath("Fernwick.Log"); }
@@ -159,16 +163,16 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     Make("a.tmp", 10);
     fs::create_directories(dir.path().toStdString() + "/other");
     const fs::path data = root, link = fs::path(dir.path().toStdString()) / "dl";
-    fs::create_directory_symlink(data, link);
+    MakeLink(data, link);
     root = link;
     Scan();
     ASSERT_EQ(store.Size(), 1u);
     const std::string journal = dir.filePath("data/journal").toStdString();
-    ScopedEnv home("XDG_DATA_HOME", QFile::encodeName(dir.filePath("data")).constData());
+    const DataHomeAt home(dir.filePath("data"));
     cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journal);
     ASSERT_EQ(removal.Run({0}).removed, 1);
-    fs::remove(link);
-    fs::create_directory_symlink(fs::path(dir.path().toStdString()) / "other", link);
+    RemoveTree(link);
+    MakeLink(fs::path(dir.path().toStdString()) / "other", link);
 
     RestoreTally tally = removal.Restore();
     EXPECT_TRUE(tally.restored.empty());
@@ -179,8 +183,8 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     EXPECT_TRUE(fs::is_empty(fs::path(dir.path().toStdString()) / "other"));
     EXPECT_TRUE(fs::exists(dir.filePath("data/Trash/files/a.tmp").toStdString()));
 
-    fs::remove(link);
-    fs::create_directory_symlink(data, link);
+    RemoveTree(link);
+    MakeLink(data, link);
     tally = removal.Restore();
     EXPECT_EQ(tally.restored.size(), 1u);
     EXPECT_EQ(fs::file_size(data / "a.tmp"), 10u);
@@ -198,23 +202,37 @@ TEST(ScanControl, StatesFollowTheWalk) {
         void RunPending() override { onPass(); }
         void WaitForMore() override { onPass(); }
     } pump;
-    int passes = 0;
+    // Pauses at the first pass and resumes at the next. The stop comes at the
+    // first pass after that inside a folder below the root, so that the walk
+    // has more to unwind and a pass to see it: the root's listing may begin
+    // with "." and ".." (it does on Windows), and a stop there ends the walk.
+    enum class Step { Pause, Resume, Stop, See, Done } step = Step::Pause;
     pump.onPass = [&] {
-        switch (passes++) {
-        case 0:
+        switch (step) {
+        case Step::Pause:
             seen.push_back(control.Current());
             control.Pause();
+            step = Step::Resume;
             break;
-        case 1:
+        case Step::Resume:
             seen.push_back(control.Current());
             control.Resume();
+            step = Step::Stop;
             break;
-        case 2:
+        case Step::Stop:
+            if (scanner.TotalFolders() < 2) {
+                EXPECT_EQ(control.Current(), State::Scanning);
+                break;
+            }
             seen.push_back(control.Current());
             control.Stop();
+            step = Step::See;
             break;
-        case 3: seen.push_back(control.Current()); break;
-        default: break;
+        case Step::See:
+            seen.push_back(control.Current());
+            step = Step::Done;
+            break;
+        case Step::Done: break;
         }
     };
     scanner.SetMessagePump(&pump);

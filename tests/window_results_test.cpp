@@ -30,6 +30,7 @@ protected:
         // The Trash and the journal of the last removal are this test's own,
         // from start-up on.
         dataHome.emplace(dir.filePath("data"));
+        journal = dataHome->JournalFile();
         WindowTest::SetUp();
         root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
         fs::create_directories(root);
@@ -47,6 +48,8 @@ protected:
         Form1Services services{boxes, folders, documents, settings, places, saving};
         services.clock = [now] { return *now += std::chrono::milliseconds(20); };
         form = std::make_unique<Form1>(services);
+        if (!journal.empty())
+            form->SetJournalFile(journal);
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
         form->show();
     }
@@ -91,8 +94,12 @@ protected:
     std::vector<std::string> LogLines() const {
         std::ifstream in(QFile::encodeName(form->RemovalLogFile()).toStdString(), std::ios::binary);
         std::vector<std::string> lines;
-        for (std::string line; std::getline(in, line);)
+        // Each line ends as the system's lines do: "\r\n" on Windows.
+        for (std::string line; std::getline(in, line);) {
+            if (OnWindows() && line.ends_with('\r'))
+                line.pop_back();
             lines.push_back(line);
+        }
         return lines;
     }
     bool LogExists() const { return QFileInfo::exists(form->RemovalLogFile()); }
@@ -157,8 +164,10 @@ TEST_F(ResultsTest, RemovesTheTickedFilesReportsAndLogsThem) {
     EXPECT_EQ(ScanList()->rowCount(), 3) << "the Scan page's list is not touched";
     const auto lines = LogLines();
     ASSERT_EQ(lines.size(), 2u);
-    // Name, folder, date, time: each of the first three padded to a 14-column zone.
-    const std::string folder = root.string();
+    // Name, folder, date, time: each of the first three padded to a 14-column
+    // zone. The folder is written as the log writes every text (on POSIX a
+    // backslash doubled; on Windows, where it is the separator, as it is).
+    const std::string folder = LogText(QDir::toNativeSeparators(PathText(root)).toStdString());
     for (const auto& line : lines) {
         EXPECT_TRUE(line.rfind("one.tmp       " + folder, 0) == 0 || line.rfind("two.tmp       " + folder, 0) == 0)
             << line;
@@ -282,6 +291,8 @@ TEST_F(ResultsTest, DeleteWithNothingTickedAsksNothing) {
 }
 
 TEST_F(ResultsTest, OddNamesAreRemovedAndLoggedOnOneLine) {
+    if (OnWindows())
+        GTEST_SKIP() << "a Windows file name is UTF-16 text and holds no line feed: there are no such bytes to log";
     Make("bad\xff\xfe.tmp");
     Make("new\nline.tmp");
     ScanTree();
@@ -308,7 +319,7 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
         {"folder swapped for a link",
          [](const fs::path& r, const fs::path& outside) {
              fs::remove_all(r / "sub");
-             fs::create_directory_symlink(outside, r / "sub");
+             MakeLink(outside, r / "sub");
          }},
         {"file replaced by another",
          [](const fs::path& r, const fs::path&) {
@@ -318,7 +329,7 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
         {"file replaced by a link",
          [](const fs::path& r, const fs::path& outside) {
              fs::remove(r / "sub/victim.tmp");
-             fs::create_symlink(outside / "victim.tmp", r / "sub/victim.tmp");
+             MakeLink(outside / "victim.tmp", r / "sub/victim.tmp");
          }},
     };
     for (const auto& c : cases) {
@@ -326,9 +337,9 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
         Build();
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
         boxes.shown.clear();
-        fs::remove_all(root);
+        RemoveTree(root);
         const fs::path outside = fs::path(QFile::encodeName(dir.path()).toStdString()) / "outside";
-        fs::remove_all(outside);
+        RemoveTree(outside);
         fs::create_directories(outside);
         std::ofstream(outside / "victim.tmp") << "precious";
         Make("sub/victim.tmp", 7);
@@ -377,13 +388,13 @@ TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
         const char* name;
         std::function<QString()> logPath;
     };
-    const std::vector<Case> places = {
+    std::vector<Case> places = {
         {"a link at the log's name",
          [&] {
              std::ofstream(target) << "keep";
              const fs::path link = fs::path(QFile::encodeName(dir.path()).toStdString()) / "link.log";
              fs::remove(link);
-             fs::create_symlink(target, link);
+             MakeLink(target, link);
              return dir.filePath("link.log");
          }},
         {"a file where the log's folder should be",
@@ -392,6 +403,9 @@ TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
              return dir.filePath("blocker/Fernwick.Log");
          }},
     };
+    // Wine shows a Unix link to a file as that file, never as a link.
+    if (UnderWine())
+        places.erase(places.begin());
     for (const auto& place : places) {
         for (const bool goOn : {true, false}) {
             SCOPED_TRACE(std::string(place.name) + (goOn ? ", go on" : ", stop"));
@@ -409,7 +423,7 @@ TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
             EXPECT_EQ(question.buttons, cMessageBoxes::Buttons::YesNo);
             EXPECT_TRUE(question.text.startsWith("The removal log could not be written"))
                 << question.text.toStdString();
-            EXPECT_TRUE(question.text.contains(form->RemovalLogFile()));
+            EXPECT_TRUE(question.text.contains(QDir::toNativeSeparators(form->RemovalLogFile())));
             // The system's own words say why.
             const QString why = question.text.section(QLatin1Char('\n'), 2, 2);
             EXPECT_FALSE(why.isEmpty()) << question.text.toStdString();
@@ -430,6 +444,9 @@ TEST_F(ResultsTest, ALogThatCannotBeWrittenAsksOnceWhetherToGoOn) {
             }
         }
     }
+    if (UnderWine())
+        GTEST_SKIP() << "the log's folder was checked; a link at the log's name cannot be: Wine shows a Unix link to "
+                        "a file as that file, never as a link";
     std::ifstream in(target);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "keep");
 }
@@ -522,9 +539,7 @@ TEST_F(ResultsTest, FilesInProtectedPlacesAreListedButNeverOffered) {
 TEST_F(ResultsTest, APlaceNamedThroughALinkIsNeverOffered) {
     Make("system/lib.chk", 5);
     Make("mine/a.tmp", 7);
-    std::error_code ec;
-    fs::create_directory_symlink(root / "system", root.parent_path() / "alias", ec);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_NO_THROW(MakeLink(root / "system", root.parent_path() / "alias"));
     settings.values["ProtectedPlaces/List"] = PathText(root.parent_path() / "alias");
     ScanTree();
     ASSERT_EQ(Names(), QStringList({"a.tmp", "lib.chk"}));
@@ -543,12 +558,16 @@ TEST_F(ResultsTest, TheSystemsOwnFoldersAreProtectedUntilTheUserStoresAListOfThe
         {"a list of the user's own", QStringLiteral("/srv\n"), false},
         {"a list the user emptied", QStringLiteral("\n"), false},
     };
+    // A folder of the system's own: in the Windows folder on Windows.
+    const std::string system =
+        OnWindows() ? QDir::toNativeSeparators(qEnvironmentVariable("SystemRoot") + "/System32").toStdString()
+                    : std::string("/usr/lib");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeSettings store;
         if (c.stored)
             store.values["ProtectedPlaces/List"] = *c.stored;
-        EXPECT_EQ(LoadProtectedPlaces(store).Covers("/usr/lib"), c.systemProtected);
+        EXPECT_EQ(LoadProtectedPlaces(store).Covers(system), c.systemProtected) << system;
     }
     FakeSettings store;
     QString problem;
@@ -650,10 +669,13 @@ TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
 // A file whose Trash cannot be used keeps its row and its tick, counts among
 // the files not removed, and its record says why.
 TEST_F(ResultsTest, AFileWhoseTrashCannotBeUsedStaysTicked) {
+    if (OnWindows())
+        GTEST_SKIP() << "the Recycle Bin is the system's own, not a folder of the user's data that a link could take "
+                        "the place of";
     Make("a.tmp", 10);
     ScanTree();
     fs::create_directories(QFile::encodeName(dir.filePath("data")).toStdString());
-    fs::create_directory_symlink(root, QFile::encodeName(dir.filePath("data/Trash")).toStdString());
+    MakeLink(root, QFile::encodeName(dir.filePath("data/Trash")).toStdString());
     Tick("a.tmp");
     Remove();
     EXPECT_TRUE(fs::exists(root / "a.tmp"));
@@ -687,7 +709,7 @@ TEST_F(ResultsTest, TheFilesNotRemovedAreNamedWithWhy) {
         Build();
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
         boxes.shown.clear();
-        fs::remove_all(root);
+        RemoveTree(root);
         Make("went.tmp", 1);
         for (int i = 0; i < c.locked; ++i)
             MakeReadOnly(Make("locked" + std::to_string(i) + ".tmp", 1));
@@ -732,7 +754,7 @@ TEST_F(ResultsTest, ARecordNeverStatesAnOutcomeBeforeItHappened) {
         Build();
         const QString log = dir.filePath(QStringLiteral("log/%1.Log").arg(c.name));
         form->SetRemovalLogFile(log);
-        fs::remove_all(root);
+        RemoveTree(root);
         const fs::path file = Make("a.tmp", 1);
         if (c.readOnly)
             MakeReadOnly(file);
@@ -743,7 +765,7 @@ TEST_F(ResultsTest, ARecordNeverStatesAnOutcomeBeforeItHappened) {
         EXPECT_EQ(fs::exists(file), c.readOnly);
         const auto lines = LogLines();
         ASSERT_EQ(lines.size(), c.second ? 2u : 1u);
-        const std::string folder = root.string();
+        const std::string folder = LogText(QDir::toNativeSeparators(PathText(root)).toStdString());
         ASSERT_EQ(lines[0].rfind("a.tmp         " + folder, 0), 0u) << lines[0];
         if (c.record) {
             EXPECT_TRUE(lines[0].ends_with(std::string(" ") + c.record)) << lines[0];
@@ -787,7 +809,7 @@ TEST_F(ResultsTest, UndoIsReachableWheneverTheJournalNamesFiles) {
         SCOPED_TRACE(c.name);
         Build();
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
-        fs::remove_all(root);
+        RemoveTree(root);
         Make("a.tmp", 10);
         ScanTree();
         Tick("a.tmp");
@@ -880,7 +902,7 @@ TEST_F(ResultsTest, RestoredRowsTakeTheirPlaceAndNoFileIsListedTwice) {
         SCOPED_TRACE(c.name);
         Build();
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
-        fs::remove_all(root);
+        RemoveTree(root);
         Make("a.tmp", 30);
         Make("B.tmp", 20);
         Make("c.tmp", 40);
@@ -954,33 +976,40 @@ TEST(RemovalLog, PlaceAndRecordForm) {
     EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(program.filePath("Fernwick.Log")));
     EXPECT_EQ(RemovalLogPath(program.filePath("missing"), data.path()),
               QDir::toNativeSeparators(data.filePath("Fernwick.Log")));
-    QFile::link(data.filePath("elsewhere"), program.filePath("Fernwick.Log"));
-    EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(data.filePath("Fernwick.Log")))
-        << "a link at the log's name is not used";
+    // Wine shows a Unix link to a file as that file, never as a link.
+    if (!UnderWine()) {
+        MakeLink(QFile::encodeName(data.filePath("elsewhere")).toStdString(),
+                 QFile::encodeName(program.filePath("Fernwick.Log")).toStdString());
+        EXPECT_EQ(RemovalLogPath(program.path(), data.path()), QDir::toNativeSeparators(data.filePath("Fernwick.Log")))
+            << "a link at the log's name is not used";
+    }
 
     // An installed program (its installation holds the metainfo, as `cmake
-    // --install` lays it out) keeps its log per user, however writable its folder.
+    // --install` lays it out: in ../share beside bin/ on POSIX, in share/ beside
+    // the program on Windows) keeps its log per user, however writable its folder.
+    const std::string share = OnWindows() ? "share/" : "../share/";
+    const std::string otherShare = OnWindows() ? "../share/" : "share/";
     struct Case {
-        const char* metainfo; // relative to the program's folder; nullptr: none
+        std::optional<std::string> metainfo; // relative to the program's folder; none: none
         bool installed;
     } const cases[] = {
-        {nullptr, false},
-        {"../share/metainfo/org.quorvane.Fernwick.metainfo.xml", true},
-        {"../share/metainfo/org.example.Other.metainfo.xml", false},
-        {"share/metainfo/org.quorvane.Fernwick.metainfo.xml", false},
-        {"../share/applications/org.quorvane.Fernwick.desktop", false},
+        {std::nullopt, false},
+        {share + "metainfo/org.quorvane.Fernwick.metainfo.xml", true},
+        {share + "metainfo/org.example.Other.metainfo.xml", false},
+        {otherShare + "metainfo/org.quorvane.Fernwick.metainfo.xml", false},
+        {share + "applications/org.quorvane.Fernwick.desktop", false},
     };
     for (const auto& c : cases) {
         QTemporaryDir prefix, home;
         const QString bin = prefix.filePath("bin");
         ASSERT_TRUE(QDir().mkpath(bin));
         if (c.metainfo) {
-            const QString file = QDir::cleanPath(QDir(bin).filePath(c.metainfo));
+            const QString file = QDir::cleanPath(QDir(bin).filePath(QString::fromStdString(*c.metainfo)));
             ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
             QFile marker(file);
             ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
         }
-        const char* what = c.metainfo ? c.metainfo : "no metainfo";
+        const std::string what = c.metainfo.value_or("no metainfo");
         EXPECT_EQ(InstalledProgram(bin), c.installed) << what;
         EXPECT_EQ(RemovalLogPath(bin, home.path()),
                   QDir::toNativeSeparators(QDir(c.installed ? home.path() : bin).filePath("Fernwick.Log")))
@@ -991,7 +1020,13 @@ TEST(RemovalLog, PlaceAndRecordForm) {
               "a.tmp         /f            1/2/2026      10:00:00 AM");
     EXPECT_EQ(LogRecord({"exactly14chars", "x"}), "exactly14chars              x");
     EXPECT_EQ(LogRecord({"caf\xc3\xa9", "x"}), "caf\xc3\xa9          x") << "four characters, five bytes";
-    EXPECT_EQ(LogText("a\tb\\c\x7f"), "a\\x09b\\\\c\\x7F");
+    // Control characters as escapes; the backslash that would introduce one is
+    // doubled on POSIX, and stays as it is on Windows, where it separates folders.
+    EXPECT_EQ(LogText("a\tb\\c\x7f"), OnWindows() ? "a\\x09b\\c\\x7F" : "a\\x09b\\\\c\\x7F");
+    EXPECT_EQ(LogText("C:\\Temp\\sub"), OnWindows() ? "C:\\Temp\\sub" : "C:\\\\Temp\\\\sub");
+    if (UnderWine())
+        GTEST_SKIP() << "all else was checked; a link at the log's name cannot be: Wine shows a Unix link to a file as "
+                        "that file, never as a link";
 }
 
 } // namespace

@@ -360,7 +360,8 @@ TEST_F(StoreTest, JsonLinesReadBackToTheExactBytes) {
             const std::string path = o.contains("path_bytes")
                                          ? FromBase64(o["path_bytes"].toString().toStdString()).value_or("")
                                          : o["path"].toString().toStdString();
-            EXPECT_EQ(path, "/r/sub/" + std::string(kAwkwardNames[i]));
+            // The folder and the name joined with the system's separator.
+            EXPECT_EQ(path, std::string("/r/sub") + (OnWindows() ? "\\" : "/") + kAwkwardNames[i]);
             EXPECT_EQ(o["pattern"].toString(), "*");
             EXPECT_EQ(ParseIso8601(o["modified"].toString().toStdString())->seconds, 1700000000);
         }
@@ -421,6 +422,7 @@ protected:
     void SetUp() override {
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         dataHome.emplace(dir.filePath("data"));
+        journal = dataHome->JournalFile();
         WindowTest::SetUp();
         root = fs::path(QFile::encodeName(dir.path()).toStdString()) / "tree";
         form->SetRemovalLogFile(dir.filePath("Fernwick.Log"));
@@ -585,11 +587,11 @@ TEST_F(ReviewTest, TheContextMenuTicksByFolderAndPatternUnticksAndOpensAndCopies
 
     Pick("c.tmp", "OpenFolderAction");
     ASSERT_EQ(documents.folders.size(), 1u);
-    EXPECT_EQ(documents.folders[0], PathText(root / "two"));
+    EXPECT_EQ(documents.folders[0], QDir::toNativeSeparators(PathText(root / "two")));
     EXPECT_TRUE(documents.opened.empty()) << "a folder, not a document";
 
     Pick("c.tmp", "CopyPathAction");
-    EXPECT_EQ(QGuiApplication::clipboard()->text(), PathText(root / "two" / "c.tmp"));
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QDir::toNativeSeparators(PathText(root / "two" / "c.tmp")));
 }
 
 TEST_F(ReviewTest, CtrlSSavesAllRowsOrTheTickedOnesInTheListOrder) {

@@ -47,6 +47,20 @@ protected:
     QString Panel(int n) const { return Find<cStatusBar>("StatusBar1")->PanelText(n); }
     QAbstractItemModel* List(const char* name) const { return Find<QTableView>(name)->model(); }
     void Scan() { Button("Command8")->click(); }
+    // Scan(), where a scan of all drives never walks this machine's: on POSIX
+    // drive mode reads the test's own (empty) table of drives; Windows has no
+    // such table, so there such a scan is stopped at the walk's first pass.
+    void ScanNoRealDrives() {
+        QObject pending; // a stop left over goes with it
+        if (OnWindows()) {
+            QTimer::singleShot(0, &pending, [this] {
+                if (form->Scanner().ScanDrives() && form->Scanner().Scanning())
+                    Button("Command9")->click();
+            });
+            QThread::msleep(20); // the pump's first pass comes at the walk's first entry
+        }
+        Scan();
+    }
 
     // Runs `steps` one after the other from the window's event loop while the
     // scan runs (each as the pump passes over pending events), then clicks Scan.
@@ -228,7 +242,7 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              EXPECT_FALSE(s.SubDirectories());
              EXPECT_FALSE(s.CustomScan());
              EXPECT_EQ(s.CustomScanPath(), 255);
-             EXPECT_EQ(s.StartPath(), QFile::encodeName(Path("")).toStdString());
+             EXPECT_EQ(s.StartPath(), QFile::encodeName(QDir::toNativeSeparators(Path(""))).toStdString());
          }},
     };
     for (const auto& c : cases) {
@@ -237,7 +251,7 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
         form->Scanner().SetDriveTable(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
         SetSearchPath(Path(""));
         c.set();
-        Scan();
+        ScanNoRealDrives();
         c.check(form->Scanner());
     }
 }
@@ -270,8 +284,9 @@ TEST_F(ScanTest, RowsCountersAndStatusTexts) {
         EXPECT_FALSE(running->index(r, 0).data(Qt::CheckStateRole).isValid());
         EXPECT_FALSE(running->index(r, 1).data(Qt::CheckStateRole).isValid());
     }
-    const std::map<QString, QStringList> expected = {{"big.tmp", {"1,200,000", Path("").chopped(1)}},
-                                                     {"a.old", {"1,000", Path("sub")}}};
+    const std::map<QString, QStringList> expected = {
+        {"big.tmp", {"1,200,000", QDir::toNativeSeparators(Path("").chopped(1))}},
+        {"a.old", {"1,000", QDir::toNativeSeparators(Path("sub"))}}};
     EXPECT_EQ(rows1, expected);
     EXPECT_EQ(rows2, expected);
     EXPECT_EQ(Find<QTableView>("ListView1")->currentIndex().row(), 1) << "the newest row is the selected one";
@@ -468,7 +483,7 @@ TEST_F(ScanTest, WhatIsAskedForIsNotRefused) {
     MakeFile(Path("normal.txt"), 10);
     Find<QCheckBox>("Check3")->setCheckState(Qt::Checked);
     SetSearchPath(QString());
-    Scan();
+    ScanNoRealDrives();
     EXPECT_TRUE(boxes.shown.empty()) << "all drives by type take no search path";
     EXPECT_TRUE(form->Scanner().ScanDrives());
 
@@ -486,17 +501,30 @@ TEST_F(ScanTest, ATildeNamesTheHomeFolder) {
     MakeFile(Path("a.tmp"), 10);
     MakeFile(Path("sub/b.tmp"), 10);
     const ScopedEnv home("HOME", QFile::encodeName(dir.filePath("tree")).constData());
-    const struct {
-        const char* typed;
+    struct Case {
+        QString typed;
         QString scanned;
         int found;
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"~", QDir::toNativeSeparators(QDir::homePath()), 2},
         {"~/sub", QDir::toNativeSeparators(QDir::homePath()) + "/sub", 1},
     };
+    if (OnWindows()) {
+        // The home folder is the account's profile, which no variable moves: the
+        // tree is reached below it, and "~" alone, the whole profile, is not walked.
+        const QString tree = QDir(QDir::homePath()).relativeFilePath(dir.filePath("tree"));
+        if (tree.startsWith(QLatin1String("..")) || QDir::isAbsolutePath(tree))
+            GTEST_SKIP() << "the test's folder does not lie in the home folder, which no variable moves on Windows";
+        const QString home = QDir::toNativeSeparators(QDir::homePath());
+        cases = {
+            {"~/" + tree, QDir::toNativeSeparators(home + "/" + tree), 2},
+            {"~/" + tree + "/sub", QDir::toNativeSeparators(home + "/" + tree + "/sub"), 1},
+        };
+    }
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.typed);
-        SetSearchPath(QLatin1String(c.typed));
+        SCOPED_TRACE(c.typed.toStdString());
+        SetSearchPath(c.typed);
         Scan();
         EXPECT_TRUE(boxes.shown.empty());
         EXPECT_EQ(form->Scanner().StartPath(), QFile::encodeName(c.scanned).toStdString());

@@ -255,7 +255,10 @@ TEST(WindowMessagePump, RunsPendingEventsOnlyOnceTheIntervalHasPassed) {
 TEST(WindowMessagePump, WaitForMoreBlocksUntilAnEventHasRun) {
     cWindowMessagePump pump;
     bool fired = false;
-    QTimer::singleShot(30, [&] { fired = true; });
+    // Under Wine the event of a precise timer wakes the wait but runs only once
+    // another event comes, and the next wait sleeps past it; a coarse timer's
+    // message runs in the wait it wakes.
+    QTimer::singleShot(30, UnderWine() ? Qt::CoarseTimer : Qt::PreciseTimer, [&] { fired = true; });
     while (!fired)
         pump.WaitForMore();
     EXPECT_TRUE(fired);
@@ -270,7 +273,8 @@ TEST(WindowMessagePump, APausedScanWaitsForTheWindowAndThenFinishes) {
     scanner.SetFilter("*.tmp");
     bool pausedSeen = false;
     QTimer::singleShot(0, [&] { scanner.PauseScanning(); });
-    QTimer::singleShot(40, [&] {
+    // A coarse timer under Wine, as in WaitForMoreBlocksUntilAnEventHasRun.
+    QTimer::singleShot(40, UnderWine() ? Qt::CoarseTimer : Qt::PreciseTimer, [&] {
         pausedSeen = scanner.Paused();
         scanner.ResumeScanning();
     });

@@ -281,8 +281,8 @@ TEST_F(SettingsTest, BrowseListKeepsEveryAnswerInOrder) {
 TEST_F(SettingsTest, BrowseOpensAtTheSearchPath) {
     const ScopedEnv home("HOME", "/home/moss");
     const std::pair<QString, QString> cases[] = {
-        {QStringLiteral("/srv/data"), QStringLiteral("/srv/data")},
-        {QStringLiteral("~/Downloads"), QDir::toNativeSeparators(QDir::homePath()) + "/Downloads"},
+        {QStringLiteral("/srv/data"), QDir::toNativeSeparators(QStringLiteral("/srv/data"))},
+        {QStringLiteral("~/Downloads"), QDir::toNativeSeparators(QDir::homePath() + "/Downloads")},
         {QString(), QString()},
     };
     for (const auto& [typed, start] : cases) {

@@ -113,6 +113,8 @@ TEST_F(StartUpTest, WithoutUserNameVariablesTheAccountNamesTheUser) {
 }
 
 TEST(SystemFacts, AVariableSetToEmptyTextStaysEmpty) {
+    if (OnWindows())
+        GTEST_SKIP() << "Windows has no empty environment variable: setting one to \"\" removes it";
     ScopedEnv computer("COMPUTERNAME", "");
     EXPECT_EQ(SystemFact(QStringLiteral("COMPUTERNAME")), QString());
 }
@@ -190,7 +192,8 @@ TEST_F(StartUpTest, SpecialFolderListCarriesItsCodes) {
 TEST_F(StartUpTest, SettingsControlsHoldTheirDefaults) {
     const QPalette palette = form->palette();
     auto* combo1 = Find<cLockableComboBox>("Combo1");
-    EXPECT_EQ(combo1->currentText(), QDir::toNativeSeparators(QDir::homePath()));
+    // The system drive on Windows, the home folder elsewhere.
+    EXPECT_EQ(combo1->currentText(), OnWindows() ? QStringLiteral("C:") : QDir::toNativeSeparators(QDir::homePath()));
     EXPECT_EQ(combo1->count(), 0);
     EXPECT_TRUE(combo1->isEditable());
     EXPECT_FALSE(combo1->Locked());

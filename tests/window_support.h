@@ -235,20 +235,61 @@ private:
     QTemporaryDir dir_;
 };
 
-// Points XDG_DATA_HOME (and with it the Trash and the journal of the last
-// removal) at `folder` while it lives, and puts back what was there.
+// Points the user's data folder, and with it the journal of the last removal
+// and the Trash, at `folder` while it lives, and puts back what was there.
+// On POSIX that is XDG_DATA_HOME. On Windows the window keeps its journal in
+// the known folder of local application data, which no variable moves: the
+// journal in `folder` is handed to each window (WindowTest::journal). Under
+// Wine, whose Recycle Bin is the freedesktop.org Trash in the XDG_DATA_HOME of
+// its Unix side, that variable is set too, to `folder` as a Unix path, so that
+// the Recycle Bin lies in `folder` as the Trash does on POSIX. Wine reads it
+// once, at its first use of the Recycle Bin in the process: a test that looks
+// into `folder`'s Trash is the only test of its program run (as ctest runs them).
 class DataHomeAt {
 public:
-    explicit DataHomeAt(const QString& folder) : saved_(qgetenv("XDG_DATA_HOME")) {
-        qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
-    }
-    ~DataHomeAt() { qputenv("XDG_DATA_HOME", saved_); }
+    explicit DataHomeAt(const QString& folder);
+    ~DataHomeAt();
     DataHomeAt(const DataHomeAt&) = delete;
     DataHomeAt& operator=(const DataHomeAt&) = delete;
 
+    // The journal a window on Windows is to be given; empty on POSIX, where
+    // the window finds it in `folder` by itself.
+    const std::string& JournalFile() const { return journal_; }
+
 private:
     QByteArray saved_;
+    std::string journal_;
 };
+
+// Makes `link` a symbolic link to `target` (a file or a folder), as
+// std::filesystem::create_symlink does on POSIX; throws when it cannot. On
+// Windows, a symbolic link of the system's (which needs the right to make one,
+// or the developer mode); under Wine, which makes none, a link of its Unix side
+// made with the system's ln, which Wine shows as a reparse point.
+void MakeLink(const std::filesystem::path& target, const std::filesystem::path& link);
+
+// Removes `path` and all it holds, as std::filesystem::remove_all does on
+// POSIX: a link without what it leads to. On Windows (where remove_all
+// follows a link to a folder) read-only files too, which the system refuses
+// to delete.
+void RemoveTree(const std::filesystem::path& path);
+
+// The journal of the last removal the windows of this run of the tests are
+// given (WindowTest::journal): the one in the run's own data folder on
+// Windows (main() names it), empty on POSIX.
+std::string& RunJournal();
+
+// Whether the tests run under Wine.
+bool UnderWine();
+// The Unix path Wine gives a Windows path; empty elsewhere.
+QByteArray WineUnixPath(const QString& path);
+// The Windows path Wine gives a Unix path; empty elsewhere.
+QString WineDosPath(const QByteArray& unixPath);
+// Wine makes its Recycle Bin in $XDG_DATA_HOME of its Unix side (ctest names
+// a folder on the prefix's drive C:), but not that folder itself: without it,
+// Wine has no Recycle Bin and its Shell deletes what it is asked to recycle.
+// Makes it; does nothing elsewhere.
+void MakeWineDataHome();
 
 // The access key of a caption ("Se&ttings": t), or none.
 inline QChar AccessKey(const QString& caption) {
@@ -290,10 +331,16 @@ protected:
         Settle(0);
     }
 
+    // The journal of the last removal each window is given when not empty
+    // (DataHomeAt::JournalFile); else the window's own.
+    std::string journal = RunJournal();
+
     // Builds the window afresh (start-up runs in the constructor).
     void Build() {
         form.reset();
         form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings, places, saving});
+        if (!journal.empty())
+            form->SetJournalFile(journal);
     }
 
     void ShowAndActivate() {

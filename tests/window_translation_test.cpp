@@ -336,6 +336,9 @@ std::vector<Message> ReadCatalogue(const QString& path) {
 // lupdate reads the window's sources afresh into a copy of the German
 // catalogue: a text that it adds, or one without German, fails.
 TEST(TranslationCatalogue, EveryTextOfTheWindowHasItsGerman) {
+    if (UnderWine())
+        GTEST_SKIP() << "lupdate is the build host's, a Linux program: Wine starts it, but gives no handle to wait "
+                        "for its end and none of its output, and hands it Windows paths it cannot use";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString ts = dir.filePath(QStringLiteral("fernwick_de.ts"));
@@ -346,6 +349,8 @@ TEST(TranslationCatalogue, EveryTextOfTheWindowHasItsGerman) {
     lupdate.start(QStringLiteral(FERNWICK_LUPDATE),
                   {QStringLiteral("-no-obsolete"), QStringLiteral("-locations"), QStringLiteral("none"),
                    QStringLiteral(FERNWICK_APP_SOURCES), QStringLiteral("-ts"), ts});
+    if (OnWindows() && !lupdate.waitForStarted())
+        GTEST_SKIP() << "lupdate is the build host's program, which Windows cannot start";
     ASSERT_TRUE(lupdate.waitForFinished(-1));
     const QString report = QString::fromLocal8Bit(lupdate.readAll());
     ASSERT_EQ(lupdate.exitStatus(), QProcess::NormalExit);
