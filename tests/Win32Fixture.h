@@ -7,7 +7,7 @@
 #include "platform/win32_support.h"
 // After the platform layer's headers: <windows.h> makes macros of names they
 // declare (DeleteFile, ...).
-#include "WineDrives.h"
+#include "WineSupport.h"
 
 #include <windows.h>
 #include <winioctl.h>
@@ -23,18 +23,7 @@ using platform::win32::Narrow;
 using platform::win32::Wide;
 
 // The Windows path of a Unix path, under Wine; the path itself elsewhere.
-inline std::wstring DosPath(const std::string& path) {
-    using Fn = wchar_t*(__cdecl*)(const char*);
-    auto fn = WineExport<Fn>(L"kernel32.dll", "wine_get_dos_file_name");
-    if (!fn || path.empty() || path[0] != '/')
-        return Wide(path);
-    wchar_t* dos = fn(path.c_str());
-    if (!dos)
-        return Wide(path);
-    std::wstring out = dos;
-    ::HeapFree(::GetProcessHeap(), 0, dos);
-    return out;
-}
+inline std::wstring DosPath(const std::string& path) { return WineDosPath(path).value_or(Wide(path)); }
 
 // Quotes one argument for a Windows command line (CommandLineToArgvW's rules).
 inline std::wstring QuoteArgument(const std::wstring& arg) {

@@ -3,7 +3,7 @@
 // mount manager makes a drive of each kind, each one a folder of the test's.
 #include "window_support.h"
 
-#include "WineDrives.h"
+#include "WineSupport.h"
 
 #include <QCheckBox>
 #include <QPushButton>

@@ -11,47 +11,22 @@
 #include <system_error>
 
 #ifdef Q_OS_WIN
-#include <windows.h>
+#include "WineSupport.h"
 #endif
 
 namespace fernwick::testing {
 
 #ifdef Q_OS_WIN
-namespace {
-
-template <typename Fn>
-Fn WineExport(const char* name) {
-    return reinterpret_cast<Fn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), name)));
-}
-
-} // namespace
-
-bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+bool UnderWine() { return test::UnderWine(); }
 
 QByteArray WineUnixPath(const QString& path) {
-    const auto unixName = WineExport<char*(__cdecl*)(const wchar_t*)>("wine_get_unix_file_name");
-    if (!unixName)
-        return {};
-    const std::wstring native = QDir::toNativeSeparators(path).toStdWString();
-    char* unix = unixName(native.c_str());
-    if (!unix)
-        return {};
-    QByteArray out(unix);
-    ::HeapFree(::GetProcessHeap(), 0, unix);
-    return out;
+    const auto unix = test::UnixPath(QDir::toNativeSeparators(path).toStdWString());
+    return unix ? QByteArray::fromStdString(*unix) : QByteArray();
 }
 
 QString WineDosPath(const QByteArray& unixPath) {
-    const auto dosName = WineExport<wchar_t*(__cdecl*)(const char*)>("wine_get_dos_file_name");
-    if (!dosName || !unixPath.startsWith('/'))
-        return {};
-    wchar_t* dos = dosName(unixPath.constData());
-    if (!dos)
-        return {};
-    QString out = QString::fromWCharArray(dos);
-    ::HeapFree(::GetProcessHeap(), 0, dos);
-    return out;
+    const auto dos = test::WineDosPath(unixPath.toStdString());
+    return dos ? QString::fromStdWString(*dos) : QString();
 }
 #else
 bool UnderWine() { return false; }

@@ -1,6 +1,7 @@
-// What the tests ask of Wine itself: the Unix path of a Windows path, and
-// drives of any kind defined for the length of a test, each one a folder of the
-// test's own. Needs only the Win32 headers, so that the window's tests use it too.
+// What the tests ask of Wine itself: whether they run under it, the Unix path of
+// a Windows path and the Windows path of a Unix path, and drives of any kind
+// defined for the length of a test, each one a folder of the test's own. Needs
+// only the Win32 headers, so that the window's tests use it too.
 #pragma once
 
 #include <windows.h>
@@ -35,6 +36,20 @@ inline std::optional<std::string> UnixPath(const std::wstring& path) {
         return std::nullopt;
     std::string out = unix;
     ::HeapFree(::GetProcessHeap(), 0, unix);
+    return out;
+}
+
+// The Windows path Wine gives a Unix path, under Wine.
+inline std::optional<std::wstring> WineDosPath(const std::string& path) {
+    using Fn = wchar_t*(__cdecl*)(const char*);
+    auto fn = WineExport<Fn>(L"kernel32.dll", "wine_get_dos_file_name");
+    if (!fn || path.empty() || path[0] != '/')
+        return std::nullopt;
+    wchar_t* dos = fn(path.c_str());
+    if (!dos)
+        return std::nullopt;
+    std::wstring out = dos;
+    ::HeapFree(::GetProcessHeap(), 0, dos);
     return out;
 }
 
