@@ -20,6 +20,7 @@
 namespace fernwick {
 
 class cScanDirectoriesEvents;
+class cFoundFileEvents;
 class cMessagePump;
 
 struct ScanState {
@@ -54,6 +55,7 @@ struct ScanState {
 
     // Not owned; either may be null.
     cScanDirectoriesEvents* listener = nullptr;
+    cFoundFileEvents* foundListener = nullptr;
     cMessagePump* pump = nullptr;
 
     // Run state.

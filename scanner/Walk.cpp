@@ -257,10 +257,7 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
     if (s_.listener) {
         // The listener gets a copy: a change it makes to the path is undone anyway.
         std::string path = path_;
-        try {
-            s_.listener->CurrentFolder(path, s_.cancelRequested, frame.deleteRequest);
-        } catch (...) {
-        }
+        s_.listener->CurrentFolder(path, s_.cancelRequested, frame.deleteRequest);
     }
     if (!frame.deleteRequest)
         return true;
@@ -453,24 +450,31 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     // attribute word is zero fails.
     if (s_.attributes == 0 && s_.current.Attributes() == 0)
         return;
+    // The stream's own request: CurrentFile's Delete arrives as the earlier
+    // CurrentFile events of the file left it, whatever the stream asked.
+    bool foundDelete = false;
     if (!patterns.UseFilter()) {
         s_.currentPattern = 0;
-        if (!TooRecent())
+        if (!TooRecent()) {
+            foundDelete = RaiseFound(frame, name);
             RaiseFile(frame, name);
+        }
     } else {
         // Every pattern in list order; NextCandidate only skips those that cannot
         // match this name. The age is read once, for a name that matched.
-        bool aged = false;
+        bool matched = false;
         for (std::size_t i = patterns.NextCandidate(name, 0); i < patterns.Size();
              i = patterns.NextCandidate(name, i + 1)) {
             if (!patterns[i].Matches(name))
                 continue;
-            if (!aged) {
-                aged = true;
+            s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
+            if (!matched) {
+                matched = true;
                 if (TooRecent())
                     break;
+                // The stream hears of the file once, with its first pattern.
+                foundDelete = RaiseFound(frame, name);
             }
-            s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
             RaiseFile(frame, name);
         }
     }
@@ -479,7 +483,7 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
         detailsWanted_ = true;
         readAhead_->WantDetails();
     }
-    if (!frame.deleteRequest)
+    if (!frame.deleteRequest && !foundDelete)
         return;
     frame.deleteRequest = false;
     if (s_.current.Folder() == &frame.folder)
@@ -496,20 +500,25 @@ void Walk::RaiseFile(Frame& frame, std::string_view name) {
     // whatever the listener leaves in its arguments.
     fileArg_.assign(name);
     pathArg_.assign(path_, 0, frame.pathLength);
-    try {
-        s_.listener->CurrentFile(fileArg_, pathArg_, frame.deleteRequest);
-    } catch (...) {
-    }
+    s_.listener->CurrentFile(fileArg_, pathArg_, frame.deleteRequest);
+}
+
+bool Walk::RaiseFound(const Frame& frame, std::string_view name) {
+    if (!s_.foundListener)
+        return false;
+    s_.currentProtected = frame.protectedPlace;
+    fileArg_.assign(name);
+    pathArg_.assign(path_, 0, frame.pathLength);
+    bool remove = false;
+    s_.foundListener->FoundFile(fileArg_, pathArg_, remove);
+    return remove;
 }
 
 void Walk::RaiseUnreadable(const platform::Folder& folder, std::size_t length) {
     if (folder.Error() == 0 || !s_.listener)
         return;
     const std::string path(path_, 0, length);
-    try {
-        s_.listener->FolderUnreadable(path, folder.Error());
-    } catch (...) {
-    }
+    s_.listener->FolderUnreadable(path, folder.Error());
 }
 
 void Walk::Pop() {

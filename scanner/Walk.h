@@ -58,6 +58,8 @@ private:
     void Descend(Frame& parent, std::string_view name);
     void HandleFile(Frame& frame, std::string_view name);
     void RaiseFile(Frame& frame, std::string_view name);
+    // The found-file stream's event; true when its listener asked for the file to go.
+    bool RaiseFound(const Frame& frame, std::string_view name);
     // Tells the listener that the folder whose path is path_[0, length) could
     // not be read, when its folder says so.
     void RaiseUnreadable(const platform::Folder& folder, std::size_t length);

@@ -36,6 +36,7 @@ cScanDirectories::~cScanDirectories() {
 }
 
 void cScanDirectories::SetListener(cScanDirectoriesEvents* listener) { s_->listener = listener; }
+void cScanDirectories::SetFoundFileListener(cFoundFileEvents* listener) { s_->foundListener = listener; }
 void cScanDirectories::SetMessagePump(cMessagePump* pump) { s_->pump = pump; }
 
 int32_t cScanDirectories::Attributes() const { return s_->attributes; }
@@ -198,10 +199,7 @@ void cScanDirectories::ScanRoot(const std::string& path) {
 void cScanDirectories::RaiseDoneScanning() {
     if (!s_->listener)
         return;
-    try {
-        s_->listener->DoneScanning(s_->totalFolders, s_->totalFiles);
-    } catch (...) {
-    }
+    s_->listener->DoneScanning(s_->totalFolders, s_->totalFiles);
 }
 
 std::string cScanDirectories::CurrentFileScanned() const {

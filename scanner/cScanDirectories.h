@@ -31,7 +31,8 @@ struct ScanState;
 // The scanner's listener. Every argument is passed by reference so that the
 // listener can answer: Delete asks for the reported file or folder to be removed
 // after the event, Cancel (bound to the scanner's cancel request) stops the walk.
-// An exception thrown by a handler is swallowed: it does not stop the walk.
+// An exception thrown by a handler ends the walk: BeginScanning lets it through
+// to its caller, without DoneScanning, and the scanner is ready for another scan.
 class cScanDirectoriesEvents {
 public:
     virtual ~cScanDirectoriesEvents() = default;
@@ -45,6 +46,20 @@ public:
         (void)Path;
         (void)Error;
     }
+};
+
+// The found-file stream, for an owner that wants each found file once rather
+// than once per matching pattern. FoundFile comes for every file that passes the
+// attribute rule, the pattern list and the age filter, just before the first of
+// its CurrentFile events; during it the current item describes the file and
+// CurrentPatternIndex is the first pattern of the list the name matched. `File`
+// and `Path` are as in CurrentFile. Delete, arriving false, asks for the file to
+// be removed after its events, as CurrentFile's Delete does; it leaves
+// CurrentFile's own Delete alone. An exception ends the walk as above.
+class cFoundFileEvents {
+public:
+    virtual ~cFoundFileEvents() = default;
+    virtual void FoundFile(const std::string& File, const std::string& Path, bool& Delete) = 0;
 };
 
 // The owner's message pump. RunPending is called before every directory entry and
@@ -65,8 +80,9 @@ public:
     cScanDirectories(const cScanDirectories&) = delete;
     cScanDirectories& operator=(const cScanDirectories&) = delete;
 
-    // The listener and the pump are not owned; either may be null.
+    // The listeners and the pump are not owned; any may be null.
     void SetListener(cScanDirectoriesEvents* listener);
+    void SetFoundFileListener(cFoundFileEvents* listener);
     void SetMessagePump(cMessagePump* pump);
 
     // Configuration.

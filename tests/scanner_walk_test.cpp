@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <set>
 #include <stdexcept>
 
 namespace fernwick::test {
@@ -345,15 +346,130 @@ TEST(Walk, PauseAskedAfterTheLastCheckpointOutlivesTheScan) {
     EXPECT_EQ(rec.Sorted("F"), Strings({"a.tmp"}));
 }
 
-TEST(Walk, AListenerThatThrowsDoesNotStopTheWalk) {
-    TempTree tree{"a.tmp", "b.tmp", "s/c.tmp"};
-    Scan scan(tree, "*.tmp");
-    scan.rec.onFile = [](std::string&, std::string&, bool&) { throw std::runtime_error("handler failed"); };
-    scan.rec.onFolder = [](std::string&, bool&, bool&) { throw 42; };
-    scan.rec.onDone = [](int32_t&, int32_t&) { throw std::runtime_error("done failed"); };
-    EXPECT_NO_THROW(scan.s.BeginScanning());
-    EXPECT_EQ(scan.rec.Sorted("F"), Strings({"a.tmp", "b.tmp", "s/c.tmp"}));
-    EXPECT_EQ(scan.rec.done, 1);
+// Hears the found-file stream and logs it beside the Recorder's events: "S <path>
+// <first pattern>" for each file.
+struct StreamLog : cFoundFileEvents {
+    StreamLog(cScanDirectories& scanner, Recorder& rec) : s(scanner), rec(rec) { s.SetFoundFileListener(this); }
+    void FoundFile(const std::string& File, const std::string& Path, bool& Delete) override {
+        rec.events.push_back("S " + rec.Relative(Path + kSeparator + File) + " " +
+                             std::to_string(s.CurrentPatternIndex()));
+        Delete = remove.count(File) > 0;
+        if (onFound)
+            onFound();
+    }
+    cScanDirectories& s;
+    Recorder& rec;
+    std::set<std::string> remove;
+    std::function<void()> onFound;
+};
+
+// The events that concern one file, in the order they came.
+std::vector<std::string> EventsOf(const Recorder& rec, const std::string& file) {
+    std::vector<std::string> out;
+    for (const auto& e : rec.events)
+        if (e.size() > 2 && e.compare(2, file.size(), file) == 0 &&
+            (e.size() == 2 + file.size() || e[2 + file.size()] == ' '))
+            out.push_back(e.substr(0, 1) + e.substr(2 + file.size()));
+    return out;
+}
+
+TEST(Walk, TheFoundFileStreamHearsOfEachFileOnceWithItsFirstPattern) {
+    TempTree tree{"a.tmp", "a.bak", "s/b.tmp", "keep.txt", "s/a2.old"};
+    struct Case {
+        const char* name;
+        const char* filter;
+        std::map<std::string, std::vector<std::string>> events; // per file: "S i" then one "F" per pattern
+    };
+    const Case cases[] = {
+        {"several patterns match one name",
+         "A*|*.TMP|*.BAK",
+         {{"a.tmp", {"S 0", "F", "F"}},
+          {"a.bak", {"S 0", "F", "F"}},
+          {"s/b.tmp", {"S 1", "F"}},
+          {"s/a2.old", {"S 0", "F"}},
+          {"keep.txt", {}}}},
+        {"only a later pattern matches", "*.OLD|*.TXT", {{"s/a2.old", {"S 0", "F"}}, {"keep.txt", {"S 1", "F"}}}},
+        {"every file", "*", {{"a.tmp", {"S 0", "F"}}, {"keep.txt", {"S 0", "F"}}, {"s/a2.old", {"S 0", "F"}}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scan scan(tree, c.filter);
+        StreamLog stream(scan.s, scan.rec);
+        scan.s.BeginScanning();
+        for (const auto& [file, expected] : c.events)
+            EXPECT_EQ(EventsOf(scan.rec, file), expected) << file;
+    }
+}
+
+TEST(Walk, AFileTheStreamAsksForGoesAfterItsEventsWithoutTouchingTheirDeleteFlag) {
+    TempTree tree{"a.tmp", "b.tmp"};
+    Scan scan(tree, "*.TMP|A*");
+    StreamLog stream(scan.s, scan.rec);
+    stream.remove = {"a.tmp"};
+    std::vector<bool> deleteArrived;
+    scan.rec.onFile = [&](std::string&, std::string&, bool& del) { deleteArrived.push_back(del); };
+    scan.s.BeginScanning();
+    EXPECT_EQ(deleteArrived, (std::vector<bool>{false, false, false})) << "a.tmp twice, b.tmp once";
+    EXPECT_FALSE(fs::exists(tree.Path() + "/a.tmp"));
+    EXPECT_TRUE(fs::exists(tree.Path() + "/b.tmp"));
+    EXPECT_EQ(scan.s.TotalFiles(), 3) << "the counter still counts every event";
+}
+
+TEST(Walk, TheStreamRunsWithoutTheEventListener) {
+    TempTree tree{"a.tmp", "s/b.tmp"};
+    cScanDirectories s;
+    Recorder log(tree.Path());
+    StreamLog stream(s, log);
+    s.SetStartPath(tree.Path());
+    s.SetFilter("*.tmp");
+    s.BeginScanning();
+    std::sort(log.events.begin(), log.events.end());
+    EXPECT_EQ(log.events, (std::vector<std::string>{"S a.tmp 0", "S s/b.tmp 0"}));
+}
+
+// A handler's exception ends the walk and reaches the caller whichever event
+// threw it, with read-ahead threads running or not; the scanner is then idle
+// and the next scan walks the whole tree.
+TEST(Walk, AListenersExceptionEndsTheWalkAndReachesTheCaller) {
+    TempTree tree{"a.tmp", "s/b.tmp", "s/t/c.tmp", "u/d.tmp"};
+    const char* const throwers[] = {"file", "folder", "found", "done"};
+    for (const char* thrower : throwers) {
+        for (int threads : {1, 4}) {
+            SCOPED_TRACE(std::string(thrower) + " threads " + std::to_string(threads));
+            Scan scan(tree, "*.tmp");
+            StreamLog stream(scan.s, scan.rec);
+            scan.s.SetThreads(threads);
+            const std::string what = thrower;
+            auto fail = [what](const char* event) {
+                if (what == event)
+                    throw std::runtime_error(what);
+            };
+            scan.rec.onFile = [&](std::string&, std::string&, bool&) { fail("file"); };
+            scan.rec.onFolder = [&](std::string& path, bool&, bool&) {
+                if (scan.rec.Relative(path) == "s")
+                    fail("folder");
+            };
+            stream.onFound = [&] { fail("found"); };
+            scan.rec.onDone = [&](int32_t&, int32_t&) { fail("done"); };
+            try {
+                scan.s.BeginScanning();
+                ADD_FAILURE() << "no exception";
+            } catch (const std::runtime_error& e) {
+                EXPECT_EQ(std::string(e.what()), what);
+            }
+            EXPECT_FALSE(scan.s.Scanning());
+            EXPECT_EQ(scan.rec.done, what == "done" ? 1 : 0);
+            if (what != "done") {
+                EXPECT_LT(scan.rec.Sorted("F").size(), 4u) << "the walk went on";
+            }
+
+            scan.rec = Recorder(tree.Path());
+            stream.onFound = nullptr;
+            scan.s.BeginScanning();
+            EXPECT_EQ(scan.rec.Sorted("F"), Strings({"a.tmp", "s/b.tmp", "s/t/c.tmp", "u/d.tmp"}));
+            EXPECT_EQ(scan.rec.done, 1);
+        }
+    }
 }
 
 TEST(Walk, CountersSeeTheItemBeingReportedAndStayAfterTheScan) {
