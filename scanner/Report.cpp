@@ -115,6 +115,16 @@ std::optional<Kind> KindNamed(std::string_view name) {
     return std::nullopt;
 }
 
+// The checksum library's text of a CRC-32: "CBF43926", "E7DDCE", "0".
+bool IsChecksumText(std::string_view text) {
+    if (text.empty() || text.size() > 8 || (text.size() > 1 && text[0] == '0'))
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
+}
+
 template <typename T>
 bool Number(std::string_view text, T& value) {
     const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -390,10 +400,10 @@ private:
 } // namespace
 
 std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split) {
-    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kKind, kBirth, kKeys };
+    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kKind, kBirth, kCrc32, kKeys };
     static constexpr const char* kNames[kKeys] = {"path",   "path_bytes", "size", "modified", "pattern",
-                                                  "device", "inode",      "kind", "birth"};
-    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true, true};
+                                                  "device", "inode",      "kind", "birth",    "crc32"};
+    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true, true, true};
     JsonReader in(line);
     bool seen[kKeys] = {};
     std::string text[kKeys];
@@ -493,6 +503,13 @@ std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& 
         }
         f.kind = *kind;
     }
+    if (seen[kCrc32]) {
+        if (!IsChecksumText(text[kCrc32])) {
+            error = "\"crc32\" is not a checksum: upper-case hexadecimal, 1 to 8 digits, no leading zero";
+            return std::nullopt;
+        }
+        f.crc32 = std::move(text[kCrc32]);
+    }
     f.pattern = std::move(text[kPattern]);
     f.device = number[kDevice];
     f.inode = number[kInode];
@@ -525,6 +542,10 @@ std::string ReportLine(const ReportFields& f) {
     if (f.birth.valid) {
         AddKey(line, "birth");
         AddJsonText(line, Iso8601(f.birth));
+    }
+    if (!f.crc32.empty()) {
+        AddKey(line, "crc32");
+        AddJsonText(line, f.crc32);
     }
     line += '}';
     return line;
