@@ -197,41 +197,22 @@ public:
         SettlePending();
         const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
         const int64_t size = scanner_.CurrentFileSize();
-        last_ = Remover::Found{scanner_.CurrentRoot(), Path, File, identity, size};
+        const uint16_t pattern = scanner_.CurrentPatternIndex();
+        // What needs memory comes first, so that a file is counted only once
+        // it is listed, whatever runs out.
+        Remover::Found found{scanner_.CurrentRoot(), Path, File, identity, size};
+        const std::string path = paths::Join(Path, File);
+        const std::string crc32 = o_.crc32 ? Checksum(path, identity, size) : std::string();
+        const std::string line = o_.summary ? std::string() : Listing(path, size, pattern, identity, crc32);
+        last_ = std::move(found);
         pending_ = o_.removal.has_value();
         ++files_;
         bytes_ += size;
-        const uint16_t pattern = scanner_.CurrentPatternIndex();
         if (pattern < tally_.size()) {
             ++tally_[pattern].files;
             tally_[pattern].bytes += size;
         }
-        if (o_.summary)
-            return;
-        const std::string path = paths::Join(Path, File);
-        const std::string crc32 = o_.crc32 ? Checksum(path, identity, size) : std::string();
-        if (o_.json) {
-            fernwick::ReportFields fields;
-            fields.path = path;
-            fields.size = size;
-            fields.modified = scanner_.CurrentFileWritten();
-            fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
-            fields.device = identity.device;
-            fields.inode = identity.inode;
-            fields.birth = identity.birth;
-            fields.kind = fernwick::KindOfFound(identity.attributes);
-            fields.crc32 = crc32;
-            const std::string line = fernwick::ReportLine(fields);
-            std::fwrite(line.data(), 1, line.size(), stdout);
-            std::fputc('\n', stdout);
-        } else {
-            if (o_.longFormat)
-                std::printf("%lld\t", static_cast<long long>(size));
-            if (o_.crc32)
-                std::printf("%s\t", crc32.empty() ? "-" : crc32.c_str());
-            WritePath(stdout, path);
-            std::fputc(o_.print0 ? '\0' : '\n', stdout);
-        }
+        std::fwrite(line.data(), 1, line.size(), stdout);
         if (o_.crc32 && crc32.empty() && checksumError_ >= 0)
             Unchecksummed(path);
     }
@@ -313,6 +294,39 @@ private:
         SettlePending();
         scanner_.CancelScanning();
         return true;
+    }
+
+    // The line that lists a file, its end included: a report line, or the
+    // name after the columns of --long and --crc32.
+    std::string Listing(const std::string& path, int64_t size, uint16_t pattern,
+                        const fernwick::FoundIdentity& identity, const std::string& crc32) const {
+        std::string line;
+        if (o_.json) {
+            fernwick::ReportFields fields;
+            fields.path = path;
+            fields.size = size;
+            fields.modified = scanner_.CurrentFileWritten();
+            fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
+            fields.device = identity.device;
+            fields.inode = identity.inode;
+            fields.birth = identity.birth;
+            fields.kind = fernwick::KindOfFound(identity.attributes);
+            fields.crc32 = crc32;
+            line = fernwick::ReportLine(fields);
+            line += '\n';
+            return line;
+        }
+        if (o_.longFormat) {
+            line += std::to_string(size);
+            line += '\t';
+        }
+        if (o_.crc32) {
+            line += crc32.empty() ? std::string_view("-") : std::string_view(crc32);
+            line += '\t';
+        }
+        line += path;
+        line += o_.print0 ? '\0' : '\n';
+        return line;
     }
 
     // --crc32: the checksum of a regular file's contents; empty when it

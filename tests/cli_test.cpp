@@ -1253,5 +1253,36 @@ TEST(Cli, OutOfMemoryEndsWithAMessageAndTheSummary) {
 #endif
 }
 
+// Out of memory in the middle of a scan (here: once the listing's first
+// files are out, in the listener's event for the next one) ends the walk: the
+// files listed so far, then the message and the totals of what was listed,
+// and the run fails.
+TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer keeps operator new to itself";
+#else
+    TempTree tree;
+    for (int i = 0; i < 20; ++i)
+        tree.Add({"file-with-a-long-name-" + std::to_string(i) + ".tmp=ab"});
+    const std::string preload = "FERNWICK_TEST_FAIL_NEW_AFTER=3 LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ";
+    for (const std::vector<std::string>& format : {std::vector<std::string>{"-l"}, {"--json"}, {}}) {
+        std::vector<std::string> args = format;
+        args.insert(args.end(), {"--threads", "1", tree.Path()});
+        const auto r = Scan(args, preload);
+        const std::string shown = format.empty() ? "names" : format[0];
+        EXPECT_EQ(r.status, 1) << shown << ": " << r.err;
+        EXPECT_EQ(r.err, "fernwick-scan: out of memory: the run stopped here\n1 folders, 3 files, 6 bytes\n") << shown;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << shown << ": " << r.out;
+        for (const auto& line : lines)
+            EXPECT_NE(line.find(tree.Path("file-with-a-long-name-")), std::string::npos) << shown << ": " << line;
+    }
+    // Without the limit the same preloaded program lists every file.
+    const auto r = Scan({tree.Path()}, "LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 20u);
+#endif
+}
+
 } // namespace
 } // namespace fernwick::test
