@@ -188,7 +188,8 @@ TEST(Paths, AFilesystemPathNamesTheFileOfTheBytes) {
     if (!OnWindows()) {
         // POSIX names are bytes: one that is no UTF-8 is handed on as it is.
         const std::string bytes = "/tmp/\xff\xfe.tmp";
-        EXPECT_EQ(paths::FilesystemPath(bytes).native(), bytes);
+        const std::u8string kept = paths::FilesystemPath(bytes).u8string();
+        EXPECT_EQ(std::string(kept.begin(), kept.end()), bytes);
     }
 }
 
