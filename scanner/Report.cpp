@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "Utf8.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <climits>
@@ -40,24 +41,6 @@ void AddKey(std::string& out, const char* key) {
     out += out.size() > 1 ? ",\"" : "\"";
     out += key;
     out += "\":";
-}
-
-bool LocalTime(int64_t seconds, std::tm& local, long& offset) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-#ifdef _WIN32
-    if (::localtime_s(&local, &t) != 0)
-        return false;
-    std::tm utc{};
-    if (::gmtime_s(&utc, &t) != 0)
-        return false;
-    utc.tm_isdst = local.tm_isdst;
-    offset = static_cast<long>(std::difftime(std::mktime(&local), std::mktime(&utc)));
-#else
-    if (!::localtime_r(&t, &local))
-        return false;
-    offset = local.tm_gmtoff;
-#endif
-    return true;
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -208,7 +191,7 @@ std::optional<std::string> FromBase64(std::string_view text) {
 std::string Iso8601(const TimeStamp& time) {
     std::tm local{};
     long offset = 0;
-    if (!LocalTime(time.seconds, local, offset))
+    if (!platform::CLocalTime(time.seconds, local, offset))
         return {};
     // An offset with seconds would lose them in "+hh:mm", and the time read
     // back would not be the file's: a report would refuse its own files.
