@@ -3,6 +3,7 @@
 #include "Collation.h"
 #include "FileFacts.h"
 #include "FileNames.h"
+#include "Paths.h"
 
 #include <QCollator>
 #include <QColor>
@@ -79,14 +80,7 @@ const std::string& FoundFiles::PatternBytes(std::size_t i) const {
 std::string FoundFiles::PathBytes(std::size_t i) const {
     const std::string& folder = FolderBytes(i);
     const std::string_view name = NameBytes(i);
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path += folder;
-    // A root such as "/" ends in a separator already.
-    if (folder.empty() || folder.back() != kSeparator)
-        path += kSeparator;
-    path += name;
-    return path;
+    return paths::Join(folder, name);
 }
 
 std::string_view FoundFiles::NameBytes(std::size_t i) const {

@@ -156,6 +156,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
             o.print0 = true;
         } else if (a == "--json") {
             o.json = true;
+        } else if (a == "--crc32") {
+            o.crc32 = true;
         } else if (a == "--summary") {
             o.summary = true;
         } else if (a == "-q" || a == "--quiet") {
@@ -218,6 +220,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     else if (o.summary && (o.longFormat || o.print0))
         r.error = std::string("--summary lists no names: ") + (o.longFormat ? "--long" : "--print0") +
                   " cannot be given with it";
+    else if (o.crc32 && !o.longFormat && !o.json)
+        r.error = "--crc32 adds a column to --long or a field to --json: it needs one of them";
     return r;
 }
 
@@ -255,6 +259,13 @@ std::string Usage() {
            Listed({{kDesktopFolder, "desktop"}, {kDocumentsFolder, "documents"}, {kTemporaryFolder, "temporary"}}) +
            ", ...)\n"
            "  -l, --long          print the size in bytes and a tab before each name\n"
+           "      --crc32         with --long or --json: the CRC-32 of each file's contents, in\n"
+           "                      upper-case hexadecimal without leading zeros (CBF43926):\n"
+           "                      --long prints it and a tab after the size, --json as \"crc32\".\n"
+           "                      A file that cannot be read gets \"-\" (--json: no \"crc32\") and\n"
+           "                      is named on standard error; a link (never followed), a\n"
+           "                      device, a fifo or a socket gets \"-\" without a word. Every\n"
+           "                      file listed is read to its end\n"
            "  -0, --print0        end each name with NUL instead of a newline\n"
            "      --json          print one JSON object per line for each file instead of its\n"
            "                      name: \"path\" (UTF-8, bytes that are not UTF-8 replaced by\n"
@@ -302,6 +313,7 @@ std::string Usage() {
            "with \"fernwick-scan:\" names a problem:\n"
            "  PATH: no such folder / PATH: not a folder      a root that cannot be scanned\n"
            "  cannot read FOLDER: REASON                     nothing below FOLDER was scanned\n"
+           "  cannot read FILE: REASON                       --crc32: FILE is listed without one\n"
            "  not removed: FILE: REASON                      the file stays (changed, replaced,\n"
            "                                                 read-only, protected place, ...)\n"
            "  warning: the pattern \"P\" ...                   a pattern that can never match, or\n"
@@ -316,8 +328,8 @@ std::string Usage() {
            "     removed (--apply: every file listed; --undo: every file is back, or there\n"
            "     was nothing to undo)\n"
            "  1  something failed: a root that cannot be scanned, a folder that cannot be\n"
-           "     read, a file not removed or not restored, a journal that cannot be written,\n"
-           "     out of memory\n"
+           "     read, a file whose --crc32 cannot be read, a file not removed or not\n"
+           "     restored, a journal that cannot be written, out of memory\n"
            "  2  bad usage, a --apply report that cannot be read or has a malformed line\n"
            "     (then nothing is removed), or an --undo journal that cannot be read\n"
            "  130, 143  stopped by SIGINT or SIGTERM (on Windows Ctrl+C or Ctrl+Break)\n"

@@ -27,6 +27,9 @@ struct Options {
     bool longFormat = false;
     // --json: one report line (Report.h) per file instead of its name.
     bool json = false;
+    // --crc32: the CRC-32 of each file's contents, a column of --long or a
+    // field of --json.
+    bool crc32 = false;
     // --summary: one line per pattern instead of the names.
     bool summary = false;
     // --older-than: files written in the last this many days are not listed.

@@ -3,6 +3,7 @@
 // --undo takes the last removal back.
 #include "Options.h"
 
+#include "Paths.h"
 #include "ProgramArguments.h"
 #include "ProtectedPlaces.h"
 #include "Report.h"
@@ -11,8 +12,10 @@
 #include "StopSignals.h"
 #include "SystemError.h"
 #include "Trash.h"
+#include "cCRC32.h"
 #include "cScanDirectories.h"
 
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -30,35 +33,14 @@ namespace fs = std::filesystem;
 using fernwick::cScanDirectories;
 using fernwick::cli::Options;
 
-bool IsSeparator(char c) { return c == fernwick::kSeparator || (fernwick::kSeparator == '\\' && c == '/'); }
-
-// A folder and a name as one path, with one separator between them, also
-// after a folder that ends in one ("/", "Downloads/").
-std::string JoinPath(const std::string& folder, std::string_view name) {
-    std::string path = folder;
-    if (path.empty() || !IsSeparator(path.back()))
-        path += fernwick::kSeparator;
-    path.append(name);
-    return path;
-}
+namespace paths = fernwick::paths;
+// Paths are the scanner's (Paths.h); the removal's code names them so.
+using paths::IsSeparator;
+const auto& JoinPath = paths::Join;
+const auto& FsPath = paths::FilesystemPath;
 
 // The path exactly as its bytes are.
 void WritePath(std::FILE* out, const std::string& path) { std::fwrite(path.data(), 1, path.size(), out); }
-
-// A path given in UTF-8 (as ProgramArguments has it) for the standard library.
-fs::path FsPath(const std::string& path) {
-#ifdef _WIN32
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
-#else
-    return fs::path(path);
-#endif
-}
-
-bool SameIdentity(const fernwick::FoundIdentity& a, const fernwick::FoundIdentity& b) {
-    return a.device == b.device && a.inode == b.inode && a.attributes == b.attributes &&
-           a.birth.valid == b.birth.valid && a.birth.seconds == b.birth.seconds &&
-           a.birth.nanoseconds == b.birth.nanoseconds;
-}
 
 void OutOfMemory() {
     std::fflush(stdout);
@@ -192,7 +174,7 @@ private:
     bool journalBegun_ = false, journalFailed_ = false;
 };
 
-class Printer : public fernwick::cScanDirectoriesEvents {
+class Printer : public fernwick::cScanDirectoriesEvents, public fernwick::cFoundFileEvents {
 public:
     Printer(cScanDirectories& scanner, const Options& options)
         : scanner_(scanner), o_(options), remover_(options), tally_(scanner.Patterns().Size(), Tally{}) {
@@ -201,58 +183,42 @@ public:
         std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
     }
 
-    // The walk reports a file once for each pattern it matches, one report
-    // after the other: it is listed and counted once, with the first.
+    // The found-file stream tells of each file once, with the first pattern it
+    // matched; it is listed and counted so.
     //
     // With --delete or --trash, a reported file is removed when the walk has
     // moved on from it, and only if it is still the file that was reported: the
     // listing may be read long before (stdout can block for as long as its
     // reader likes), and whatever stands under the name by then is not what
     // was listed.
-    void CurrentFile(std::string& File, std::string& Path, bool&) override {
+    void FoundFile(const std::string& File, const std::string& Path, bool&) override {
         if (StopRequested())
             return;
-        try {
-            const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
-            if (last_ && File == last_->name && Path == last_->folder && SameIdentity(identity, last_->identity))
-                return;
-            SettlePending();
-            const int64_t size = scanner_.CurrentFileSize();
-            last_ = Remover::Found{scanner_.CurrentRoot(), Path, File, identity, size};
-            pending_ = o_.removal.has_value();
-            ++files_;
-            bytes_ += size;
-            const uint16_t pattern = scanner_.CurrentPatternIndex();
-            if (pattern < tally_.size()) {
-                ++tally_[pattern].files;
-                tally_[pattern].bytes += size;
-            }
-            if (o_.summary)
-                return;
-            const std::string path = JoinPath(Path, File);
-            if (o_.json) {
-                fernwick::ReportFields fields;
-                fields.path = path;
-                fields.size = size;
-                fields.modified = scanner_.CurrentFileWritten();
-                fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
-                fields.device = identity.device;
-                fields.inode = identity.inode;
-                fields.birth = identity.birth;
-                fields.kind = fernwick::KindOfFound(identity.attributes);
-                const std::string line = fernwick::ReportLine(fields);
-                std::fwrite(line.data(), 1, line.size(), stdout);
-                std::fputc('\n', stdout);
-                return;
-            }
-            if (o_.longFormat)
-                std::printf("%lld\t", static_cast<long long>(size));
-            WritePath(stdout, path);
-            std::fputc(o_.print0 ? '\0' : '\n', stdout);
-        } catch (const std::bad_alloc&) {
-            Exhausted();
+        SettlePending();
+        const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
+        const int64_t size = scanner_.CurrentFileSize();
+        const uint16_t pattern = scanner_.CurrentPatternIndex();
+        // What needs memory comes first, so that a file is counted only once
+        // it is listed, whatever runs out.
+        Remover::Found found{scanner_.CurrentRoot(), Path, File, identity, size};
+        const std::string path = paths::Join(Path, File);
+        const std::string crc32 = o_.crc32 ? Checksum(path, identity, size) : std::string();
+        const std::string line = o_.summary ? std::string() : Listing(path, size, pattern, identity, crc32);
+        last_ = std::move(found);
+        pending_ = o_.removal.has_value();
+        ++files_;
+        bytes_ += size;
+        if (pattern < tally_.size()) {
+            ++tally_[pattern].files;
+            tally_[pattern].bytes += size;
         }
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (o_.crc32 && crc32.empty() && checksumError_ >= 0)
+            Unchecksummed(path);
     }
+
+    // The stream tells of each file already.
+    void CurrentFile(std::string&, std::string&, bool&) override {}
 
     void CurrentFolder(std::string&, bool&, bool&) override {
         if (StopRequested())
@@ -271,6 +237,8 @@ public:
 
     void DoneScanning(int32_t&, int32_t&) override { SettlePending(); }
 
+    // Out of memory in a removal names the file that stays, then ends the
+    // run as it does anywhere else (Scan).
     void SettlePending() {
         if (!pending_ || !last_)
             return;
@@ -278,8 +246,8 @@ public:
         try {
             remover_.Remove(*last_);
         } catch (const std::bad_alloc&) {
-            remover_.NotRemoved(JoinPath(last_->folder, last_->name), "out of memory");
-            Exhausted();
+            remover_.NotRemoved(paths::Join(last_->folder, last_->name), "out of memory");
+            throw;
         }
     }
 
@@ -301,6 +269,8 @@ public:
                      static_cast<long long>(files_), static_cast<long long>(bytes_));
         if (unreadable_)
             std::fprintf(stderr, ", %lld folders not read", static_cast<long long>(unreadable_));
+        if (unchecksummed_)
+            std::fprintf(stderr, ", %lld files not read", static_cast<long long>(unchecksummed_));
         if (o_.removal)
             std::fprintf(stderr, ", %lld removed, %lld not removed", static_cast<long long>(remover_.Removed()),
                          static_cast<long long>(remover_.NotRemovedCount()));
@@ -308,8 +278,7 @@ public:
     }
 
     // Whether anything went wrong that the exit status must tell.
-    bool Failed() const { return unreadable_ > 0 || remover_.NotRemovedCount() > 0 || exhausted_; }
-    bool RanOutOfMemory() const { return exhausted_; }
+    bool Failed() const { return unreadable_ > 0 || unchecksummed_ > 0 || remover_.NotRemovedCount() > 0; }
     Remover& Removal() { return remover_; }
 
 private:
@@ -327,11 +296,72 @@ private:
         return true;
     }
 
-    // Out of memory in one of the walk's events, which the walk would
-    // swallow: the walk stops, and the run ends as it does for one outside.
-    void Exhausted() {
-        exhausted_ = true;
-        scanner_.CancelScanning();
+    // The line that lists a file, its end included: a report line, or the
+    // name after the columns of --long and --crc32.
+    std::string Listing(const std::string& path, int64_t size, uint16_t pattern,
+                        const fernwick::FoundIdentity& identity, const std::string& crc32) const {
+        std::string line;
+        if (o_.json) {
+            fernwick::ReportFields fields;
+            fields.path = path;
+            fields.size = size;
+            fields.modified = scanner_.CurrentFileWritten();
+            fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
+            fields.device = identity.device;
+            fields.inode = identity.inode;
+            fields.birth = identity.birth;
+            fields.kind = fernwick::KindOfFound(identity.attributes);
+            fields.crc32 = crc32;
+            line = fernwick::ReportLine(fields);
+            line += '\n';
+            return line;
+        }
+        if (o_.longFormat) {
+            line += std::to_string(size);
+            line += '\t';
+        }
+        if (o_.crc32) {
+            line += crc32.empty() ? std::string_view("-") : std::string_view(crc32);
+            line += '\t';
+        }
+        line += path;
+        line += o_.print0 ? '\0' : '\n';
+        return line;
+    }
+
+    // --crc32: the checksum of a regular file's contents; empty when it
+    // cannot be read (checksumError_ then holds the system's error number,
+    // 0 when it gave none), and for a link or a device, which have no
+    // contents of their own to compare: a link is never followed, and a
+    // device or a fifo could block the read. cCRC32 gives an empty file no
+    // text, as it does a file it cannot open: an empty file that opens has
+    // the checksum 0.
+    std::string Checksum(const std::string& path, const fernwick::FoundIdentity& identity, int64_t size) {
+        checksumError_ = -1;
+        if (fernwick::KindOfFound(identity.attributes) != fernwick::Kind::File)
+            return {};
+        errno = 0;
+        std::string text;
+        if (size == 0) {
+            if (std::ifstream(FsPath(path), std::ios::binary))
+                text = fernwick::ChecksumText(0);
+        } else {
+            text = crc_.FileChecksum(path);
+        }
+        if (text.empty())
+            checksumError_ = errno;
+        return text;
+    }
+
+    // A file listed without its checksum, named as a folder that cannot be read is.
+    void Unchecksummed(const std::string& path) {
+        ++unchecksummed_;
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: cannot read ", stderr);
+        WritePath(stderr, path);
+        std::fprintf(stderr, ": %s\n",
+                     checksumError_ > 0 ? fernwick::SystemErrorText(checksumError_).c_str()
+                                        : "the file could not be read to its end");
     }
 
     static inline char buffer_[1 << 16];
@@ -339,9 +369,11 @@ private:
     const Options& o_;
     Remover remover_;
     std::vector<Tally> tally_;
-    int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0;
+    int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0, unchecksummed_ = 0;
     std::optional<Remover::Found> last_;
-    bool pending_ = false, exhausted_ = false;
+    bool pending_ = false;
+    const fernwick::cCRC32 crc_{};
+    int checksumError_ = -1;
 };
 
 // Warnings for patterns that cannot do what they seem to: one that can never
@@ -411,9 +443,14 @@ int Scan(const Options& o) {
 
     Printer printer(scanner, o);
     scanner.SetListener(&printer);
+    scanner.SetFoundFileListener(&printer);
     StopPump pump(scanner);
     scanner.SetMessagePump(&pump);
     int status = 0;
+    // Running out of memory, in the walk or in one of the listener's events,
+    // ends the walk here, the one place that handles it. The run then ends as
+    // a stopped one does: the file listed last still settled (it was listed as
+    // going), the counts so far, the totals, and status 1.
     bool exhausted = false;
     try {
         if (o.drives)
@@ -435,16 +472,20 @@ int Scan(const Options& o) {
                 }
                 status = 1;
             }
-            if (printer.RanOutOfMemory() || fernwick::StopSignal())
+            if (fernwick::StopSignal())
                 break;
         }
+    } catch (const std::bad_alloc&) {
+        exhausted = true;
+    }
+    try {
         printer.SettlePending();
         if (o.summary)
             printer.PrintSummary();
     } catch (const std::bad_alloc&) {
         exhausted = true;
     }
-    if (exhausted || printer.RanOutOfMemory())
+    if (exhausted)
         OutOfMemory();
     if (!printer.Removal().FinishJournal() || printer.Failed() || exhausted)
         status = 1;

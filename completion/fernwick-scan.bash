@@ -57,7 +57,7 @@ _fernwick_scan() {
 
     if [[ $cur == -* ]]; then
         local options='-f --filter -d --depth --no-subdirs --exclude --older-than --threads
-            --drives --types --letters --special -l --long -0 --print0 --json --summary
+            --drives --types --letters --special -l --long --crc32 -0 --print0 --json --summary
             -q --quiet --delete --trash --apply --undo --allow-protected -h --help --version'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")
         return

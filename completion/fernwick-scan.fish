@@ -22,6 +22,7 @@ complete -c fernwick-scan -l special -x -d 'Scan a special folder too' \
 complete -c fernwick-scan -s l -l long -d 'Print the size in bytes and a tab before each name'
 complete -c fernwick-scan -s 0 -l print0 -d 'End each name with NUL instead of a newline'
 complete -c fernwick-scan -l json -d 'Print one JSON object per line for each file'
+complete -c fernwick-scan -l crc32 -d 'With --long or --json: the CRC-32 of each file'
 complete -c fernwick-scan -l summary -d 'One line per pattern that matched, then the totals'
 complete -c fernwick-scan -s q -l quiet -d 'Nothing on standard error unless something went wrong'
 complete -c fernwick-scan -l delete -d 'Delete every file found'

@@ -1,6 +1,7 @@
 #include "ProtectedPlaces.h"
 
 #include "FileFacts.h"
+#include "Paths.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 namespace fernwick {
 namespace {
 
-bool IsSeparator(char c) { return c == '/' || (kSeparator == '\\' && c == '\\'); }
+using paths::IsSeparator;
 
 char Folded(char c) {
     // Windows compares paths without regard to case; ASCII folding covers the
@@ -79,11 +80,7 @@ std::string ProtectedPlaces::AbsoluteFolder(const std::string& root, const std::
         rest.remove_prefix(1);
     if (rest.empty())
         return resolvedRoot;
-    std::string out = resolvedRoot;
-    if (!IsSeparator(out.back()))
-        out += kSeparator;
-    out += rest;
-    return out;
+    return paths::Join(resolvedRoot, rest);
 }
 
 PlaceIdentities::PlaceIdentities(const ProtectedPlaces& places) {

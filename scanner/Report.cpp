@@ -1,6 +1,7 @@
 #include "Report.h"
 
 #include "Utf8.h"
+#include "platform/Platform.h"
 
 #include <charconv>
 #include <climits>
@@ -40,24 +41,6 @@ void AddKey(std::string& out, const char* key) {
     out += out.size() > 1 ? ",\"" : "\"";
     out += key;
     out += "\":";
-}
-
-bool LocalTime(int64_t seconds, std::tm& local, long& offset) {
-    const std::time_t t = static_cast<std::time_t>(seconds);
-#ifdef _WIN32
-    if (::localtime_s(&local, &t) != 0)
-        return false;
-    std::tm utc{};
-    if (::gmtime_s(&utc, &t) != 0)
-        return false;
-    utc.tm_isdst = local.tm_isdst;
-    offset = static_cast<long>(std::difftime(std::mktime(&local), std::mktime(&utc)));
-#else
-    if (!::localtime_r(&t, &local))
-        return false;
-    offset = local.tm_gmtoff;
-#endif
-    return true;
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -113,6 +96,16 @@ std::optional<Kind> KindNamed(std::string_view name) {
         if (name == KindName(kind))
             return kind;
     return std::nullopt;
+}
+
+// The checksum library's text of a CRC-32: "CBF43926", "E7DDCE", "0".
+bool IsChecksumText(std::string_view text) {
+    if (text.empty() || text.size() > 8 || (text.size() > 1 && text[0] == '0'))
+        return false;
+    for (const char c : text)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')))
+            return false;
+    return true;
 }
 
 template <typename T>
@@ -198,7 +191,7 @@ std::optional<std::string> FromBase64(std::string_view text) {
 std::string Iso8601(const TimeStamp& time) {
     std::tm local{};
     long offset = 0;
-    if (!LocalTime(time.seconds, local, offset))
+    if (!platform::CLocalTime(time.seconds, local, offset))
         return {};
     // An offset with seconds would lose them in "+hh:mm", and the time read
     // back would not be the file's: a report would refuse its own files.
@@ -390,10 +383,10 @@ private:
 } // namespace
 
 std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split) {
-    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kKind, kBirth, kKeys };
+    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kKind, kBirth, kCrc32, kKeys };
     static constexpr const char* kNames[kKeys] = {"path",   "path_bytes", "size", "modified", "pattern",
-                                                  "device", "inode",      "kind", "birth"};
-    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true, true};
+                                                  "device", "inode",      "kind", "birth",    "crc32"};
+    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true, true, true};
     JsonReader in(line);
     bool seen[kKeys] = {};
     std::string text[kKeys];
@@ -493,6 +486,13 @@ std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& 
         }
         f.kind = *kind;
     }
+    if (seen[kCrc32]) {
+        if (!IsChecksumText(text[kCrc32])) {
+            error = "\"crc32\" is not a checksum: upper-case hexadecimal, 1 to 8 digits, no leading zero";
+            return std::nullopt;
+        }
+        f.crc32 = std::move(text[kCrc32]);
+    }
     f.pattern = std::move(text[kPattern]);
     f.device = number[kDevice];
     f.inode = number[kInode];
@@ -525,6 +525,10 @@ std::string ReportLine(const ReportFields& f) {
     if (f.birth.valid) {
         AddKey(line, "birth");
         AddJsonText(line, Iso8601(f.birth));
+    }
+    if (!f.crc32.empty()) {
+        AddKey(line, "crc32");
+        AddJsonText(line, f.crc32);
     }
     line += '}';
     return line;

@@ -11,6 +11,9 @@
 // followed) or "other" (a device, a fifo or a socket); a line without it, as
 // earlier versions wrote them, names a file. Times are local with their offset,
 // to the nanosecond; "birth" is left out where the file system keeps none.
+// "crc32", the CRC-32 of the contents in the checksum library's text
+// (upper-case hexadecimal without leading zeros), comes last where the
+// writer asked for it and could read the file (fernwick-scan --crc32).
 #pragma once
 
 #include "FileFacts.h"
@@ -31,6 +34,7 @@ struct ReportFields {
     uint64_t inode = 0;
     TimeStamp birth;
     Kind kind = Kind::File; // File, Link or Other
+    std::string crc32 = {}; // empty: none given
 };
 
 // The line, without its line break.
@@ -39,7 +43,7 @@ std::string ReportLine(const ReportFields& fields);
 // A line as ReportLine writes it, read back: one JSON object whose keys may
 // come in any order, with blanks between its parts, holding exactly the keys
 // above ("path", "size", "modified", "pattern", "device" and "inode" always;
-// "path_bytes", "kind" and "birth" where they belong), each once. The path is the
+// "path_bytes", "kind", "birth" and "crc32" where they belong), each once. The path is the
 // bytes of "path_bytes" when it is there (and "path" must then be their lossy
 // form), else the UTF-8 of "path". Anything else is no report line: nothing
 // comes back, and `error` says why in a few words. An object that the line

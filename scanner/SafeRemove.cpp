@@ -2,6 +2,7 @@
 
 #include "Trash.h"
 
+#include "Paths.h"
 #include "SystemError.h"
 #include "platform/Removal.h"
 
@@ -42,7 +43,7 @@ bool IsListedName(std::string_view name) {
     if (name.empty() || name == "." || name == "..")
         return false;
     for (char c : name)
-        if (platform::IsSeparator(c))
+        if (paths::IsSeparator(c))
             return false;
     return platform::IsEntryName(name);
 }
@@ -53,11 +54,11 @@ bool ComponentsBelow(const std::string& root, const std::string& folder, std::ve
     if (folder.compare(0, root.size(), root) != 0)
         return false;
     std::string_view rest = std::string_view(folder).substr(root.size());
-    if (!rest.empty() && !root.empty() && !platform::IsSeparator(root.back()) && !platform::IsSeparator(rest.front()))
+    if (!rest.empty() && !root.empty() && !paths::IsSeparator(root.back()) && !paths::IsSeparator(rest.front()))
         return false; // a sibling of the root, not a folder below it
     while (!rest.empty()) {
         std::size_t end = 0;
-        while (end < rest.size() && !platform::IsSeparator(rest[end]))
+        while (end < rest.size() && !paths::IsSeparator(rest[end]))
             ++end;
         const std::string_view component = rest.substr(0, end);
         rest = end < rest.size() ? rest.substr(end + 1) : std::string_view();
@@ -187,11 +188,7 @@ std::string cSafeRemover::AbsolutePath(const std::string& root, const std::strin
     }
     if (absoluteFolder_.empty())
         return {};
-    std::string path = absoluteFolder_;
-    if (!platform::IsSeparator(path.back()))
-        path += platform::IsSeparator('\\') ? '\\' : '/';
-    path.append(name);
-    return path;
+    return paths::Join(absoluteFolder_, name);
 }
 
 bool cSafeRemover::ByIdentity(const std::string& root) {

@@ -1,5 +1,6 @@
 #include "Trash.h"
 
+#include "Paths.h"
 #include "SystemError.h"
 #include "platform/Platform.h"
 #include "platform/Removal.h"
@@ -112,20 +113,10 @@ bool ParseEntry(std::string_view line, JournalEntry& e) {
 // Whether `path` names the same folder whatever the current folder is. An
 // empty root is the root of the file system. On Windows a path that starts
 // with a drive ("C:x" included) is left as it is.
-bool IsAbsolute(std::string_view path) {
-    if (path.empty() || platform::IsSeparator(path.front()))
-        return true;
-    return platform::IsSeparator('\\') && path.size() >= 2 && path[1] == ':';
-}
+bool IsAbsolute(std::string_view path) { return path.empty() || paths::IsAbsolute(path); }
 
 // `path` below the folder `here`.
-std::string Below(const std::string& here, std::string_view path) {
-    std::string joined = here;
-    if (joined.empty() || !platform::IsSeparator(joined.back()))
-        joined += platform::IsSeparator('\\') ? '\\' : '/';
-    joined += path;
-    return joined;
-}
+std::string Below(const std::string& here, std::string_view path) { return paths::Join(here, path); }
 
 // Pending lines are handed to the system when this much has gathered.
 constexpr std::size_t kJournalBatch = 64 * 1024;
@@ -179,9 +170,7 @@ std::string UserDataFolder() {
     std::string home = platform::UserDataHome();
     if (home.empty())
         return home;
-    if (!platform::IsSeparator(home.back()))
-        home += platform::IsSeparator('\\') ? '\\' : '/';
-    return home + "fernwick";
+    return paths::Join(home, "fernwick");
 }
 
 cRemovalJournal::cRemovalJournal(std::string path) : path_(std::move(path)) {}
@@ -192,7 +181,7 @@ std::string cRemovalJournal::DefaultPath() {
     const std::string folder = UserDataFolder();
     if (folder.empty())
         return folder;
-    return folder + (platform::IsSeparator('\\') ? '\\' : '/') + "last-removal.journal";
+    return paths::Join(folder, "last-removal.journal");
 }
 
 bool cRemovalJournal::Begin() {

@@ -1253,5 +1253,118 @@ TEST(Cli, OutOfMemoryEndsWithAMessageAndTheSummary) {
 #endif
 }
 
+// --crc32: each file's checksum in the checksum library's text, a column of
+// --long after the size and a field of --json. A file that cannot be read is
+// listed without one, named, and fails the run; a link and a fifo have none
+// and are not opened (the link would lead elsewhere, the fifo would wait for
+// a writer).
+TEST(Cli, Crc32AddsEachFilesChecksumToLongAndJson) {
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0 && ::geteuid() == 0)
+        GTEST_SKIP() << "setpriv (util-linux) is needed to run the program without root's rights";
+    TempTree tree{"nine.tmp=123456789", "short.tmp=x31", "empty.tmp", "locked.tmp=secret", "keep.txt=1"};
+    ASSERT_EQ(symlink("nine.tmp", tree.Path("link.tmp").c_str()), 0);
+    ASSERT_EQ(mkfifo(tree.Path("pipe.tmp").c_str(), 0644), 0);
+    ASSERT_EQ(chmod(tree.Path("locked.tmp").c_str(), 0), 0);
+    struct Want {
+        const char* name;
+        int size;
+        const char* crc32; // none: nullptr
+        const char* kind;
+    };
+    const Want want[] = {
+        {"nine.tmp", 9, "CBF43926", "file"}, {"short.tmp", 3, "1685F0", "file"}, // no leading zeros
+        {"empty.tmp", 0, "0", "file"},       {"locked.tmp", 6, nullptr, "file"},
+        {"link.tmp", 8, nullptr, "link"},    {"pipe.tmp", 0, nullptr, "other"},
+    };
+    const std::string warned = "fernwick-scan: cannot read " + tree.Path("locked.tmp") + ": " + std::strerror(EACCES) +
+                               "\n1 folders, 6 files, 26 bytes, 1 files not read\n";
+
+    auto r = Scan({"-l", "--crc32", "-f", "*.tmp", tree.Path()}, Unprivileged());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, warned);
+    std::string listing;
+    for (const auto& w : want)
+        listing += std::to_string(w.size) + "\t" + (w.crc32 ? w.crc32 : "-") + "\t" + tree.Path(w.name) + "\n";
+    EXPECT_EQ(Split(r.out, '\n'), Split(listing, '\n'));
+
+    r = Scan({"--json", "--crc32", "-f", "*.tmp", tree.Path()}, Unprivileged());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, warned);
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), std::size(want)) << r.out;
+    for (const auto& w : want) {
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find("\"" + tree.Path(w.name) + "\"") != std::string::npos;
+        });
+        ASSERT_NE(line, lines.end()) << w.name;
+        std::string why;
+        const auto fields = ParseReportLine(*line, why);
+        ASSERT_TRUE(fields) << *line << ": " << why;
+        EXPECT_EQ(fields->crc32, w.crc32 ? w.crc32 : "") << *line;
+        EXPECT_EQ(line->find("\"crc32\"") != std::string::npos, w.crc32 != nullptr) << *line;
+        EXPECT_NE(line->find(std::string("\"kind\":\"") + w.kind + "\""), std::string::npos) << *line;
+    }
+    ASSERT_EQ(chmod(tree.Path("locked.tmp").c_str(), 0644), 0);
+
+    // Only a listing with columns or fields takes it; --apply and --undo
+    // list no scan.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--crc32"}, {"--crc32", "-0"}, {"--crc32", "--summary"}})
+        EXPECT_EQ(cli::ParseOptions(args).error,
+                  "--crc32 adds a column to --long or a field to --json: it needs one of them")
+            << args.back();
+    EXPECT_EQ(cli::ParseOptions({"--apply", "r.json", "--crc32"}).error,
+              "--apply runs no scan: --crc32 cannot be given with it");
+    EXPECT_EQ(cli::ParseOptions({"-l", "-0", "--crc32"}).error, "");
+}
+
+// A report with checksums is a report --apply takes: the files go as they
+// would from one without.
+TEST(Cli, AReportWithChecksumsAppliesBack) {
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=123456789", "scan/b.tmp", "scan/sub/c.tmp=x31", "scan/keep.txt"};
+    const std::string report = JsonReport(tree, {"--crc32", tree.Path("scan")});
+    const auto lines = Lines(Slurp(report));
+    ASSERT_EQ(lines.size(), 3u);
+    for (const auto& line : lines)
+        EXPECT_NE(line.find("\"crc32\":\""), std::string::npos) << line;
+    const auto r = Scan({"--apply", report, "--trash"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "3 removed, 0 not removed\n");
+    EXPECT_EQ(EntryNames(tree.Path("scan")), (std::vector<std::string>{"keep.txt", "sub"}));
+    EXPECT_TRUE(EntryNames(tree.Path("scan/sub")).empty());
+}
+
+// Out of memory in the middle of a scan (here: once the listing's first
+// files are out, in the listener's event for the next one) ends the walk: the
+// files listed so far, then the message and the totals of what was listed,
+// and the run fails.
+TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer keeps operator new to itself";
+#else
+    TempTree tree;
+    for (int i = 0; i < 20; ++i)
+        tree.Add({"file-with-a-long-name-" + std::to_string(i) + ".tmp=ab"});
+    const std::string preload = "FERNWICK_TEST_FAIL_NEW_AFTER=3 LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ";
+    for (const std::vector<std::string>& format : {std::vector<std::string>{"-l"}, {"--json"}, {}}) {
+        std::vector<std::string> args = format;
+        args.insert(args.end(), {"--threads", "1", tree.Path()});
+        const auto r = Scan(args, preload);
+        const std::string shown = format.empty() ? "names" : format[0];
+        EXPECT_EQ(r.status, 1) << shown << ": " << r.err;
+        EXPECT_EQ(r.err, "fernwick-scan: out of memory: the run stopped here\n1 folders, 3 files, 6 bytes\n") << shown;
+        const auto lines = Lines(r.out);
+        ASSERT_EQ(lines.size(), 3u) << shown << ": " << r.out;
+        for (const auto& line : lines)
+            EXPECT_NE(line.find(tree.Path("file-with-a-long-name-")), std::string::npos) << shown << ": " << line;
+    }
+    // Without the limit the same preloaded program lists every file.
+    const auto r = Scan({tree.Path()}, "LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Lines(r.out).size(), 20u);
+#endif
+}
+
 } // namespace
 } // namespace fernwick::test

@@ -50,6 +50,19 @@ TEST(CliWin32, ArgumentsOutsideTheAnsiCodePageArriveWhole) {
     EXPECT_EQ(r.out, "3\t" + tree.Path() + "\\" + folder + "\\x.tmp\r\n");
 }
 
+// --crc32 reads each file through its UTF-8 name, outside the ANSI code page too.
+TEST(CliWin32, Crc32ReadsEachFileByItsWideName) {
+    const std::string greek = "\xce\xa9\xce\xbc\xce\xad\xce\xb3\xce\xb1.tmp";
+    TempTree tree{"nine.tmp=123456789", "empty.tmp"};
+    tree.Add({greek + "=x31"});
+    const auto r = Scan({"-l", "--crc32", "--filter", "*.tmp", tree.Path()});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    const std::string root = tree.Path();
+    EXPECT_EQ(Lines(r.out), Sorted({"9\tCBF43926\t" + root + "\\nine.tmp", "0\t0\t" + root + "\\empty.tmp",
+                                    "3\t1685F0\t" + root + "\\" + greek}));
+    EXPECT_EQ(r.err, "1 folders, 3 files, 12 bytes\r\n");
+}
+
 TEST(CliWin32, DeleteRemovesWhatItListsAndCountsReadOnlyRefusals) {
     TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
     ASSERT_TRUE(::SetFileAttributesW(Wide(tree.Path("locked.tmp")).c_str(), FILE_ATTRIBUTE_READONLY));

@@ -243,6 +243,36 @@ TEST(ReportLine, RefusesWhatIsNotAReportLine) {
     }
 }
 
+// The checksum of --crc32: written last where there is one, read back as
+// written, absent from lines without one (as earlier versions and the window
+// write them), and refused unless it is the checksum library's text.
+TEST(ReportLine, AChecksumIsWrittenWhereGivenAndReadBackInItsOneForm) {
+    ReportFields f = Sample();
+    f.path = "/tmp/a.tmp";
+    for (const std::string crc : {"CBF43926", "0", "E7DDCE", "FFFFFFFF", ""}) {
+        f.crc32 = crc;
+        const std::string line = ReportLine(f);
+        EXPECT_EQ(line.find("\"crc32\"") != std::string::npos, !crc.empty()) << line;
+        if (!crc.empty()) {
+            EXPECT_EQ(line.substr(line.size() - crc.size() - 12), ",\"crc32\":\"" + crc + "\"}");
+        }
+        std::string why;
+        const auto back = ParseReportLine(line, why);
+        ASSERT_TRUE(back) << line << ": " << why;
+        EXPECT_EQ(back->crc32, crc) << line;
+    }
+    const std::string line = "{\"path\":\"/a\",\"size\":1,\"modified\":\"2026-12-16T10:55:13Z\",\"pattern\":\"*\","
+                             "\"device\":1,\"inode\":2,\"crc32\":";
+    for (const char* bad : {"\"cbf43926\"", "\"0CBF4392\"", "\"\"", "\"1CBF43926\"", "\"CBF4392G\"", "\" 1\""}) {
+        std::string why;
+        EXPECT_FALSE(ParseReportLine(line + bad + "}", why)) << bad;
+        EXPECT_NE(why.find("\"crc32\" is not a checksum"), std::string::npos) << bad << ": " << why;
+    }
+    std::string why;
+    EXPECT_FALSE(ParseReportLine(line + "3523407757}", why));
+    EXPECT_NE(why.find("\"crc32\" needs a string"), std::string::npos) << why;
+}
+
 // A record that a pretty-printer spread over lines (jq without -c) is read
 // a line at a time: the line that leaves its object open says that a record
 // must stand on one line, and tells the caller so; a line that is merely

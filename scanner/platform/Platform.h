@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <string>
@@ -212,5 +213,9 @@ struct LocalTime {
 };
 // The local calendar time of a UTC time stamp; false when it cannot be had.
 bool ToLocalTime(const TimeStamp& stamp, LocalTime& out);
+// The C library's local time of `seconds` since 1970 (UTC), and the zone's
+// offset from UTC then, in seconds east; false when it cannot be had. What a
+// report's times are written in: the zone the C library takes from TZ.
+bool CLocalTime(int64_t seconds, std::tm& local, long& offset);
 
 } // namespace fernwick::platform

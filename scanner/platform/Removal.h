@@ -106,8 +106,6 @@ private:
     FolderIdentity root_;
 };
 
-// Whether a character separates the folders of a path here.
-bool IsSeparator(char c);
 // Whether `name` (not empty, not "." or "..", without a separator) can name an
 // entry of a folder here: not too long, no stream of another file.
 bool IsEntryName(std::string_view name);

@@ -34,7 +34,12 @@ constexpr std::size_t kBufferSize = 32 * 1024;
 
 // Listing buffers are reused: a walk opens and closes a folder for every folder
 // it meets, and a fresh 32 KiB allocation each time shows in the profile.
+// A buffer goes back as its folder closes, which may be while an exception
+// (out of memory in the listener, say) unwinds the walk: giving one back
+// needs no memory, so the pool's room is taken when it is made.
 struct BufferPool {
+    static constexpr std::size_t kKept = 256;
+    BufferPool() { free.reserve(kKept); }
     std::vector<std::unique_ptr<char[]>> free;
     std::unique_ptr<char[]> Take() {
         if (free.empty())
@@ -43,8 +48,8 @@ struct BufferPool {
         free.pop_back();
         return b;
     }
-    void Give(std::unique_ptr<char[]> b) {
-        if (free.size() < 256)
+    void Give(std::unique_ptr<char[]> b) noexcept {
+        if (free.size() < free.capacity())
             free.push_back(std::move(b));
     }
 };

@@ -636,8 +636,6 @@ std::string RemovalSite::Place() const {
     return h.aside ? h.stagingName + "/" + h.name : h.name;
 }
 
-bool IsSeparator(char c) { return c == '/'; }
-
 bool IsEntryName(std::string_view name) { return name.size() <= NAME_MAX; }
 
 Kind KindOfFound(uint32_t attributes) {

@@ -326,6 +326,14 @@ std::vector<Drive> DrivesFromLetters(const std::string& letters) {
     return drives;
 }
 
+bool CLocalTime(int64_t seconds, std::tm& local, long& offset) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    if (!::localtime_r(&t, &local))
+        return false;
+    offset = local.tm_gmtoff;
+    return true;
+}
+
 bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
     if (!stamp.valid)
         return false;

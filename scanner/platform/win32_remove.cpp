@@ -537,8 +537,6 @@ Step RemovalSite::PutBack(std::string_view name) {
 
 std::string RemovalSite::Place() const { return held_->name; }
 
-bool IsSeparator(char c) { return c == '\\' || c == '/'; }
-
 // "name:stream" would reach an alternate data stream of another file.
 bool IsEntryName(std::string_view name) { return name.find(':') == std::string_view::npos; }
 

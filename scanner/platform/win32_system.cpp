@@ -300,6 +300,20 @@ std::string LocalDateTimeNow() {
     return text;
 }
 
+bool CLocalTime(int64_t seconds, std::tm& local, long& offset) {
+    // The CRT has no tm_gmtoff: the offset is the difference of the local and
+    // the UTC reading of the same instant, both taken back as local times.
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    if (::localtime_s(&local, &t) != 0)
+        return false;
+    std::tm utc{};
+    if (::gmtime_s(&utc, &t) != 0)
+        return false;
+    utc.tm_isdst = local.tm_isdst;
+    offset = static_cast<long>(std::difftime(std::mktime(&local), std::mktime(&utc)));
+    return true;
+}
+
 bool ToLocalTime(const TimeStamp& stamp, LocalTime& out) {
     uint64_t ticks = 0;
     if (!win32::TicksFromStamp(stamp, ticks))
