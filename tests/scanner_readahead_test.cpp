@@ -11,18 +11,18 @@
 #include "ReadAhead.h"
 #include "Walk.h"
 
+#include <optional>
 #include <string_view>
 
 namespace fernwick::test {
 namespace {
 
-TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
-    TempTree tree;
-    const std::string root = tree.Path();
+// Wide folders, a folder of thousands of entries, whose listing comes in
+// several parts, with subfolders in every part, and a tree deeper than the
+// walk keeps handles for, with a side folder at each level.
+void MakeTree(const fs::path& root) {
     MakeWide(root, 4, 4);
-    // A folder of thousands of entries, whose listing comes in several parts,
-    // with subfolders in every part.
-    const fs::path big = tree.Root() / "big";
+    const fs::path big = root / "big";
     fs::create_directory(big);
     for (int i = 0; i < 3000; ++i) {
         const fs::path name = big / (std::string(40, 'n') + std::to_string(i));
@@ -33,15 +33,19 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
             std::ofstream(name.string() + (i % 3 ? ".tmp" : ".keep")) << i;
         }
     }
-    // Deeper than the walk keeps handles for, with a side folder at each level.
-    fs::path deep = tree.Root() / "deep";
+    fs::path deep = root / "deep";
     for (int i = 0; i < static_cast<int>(Walk::kOpenLevels) + 40; ++i) {
         fs::create_directories(deep / "side");
         std::ofstream(deep / "side" / ("s" + std::to_string(i) + ".tmp")) << i;
         deep /= "d";
     }
     for (const char* empty : {"gone1", "gone2", "d0/gone3"})
-        fs::create_directory(tree.Root() / fs::u8path(empty));
+        fs::create_directory(root / fs::u8path(empty));
+}
+
+TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
+    TempTree tree;
+    MakeTree(tree.Root());
     Settle();
 
     auto with = [](const std::function<void(WalkSetup&)>& change) {
@@ -67,37 +71,35 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Deletions change the tree: each walk gets a fresh copy of it, whose
-        // entries have inode numbers and times of their own.
+        // Deletions change the tree: each walk gets a fresh one, made the same
+        // way, whose entries have inode numbers and times of their own.
         const bool copied = !c.setup.deleteFiles.empty() || !c.setup.deleteFolders.empty();
-        const std::string copy = copied ? root + "-copy" : root;
         auto walk = [&](int threads) {
-            std::error_code ec;
+            std::optional<TempTree> fresh;
             if (copied) {
-                fs::remove_all(copy, ec);
-                fs::copy(root, copy, fs::copy_options::recursive);
+                MakeTree(fresh.emplace().Root());
                 Settle();
             }
-            Result r = WalkTree(copy, threads, c.setup, [&](FullRecorder& rec, cScanDirectories& s) {
-                // Reading a file's details asks the read-ahead for them.
-                auto onFile = rec.onFile;
-                rec.onFile = [&s, onFile](std::string& file, std::string& path, bool& del) {
-                    (void)s.CurrentFileSize();
-                    if (onFile)
-                        onFile(file, path, del);
-                };
-                // A walk slow enough for the threads to keep ahead of it on a
-                // busy machine.
-                auto onFolder = rec.onFolder;
-                rec.onFolder = [threads, onFolder](std::string& path, bool& cancel, bool& del) {
-                    if (threads > 1)
-                        std::this_thread::sleep_for(200us);
-                    if (onFolder)
-                        onFolder(path, cancel, del);
-                };
-            });
+            Result r = WalkTree(copied ? fresh->Path() : tree.Path(), threads, c.setup,
+                                [&](FullRecorder& rec, cScanDirectories& s) {
+                                    // Reading a file's details asks the read-ahead for them.
+                                    auto onFile = rec.onFile;
+                                    rec.onFile = [&s, onFile](std::string& file, std::string& path, bool& del) {
+                                        (void)s.CurrentFileSize();
+                                        if (onFile)
+                                            onFile(file, path, del);
+                                    };
+                                    // A walk slow enough for the threads to keep ahead of it on a
+                                    // busy machine.
+                                    auto onFolder = rec.onFolder;
+                                    rec.onFolder = [threads, onFolder](std::string& path, bool& cancel, bool& del) {
+                                        if (threads > 1)
+                                            std::this_thread::sleep_for(200us);
+                                        if (onFolder)
+                                            onFolder(path, cancel, del);
+                                    };
+                                });
             if (copied) {
-                fs::remove_all(copy, ec);
                 for (auto& e : r.events)
                     if (const auto at = e.find(" ["); at != std::string::npos)
                         e = e.substr(0, at) + " " + std::to_string(std::count(e.begin(), e.end(), ' '));
