@@ -70,17 +70,23 @@ bool ReadAhead::ByPlace::operator()(const NodePtr& a, const NodePtr& b) const {
 
 ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, Settings settings)
     : settings_(std::move(settings)) {
-    root_ = std::make_shared<Node>();
-    root_->path = rootPath;
+    root_ = MakeNode({}, rootPath, {}, {}, 0);
     if (settings_.threads <= 1 || !root.Duplicate(anchor_))
         return;
-    heldHandles_ = 1;
-    handleBudget_ = settings_.handleBudget;
+    budget_.readyLimit = settings_.readyFolders;
+    budget_.bytesLimit = settings_.readyBytes;
+    budget_.knownLimit = settings_.knownFolders;
+    budget_.handleLimit = settings_.handleBudget;
+    // Nothing is queued before the walk hands on the root's subfolders: no
+    // thread reads the budget before that.
+    budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
     try {
         for (int i = 1; i < settings_.threads; ++i)
             threads_.emplace_back([this] { Work(); });
     } catch (...) {
         // Fewer threads than asked for still read ahead; none is a walk on its own.
+        std::lock_guard lock(mutex_);
+        budget_.readers = threads_.size();
     }
 }
 
@@ -123,25 +129,40 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     return names;
 }
 
+ReadAhead::NodePtr ReadAhead::MakeNode(std::string name, std::string path, std::string relative, std::string place,
+                                       int64_t level) {
+    auto node = std::make_shared<Node>();
+    node->name = std::move(name);
+    node->path = std::move(path);
+    node->relative = std::move(relative);
+    node->place = std::move(place);
+    node->level = level;
+    node->serial = ++serial_;
+    return node;
+}
+
+ReadAhead::NodePtr ReadAhead::MakeChild(const Node& parent, std::string_view name, std::size_t index) {
+    std::string place = parent.place;
+    AppendIndex(place, index);
+    std::string relative =
+        parent.relative.empty() ? std::string(name) : parent.relative + kSeparator + std::string(name);
+    return MakeNode(std::string(name), Join(parent.path, name), std::move(relative), std::move(place),
+                    parent.level + 1);
+}
+
 void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
     std::size_t added = 0;
     for (auto& name : names) {
-        if (known_.load(std::memory_order_relaxed) >= settings_.knownFolders)
+        if (budget_.Known() >= budget_.knownLimit)
             break; // the walk reads the rest itself
-        auto child = std::make_shared<Node>();
-        child->path = Join(parent.path, name);
-        child->relative = parent.relative.empty() ? name : parent.relative + kSeparator + name;
-        child->name = std::move(name);
-        child->place = parent.place;
-        AppendIndex(child->place, parent.children.size());
-        child->serial = ++serial_;
-        child->level = parent.level + 1;
+        NodePtr child = MakeChild(parent, name, parent.children.size());
         child->state = Node::State::Queued;
-        known_.fetch_add(1, std::memory_order_relaxed);
+        ++budget_.queued;
         queue_.insert(child);
         parent.children.push_back(std::move(child));
         ++added;
     }
+    budget_.Check();
     WakeThreads(added);
 }
 
@@ -151,9 +172,11 @@ void ReadAhead::WakeThreads(std::size_t count) {
         work_.notify_one();
 }
 
-bool ReadAhead::MayStart() const {
-    return !paused_ && !idle_ && !queue_.empty() && readyCount_ + running_ < settings_.readyFolders &&
-           readyBytes_ < settings_.readyBytes && heldHandles_ + walkHandles_ < handleBudget_;
+bool ReadAhead::MayStart() const { return !paused_ && !idle_ && budget_.MayStart(); }
+
+ReadAheadBudget ReadAhead::Budget() {
+    std::lock_guard lock(mutex_);
+    return budget_;
 }
 
 void ReadAhead::Work() {
@@ -169,8 +192,9 @@ void ReadAhead::Work() {
         NodePtr node = *queue_.begin();
         queue_.erase(queue_.begin());
         node->state = Node::State::Running;
-        ++running_;
-        ++heldHandles_;
+        --budget_.queued;
+        ++budget_.running;
+        budget_.Check();
         const bool details = wantDetails_.load(std::memory_order_relaxed);
         lock.unlock();
 
@@ -208,21 +232,20 @@ void ReadAhead::Work() {
         }
 
         lock.lock();
-        --running_;
-        --heldHandles_;
+        --budget_.running;
         if (ok && node->state == Node::State::Running && !stopping_) {
             node->state = Node::State::Ready;
-            readyBytes_ += folder.ListingBytes();
+            budget_.bytes += folder.ListingBytes();
             node->folder = std::move(folder);
             node->details = std::move(found);
-            ++readyCount_;
+            ++budget_.ready;
             foldersRead_.fetch_add(1, std::memory_order_relaxed);
             AddChildren(*node, subfolders);
-        } else if (node->state == Node::State::Dropped) {
-            known_.fetch_sub(1, std::memory_order_relaxed);
-        } else {
+        } else if (node->state != Node::State::Dropped) {
             node->state = Node::State::Failed;
+            ++budget_.failed;
         }
+        budget_.Check();
         if (walkWaits_)
             done_.notify_one();
         if (MayStart())
@@ -237,8 +260,10 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     if (p.nextChild < p.children.size() && p.children[p.nextChild] && p.children[p.nextChild]->name == name) {
         NodePtr child = std::move(p.children[p.nextChild]);
         ++p.nextChild;
-        if (child->state == Node::State::Queued)
+        if (child->state == Node::State::Queued) {
             queue_.erase(child);
+            --budget_.queued;
+        }
         if (child->state == Node::State::Running) {
             // A folder in the cache takes some microseconds to read: wait for
             // it awake rather than go to sleep and be woken.
@@ -258,41 +283,30 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         if (child->state == Node::State::Ready) {
             taken.ready = true;
-            readyBytes_ -= child->folder.ListingBytes();
+            budget_.bytes -= child->folder.ListingBytes();
             taken.folder = std::move(child->folder);
             taken.details = std::move(child->details);
-            --readyCount_;
+            --budget_.ready;
             if (MayStart())
                 WakeThreads(1);
+        } else if (child->state == Node::State::Failed) {
+            --budget_.failed;
         }
-        known_.fetch_sub(1, std::memory_order_relaxed);
+        budget_.Check();
         child->state = Node::State::Taken;
         taken.node = std::move(child);
         return taken;
     }
     // Not known ahead (its kind came only with a look of its own, or there was
     // no room): a node of its own, so that what lies below it is read ahead.
-    auto node = std::make_shared<Node>();
-    node->path = Join(p.path, name);
-    node->relative = p.relative.empty() ? std::string(name) : p.relative + kSeparator + std::string(name);
-    node->name.assign(name);
-    node->place = p.place;
-    AppendIndex(node->place, p.nextChild);
-    node->serial = ++serial_;
-    node->level = p.level + 1;
-    taken.node = std::move(node);
+    taken.node = MakeChild(p, name, p.nextChild);
     return taken;
 }
 
 ReadAhead::NodePtr ReadAhead::Detached(const std::string& path, const std::string& relative, int64_t level) {
-    auto node = std::make_shared<Node>();
-    node->path = path;
-    node->relative = relative;
-    node->level = level;
     std::lock_guard lock(mutex_);
-    node->serial = ++serial_;
-    // Before everything known so far: the walk is below it now.
-    return node;
+    // No place: before everything known so far, as the walk is below it now.
+    return MakeNode({}, path, relative, {}, level);
 }
 
 void ReadAhead::SetIdle(bool idle) {
@@ -319,16 +333,15 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         switch (child->state.load()) {
         case Node::State::Queued:
             queue_.erase(child);
-            known_.fetch_sub(1, std::memory_order_relaxed);
+            --budget_.queued;
             break;
         case Node::State::Running: break; // its thread finds it dropped
         case Node::State::Ready:
-            readyBytes_ -= child->folder.ListingBytes();
+            budget_.bytes -= child->folder.ListingBytes();
             closing.push_back(std::move(child->folder));
-            --readyCount_;
-            known_.fetch_sub(1, std::memory_order_relaxed);
+            --budget_.ready;
             break;
-        case Node::State::Failed: known_.fetch_sub(1, std::memory_order_relaxed); break;
+        case Node::State::Failed: --budget_.failed; break;
         case Node::State::Taken:
         case Node::State::Dropped: break;
         }
@@ -346,6 +359,7 @@ void ReadAhead::Drop(const NodePtr& node) {
     std::vector<platform::Folder> closing;
     std::lock_guard lock(mutex_);
     DropBelow(*node, closing);
+    budget_.Check();
     if (MayStart())
         work_.notify_all();
 }
@@ -355,7 +369,7 @@ void ReadAhead::Pause() {
     paused_ = true;
     pauseAsked_.store(true, std::memory_order_relaxed);
     walkWaits_ = true;
-    done_.wait(lock, [this] { return running_ == 0; });
+    done_.wait(lock, [this] { return budget_.running == 0; });
     walkWaits_ = false;
 }
 
@@ -370,8 +384,8 @@ void ReadAhead::SetWalkHandles(std::size_t count) {
     if (threads_.empty())
         return;
     std::lock_guard lock(mutex_);
-    const bool fewer = count < walkHandles_;
-    walkHandles_ = count;
+    const bool fewer = count < budget_.walkHandles;
+    budget_.walkHandles = count;
     if (fewer && MayStart())
         WakeThreads(1);
 }
@@ -380,9 +394,10 @@ void ReadAhead::GiveBackHandles() {
     if (threads_.empty())
         return;
     std::unique_lock lock(mutex_);
-    handleBudget_ = std::min(handleBudget_, walkHandles_ + heldHandles_ - running_);
+    // Only the anchor's handle stays beside the walk's.
+    budget_.handleLimit = std::min(budget_.handleLimit, budget_.walkHandles + 1);
     walkWaits_ = true;
-    done_.wait(lock, [this] { return running_ == 0; });
+    done_.wait(lock, [this] { return budget_.running == 0; });
     walkWaits_ = false;
 }
 

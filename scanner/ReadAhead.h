@@ -1,16 +1,18 @@
 // Folders read ahead of the walk. A few threads open the folders the walk will
 // enter next, in the order it will enter them, read the first part of each
 // listing and the details of the files in it that the walk will report. The
-// walk takes each folder over when it gets there, after checking that the name
-// still leads to it; whatever it cannot take, it reads itself as before. So
-// the events, their order and the counts are those of a walk on its own.
+// walk sees none of this: it gets its listings from a ListingSource
+// (ListingSource.h), which takes each folder over when the walk gets there,
+// after checking that the name still leads to it; whatever it cannot take,
+// the walk reads itself as before. So the events, their order and the counts
+// are those of a walk on its own.
 //
-// Bounds: at most `readyFolders` listings wait for the walk, taking at most
-// `readyBytes` together (give or take one listing of at most
-// platform::Folder::kAheadBytes); read-ahead and walk together hold at most
-// `handleBudget` handles (a listing waiting for the walk holds none); at most
-// `knownFolders` folders are known ahead. A pause stops every thread before its
-// next read; the destructor ends them.
+// Bounds, kept in one ReadAheadBudget: at most `readyFolders` listings wait
+// for the walk, taking at most `readyBytes` together (give or take one listing
+// of at most platform::Folder::kAheadBytes for each thread); read-ahead and
+// walk together hold at most `handleBudget` handles (a listing waiting for the
+// walk holds none); at most `knownFolders` folders are known ahead. A pause
+// stops every thread before its next read; the destructor ends them.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
@@ -21,6 +23,7 @@
 #include "platform/Platform.h"
 
 #include <atomic>
+#include <cassert>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,6 +36,41 @@
 #include <vector>
 
 namespace fernwick {
+
+// What read-ahead holds and may hold. Changed under the read-ahead's lock
+// only; every change is checked against Holds() in debug builds.
+struct ReadAheadBudget {
+    // The limits.
+    std::size_t readers = 0;          // threads that read ahead
+    std::size_t readyLimit = 256;     // listings waiting for the walk
+    std::size_t bytesLimit = 8 << 20; // and the memory they take
+    std::size_t knownLimit = 16384;   // folders known ahead, read or not
+    std::size_t handleLimit = 128;    // handles of read-ahead and walk together
+    // The counts, of folders known ahead by their state.
+    std::size_t queued = 0;  // waiting for a thread
+    std::size_t running = 0; // being read, each with a handle (a dropped one until its read ends)
+    std::size_t ready = 0;   // read, waiting for the walk without a handle
+    std::size_t failed = 0;  // could not be read ahead, left to the walk
+    std::size_t bytes = 0;   // the memory the ready listings take
+    std::size_t walkHandles = 0;
+
+    std::size_t Known() const { return queued + running + ready + failed; }
+    // The anchor's handle, and one for each folder being read.
+    std::size_t Handles() const { return 1 + running; }
+    // Whether a thread may start reading the next folder (besides pause and rest).
+    bool MayStart() const {
+        return queued > 0 && ready + running < readyLimit && bytes < bytesLimit &&
+               Handles() + walkHandles < handleLimit;
+    }
+    // The invariant. A read starts only while the bytes are under their limit,
+    // and adds at most one listing: the reads under way can take them over it
+    // by one listing each.
+    bool Holds() const {
+        return running <= readers && ready + running <= readyLimit && Known() <= knownLimit &&
+               (ready > 0 || bytes == 0) && bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
+    }
+    void Check() const { assert(Holds()); }
+};
 
 // The details read ahead of one entry: its place among the entries of the
 // first part of its folder's listing ("." and ".." counted), and what Stat
@@ -113,6 +151,8 @@ public:
     int64_t ReadNanoseconds() const { return readNanos_.load(std::memory_order_relaxed); }
     // Folders read ahead so far.
     int64_t FoldersRead() const { return foldersRead_.load(std::memory_order_relaxed); }
+    // The counts as they stand now.
+    ReadAheadBudget Budget();
 
 private:
     struct ByPlace {
@@ -126,6 +166,13 @@ private:
     void WakeThreads(std::size_t count);
     // Makes nodes for the subfolders `names` of `parent`; the lock is held.
     void AddChildren(Node& parent, std::vector<std::string>& names);
+    // Every node is made here (the lock is held, or no thread runs yet): the
+    // folder `name` at `path` as the walk shows it, `relative` below the root,
+    // at `place` in the walk's order.
+    NodePtr MakeNode(std::string name, std::string path, std::string relative, std::string place, int64_t level);
+    // The node of the subfolder `name` of `parent`, the `index`th of its
+    // subfolders.
+    NodePtr MakeChild(const Node& parent, std::string_view name, std::size_t index);
     // The subfolders in the part of `folder`'s listing read last that the walk
     // will enter; no lock needed.
     std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder) const;
@@ -141,19 +188,13 @@ private:
     std::condition_variable done_; // for the walk: a read ended
     bool walkWaits_ = false;
     std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
-    std::size_t readyCount_ = 0;
-    std::size_t readyBytes_ = 0;
-    std::size_t running_ = 0;
-    std::size_t sleeping_ = 0;    // threads waiting for something to read
-    std::size_t heldHandles_ = 0; // the anchor's, and those of folders being read
-    std::size_t walkHandles_ = 0;
-    std::size_t handleBudget_ = 0;
+    ReadAheadBudget budget_;
+    std::size_t sleeping_ = 0; // threads waiting for something to read
     uint64_t serial_ = 0;
     bool paused_ = false;
     bool stopping_ = false;
     std::atomic<bool> pauseAsked_{false};
     std::atomic<bool> wantDetails_{false};
-    std::atomic<std::size_t> known_{0};
     std::atomic<int64_t> foldersRead_{0};
     std::atomic<int64_t> readNanos_{0};
     bool idle_ = false;

@@ -4,7 +4,6 @@
 #include "cScanDirectories.h"
 
 #include <algorithm>
-#include <chrono>
 #include <climits>
 #include <ctime>
 
@@ -87,38 +86,25 @@ void Walk::Run(const std::string& root) {
         return; // reported and counted, but nothing in it can be read
     }
     frames_.push_back(std::move(frame));
-    StartReadAhead(frames_.back());
+    StartReadAhead(frames_.back().folder);
 
     while (!frames_.empty()) {
         Frame& top = frames_.back();
-        if (top.readAhead) {
-            // The walk alone reads a folder's listing only now, after its event:
-            // a listing read ahead is good only if the folder has not changed.
-            top.readAhead = false;
-            if (top.folder.ReadAgainIfChanged()) {
-                --s_.foldersTakenOver;
-                readAhead_->Drop(top.node);
-                std::vector<AheadDetails>().swap(top.details);
-                top.partsSeen = top.folder.Parts();
-            }
-        }
         std::string_view name;
         Kind kind;
-        if (!top.folder.Next(name, kind)) {
+        // The entry read now replaces the record.
+        if (!listings_.Next(top.folder, s_.current, name, kind)) {
             Pop();
             continue;
         }
-        // The entry read now replaces the record; the folder kept for the previous
-        // entry can go (tested first: this runs for every entry of the walk).
-        s_.current.Set(name, kind, &top.folder);
+        // The folder kept for the previous entry can go (tested first: this
+        // runs for every entry of the walk).
         if (lastClosed_.IsOpen())
             lastClosed_ = platform::Folder();
-        if (readAhead_)
-            FollowReadAhead(top);
 
         Checkpoint();
         if (s_.cancelRequested) {
-            EndReadAhead(); // nothing more is read ahead of a walk that ends
+            listings_.Stop(); // nothing more is read ahead of a walk that ends
             Pop();
             continue;
         }
@@ -131,22 +117,20 @@ void Walk::Run(const std::string& root) {
         }
         HandleFile(top, name);
     }
-    EndReadAhead();
+    listings_.Stop();
+    s_.foldersReadAhead += listings_.FoldersReadAhead();
+    s_.foldersTakenOver += listings_.FoldersTakenOver();
 }
 
-void Walk::EndReadAhead() {
-    if (!readAhead_)
+void Walk::StartReadAhead(const platform::Folder& root) {
+    ListingSource::Settings settings;
+    settings.threads = s_.threads > 0 ? s_.threads : cScanDirectories::DefaultThreads(root_);
+    if (settings.threads <= 1 || !s_.subDirectories)
         return;
-    s_.foldersReadAhead += readAhead_->FoldersRead();
-    readAhead_.reset();
-}
-
-void Walk::StartReadAhead(Frame& root) {
-    const int32_t threads = s_.threads > 0 ? s_.threads : cScanDirectories::DefaultThreads(root_);
-    if (threads <= 1 || !s_.subDirectories)
-        return;
-    ReadAhead::Settings settings;
-    settings.threads = threads;
+    // With the number of threads left to the scanner, read-ahead runs only
+    // while folders take long to open or read: the first scan of a disk. A
+    // walk of folders in memory is faster on one thread.
+    settings.adaptive = s_.threads == 0;
     settings.handleBudget = kOpenLevels;
     settings.maxLevel = s_.scanDeep;
     settings.patterns = &s_.patterns;
@@ -156,77 +140,12 @@ void Walk::StartReadAhead(Frame& root) {
             return !absolute.empty() && excluded_.Covers(absolute);
         };
     }
-    readAhead_ = std::make_unique<ReadAhead>(root.folder, path_, std::move(settings));
-    if (!readAhead_->Started()) {
-        readAhead_.reset();
-        return;
-    }
-    root.node = readAhead_->Root();
-    adaptive_ = s_.threads == 0;
-    aheadOn_ = true;
+    listings_.Start(root, path_, std::move(settings));
     CountHandles();
 }
 
-// Opens that wait for the disk take tens of microseconds at least; opens of
-// folders in memory, one or two. A read ahead of a folder in memory takes
-// some tens of microseconds, most of it listing.
-constexpr int64_t kSlowOpenNanoseconds = 20'000;
-constexpr int64_t kQuickReadNanoseconds = 60'000;
-
-void Walk::Adapt(int64_t openNanos) {
-    if (!adaptive_)
-        return;
-    if (!aheadOn_) {
-        openNanos_ += (openNanos - openNanos_) / 16;
-        if (++sinceLook_ >= 64 && openNanos_ > kSlowOpenNanoseconds) {
-            aheadOn_ = true;
-            sinceLook_ = 0;
-            readAhead_->SetIdle(false);
-        }
-        return;
-    }
-    if (++sinceLook_ < 256)
-        return;
-    sinceLook_ = 0;
-    const int64_t read = readAhead_->ReadNanoseconds();
-    if (read != 0 && read < kQuickReadNanoseconds) {
-        aheadOn_ = false;
-        openNanos_ = 0;
-        readAhead_->SetIdle(true);
-    }
-}
-
-ReadAhead::NodePtr Walk::DetachedNode(std::string_view name, int64_t level) const {
-    std::string path = path_;
-    if (path.empty() || !IsSeparator(path.back()))
-        path += kSeparator;
-    path += name;
-    std::size_t skip = root_.size();
-    if (skip < path.size() && (root_.empty() || !IsSeparator(root_.back())))
-        ++skip;
-    return readAhead_->Detached(path, path.substr(skip), level);
-}
-
-void Walk::FollowReadAhead(Frame& top) {
-    if (top.node && aheadOn_ && top.folder.Parts() != top.partsSeen) {
-        top.partsSeen = top.folder.Parts();
-        readAhead_->Discover(top.node, top.folder);
-    }
-    const uint32_t entry = top.entry++;
-    if (top.nextDetails >= top.details.size())
-        return;
-    auto& details = top.details;
-    while (top.nextDetails < details.size() && details[top.nextDetails].entry < entry)
-        ++top.nextDetails;
-    if (top.nextDetails < details.size() && details[top.nextDetails].entry == entry)
-        s_.current.SetDetails(details[top.nextDetails++].stat);
-    if (top.nextDetails >= details.size())
-        std::vector<AheadDetails>().swap(details);
-}
-
 void Walk::CountHandles() {
-    if (readAhead_)
-        readAhead_->SetWalkHandles(std::min(frames_.size(), kOpenLevels) + (lastClosed_.IsOpen() ? 1 : 0));
+    listings_.WalkHolds(std::min(frames_.size(), kOpenLevels) + (lastClosed_.IsOpen() ? 1 : 0));
 }
 
 void Walk::Checkpoint() {
@@ -240,12 +159,10 @@ void Walk::Checkpoint() {
         return;
     s_.scanning = false;
     // Nothing is read while paused, ahead of the walk or by it.
-    if (readAhead_)
-        readAhead_->Pause();
+    listings_.Pause();
     while (s_.paused)
         s_.pump->WaitForMore();
-    if (readAhead_)
-        readAhead_->Resume();
+    listings_.Resume();
     s_.scanning = true;
 }
 
@@ -269,12 +186,7 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
 
 platform::Folder::Open Walk::OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
                                        platform::EntryStat& self) {
-    auto result = child.OpenChild(parent.folder, name, self);
-    if (result == platform::Folder::Open::NoHandles && readAhead_) {
-        // What waits ahead gives its handles back first.
-        readAhead_->GiveBackHandles();
-        result = child.OpenChild(parent.folder, name, self);
-    }
+    auto result = listings_.Open(child, parent.folder, name, self);
     // Out of handles: let the shallowest level that still holds one read the rest
     // of its listing into memory and give its handle back, then try again.
     for (std::size_t i = 0; result == platform::Folder::Open::NoHandles && i + 1 < frames_.size(); ++i) {
@@ -305,35 +217,15 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     Frame child;
     child.level = level;
     platform::EntryStat self;
-    const bool timed = readAhead_ && adaptive_ && !aheadOn_;
-    const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const auto opened = OpenChild(child.folder, parent, name, self);
-    if (timed)
-        Adapt(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
-    else if (readAhead_)
-        Adapt(0);
-    if (readAhead_ && aheadOn_ && !parent.node) {
-        child.node = DetachedNode(name, level);
-    } else if (readAhead_ && aheadOn_) {
-        // The folder is opened as always; its listing read ahead stands in for
-        // its own, to be checked before its first entry.
-        auto taken = readAhead_->Take(parent.node, name);
-        child.node = std::move(taken.node);
-        if (opened == platform::Folder::Open::Ok && taken.ready) {
-            child.folder.TakeListing(taken.folder);
-            child.partsSeen = child.folder.Parts();
-            child.details = std::move(taken.details);
-            child.readAhead = true;
-            ++s_.foldersTakenOver;
-        }
-    }
+    listings_.Enter(child.folder, opened == platform::Folder::Open::Ok, path_, name);
     if (opened == platform::Folder::Open::NotEntered) {
-        LeaveUnentered(child);
+        LeaveUnentered();
         return; // a link or another file system: never entered
     }
     if (opened == platform::Folder::Open::Ok && s_.walkedRoots.size() > 1 &&
         WalkedAsRoot(parent, name, child.folder, self)) {
-        LeaveUnentered(child);
+        LeaveUnentered();
         return; // walked as a root of its own before, each file listed there
     }
     if (self.valid)
@@ -344,13 +236,13 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     child.pathLength = path_.size();
     if (!Report(child, &parent, name)) {
         path_.resize(parentLength);
-        LeaveUnentered(child);
+        LeaveUnentered();
         return;
     }
     if (!child.folder.IsOpen()) {
         RaiseUnreadable(child.folder, path_.size());
         path_.resize(parentLength);
-        LeaveUnentered(child);
+        LeaveUnentered();
         return;
     }
     child.protectedPlace = parent.protectedPlace;
@@ -366,9 +258,8 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     CountHandles();
 }
 
-void Walk::LeaveUnentered(Frame& child) {
-    if (readAhead_)
-        readAhead_->Drop(child.node);
+void Walk::LeaveUnentered() {
+    listings_.Leave();
     CountHandles();
 }
 
@@ -478,11 +369,8 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
             RaiseFile(frame, name);
         }
     }
-    if (readAhead_ && !detailsWanted_ && s_.current.Folder() == nullptr) {
-        // Someone read this file's details: read those of the next ones ahead.
-        detailsWanted_ = true;
-        readAhead_->WantDetails();
-    }
+    if (s_.current.Folder() == nullptr)
+        listings_.WantDetails(); // someone read this file's details: read those of the next ones ahead
     if (!frame.deleteRequest && !foundDelete)
         return;
     frame.deleteRequest = false;
@@ -537,8 +425,7 @@ void Walk::Pop() {
         lastClosed_ = std::move(top.folder);
         s_.current.Rebind(&lastClosed_);
     }
-    if (readAhead_)
-        readAhead_->Drop(top.node);
+    listings_.Leave();
     frames_.pop_back();
     if (!frames_.empty())
         path_.resize(frames_.back().pathLength);

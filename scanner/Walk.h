@@ -1,14 +1,19 @@
 // The walk of one root folder: depth first, in the order the file system lists
 // entries, with the events, checkpoints and deletions of a recursive walk, but
 // kept on the heap so that a tree deeper than any stack is walked all the same.
+// It gets the listings from a ListingSource, which may have read them ahead;
+// the walk calls it in the order its header sets out: Open and Enter for each
+// subfolder it goes into, in walk order and before the folder's event; Next
+// for each entry, the first after the folder's event; Leave when it is done
+// with a folder.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
 #error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
 #endif
 
+#include "ListingSource.h"
 #include "ProtectedPlaces.h"
-#include "ReadAhead.h"
 #include "platform/Platform.h"
 
 #include <cstdint>
@@ -43,15 +48,6 @@ private:
         bool deleteRequest = false;
         // A protected place by identity, or below one.
         bool protectedPlace = false;
-        // Read-ahead: the folder's place among those read ahead, the parts of
-        // its listing whose subfolders were handed on, and the details read
-        // ahead of the files in its first part, by their place in it.
-        ReadAhead::NodePtr node;
-        uint32_t partsSeen = 0;
-        bool readAhead = false; // to be checked for changes before its first entry
-        uint32_t entry = 0;
-        std::size_t nextDetails = 0;
-        std::vector<AheadDetails> details;
     };
 
     bool Report(Frame& frame, const Frame* parent, std::string_view name);
@@ -68,19 +64,13 @@ private:
     platform::Folder::Open OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
                                      platform::EntryStat& self);
     void KeepHandlesBounded();
-    // Starts the read-ahead below the root, when more than one thread is wanted.
-    void StartReadAhead(Frame& root);
-    // The node of a folder entered without one, for what lies below it.
-    ReadAhead::NodePtr DetachedNode(std::string_view name, int64_t level) const;
-    // Lets go of what was read ahead below a folder that is not entered.
-    void LeaveUnentered(Frame& child);
-    // Hands the subfolders in a part of the top folder's listing read just now
-    // to the read-ahead, and gives the entry read now the details read ahead.
-    void FollowReadAhead(Frame& top);
-    // Tells the read-ahead how many handles the walk holds.
+    // Reads ahead below the root, when more than one thread is wanted.
+    void StartReadAhead(const platform::Folder& root);
+    // Tells the listing source that the walk does not enter the folder it
+    // entered last after all.
+    void LeaveUnentered();
+    // Tells the listing source how many handles the walk holds.
     void CountHandles();
-    // Stops the read-ahead and keeps its count.
-    void EndReadAhead();
     // Appends `name` to path_ as a folder below it, with one separator between.
     void AppendToPath(std::string_view name);
     // Whether the folder whose path path_ holds now is one not to enter.
@@ -110,16 +100,7 @@ private:
     std::string path_;
     platform::Folder lastClosed_; // the folder of the entry read last, kept until the next entry
     std::string fileArg_, pathArg_;
-    std::unique_ptr<ReadAhead> readAhead_;
-    bool detailsWanted_ = false;
-    // With the number of threads left to the scanner, read-ahead runs only
-    // while folders take long to open or read: the first scan of a disk. A
-    // walk of folders in memory is faster on one thread.
-    bool adaptive_ = false;
-    bool aheadOn_ = false;
-    int64_t openNanos_ = 0; // how long the walk's own opens took of late
-    uint32_t sinceLook_ = 0;
-    void Adapt(int64_t openNanos);
+    ListingSource listings_;
 };
 
 } // namespace fernwick

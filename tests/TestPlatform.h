@@ -10,6 +10,9 @@ namespace fernwick::test {
 // How many files, folders and other handles the process holds open now.
 std::size_t OpenHandleCount();
 
+// How many threads the process runs now.
+std::size_t ThreadCount();
+
 // A file name the system takes but that naive code mangles, as UTF-8 text on
 // Windows and as bytes on POSIX: bytes that are not UTF-8 there, characters
 // outside the ANSI code page here.

@@ -1,16 +1,21 @@
 // What only a POSIX system can show: names that are bytes, links, permissions,
-// mount tables, very long paths and very deep trees.
+// mount tables, very long paths and very deep trees; the reads of the
+// read-ahead's threads as inotify sees them, and the descriptors they hold.
+#include "ReadAheadFixture.h"
 #include "ScanFixture.h"
 
 #include "AutomationDate.h"
+#include "Walk.h"
 #include "platform/Platform.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -445,6 +450,130 @@ TEST_F(DriveTable, DriveModeWinsOverCustomScan) {
     scan.s.SetCustomScanPath(255);
     scan.s.BeginScanning();
     EXPECT_EQ(scan.rec.Sorted("F"), Strings({"mnt/ram/ram.tmp"}));
+}
+
+// ---------------------------------------------------------------------------
+// Read-ahead
+
+// inotify tells every open and every listing of a watched folder, whoever does it.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::string& root) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+        for (const auto& e : fs::recursive_directory_iterator(root))
+            if (e.is_directory())
+                inotify_add_watch(fd_, e.path().c_str(), IN_OPEN | IN_ACCESS);
+        inotify_add_watch(fd_, root.c_str(), IN_OPEN | IN_ACCESS);
+    }
+    ~FolderWatch() { close(fd_); }
+    int Valid() const { return fd_ >= 0; }
+    // How many reads were seen since the last call.
+    int Reads() {
+        int count = 0;
+        alignas(inotify_event) char buf[65536];
+        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
+            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++count;
+        return count;
+    }
+
+private:
+    int fd_;
+};
+
+TEST(PosixReadAhead, NothingIsReadWhilePaused) {
+    TempTree tree;
+    MakeWide(tree.Root(), 6, 3);
+    Settle();
+    FolderWatch watch(tree.Path());
+    ASSERT_TRUE(watch.Valid());
+
+    cScanDirectories s;
+    FullRecorder rec(s, tree.Path());
+    FakePump pump;
+    s.SetListener(&rec);
+    s.SetMessagePump(&pump);
+    s.SetStartPath(tree.Path());
+    s.SetThreads(4);
+    int folders = 0, readsBefore = 0, readsPaused = -1;
+    rec.onFolder = [&](std::string&, bool&, bool&) {
+        if (++folders == 8)
+            s.PauseScanning();
+        // A walk slow enough for the threads to keep ahead of it on a busy
+        // machine.
+        std::this_thread::sleep_for(200us);
+    };
+    pump.onWait = [&] {
+        readsBefore = watch.Reads();
+        std::this_thread::sleep_for(300ms);
+        readsPaused = watch.Reads();
+        s.ResumeScanning();
+    };
+    s.BeginScanning();
+    EXPECT_EQ(pump.waits, 1);
+    EXPECT_GT(readsBefore, 8) << "the watch saw nothing";
+    EXPECT_EQ(readsPaused, 0) << "folders were read during the pause";
+    EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
+    EXPECT_GT(s.FoldersTakenOver(), 0);
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
+        (void)e, ++n;
+    return n;
+}
+
+// A tree deeper than the walk's handles reach, with folders beside every
+// level for the threads to read: the walk and the read-ahead together stay
+// within the budget, and with fewer handles than that the walk still hears
+// everything.
+TEST(PosixReadAhead, WalkAndReadAheadStayWithinTheHandleBudget) {
+    TempTree tree;
+    const int levels = static_cast<int>(Walk::kOpenLevels) + 60;
+    std::string deep = tree.Path();
+    for (int i = 0; i < levels; ++i) {
+        for (int j = 0; j < 4; ++j) {
+            mkdir((deep + "/s" + std::to_string(j)).c_str(), 0755);
+            std::ofstream(deep + "/s" + std::to_string(j) + "/f.tmp") << i;
+        }
+        deep += "/d";
+        mkdir(deep.c_str(), 0755);
+    }
+    Settle();
+
+    const int before = OpenDescriptors();
+    std::atomic<int> most{0};
+    std::atomic<bool> walking{true};
+    std::thread sampler([&] {
+        while (walking) {
+            int n = OpenDescriptors() - 1; // the listing of /proc/self/fd itself
+            for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
+                ;
+            std::this_thread::sleep_for(200us);
+        }
+    });
+    const Result plenty = WalkTree(tree.Path(), 4, TmpFiles());
+    walking = false;
+    sampler.join();
+    EXPECT_GT(plenty.takenOver, levels);
+    // The walk's levels, the entry read last and one being opened.
+    EXPECT_LE(most - before, static_cast<int>(Walk::kOpenLevels) + 3);
+    EXPECT_EQ(OpenDescriptors(), before);
+
+    // The same walk in a child that may hold only 40 descriptors.
+    const int status = [&] {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            rlimit lim{40, 40};
+            if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
+                _exit(2);
+            _exit(WalkTree(tree.Path(), 4, TmpFiles()).events == plenty.events ? 0 : 1);
+        }
+        int st = 0;
+        waitpid(pid, &st, 0);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 98;
+    }();
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -1,167 +1,51 @@
-// Folders read ahead of the walk: the walk with read-ahead threads must hear
-// exactly what the walk on one thread hears, also when folders change under it,
-// and the threads must read nothing while the scan is paused, hold no more
-// handles than the budget and end with the walk.
-#include "ScanFixture.h"
+// Folders read ahead of the walk, on either platform: the walk with
+// read-ahead threads must hear exactly what the walk on one thread hears, also
+// when folders change under it; the threads must end with the walk; and the
+// read-ahead's budget must hold at every step and come back empty. What only
+// one platform can show (reads seen by inotify, the count of descriptors, a
+// limit on them) is in scanner_posix_test.cpp and scanner_win32_test.cpp.
+#include "ReadAheadFixture.h"
+#include "RemovalPlatform.h"
+#include "TestPlatform.h"
 
+#include "ReadAhead.h"
 #include "Walk.h"
 
-#include <atomic>
-#include <chrono>
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/inotify.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
+#include <optional>
+#include <string_view>
 
 namespace fernwick::test {
 namespace {
 
-using namespace std::chrono_literals;
-
-// A folder changed within the last tick of the clock is never read ahead, so a
-// tree made just now would be walked by the walk alone.
-void Settle() { std::this_thread::sleep_for(std::chrono::nanoseconds(platform::Folder::kSettledNanoseconds) + 50ms); }
-
-// Everything a listener can learn, in order: events with the current entry's
-// details and the counters as they stand, unreadable folders, the end.
-class FullRecorder : public cScanDirectoriesEvents {
-public:
-    FullRecorder(cScanDirectories& s, std::string root) : s_(s), root_(std::move(root)) {}
-
-    void CurrentFile(std::string& File, std::string& Path, bool& Delete) override {
-        events.push_back("F " + Relative(Path) + "/" + File + Details());
-        if (onFile)
-            onFile(File, Path, Delete);
+// Wide folders, a folder of thousands of entries, whose listing comes in
+// several parts, with subfolders in every part, and a tree deeper than the
+// walk keeps handles for, with a side folder at each level.
+void MakeTree(const fs::path& root) {
+    MakeWide(root, 4, 4);
+    const fs::path big = root / "big";
+    fs::create_directory(big);
+    for (int i = 0; i < 3000; ++i) {
+        const fs::path name = big / (std::string(40, 'n') + std::to_string(i));
+        if (i % 100 == 0) {
+            fs::create_directory(name);
+            std::ofstream(name / "inside.tmp") << i;
+        } else {
+            std::ofstream(name.string() + (i % 3 ? ".tmp" : ".keep")) << i;
+        }
     }
-    void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) override {
-        events.push_back("D " + Relative(Path) + Details());
-        if (onFolder)
-            onFolder(Path, Cancel, Delete);
+    fs::path deep = root / "deep";
+    for (int i = 0; i < static_cast<int>(Walk::kOpenLevels) + 40; ++i) {
+        fs::create_directories(deep / "side");
+        std::ofstream(deep / "side" / ("s" + std::to_string(i) + ".tmp")) << i;
+        deep /= "d";
     }
-    void FolderUnreadable(const std::string& Path, int Error) override {
-        events.push_back("U " + Relative(Path) + " " + std::to_string(Error));
-    }
-    void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) override {
-        events.push_back("E " + std::to_string(TotalFolders) + " " + std::to_string(TotalFiles) + " " +
-                         std::to_string(s_.FileDeleted()) + std::to_string(s_.FolderDeleted()));
-    }
-
-    std::string Relative(const std::string& path) const {
-        return path == root_ ? "." : path.rfind(root_ + "/", 0) == 0 ? path.substr(root_.size() + 1) : path;
-    }
-
-    std::vector<std::string> events;
-    std::function<void(std::string&, std::string&, bool&)> onFile;
-    std::function<void(std::string&, bool&, bool&)> onFolder;
-
-private:
-    std::string Details() const {
-        const FoundIdentity id = s_.CurrentFileIdentity();
-        return " [" + s_.CurrentFileScanned().substr(0, s_.CurrentFileScanned().find('\0')) + " " +
-               std::to_string(s_.CurrentFileSize()) + " " + std::to_string(s_.CurrentFileAttribute()) + " " +
-               std::to_string(id.inode) + " " + std::to_string(s_.CurrentFileWritten().seconds) + " " +
-               std::to_string(s_.TotalFolders()) + "/" + std::to_string(s_.TotalFiles()) + "]";
-    }
-
-    cScanDirectories& s_;
-    std::string root_;
-};
-
-struct WalkSetup {
-    std::string filter = "*.tmp|*.bak|~*";
-    int16_t depth = 0;
-    bool subfolders = true;
-    std::vector<std::string> excluded; // below the root
-    // Files matching this are deleted in their event, and empty folders whose
-    // name starts with it in theirs.
-    std::string deleteFiles, deleteFolders;
-};
-
-WalkSetup TmpFiles() {
-    WalkSetup setup;
-    setup.filter = "*.tmp";
-    return setup;
-}
-
-struct Result {
-    std::vector<std::string> events;
-    int64_t readAhead = 0, takenOver = 0;
-};
-
-Result WalkTree(const std::string& root, int threads, const WalkSetup& setup,
-                const std::function<void(FullRecorder&, cScanDirectories&)>& hook = {}) {
-    cScanDirectories s;
-    FullRecorder rec(s, root);
-    s.SetListener(&rec);
-    s.SetStartPath(root);
-    s.SetFilter(setup.filter);
-    s.SetScanDeep(setup.depth);
-    s.SetSubDirectories(setup.subfolders);
-    s.SetThreads(threads);
-    std::vector<std::string> excluded;
-    for (const auto& e : setup.excluded)
-        excluded.push_back(root + "/" + e);
-    s.SetExcludedFolders(excluded);
-    if (!setup.deleteFiles.empty())
-        rec.onFile = [&](std::string& file, std::string&, bool& del) {
-            del = file.find(setup.deleteFiles) != std::string::npos;
-        };
-    if (!setup.deleteFolders.empty())
-        rec.onFolder = [&](std::string& path, bool&, bool& del) {
-            const auto slash = path.rfind('/');
-            del = path.compare(slash + 1, setup.deleteFolders.size(), setup.deleteFolders) == 0;
-        };
-    if (hook)
-        hook(rec, s);
-    s.BeginScanning();
-    return {rec.events, s.FoldersReadAhead(), s.FoldersTakenOver()};
-}
-
-// A tree of `width` folders per level, `levels` deep, each with a few files
-// that match and a few that do not.
-void MakeWide(const std::string& root, int width, int levels, const std::string& prefix = "") {
-    if (levels == 0)
-        return;
-    for (int i = 0; i < width; ++i) {
-        const std::string folder = root + "/" + prefix + "d" + std::to_string(i);
-        mkdir(folder.c_str(), 0755);
-        for (const char* name : {"a.tmp", "b.txt", "~c", "d.bak", "e.doc"})
-            std::ofstream(folder + "/" + name) << folder.size() % 7 << name;
-        MakeWide(folder, width, levels - 1);
-    }
+    for (const char* empty : {"gone1", "gone2", "d0/gone3"})
+        fs::create_directory(root / fs::u8path(empty));
 }
 
 TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
     TempTree tree;
-    const std::string root = tree.Path();
-    MakeWide(root, 4, 4);
-    // A folder of thousands of entries, whose listing comes in several parts,
-    // with subfolders in every part.
-    const std::string big = root + "/big";
-    mkdir(big.c_str(), 0755);
-    for (int i = 0; i < 3000; ++i) {
-        const std::string name = big + "/" + std::string(40, 'n') + std::to_string(i);
-        if (i % 100 == 0) {
-            mkdir(name.c_str(), 0755);
-            std::ofstream(name + "/inside.tmp") << i;
-        } else {
-            std::ofstream(name + (i % 3 ? ".tmp" : ".keep")) << i;
-        }
-    }
-    // Deeper than the walk keeps handles for, with a side folder at each level.
-    std::string deep = root + "/deep";
-    for (int i = 0; i < static_cast<int>(Walk::kOpenLevels) + 40; ++i) {
-        mkdir(deep.c_str(), 0755);
-        mkdir((deep + "/side").c_str(), 0755);
-        std::ofstream(deep + "/side/s" + std::to_string(i) + ".tmp") << i;
-        deep += "/d";
-    }
-    for (const char* empty : {"gone1", "gone2", "d0/gone3"})
-        mkdir((root + "/" + empty).c_str(), 0755);
+    MakeTree(tree.Root());
     Settle();
 
     auto with = [](const std::function<void(WalkSetup&)>& change) {
@@ -187,37 +71,35 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        // Deletions change the tree: each walk gets a fresh copy of it, whose
-        // entries have inode numbers and times of their own.
+        // Deletions change the tree: each walk gets a fresh one, made the same
+        // way, whose entries have inode numbers and times of their own.
         const bool copied = !c.setup.deleteFiles.empty() || !c.setup.deleteFolders.empty();
-        const std::string copy = copied ? root + "-copy" : root;
         auto walk = [&](int threads) {
-            std::error_code ec;
+            std::optional<TempTree> fresh;
             if (copied) {
-                fs::remove_all(copy, ec);
-                fs::copy(root, copy, fs::copy_options::recursive);
+                MakeTree(fresh.emplace().Root());
                 Settle();
             }
-            Result r = WalkTree(copy, threads, c.setup, [&](FullRecorder& rec, cScanDirectories& s) {
-                // Reading a file's details asks the read-ahead for them.
-                auto onFile = rec.onFile;
-                rec.onFile = [&s, onFile](std::string& file, std::string& path, bool& del) {
-                    (void)s.CurrentFileSize();
-                    if (onFile)
-                        onFile(file, path, del);
-                };
-                // A walk slow enough for the threads to keep ahead of it on a
-                // busy machine.
-                auto onFolder = rec.onFolder;
-                rec.onFolder = [threads, onFolder](std::string& path, bool& cancel, bool& del) {
-                    if (threads > 1)
-                        std::this_thread::sleep_for(200us);
-                    if (onFolder)
-                        onFolder(path, cancel, del);
-                };
-            });
+            Result r = WalkTree(copied ? fresh->Path() : tree.Path(), threads, c.setup,
+                                [&](FullRecorder& rec, cScanDirectories& s) {
+                                    // Reading a file's details asks the read-ahead for them.
+                                    auto onFile = rec.onFile;
+                                    rec.onFile = [&s, onFile](std::string& file, std::string& path, bool& del) {
+                                        (void)s.CurrentFileSize();
+                                        if (onFile)
+                                            onFile(file, path, del);
+                                    };
+                                    // A walk slow enough for the threads to keep ahead of it on a
+                                    // busy machine.
+                                    auto onFolder = rec.onFolder;
+                                    rec.onFolder = [threads, onFolder](std::string& path, bool& cancel, bool& del) {
+                                        if (threads > 1)
+                                            std::this_thread::sleep_for(200us);
+                                        if (onFolder)
+                                            onFolder(path, cancel, del);
+                                    };
+                                });
             if (copied) {
-                fs::remove_all(copy, ec);
                 for (auto& e : r.events)
                     if (const auto at = e.find(" ["); at != std::string::npos)
                         e = e.substr(0, at) + " " + std::to_string(std::count(e.begin(), e.end(), ' '));
@@ -254,16 +136,17 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
          [](const std::string& b) {
              fs::rename(b, b + "-moved");
              fs::create_directory(b);
-             std::ofstream(b + "/new.tmp") << "new";
+             std::ofstream(fs::path(b) / "new.tmp") << "new";
          },
          "F p/b/new.tmp"},
-        {"a file added", [](const std::string& b) { std::ofstream(b + "/added.tmp") << "x"; }, "F p/b/added.tmp"},
-        {"a file removed", [](const std::string& b) { fs::remove(b + "/old.tmp"); }, "!F p/b/old.tmp"},
-        {"a subfolder removed", [](const std::string& b) { fs::remove_all(b + "/sub"); }, "!D p/b/sub"},
+        {"a file added", [](const std::string& b) { std::ofstream(fs::path(b) / "added.tmp") << "x"; },
+         "F p/b/added.tmp"},
+        {"a file removed", [](const std::string& b) { fs::remove(fs::path(b) / "old.tmp"); }, "!F p/b/old.tmp"},
+        {"a subfolder removed", [](const std::string& b) { fs::remove_all(fs::path(b) / "sub"); }, "!D p/b/sub"},
         {"replaced by a link",
          [](const std::string& b) {
              fs::rename(b, b + "-moved");
-             fs::create_directory_symlink(b + "-moved", b);
+             ASSERT_TRUE(LinkFolder(b, b + "-moved"));
          },
          "!F p/b/keep.tmp"},
     };
@@ -287,6 +170,8 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
                         c.change(b);
                 };
             });
+            if (std::string_view(c.what) == "replaced by a link")
+                UnlinkFolder(b); // the link alone, before the tree goes with what it leads to
             // Listing order differs between two trees: compare as sets, with
             // the details left out.
             for (auto& e : r.events)
@@ -309,81 +194,33 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
     }
 }
 
-// inotify tells every open and every listing of a watched folder, whoever does it.
-class FolderWatch {
-public:
-    explicit FolderWatch(const std::string& root) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_directory())
-                inotify_add_watch(fd_, e.path().c_str(), IN_OPEN | IN_ACCESS);
-        inotify_add_watch(fd_, root.c_str(), IN_OPEN | IN_ACCESS);
-    }
-    ~FolderWatch() { close(fd_); }
-    int Valid() const { return fd_ >= 0; }
-    // How many reads were seen since the last call.
-    int Reads() {
-        int count = 0;
-        alignas(inotify_event) char buf[65536];
-        for (ssize_t n; (n = read(fd_, buf, sizeof buf)) > 0;)
-            for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                ++count;
-        return count;
-    }
-
-private:
-    int fd_;
-};
-
-int Threads() {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/task"))
-        (void)e, ++n;
-    return n;
-}
-
-TEST(ReadAhead, NothingIsReadWhilePausedAndNothingRunsAfterTheWalk) {
+// Stopped or not, the walk ends its threads before BeginScanning returns.
+TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     TempTree tree;
-    MakeWide(tree.Path(), 6, 3);
+    MakeWide(tree.Root(), 6, 3);
     Settle();
-    FolderWatch watch(tree.Path());
-    ASSERT_TRUE(watch.Valid());
     // A sanitizer starts a thread of its own with the process's second one.
     std::thread([] {}).join();
-    const int threadsBefore = Threads();
+    const std::size_t threadsBefore = ThreadCount();
 
     cScanDirectories s;
     FullRecorder rec(s, tree.Path());
-    FakePump pump;
     s.SetListener(&rec);
-    s.SetMessagePump(&pump);
     s.SetStartPath(tree.Path());
     s.SetThreads(4);
-    int folders = 0, threadsDuring = 0, readsBefore = 0, readsPaused = -1;
+    int folders = 0;
+    std::size_t threadsDuring = 0;
     rec.onFolder = [&](std::string&, bool&, bool&) {
-        if (++folders == 8) {
-            threadsDuring = Threads();
-            s.PauseScanning();
-        }
-        // A walk slow enough for the threads to keep ahead of it on a busy
-        // machine.
-        std::this_thread::sleep_for(200us);
-    };
-    pump.onWait = [&] {
-        readsBefore = watch.Reads();
-        std::this_thread::sleep_for(300ms);
-        readsPaused = watch.Reads();
-        s.ResumeScanning();
+        if (++folders == 8)
+            threadsDuring = ThreadCount();
     };
     s.BeginScanning();
-    EXPECT_EQ(pump.waits, 1);
-    EXPECT_GT(readsBefore, 8) << "the watch saw nothing";
-    EXPECT_EQ(readsPaused, 0) << "folders were read during the pause";
     EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
-    EXPECT_GT(s.FoldersTakenOver(), 0);
+    EXPECT_GT(s.FoldersReadAhead(), 0);
     EXPECT_EQ(threadsDuring, threadsBefore + 3);
-    EXPECT_EQ(Threads(), threadsBefore);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
 
-    // Stopped from an event: the threads end with the walk.
+    // Stopped from an event.
     folders = 0;
     rec.onFolder = [&](std::string&, bool&, bool&) {
         if (++folders == 20)
@@ -391,67 +228,85 @@ TEST(ReadAhead, NothingIsReadWhilePausedAndNothingRunsAfterTheWalk) {
     };
     s.BeginScanning();
     EXPECT_EQ(s.TotalFolders(), 20);
-    EXPECT_EQ(Threads(), threadsBefore);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
-int OpenHandles() {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator("/proc/self/fd"))
-        (void)e, ++n;
-    return n;
-}
-
-// A tree deeper than the walk's handles reach, with folders beside every
-// level for the threads to read: the walk and the read-ahead together stay
-// within the budget, and with fewer handles than that the walk still hears
-// everything.
-TEST(ReadAhead, WalkAndReadAheadStayWithinTheHandleBudget) {
+// The read-ahead on its own, driven as the walk drives it, with limits small
+// enough to reach: at every step the budget holds and stays within them, and
+// once the walk has taken or dropped everything, nothing is left counted.
+TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
     TempTree tree;
-    const int levels = static_cast<int>(Walk::kOpenLevels) + 60;
-    std::string deep = tree.Path();
-    for (int i = 0; i < levels; ++i) {
-        for (int j = 0; j < 4; ++j) {
-            mkdir((deep + "/s" + std::to_string(j)).c_str(), 0755);
-            std::ofstream(deep + "/s" + std::to_string(j) + "/f.tmp") << i;
-        }
-        deep += "/d";
-        mkdir(deep.c_str(), 0755);
-    }
+    MakeWide(tree.Root(), 5, 3);
     Settle();
+    platform::Folder root;
+    platform::EntryStat self;
+    ASSERT_EQ(root.OpenRoot(tree.Path(), self), platform::Folder::Open::Ok);
+    ReadAhead::Settings settings;
+    settings.threads = 4;
+    settings.readyFolders = 3;
+    settings.knownFolders = 20;
+    ReadAhead ahead(root, tree.Path(), settings);
+    ASSERT_TRUE(ahead.Started());
 
-    const int before = OpenHandles();
-    std::atomic<int> most{0};
-    std::atomic<bool> walking{true};
-    std::thread sampler([&] {
-        while (walking) {
-            int n = OpenHandles() - 1; // the listing of /proc/self/fd itself
-            for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
-                ;
-            std::this_thread::sleep_for(200us);
+    int steps = 0, takenOver = 0, folders = 0;
+    std::size_t mostReady = 0, mostKnown = 0;
+    auto check = [&] {
+        const ReadAheadBudget b = ahead.Budget();
+        ++steps;
+        mostReady = std::max(mostReady, b.ready + b.running);
+        mostKnown = std::max(mostKnown, b.Known());
+        EXPECT_TRUE(b.Holds()) << "step " << steps;
+        EXPECT_LE(b.ready + b.running, settings.readyFolders) << "step " << steps;
+        EXPECT_LE(b.Known(), settings.knownFolders) << "step " << steps;
+        EXPECT_LE(b.readers, 3u);
+    };
+    // The walk's part: each subfolder taken in listing order, its listing the
+    // one read ahead when there is one, what lies below it dropped after it.
+    std::function<void(platform::Folder&, const ReadAhead::NodePtr&)> walk = [&](platform::Folder& folder,
+                                                                                 const ReadAhead::NodePtr& node) {
+        ++folders;
+        uint32_t parts = 0;
+        std::string_view name;
+        Kind kind;
+        while (folder.Next(name, kind)) {
+            if (folder.Parts() != parts) {
+                parts = folder.Parts();
+                ahead.Discover(node, folder);
+                check();
+            }
+            if (kind != Kind::Folder || name == "." || name == "..")
+                continue;
+            const std::string childName(name);
+            platform::Folder child;
+            platform::EntryStat childSelf;
+            const bool opened = child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
+            ReadAhead::Taken taken = ahead.Take(node, childName);
+            check();
+            if (opened && taken.ready) {
+                child.TakeListing(taken.folder);
+                EXPECT_FALSE(child.ReadAgainIfChanged()) << childName;
+                ++takenOver;
+            }
+            if (opened)
+                walk(child, taken.node);
+            ahead.Drop(taken.node);
+            check();
         }
-    });
-    const Result plenty = WalkTree(tree.Path(), 4, TmpFiles());
-    walking = false;
-    sampler.join();
-    EXPECT_GT(plenty.takenOver, levels);
-    // The walk's levels, the entry read last and one being opened.
-    EXPECT_LE(most - before, static_cast<int>(Walk::kOpenLevels) + 3);
-    EXPECT_EQ(OpenHandles(), before);
+    };
+    walk(root, ahead.Root());
+    EXPECT_EQ(folders, 1 + 5 + 25 + 125);
+    EXPECT_GT(takenOver, 0);
+    EXPECT_GT(mostKnown, 1u) << "nothing was ever known ahead";
 
-    // The same walk in a child that may hold only 40 descriptors.
-    const int status = [&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            rlimit lim{40, 40};
-            if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
-                _exit(2);
-            _exit(WalkTree(tree.Path(), 4, TmpFiles()).events == plenty.events ? 0 : 1);
-        }
-        int st = 0;
-        waitpid(pid, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 98;
-    }();
-    EXPECT_EQ(status, 0);
+    ahead.Pause();
+    const ReadAheadBudget end = ahead.Budget();
+    EXPECT_TRUE(end.Holds());
+    EXPECT_EQ(end.queued, 0u);
+    EXPECT_EQ(end.running, 0u);
+    EXPECT_EQ(end.ready, 0u);
+    EXPECT_EQ(end.failed, 0u);
+    EXPECT_EQ(end.bytes, 0u);
+    ahead.Resume();
 }
 
 } // namespace

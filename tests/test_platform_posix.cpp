@@ -14,6 +14,13 @@ std::size_t OpenHandleCount() {
     return count;
 }
 
+std::size_t ThreadCount() {
+    std::size_t count = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+        ++count;
+    return count;
+}
+
 std::string AwkwardFileName() { return "bad-\xFF\xFE-name"; }
 
 std::string SystemAccountName() {

@@ -1,0 +1,150 @@
+#include "ListingSource.h"
+
+#include <chrono>
+
+namespace fernwick {
+namespace {
+
+bool IsSeparator(char c) { return c == kSeparator || (kSeparator == '\\' && c == '/'); }
+
+// Opens that wait for the disk take tens of microseconds at least; opens of
+// folders in memory, one or two. A read ahead of a folder in memory takes
+// some tens of microseconds, most of it listing.
+constexpr int64_t kSlowOpenNanoseconds = 20'000;
+constexpr int64_t kQuickReadNanoseconds = 60'000;
+
+} // namespace
+
+void ListingSource::Start(const platform::Folder& root, const std::string& rootPath, Settings settings) {
+    if (settings.threads <= 1)
+        return;
+    ReadAhead::Settings ahead;
+    ahead.threads = settings.threads;
+    ahead.handleBudget = settings.handleBudget;
+    ahead.maxLevel = settings.maxLevel;
+    ahead.patterns = settings.patterns;
+    ahead.excluded = std::move(settings.excluded);
+    ahead_ = std::make_unique<ReadAhead>(root, rootPath, std::move(ahead));
+    if (!ahead_->Started()) {
+        ahead_.reset();
+        return;
+    }
+    rootPath_ = rootPath;
+    levels_.emplace_back().node = ahead_->Root();
+    adaptive_ = settings.adaptive;
+    aheadOn_ = true;
+}
+
+void ListingSource::Stop() {
+    if (!ahead_)
+        return;
+    foldersRead_ = ahead_->FoldersRead();
+    ahead_.reset();
+    levels_.clear();
+}
+
+platform::Folder::Open ListingSource::OpenTimed(platform::Folder& child, const platform::Folder& parent,
+                                                std::string_view name, platform::EntryStat& self) {
+    const bool timed = adaptive_ && !aheadOn_;
+    const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+    auto result = child.OpenChild(parent, name, self);
+    if (result == platform::Folder::Open::NoHandles) {
+        // What waits ahead gives its handles back first.
+        ahead_->GiveBackHandles();
+        result = child.OpenChild(parent, name, self);
+    }
+    Adapt(timed
+              ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count()
+              : 0);
+    return result;
+}
+
+void ListingSource::Adapt(int64_t openNanos) {
+    if (!adaptive_)
+        return;
+    if (!aheadOn_) {
+        openNanos_ += (openNanos - openNanos_) / 16;
+        if (++sinceLook_ >= 64 && openNanos_ > kSlowOpenNanoseconds) {
+            aheadOn_ = true;
+            sinceLook_ = 0;
+            ahead_->SetIdle(false);
+        }
+        return;
+    }
+    if (++sinceLook_ < 256)
+        return;
+    sinceLook_ = 0;
+    const int64_t read = ahead_->ReadNanoseconds();
+    if (read != 0 && read < kQuickReadNanoseconds) {
+        aheadOn_ = false;
+        openNanos_ = 0;
+        ahead_->SetIdle(true);
+    }
+}
+
+void ListingSource::EnterAhead(platform::Folder& child, bool opened, const std::string& parentPath,
+                               std::string_view name) {
+    const ReadAhead::NodePtr parent = levels_.back().node;
+    Level level;
+    if (aheadOn_ && !parent) {
+        // Entered below a folder read while the threads rested: a node of its
+        // own, for what lies below it.
+        std::string path = parentPath;
+        if (path.empty() || !IsSeparator(path.back()))
+            path += kSeparator;
+        path += name;
+        std::size_t skip = rootPath_.size();
+        if (skip < path.size() && (rootPath_.empty() || !IsSeparator(rootPath_.back())))
+            ++skip;
+        level.node = ahead_->Detached(path, path.substr(skip), static_cast<int64_t>(levels_.size()));
+    } else if (aheadOn_) {
+        // The folder is opened as always; its listing read ahead stands in for
+        // its own, to be checked before its first entry.
+        auto taken = ahead_->Take(parent, name);
+        level.node = std::move(taken.node);
+        if (opened && taken.ready) {
+            child.TakeListing(taken.folder);
+            level.partsSeen = child.Parts();
+            level.details = std::move(taken.details);
+            level.check = true;
+            ++takenOver_;
+        }
+    }
+    levels_.push_back(std::move(level));
+}
+
+void ListingSource::CheckTakenOver(platform::Folder& folder) {
+    Level& level = levels_.back();
+    level.check = false;
+    if (!folder.ReadAgainIfChanged())
+        return;
+    --takenOver_;
+    ahead_->Drop(level.node);
+    std::vector<AheadDetails>().swap(level.details);
+    level.partsSeen = folder.Parts();
+}
+
+void ListingSource::Follow(const platform::Folder& folder, CurrentEntry& current) {
+    Level& level = levels_.back();
+    if (level.node && aheadOn_ && folder.Parts() != level.partsSeen) {
+        level.partsSeen = folder.Parts();
+        ahead_->Discover(level.node, folder);
+    }
+    const uint32_t entry = level.entry++;
+    auto& details = level.details;
+    if (level.nextDetails >= details.size())
+        return;
+    while (level.nextDetails < details.size() && details[level.nextDetails].entry < entry)
+        ++level.nextDetails;
+    if (level.nextDetails < details.size() && details[level.nextDetails].entry == entry)
+        current.SetDetails(details[level.nextDetails++].stat);
+    if (level.nextDetails >= details.size())
+        std::vector<AheadDetails>().swap(details);
+}
+
+void ListingSource::LeaveAhead() {
+    ahead_->Drop(levels_.back().node);
+    levels_.pop_back();
+}
+
+} // namespace fernwick
