@@ -1,11 +1,11 @@
 #include "ListingSource.h"
 
+#include "Paths.h"
+
 #include <chrono>
 
 namespace fernwick {
 namespace {
-
-bool IsSeparator(char c) { return c == kSeparator || (kSeparator == '\\' && c == '/'); }
 
 // Opens that wait for the disk take tens of microseconds at least; opens of
 // folders in memory, one or two. A read ahead of a folder in memory takes
@@ -89,12 +89,9 @@ void ListingSource::EnterAhead(platform::Folder& child, bool opened, const std::
     if (aheadOn_ && !parent) {
         // Entered below a folder read while the threads rested: a node of its
         // own, for what lies below it.
-        std::string path = parentPath;
-        if (path.empty() || !IsSeparator(path.back()))
-            path += kSeparator;
-        path += name;
+        const std::string path = paths::Join(parentPath, name);
         std::size_t skip = rootPath_.size();
-        if (skip < path.size() && (rootPath_.empty() || !IsSeparator(rootPath_.back())))
+        if (skip < path.size() && (rootPath_.empty() || !paths::IsSeparator(rootPath_.back())))
             ++skip;
         level.node = ahead_->Detached(path, path.substr(skip), static_cast<int64_t>(levels_.size()));
     } else if (aheadOn_) {

@@ -1,5 +1,7 @@
 #include "ReadAhead.h"
 
+#include "Paths.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstring>
@@ -38,20 +40,6 @@ struct ReadAhead::Node {
 };
 
 namespace {
-
-bool IsSeparator(char c) { return c == kSeparator || (kSeparator == '\\' && c == '/'); }
-
-// A subfolder's path the way the walk writes it: one separator between, none
-// added after a root that ends in one.
-std::string Join(const std::string& folder, std::string_view name) {
-    std::string path;
-    path.reserve(folder.size() + 1 + name.size());
-    path = folder;
-    if (path.empty() || !IsSeparator(path.back()))
-        path += kSeparator;
-    path += name;
-    return path;
-}
 
 void AppendIndex(std::string& place, std::size_t index) {
     const auto i = static_cast<uint32_t>(std::min<std::size_t>(index, UINT32_MAX));
@@ -122,7 +110,7 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     while (folder.Peek(cursor, name, kind)) {
         if (kind != Kind::Folder || name == "." || name == "..")
             continue;
-        if (settings_.excluded && settings_.excluded(Join(node.path, name)))
+        if (settings_.excluded && settings_.excluded(paths::Join(node.path, name)))
             continue;
         names.emplace_back(name);
     }
@@ -146,7 +134,7 @@ ReadAhead::NodePtr ReadAhead::MakeChild(const Node& parent, std::string_view nam
     AppendIndex(place, index);
     std::string relative =
         parent.relative.empty() ? std::string(name) : parent.relative + kSeparator + std::string(name);
-    return MakeNode(std::string(name), Join(parent.path, name), std::move(relative), std::move(place),
+    return MakeNode(std::string(name), paths::Join(parent.path, name), std::move(relative), std::move(place),
                     parent.level + 1);
 }
 

@@ -1,5 +1,7 @@
 #include "Walk.h"
 
+#include "Paths.h"
+
 #include "ScanState.h"
 #include "cScanDirectories.h"
 
@@ -13,24 +15,6 @@ namespace {
 void Increment(int32_t& counter) {
     if (counter < INT32_MAX)
         ++counter;
-}
-
-bool IsSeparator(char c) { return c == kSeparator || (kSeparator == '\\' && c == '/'); }
-
-// The folder above `path`, an absolute path with its links resolved; empty
-// above the top of its file system ("/", "C:\").
-std::string ParentFolder(const std::string& path) {
-    if (path.empty() || IsSeparator(path.back()))
-        return {};
-    std::size_t cut = path.size();
-    while (cut > 0 && !IsSeparator(path[cut - 1]))
-        --cut;
-    if (cut == 0)
-        return {};
-    std::string parent = path.substr(0, cut);
-    while (parent.size() > 1 && IsSeparator(parent.back()) && parent[parent.size() - 2] != ':')
-        parent.pop_back();
-    return parent;
 }
 
 } // namespace
@@ -266,9 +250,7 @@ void Walk::LeaveUnentered() {
 void Walk::AppendToPath(std::string_view name) {
     // A root given with a separator at its end ("Downloads/", "/") already
     // ends in one.
-    if (path_.empty() || !IsSeparator(path_.back()))
-        path_ += kSeparator;
-    path_ += name;
+    paths::Append(path_, name);
 }
 
 bool Walk::WalkedRoot(const platform::EntryStat& self) const {
@@ -301,8 +283,9 @@ bool Walk::RootWalkedBefore(const std::string& root, const platform::EntryStat& 
     // ends the search: walking again lists twice, skipping could list nothing.
     if (s_.walkedRoots.empty() || !s_.subDirectories || s_.scanDeep != 0)
         return false;
-    for (std::string folder = ParentFolder(platform::ResolvedPath(root)); !folder.empty();
-         folder = ParentFolder(folder)) {
+    // Each folder above the root, up to the top of its file system ("/", "C:\\").
+    for (std::string folder(paths::Parent(platform::ResolvedPath(root))); !folder.empty();
+         folder = std::string(paths::Parent(folder))) {
         platform::Folder above;
         platform::EntryStat stat;
         if (above.OpenRoot(folder, stat) != platform::Folder::Open::Ok || !stat.valid || stat.device != self.device)
