@@ -13,7 +13,7 @@
 // pointing to a scratch folder, as bench/trash_bench.sh does.
 #include "ProtectedPlaces.h"
 #include "SafeRemove.h"
-#include "Trash.h"
+#include "RemovalService.h"
 #include "cScanDirectories.h"
 
 #include <chrono>
