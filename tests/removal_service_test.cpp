@@ -122,19 +122,24 @@ TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
         } else if (c.journal == Journal::NoDataFolder) {
             journalPath.clear();
         }
-        cRemovalService service(ProtectedPlaces(), c.disposal, journalPath);
         std::vector<TrashPlace> places;
-        for (const char* rel : {"a.tmp", "d/b.tmp"}) {
-            const FileOutcome outcome = RemoveWith(service, found.at(rel));
-            EXPECT_EQ(outcome.fate, Fate::Removed) << rel << ": " << outcome.reason;
-            places.push_back(outcome.removal.trashed);
+        RemovalOutcomes outcomes;
+        {
+            // Gone before the undo, as the removal of a press or a run is:
+            // it lets go of the folders it reached.
+            cRemovalService service(ProtectedPlaces(), c.disposal, journalPath);
+            for (const char* rel : {"a.tmp", "d/b.tmp"}) {
+                const FileOutcome outcome = RemoveWith(service, found.at(rel));
+                EXPECT_EQ(outcome.fate, Fate::Removed) << rel << ": " << outcome.reason;
+                places.push_back(outcome.removal.trashed);
+            }
+            outcomes = service.Finish();
         }
         // Whatever the journal says, nothing of this case stays in the Trash.
         const auto emptied = [&] {
             for (const TrashPlace& place : places)
                 trash.Empty(place);
         };
-        const RemovalOutcomes& outcomes = service.Finish();
         EXPECT_EQ(outcomes.journal, c.trouble);
         EXPECT_EQ(outcomes.journalProblem.empty(), c.trouble == JournalTrouble::None) << outcomes.journalProblem;
         EXPECT_EQ(outcomes.removed, 2);
@@ -275,11 +280,14 @@ ReportFields LineOf(const std::string& path) {
 TEST(RemovalService, AReportsLinesRemoveTheFilesTheyNameAsTheyWereListed) {
     TestTrash trash;
     TempTree tree{"listed.tmp=junk", "grown.tmp=junk", "unchecked.tmp=junk"};
-    const ReportFields listed = LineOf(tree.Path("listed.tmp")), grown = LineOf(tree.Path("grown.tmp"));
-    ReportFields unchecked = LineOf(tree.Path("unchecked.tmp"));
+    const ReportFields listed = LineOf(tree.Path("listed.tmp"));
+    ReportFields grown = LineOf(tree.Path("grown.tmp")), unchecked = LineOf(tree.Path("unchecked.tmp"));
     ASSERT_EQ(listed.size, 4);
+    // The file is not what the report saw: it has grown since. (Told by the
+    // report's side, since writing to the file would change its birth time
+    // too where Wine takes that from the inode's change time.)
+    grown.size -= 1;
     unchecked.modified = TimeStamp{};
-    std::ofstream(tree.Path("grown.tmp"), std::ios::app) << "more";
 
     cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalPath());
     const auto first = service.RemoveListed(listed);
