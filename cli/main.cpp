@@ -105,8 +105,12 @@ public:
 
     bool Remove(const Found& found) {
         const auto outcome = service_.Remove(found);
+        if (outcome.fate == fernwick::FileOutcome::Fate::Removed) {
+            SayJournalTrouble();
+            return true;
+        }
         Said(JoinPath(found.folder, found.name), outcome);
-        return outcome.fate == fernwick::FileOutcome::Fate::Removed;
+        return false;
     }
 
     // One line of a report: true when its file was removed.
