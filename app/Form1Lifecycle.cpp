@@ -4,7 +4,7 @@
 #include "Form1.h"
 
 #include "ScanSettings.h"
-#include "Trash.h"
+#include "RemovalJournal.h"
 
 #include "RunStep.h"
 #include "About.h"

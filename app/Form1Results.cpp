@@ -6,6 +6,7 @@
 #include "ListExport.h"
 #include "NumberText.h"
 #include "Removal.h"
+#include "RemovalJournal.h"
 #include "RemovalLog.h"
 #include "Widgets.h"
 
@@ -39,6 +40,16 @@ QString JournalUnwritable(const std::string& path, const std::string& why) {
                "fernwick::Form1",
                "The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the Trash, "
                "from where the file manager can restore them.")
+        .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
+}
+
+// The journal could not be emptied after a deletion: Undo may offer the files
+// of the removal before, which are still in the Trash.
+QString JournalNotEmptied(const std::string& path, const std::string& why) {
+    return QCoreApplication::translate(
+               "fernwick::Form1",
+               "The record of the last removal could not be emptied:\n%1\n%2\n\n\"Undo Last Removal\" may bring "
+               "back the files of an earlier removal.")
         .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
 }
 
@@ -154,7 +165,8 @@ void Form1::ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal)
     else if (!removal.LogProblem().isEmpty() && !removal.Asked())
         Inform(LogUnwritable(removalLogPath_, removal.LogProblem()));
     if (!tally.journalProblem.empty())
-        Inform(JournalUnwritable(journalPath_, tally.journalProblem));
+        Inform(tally.journalStale ? JournalNotEmptied(journalPath_, tally.journalProblem)
+                                  : JournalUnwritable(journalPath_, tally.journalProblem));
 }
 
 void Form1::SetJournalFile(const std::string& path) {

@@ -23,7 +23,8 @@ constexpr std::string_view kRestored = "RESTORED FROM THE TRASH";
 
 cRemoval::cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks,
                    Disposal disposal, std::string journalPath)
-    : store_(store), locale_(locale), hooks_(std::move(hooks)), disposal_(disposal), journal_(std::move(journalPath)) {
+    : store_(store), locale_(locale), hooks_(std::move(hooks)), disposal_(disposal),
+      journalPath_(std::move(journalPath)) {
     QDir().mkpath(QFileInfo(logPath).path());
     if (!log_.Open(FileNameBytes(logPath)))
         logProblem_ = QString::fromStdString(log_.ErrorText());
@@ -58,10 +59,9 @@ const std::string& cRemoval::Stamp(const std::string& name, const std::string& f
 
 RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
     RemovalTally tally;
-    // One remover for the press: files of a folder share its way and its
+    // One service for the press: files of a folder share its way and its
     // staging folder (or the Trash), which goes when the press is over.
-    cSafeRemover remover(store_.Places(), disposal_);
-    bool journalBegun = false;
+    cRemovalService service(store_.Places(), disposal_, journalPath_);
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const std::size_t i = rows[n];
         const std::string name = LogText(store_.NameBytes(i));
@@ -80,79 +80,51 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             }
             ++tally.unrecorded;
         }
-        const auto outcome =
-            remover.Remove(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i));
-        const double size = static_cast<double>(store_.At(i).size);
-        if (outcome.result == RemoveResult::Removed) {
-            // The first file gone starts the journal anew: a press that
-            // removes nothing leaves the last one as it was, and a deletion
-            // leaves it empty, since there is nothing to take back.
-            if (!journalBegun) {
-                journalBegun = true;
-                // A deletion's journal that cannot be emptied offers the
-                // removal before it to undo, which is still in the Trash.
-                if (!journal_.Begin() && disposal_ == Disposal::Trash)
-                    tally.journalProblem = journal_.Problem();
-            }
-            if (!outcome.trashed.Empty() && tally.journalProblem.empty() &&
-                !journal_.Add(JournalEntry{store_.RootBytes(i), store_.FolderBytes(i), std::string(store_.NameBytes(i)),
-                                           store_.Identity(i), store_.At(i).size, outcome.trashed, outcome.root}))
-                tally.journalProblem = journal_.Problem();
+        const int64_t bytes = store_.At(i).size;
+        const FileOutcome outcome =
+            service.Remove(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i), bytes);
+        const double size = static_cast<double>(bytes);
+        if (outcome.fate == FileOutcome::Fate::Removed) {
             ++tally.removed;
             tally.bytes += size;
             tally.leaving.push_back(i);
             tally.leavingBytes += size;
         } else {
-            const std::string why = Describe(outcome);
             if (recorded)
-                Record(LogRecord({name, folder, date_, time_, "NOT REMOVED: " + why}));
-            if (outcome.result == RemoveResult::Gone) {
+                Record(LogRecord({name, folder, date_, time_, "NOT REMOVED: " + outcome.reason}));
+            if (outcome.fate == FileOutcome::Fate::Gone) {
                 // Someone else removed it: the row has nothing left to offer.
                 ++tally.gone;
                 tally.leaving.push_back(i);
                 tally.leavingBytes += size;
             } else {
-                tally.notRemoved.push_back({i, why});
+                tally.notRemoved.push_back({i, outcome.reason});
             }
         }
         if (hooks_.progress)
             hooks_.progress(n + 1, rows.size());
     }
-    if (journalBegun && tally.journalProblem.empty() && !journal_.Finish())
-        tally.journalProblem = journal_.Problem();
+    const RemovalOutcomes& outcomes = service.Finish();
+    if (outcomes.journal != JournalTrouble::None) {
+        tally.journalProblem = outcomes.journalProblem;
+        tally.journalStale = outcomes.journal == JournalTrouble::NotEmptied;
+    }
     return tally;
 }
 
 RestoreTally cRemoval::Restore() {
-    RestoreTally tally;
-    std::vector<JournalEntry> entries;
-    if (!journal_.Load(entries)) {
-        tally.journalProblem = journal_.Problem();
-        return tally;
-    }
-    for (std::size_t n = 0; n < entries.size(); ++n) {
-        JournalEntry& entry = entries[n];
-        const RestoreOutcome outcome = RestoreTrashed(entry);
+    cRemovalService service(ProtectedPlaces(), Disposal::Trash, journalPath_);
+    return service.Undo([this](std::size_t done, std::size_t total, const JournalEntry& entry,
+                               const RestoreOutcome& outcome, const std::string& why) {
         const std::string name = LogText(entry.name), folder = LogText(entry.folder);
         Stamp(name, folder);
-        if (outcome.result == RestoreResult::Restored) {
+        if (outcome.result == RestoreResult::Restored)
             Record(LogRecord({name, folder, date_, time_, kRestored}));
-            tally.restored.push_back(std::move(entry));
-        } else {
-            const std::string why = Describe(outcome);
+        else
             Record(LogRecord({name, folder, date_, time_, "NOT RESTORED: " + why}));
-            // What has left the Trash cannot come back from there; the rest
-            // waits there for another try (its folder back, its place free).
-            if (outcome.result != RestoreResult::NotInTrash)
-                tally.left.push_back(entry);
-            tally.notRestored.push_back({std::move(entry), why});
-        }
         if (hooks_.progress)
-            hooks_.progress(n + 1, entries.size());
-    }
-    if (!entries.empty() && !journal_.Replace(tally.left))
-        tally.journalProblem = journal_.Problem();
-    return tally;
+            hooks_.progress(done, total);
+    });
 }
 
 } // namespace fernwick

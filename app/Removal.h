@@ -1,13 +1,11 @@
-// Removing the files of the ticked rows ("Remove Selected"). Each file gets its
-// record in the removal log first, then it is removed only if it is still the
-// very file the scan found: the check itself is cSafeRemover's (the folder
-// reached again from the scan's root without following links, the entry's
-// device, inode, birth time and kind compared with what the scan recorded).
-//
-// With the Trash, a file that passes the checks goes to the Trash instead (its
-// record, written before, says that it is being moved there), and the journal of the last removal learns where it went, so
-// that "Undo Last Removal" can bring it back (Restore). A press that removes
-// something starts the journal anew; a deletion leaves it empty.
+// Removing the files of the ticked rows ("Remove Selected"), and "Undo Last
+// Removal". The rules are the removal service's (RemovalService.h): each file
+// is removed only if it is still the very file the scan found, deleted or moved
+// to the Trash, and the journal of the last removal learns where it went, so
+// that Undo can bring it back (Restore). What is the window's stays here: each
+// file gets its record in the removal log first (with the Trash, the record
+// says that it is being moved there), the progress, and the question whether to
+// go on without a record.
 //
 // The log is opened when the object is made and closed when it goes, so a
 // press that removes nothing still creates it. The window shows the tally.
@@ -15,7 +13,7 @@
 
 #include "FoundFilesModel.h"
 #include "AppendLog.h"
-#include "Trash.h"
+#include "RemovalService.h"
 
 #include <QLocale>
 #include <QString>
@@ -45,22 +43,15 @@ struct RemovalTally {
     // The user chose not to go on without a record: the files after that point
     // were left alone.
     bool stopped = false;
-    // Why the journal of the removal could not be written (the files are in
-    // the Trash all the same, and the file manager can restore them), or empty.
+    // Why the journal of the removal could not be kept, or empty: the files
+    // in the Trash can still be restored by the file manager, but not by Undo.
     std::string journalProblem;
+    // With journalProblem: the files were deleted and the journal could not
+    // be emptied, so Undo may offer the files of an earlier removal.
+    bool journalStale = false;
 };
 
-struct RestoreTally {
-    struct NotRestored {
-        JournalEntry entry;
-        std::string reason;
-    };
-    std::vector<JournalEntry> restored;
-    std::vector<NotRestored> notRestored;
-    // What the journal keeps for another try: the files still in the Trash.
-    std::vector<JournalEntry> left;
-    std::string journalProblem;
-};
+// RestoreTally, what an undo did, is the removal service's (RemovalService.h).
 
 class cRemoval {
 public:
@@ -103,7 +94,7 @@ private:
     QLocale locale_;
     Hooks hooks_;
     Disposal disposal_;
-    cRemovalJournal journal_;
+    std::string journalPath_;
     AppendLog log_;
     QString logProblem_;
     bool asked_ = false;

@@ -9,8 +9,8 @@
 # followed by sync), and times:
 #   fernwick-scan --trash TREE       the walk, the checks, the Trash and the journal
 #   trash_remove_bench TREE          the same removal without the walk (the scan
-#                                    before it untimed): the scanner's cSafeRemover
-#                                    with Disposal::Trash and the journal
+#                                    before it untimed): the scanner's removal
+#                                    service with Disposal::Trash and the journal
 #   xargs -0 gio trash -- < LIST     GLib's Trash, fed a list made beforehand
 #                                    (untimed)
 # The contenders take turns, each round starting with the next one. After each

@@ -5,15 +5,14 @@
 //   trash_remove_bench TREE
 //
 // Scans TREE with the default pattern list (untimed), then sends every file it
-// found to the Trash through one cSafeRemover with the system's protected places
-// and Disposal::Trash, each file recorded in the journal of the last removal,
-// as fernwick-scan --trash records it. Every file must go. On stdout, one line:
+// found to the Trash through one cRemovalService with the system's protected
+// places and Disposal::Trash, which records each file in the journal of the last
+// removal, as it does for the window and for fernwick-scan --trash. Every file must go. On stdout, one line:
 // "FILES WALL_SECONDS CPU_SECONDS" of the removal alone. The Trash and the
 // journal are the user's ($XDG_DATA_HOME): run it with XDG_DATA_HOME and HOME
 // pointing to a scratch folder, as bench/trash_bench.sh does.
 #include "ProtectedPlaces.h"
-#include "SafeRemove.h"
-#include "Trash.h"
+#include "RemovalService.h"
 #include "cScanDirectories.h"
 
 #include <chrono>
@@ -26,11 +25,7 @@ namespace {
 
 using namespace fernwick;
 
-struct Found {
-    std::string root, folder, name;
-    FoundIdentity identity;
-    int64_t size = 0;
-};
+using Found = FoundFile;
 
 class Collector : public cScanDirectoriesEvents {
 public:
@@ -80,25 +75,20 @@ int main(int argc, char** argv) {
 
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    cSafeRemover remover(ProtectedPlaces::SystemDefaults(), Disposal::Trash);
-    cRemovalJournal journal(cRemovalJournal::DefaultPath());
-    bool journalled = journal.Begin();
-    std::size_t removed = 0;
+    cRemovalService service(ProtectedPlaces::SystemDefaults(), Disposal::Trash, cRemovalJournal::DefaultPath());
     for (const Found& f : collector.found) {
-        const RemoveOutcome outcome = remover.Remove(f.root, f.folder, f.name, f.identity);
-        if (outcome.result != RemoveResult::Removed) {
+        const FileOutcome outcome = service.Remove(f);
+        if (outcome.fate != FileOutcome::Fate::Removed)
             std::fprintf(stderr, "trash_remove_bench: not removed: %s/%s: %s\n", f.folder.c_str(), f.name.c_str(),
-                         Describe(outcome).c_str());
-            continue;
-        }
-        ++removed;
-        journalled = journal.Add({f.root, f.folder, f.name, f.identity, f.size, outcome.trashed}) && journalled;
+                         outcome.reason.c_str());
     }
-    journalled = journal.Finish() && journalled;
+    const RemovalOutcomes& outcomes = service.Finish();
+    const auto removed = static_cast<std::size_t>(outcomes.removed);
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     const double cpu = CpuSeconds() - cpu0;
-    if (!journalled) {
-        std::fprintf(stderr, "trash_remove_bench: the journal cannot be written: %s\n", journal.Problem().c_str());
+    if (outcomes.journal != JournalTrouble::None) {
+        std::fprintf(stderr, "trash_remove_bench: the journal cannot be written: %s\n",
+                     outcomes.journalProblem.c_str());
         return 1;
     }
     if (removed != collector.found.size()) {

@@ -7,11 +7,11 @@
 #include "ProgramArguments.h"
 #include "ProtectedPlaces.h"
 #include "Report.h"
+#include "RemovalService.h"
 #include "SafeRemove.h"
 #include "SpecialFolder.h"
 #include "StopSignals.h"
 #include "SystemError.h"
-#include "Trash.h"
 #include "cCRC32.h"
 #include "cScanDirectories.h"
 
@@ -24,7 +24,6 @@
 #include <iostream>
 #include <new>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace {
@@ -75,103 +74,90 @@ private:
     bool cancelled_ = false;
 };
 
-// Removes the files a scan found or a report lists, one after another, checks
-// first, and keeps the journal that --undo reads.
+// Prints what the removal service did with the files a scan found or a report
+// lists: a file that stays is named with why, and a journal that cannot be kept
+// is said once, when it happens.
 class Remover {
 public:
     explicit Remover(const Options& options)
-        : o_(options),
-          remover_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults(),
-                   options.removal.value_or(fernwick::Disposal::Delete)),
-          journal_(fernwick::cRemovalJournal::DefaultPath()) {}
+        : service_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults(),
+                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultPath()) {}
 
-    struct Found {
-        std::string root, folder, name;
-        fernwick::FoundIdentity identity;
-        int64_t size = 0;
-    };
+    using Found = fernwick::FoundFile;
 
     bool Remove(const Found& found) {
-        const auto outcome = remover_.Remove(found.root, found.folder, found.name, found.identity);
-        if (outcome.result == fernwick::RemoveResult::Removed) {
-            ++removed_;
-            Record(found, outcome);
+        const auto outcome = service_.Remove(found);
+        if (outcome.fate == fernwick::FileOutcome::Fate::Removed) {
+            SayJournalTrouble();
             return true;
         }
-        NotRemoved(JoinPath(found.folder, found.name), fernwick::Describe(outcome));
+        Said(JoinPath(found.folder, found.name), outcome);
         return false;
     }
 
-    // Names a file that stays, and why.
-    void NotRemoved(const std::string& path, const std::string& why) {
-        ++notRemoved_;
-        // The listing first, so that a reader of both streams sees the name
-        // before the reason it stayed.
-        std::fflush(stdout);
-        std::fputs("fernwick-scan: not removed: ", stderr);
-        WritePath(stderr, path);
-        std::fprintf(stderr, ": %s\n", why.c_str());
+    // One line of a report: true when its file was removed.
+    bool RemoveListed(const fernwick::ReportFields& line) {
+        const auto outcome = service_.RemoveListed(line);
+        if (!outcome)
+            return false;
+        Said(line.path, *outcome);
+        return outcome->fate == fernwick::FileOutcome::Fate::Removed;
     }
+
+    // A file that stays without being tried.
+    void NotTried(const std::string& path, const std::string& why) { Said(path, service_.NotTried(why)); }
 
     // Writes out what the journal still holds; false when a journal of files
     // moved to the Trash could not be kept, so that --undo cannot put them back.
     // A journal that only had to be emptied after a deletion does not fail the
     // run: the files were deleted, as asked.
     bool FinishJournal() {
-        if (journalBegun_ && !journalFailed_ && !journal_.Finish())
-            JournalFailed();
-        return !journalFailed_ || o_.removal != fernwick::Disposal::Trash;
+        service_.Finish();
+        SayJournalTrouble();
+        return service_.Outcomes().journal != fernwick::JournalTrouble::NotKept;
     }
 
-    int64_t Removed() const { return removed_; }
-    int64_t NotRemovedCount() const { return notRemoved_; }
+    int64_t Removed() const { return service_.Outcomes().removed; }
+    int64_t NotRemovedCount() const { return static_cast<int64_t>(service_.Outcomes().notRemoved.size()); }
 
 private:
-    // The journal of the last removal starts anew with the first file that
-    // goes, so that a run that removes nothing leaves the last one to --undo.
-    // Deleted files leave it empty: nothing brings them back.
-    void Record(const Found& found, const fernwick::RemoveOutcome& outcome) {
-        if (!journalBegun_) {
-            journalBegun_ = true;
-            if (!journal_.Begin())
-                JournalFailed();
+    void Said(const std::string& path, const fernwick::FileOutcome& outcome) {
+        if (outcome.fate != fernwick::FileOutcome::Fate::Removed) {
+            // The listing first, so that a reader of both streams sees the name
+            // before the reason it stayed.
+            std::fflush(stdout);
+            std::fputs("fernwick-scan: not removed: ", stderr);
+            WritePath(stderr, path);
+            std::fprintf(stderr, ": %s\n", outcome.reason.c_str());
         }
-        if (journalFailed_ || outcome.trashed.Empty())
-            return;
-        if (!journal_.Add(
-                {found.root, found.folder, found.name, found.identity, found.size, outcome.trashed, outcome.root}))
-            JournalFailed();
+        SayJournalTrouble();
     }
 
     // Said once: the files go on to the Trash all the same, where the file
-    // manager can restore them. Where the system names no data folder there is
-    // no journal to empty after a deletion, nor one for --undo to find.
-    void JournalFailed() {
-        if (journalFailed_)
+    // manager can restore them.
+    void SayJournalTrouble() {
+        const auto& outcomes = service_.Outcomes();
+        if (journalSaid_ || outcomes.journal == fernwick::JournalTrouble::None)
             return;
-        journalFailed_ = true;
-        if (o_.removal != fernwick::Disposal::Trash && journal_.Path().empty())
-            return;
+        journalSaid_ = true;
         std::fflush(stdout);
-        const std::string where = journal_.Path().empty() ? std::string() : journal_.Path() + ": ";
-        if (o_.removal == fernwick::Disposal::Trash)
+        const std::string& path = service_.JournalPath();
+        const std::string where = path.empty() ? std::string() : path + ": ";
+        if (outcomes.journal == fernwick::JournalTrouble::NotKept)
             std::fprintf(stderr,
                          "fernwick-scan: the journal of this removal cannot be written: %s%s; --undo cannot put "
                          "these files back, but they are in the Trash, where the file manager can restore them\n",
-                         where.c_str(), journal_.Problem().c_str());
+                         where.c_str(), outcomes.journalProblem.c_str());
         else
             std::fprintf(stderr,
                          "fernwick-scan: the journal of the last removal cannot be emptied: %s%s; --undo may put "
                          "back the files of an earlier removal\n",
-                         where.c_str(), journal_.Problem().c_str());
+                         where.c_str(), outcomes.journalProblem.c_str());
     }
 
-    const Options& o_;
     // One for the run: the files of a folder share its staging folder.
-    fernwick::cSafeRemover remover_;
-    int64_t removed_ = 0, notRemoved_ = 0;
-    fernwick::cRemovalJournal journal_;
-    bool journalBegun_ = false, journalFailed_ = false;
+    fernwick::cRemovalService service_;
+    bool journalSaid_ = false;
 };
 
 class Printer : public fernwick::cScanDirectoriesEvents, public fernwick::cFoundFileEvents {
@@ -246,7 +232,7 @@ public:
         try {
             remover_.Remove(*last_);
         } catch (const std::bad_alloc&) {
-            remover_.NotRemoved(paths::Join(last_->folder, last_->name), "out of memory");
+            remover_.NotTried(paths::Join(last_->folder, last_->name), "out of memory");
             throw;
         }
     }
@@ -557,65 +543,12 @@ int ApplyReport(const Options& o, Remover& remover) {
         return 2;
     }
 
-    std::set<std::string> seen;
-    {
-        for (const auto& f : listed) {
-            if (fernwick::StopSignal())
-                break;
-            // A line given twice names one file, removed once.
-            if (!seen.insert(fernwick::ReportLine(f)).second)
-                continue;
-            // The folder is reached from the top of its file system (or from
-            // the current folder, for a relative path), every folder on the
-            // way opened without following a link.
-            std::size_t cut = f.path.size();
-            while (cut > 0 && !IsSeparator(f.path[cut - 1]))
-                --cut;
-            Remover::Found found;
-            found.name = f.path.substr(cut);
-            std::string folder = f.path.substr(0, cut);
-            while (folder.size() > 1 && IsSeparator(folder.back()))
-                folder.pop_back();
-            std::string root;
-            const bool unc = fernwick::kSeparator == '\\' && folder.size() > 1 && IsSeparator(folder[1]);
-            if (!folder.empty() && IsSeparator(folder[0]) && !unc) {
-                root = std::string(1, folder[0]); // "/" (on Windows: the current drive's root)
-            } else if (fernwick::kSeparator == '\\' && folder.size() >= 2 && folder[1] == ':') {
-                root = folder.substr(0, 2) + '\\'; // "C:\"
-                if (folder.size() == 2 || folder.size() == 3)
-                    folder = root;
-            } else if (fernwick::kSeparator == '\\' && folder.size() > 2 && IsSeparator(folder[0])) {
-                // \\server\share\: the share is the root
-                std::size_t at = 2, seps = 0;
-                for (; at < folder.size() && seps < 2; ++at)
-                    if (IsSeparator(folder[at]))
-                        ++seps;
-                root = seps == 2 ? folder.substr(0, at) : folder + '\\';
-                if (folder.size() + 1 == root.size())
-                    folder = root;
-            } else {
-                root = ".";
-                folder = folder.empty() ? std::string(".") : std::string(".") + fernwick::kSeparator + folder;
-            }
-            found.root = root;
-            found.folder = folder;
-            found.size = f.size;
-            found.identity.device = f.device;
-            found.identity.inode = f.inode;
-            // The kind the report saw: a link is removed as the link (never what
-            // it points to) only while it is still that link.
-            found.identity.attributes = fernwick::AttributesOfKind(f.kind);
-            found.identity.birth = f.birth;
-            found.identity.size = f.size;
-            if (!f.modified.valid) {
-                remover.NotRemoved(f.path, "the report gives no last write to check it against");
-                continue;
-            }
-            found.identity.written = f.modified;
-            if (remover.Remove(found)) {
-                WritePath(stdout, f.path);
-                std::fputc(o.print0 ? '\0' : '\n', stdout);
-            }
+    for (const auto& f : listed) {
+        if (fernwick::StopSignal())
+            break;
+        if (remover.RemoveListed(f)) {
+            WritePath(stdout, f.path);
+            std::fputc(o.print0 ? '\0' : '\n', stdout);
         }
     }
     int status = remover.NotRemovedCount() == 0 ? 0 : 1;
@@ -650,54 +583,51 @@ int Apply(const Options& o) {
 // what stays in the Trash for a reason that may pass (its place taken, its
 // folder gone) stays in the journal for another try.
 int Undo(const Options& o) {
-    fernwick::cRemovalJournal journal(fernwick::cRemovalJournal::DefaultPath());
-    if (journal.Path().empty()) {
+    fernwick::cRemovalService service(fernwick::ProtectedPlaces(), fernwick::Disposal::Trash,
+                                      fernwick::cRemovalJournal::DefaultPath());
+    using Trouble = fernwick::RestoreTally::Trouble;
+    const fernwick::RestoreTally tally =
+        service.Undo([&](std::size_t, std::size_t, const fernwick::JournalEntry& entry,
+                         const fernwick::RestoreOutcome& outcome, const std::string& why) {
+            const std::string path = JoinPath(entry.folder, entry.name);
+            if (outcome.result == fernwick::RestoreResult::Restored) {
+                WritePath(stdout, path);
+                std::fputc(o.print0 ? '\0' : '\n', stdout);
+                return;
+            }
+            std::fflush(stdout);
+            std::fputs("fernwick-scan: not restored: ", stderr);
+            WritePath(stderr, path);
+            std::fprintf(stderr, ": %s\n", why.c_str());
+        });
+    if (tally.trouble == Trouble::NoJournal) {
         std::fputs("fernwick-scan: cannot undo: the system names no data folder for the user, where the journal "
                    "of the last removal is kept\n",
                    stderr);
         return 2;
     }
-    std::vector<fernwick::JournalEntry> entries;
-    if (!journal.Load(entries)) {
+    if (tally.trouble == Trouble::Unreadable) {
         std::fprintf(stderr, "fernwick-scan: the journal of the last removal cannot be read: %s: %s\n",
-                     journal.Path().c_str(), journal.Problem().c_str());
+                     service.JournalPath().c_str(), tally.journalProblem.c_str());
         return 2;
     }
-    if (entries.empty()) {
+    if (tally.restored.empty() && tally.notRestored.empty()) {
         if (!o.quiet)
             std::fputs("fernwick-scan: nothing to undo\n", stderr);
         return 0;
     }
-    std::vector<fernwick::JournalEntry> left;
-    int64_t restored = 0, notRestored = 0;
-    for (const auto& entry : entries) {
-        const fernwick::RestoreOutcome outcome = fernwick::RestoreTrashed(entry);
-        if (outcome.result == fernwick::RestoreResult::Restored) {
-            ++restored;
-            WritePath(stdout, JoinPath(entry.folder, entry.name));
-            std::fputc(o.print0 ? '\0' : '\n', stdout);
-            continue;
-        }
-        ++notRestored;
-        if (outcome.result != fernwick::RestoreResult::NotInTrash)
-            left.push_back(entry);
-        std::fflush(stdout);
-        std::fputs("fernwick-scan: not restored: ", stderr);
-        WritePath(stderr, JoinPath(entry.folder, entry.name));
-        std::fprintf(stderr, ": %s\n", fernwick::Describe(outcome).c_str());
-    }
-    int status = notRestored == 0 ? 0 : 1;
+    int status = tally.notRestored.empty() ? 0 : 1;
     std::fflush(stdout);
-    if (!journal.Replace(left)) {
+    if (tally.trouble == Trouble::NotRewritten) {
         std::fprintf(stderr,
                      "fernwick-scan: the journal of the last removal cannot be rewritten: %s: %s; another "
                      "--undo will find the files put back now no longer in the Trash\n",
-                     journal.Path().c_str(), journal.Problem().c_str());
+                     service.JournalPath().c_str(), tally.journalProblem.c_str());
         status = 1;
     }
     if (status != 0 || !o.quiet)
-        std::fprintf(stderr, "%lld restored, %lld not restored\n", static_cast<long long>(restored),
-                     static_cast<long long>(notRestored));
+        std::fprintf(stderr, "%lld restored, %lld not restored\n", static_cast<long long>(tally.restored.size()),
+                     static_cast<long long>(tally.notRestored.size()));
     return status;
 }
 

@@ -14,23 +14,14 @@
 // everything below it, whatever path reached it.
 #pragma once
 
+#include "RemovalValues.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fernwick {
-
-// Who a folder is, whatever path reaches it: its device and inode (Windows: its
-// volume's serial number and its file index). A removal keeps the one its scan
-// root led to, so that an undo can tell whether a root given as a link still
-// leads there; `known` is false where it could not be read (or a journal of an
-// earlier version did not keep it).
-struct FolderIdentity {
-    uint64_t device = 0, inode = 0;
-    bool known = false;
-    bool operator==(const FolderIdentity&) const = default;
-};
 
 class ProtectedPlaces {
 public:

@@ -10,6 +10,7 @@
 
 #include "FileFacts.h"
 #include "ProtectedPlaces.h"
+#include "RemovalValues.h"
 
 #include <cstdint>
 #include <memory>
@@ -50,16 +51,16 @@ enum class RemoveResult {
     Changed,     // its size or last write is not what the identity expects
 };
 
-// Where a file went in the Trash: the Trash folder is `within` below `base`
-// (`base` reached as it stands, each folder of `within` not followed, and on
-// Windows `within` is empty); the file is files/NAME there, its info file
-// info/NAME.trashinfo (on Windows: the Recycle Bin's own names).
-struct TrashPlace {
-    std::string base, within, name;
-    bool Empty() const { return name.empty(); }
-};
-
-// What a removal does with a file that passed its checks.
+// What a removal does with a file that passed its checks. The Trash, on POSIX,
+// is the freedesktop.org Trash, written by us so that the checks of a safe
+// removal hold there too: a file on the file system of the user's data folder
+// goes to $XDG_DATA_HOME/Trash, a file on another file system to that file
+// system's $topdir/.Trash/$uid (when .Trash is a real folder with the sticky
+// bit) or else $topdir/.Trash-$uid. A file is never copied from one file system
+// to another. Each file gets its info file (info/NAME.trashinfo, made with
+// O_EXCL before the file moves) with its original path, so the desktop's file
+// manager shows it and can restore it. On Windows it is the Recycle Bin,
+// through the Shell.
 enum class Disposal { Delete, Trash };
 
 struct RemoveOutcome {
@@ -96,7 +97,7 @@ class RemovalSite;
 // remover is made.
 //
 // With Disposal::Trash a file that passes the checks goes to the Trash of its
-// file system (Trash.h) instead of being deleted, and the outcome says where.
+// file system (RemovalValues.h) instead of being deleted, and the outcome says where.
 class cSafeRemover {
 public:
     explicit cSafeRemover(ProtectedPlaces places = ProtectedPlaces::SystemDefaults(),

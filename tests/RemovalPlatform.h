@@ -1,9 +1,13 @@
-// What the removal tests make that each system makes its own way: links and
-// read-only files. CMake picks the file (removal_platform_posix.cpp,
-// removal_platform_win32.cpp).
+// What the removal tests make that each system makes its own way: links,
+// read-only files, and a Trash of the tests' own. CMake picks the file
+// (removal_platform_posix.cpp, removal_platform_win32.cpp).
 #pragma once
 
+#include "RemovalValues.h"
+
 #include <filesystem>
+#include <memory>
+#include <string>
 
 namespace fernwick::test {
 
@@ -21,5 +25,32 @@ void UnlinkFolder(const std::filesystem::path& link);
 // Makes a file read-only as the system has it (Windows: the attribute; POSIX:
 // no write permission for its owner), or writable again.
 void SetReadOnly(const std::filesystem::path& file, bool readOnly);
+
+// The Trash a test removes into, and the per-user data folder around it, for
+// as long as it lives: on POSIX a freedesktop.org Trash in a temporary folder
+// of its own ($XDG_DATA_HOME), on Windows the Recycle Bin (under Wine, the one
+// the tests' environment names, made when missing).
+class TestTrash {
+public:
+    TestTrash();
+    ~TestTrash();
+    TestTrash(const TestTrash&) = delete;
+    TestTrash& operator=(const TestTrash&) = delete;
+
+    // Where the contents of a trashed file stand.
+    std::filesystem::path FileAt(const TrashPlace& place) const;
+    // Whether its info file is there, which the desktop reads to show and
+    // restore it (info/NAME.trashinfo; the Recycle Bin's $I file).
+    bool HasInfoFile(const TrashPlace& place) const;
+    // A journal of the last removal of the test's own, in a folder that does
+    // not exist yet.
+    std::string JournalPath() const;
+    // Removes what a test left in the Trash at `place`.
+    void Empty(const TrashPlace& place) const;
+
+private:
+    struct Held;
+    std::unique_ptr<Held> held_;
+};
 
 } // namespace fernwick::test

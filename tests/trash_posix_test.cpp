@@ -1,10 +1,14 @@
-// Removal into the freedesktop.org Trash, and the way back. Every case ends with
-// each file at its place or in a Trash with a valid info file: never lost,
-// never written through a link, never put over another file.
+// What only the freedesktop.org Trash of the POSIX layer has: its folders (the
+// home Trash, a file system's .Trash/$uid and .Trash-$uid) and who may own
+// them, its info files, names taken there, and links on the way. Every case
+// ends with each file at its place or in a Trash with a valid info file: never
+// lost, never written through a link, never put over another file. What the
+// Recycle Bin must do alike is in trash_test.cpp.
 #include "ScanFixture.h"
 #include "TestPlatform.h"
 
-#include "Trash.h"
+#include "RemovalJournal.h"
+#include "RestoreTrashed.h"
 #include "PosixSeams.h"
 
 #include <cstdio>
@@ -63,28 +67,8 @@ Info ReadInfo(const std::string& file) {
     return info;
 }
 
-TEST(TrashPercentEncoding, AwkwardNamesSurviveTheRoundTrip) {
-    const std::string cases[] = {
-        "/tmp/plain.tmp",    "/tmp/100% sure.tmp", "/tmp/a+b.tmp",       "/tmp/line\nbreak.tmp",
-        "/tmp/\xff\xfe.tmp", "/tmp/Grüße.tmp",     "/tmp/tab\there#?&=", "/tmp/[brackets]*.chk",
-    };
-    for (const std::string& path : cases) {
-        const std::string text = PercentEncodePath(path);
-        // Only what a URI carries as it is, and the separators.
-        for (char c : text)
-            EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c)) ||
-                        std::string_view("-_.~/%").find(c) != std::string_view::npos)
-                << text;
-        std::string back;
-        EXPECT_TRUE(PercentDecodePath(text, back));
-        EXPECT_EQ(back, path);
-    }
-    EXPECT_EQ(PercentEncodePath("/a b/c+d%"), "/a%20b/c%2Bd%25");
-    std::string bytes;
-    for (const char* bad : {"%", "%4", "%zz", "a%g1"})
-        EXPECT_FALSE(PercentDecodePath(bad, bytes)) << bad;
-}
-
+// The home Trash, its folders for the owner alone, and an info file whose
+// Path= keeps every byte of the name.
 TEST(TrashPosix, AFileGoesToTheHomeTrashWithItsInfoFileAndComesBack) {
     Home home;
     const std::string awkward = "100% a+b\n" + AwkwardFileName() + ".tmp";
@@ -276,62 +260,6 @@ TEST(TrashPosix, AFileThatVanishesOrIsSwappedIsNotTrashedAndLeavesNoInfoFile) {
     }
 }
 
-// An undo brings back only what is still the file moved to the Trash, to a
-// place that is free, in a folder that still exists; the rest stays in the
-// Trash and is reported. The journal carries it across a restart.
-TEST(TrashPosix, UndoAfterARestartRestoresOnlyWhatItSafelyCan) {
-    Home home;
-    TempTree tree{"ok/a.tmp=a", "taken/b.tmp=b", "gone/c.tmp=c", "swapped/d.tmp=d", "e.tmp=e"};
-    auto found = ScanFor(tree.Path(), "*.tmp");
-    const std::string journalPath = home.Data() + "/fernwick/last-removal.journal";
-    {
-        cRemovalJournal journal(journalPath);
-        ASSERT_TRUE(journal.Begin()) << journal.Problem();
-        cSafeRemover remover(ProtectedPlaces(), Disposal::Trash);
-        for (const char* rel : {"ok/a.tmp", "taken/b.tmp", "gone/c.tmp", "swapped/d.tmp", "e.tmp"}) {
-            const Found& f = found.at(rel);
-            const RemoveOutcome out = remover.Remove(f.root, f.folder, f.name, f.id);
-            ASSERT_EQ(out.result, RemoveResult::Removed) << rel << ": " << Describe(out);
-            ASSERT_TRUE(journal.Add(JournalEntry{f.root, f.folder, f.name, f.id, 1, out.trashed}));
-        }
-        ASSERT_TRUE(journal.Finish()) << journal.Problem();
-    }
-    std::ofstream(tree.Path("taken/b.tmp")) << "new";
-    fs::remove_all(tree.Path("gone"));
-    // Another file under d.tmp's name in the Trash, and e.tmp left the Trash.
-    fs::rename(home.Trash("/files/d.tmp"), tree.Path("d-elsewhere"));
-    std::ofstream(home.Trash("/files/d.tmp")) << "impostor";
-    fs::remove(home.Trash("/files/e.tmp"));
-
-    cRemovalJournal journal(journalPath); // as a new run of the program
-    std::vector<JournalEntry> entries;
-    ASSERT_TRUE(journal.Load(entries)) << journal.Problem();
-    ASSERT_EQ(entries.size(), 5u);
-    std::map<std::string, RestoreResult> results;
-    for (const JournalEntry& e : entries)
-        results[e.name] = RestoreTrashed(e).result;
-    const std::map<std::string, RestoreResult> expected = {{"a.tmp", RestoreResult::Restored},
-                                                           {"b.tmp", RestoreResult::PlaceTaken},
-                                                           {"c.tmp", RestoreResult::FolderGone},
-                                                           {"d.tmp", RestoreResult::NotInTrash},
-                                                           {"e.tmp", RestoreResult::NotInTrash}};
-    EXPECT_EQ(results, expected);
-    EXPECT_EQ(Slurp(tree.Path("ok/a.tmp")), "a");
-    EXPECT_EQ(Slurp(tree.Path("taken/b.tmp")), "new");
-    EXPECT_EQ(Slurp(home.Trash("/files/b.tmp")), "b");
-    EXPECT_TRUE(fs::exists(home.Trash("/info/b.tmp.trashinfo")));
-    EXPECT_FALSE(tree.Exists("gone"));
-    EXPECT_EQ(Slurp(home.Trash("/files/c.tmp")), "c");
-    EXPECT_EQ(Slurp(home.Trash("/files/d.tmp")), "impostor");
-    EXPECT_FALSE(fs::exists(home.Trash("/info/a.tmp.trashinfo")));
-    // A journal entry survives any bytes in its names.
-    ASSERT_TRUE(journal.Replace({entries[1]}));
-    ASSERT_TRUE(journal.Load(entries));
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, "b.tmp");
-    EXPECT_EQ(entries[0].place.name, "b.tmp");
-}
-
 // Runs the test in another current folder, and goes back when it ends.
 class CurrentFolder {
 public:
@@ -448,23 +376,6 @@ TEST(TrashPosix, AnUndoFollowsALinkRootOnlyToTheFolderItLedToAtTheRemoval) {
         fs::create_directory_symlink(tree.Path("data"), tree.Path("dl"));
         EXPECT_EQ(RestoreTrashed(entries[0]).result, RestoreResult::Restored) << c.name;
         EXPECT_EQ(Slurp(tree.Path("data/sub/f.tmp")), "junk") << c.name;
-    }
-}
-
-TEST(TrashPosix, AJournalThatIsNotOursOrDamagedIsReported) {
-    TempTree tree{"notours=hello\n", "damaged=fernwick removal journal 1\nbroken\nline\n",
-                  "cut=fernwick removal journal 1\n%2Ftmp\tx"};
-    std::vector<JournalEntry> entries;
-    for (const char* name : {"notours", "damaged"}) {
-        cRemovalJournal journal(tree.Path(name));
-        EXPECT_FALSE(journal.Load(entries)) << name;
-        EXPECT_FALSE(journal.Problem().empty());
-    }
-    // A last line cut short by a crash is passed over; a missing journal is empty.
-    for (const char* name : {"cut", "missing"}) {
-        cRemovalJournal journal(tree.Path(name));
-        EXPECT_TRUE(journal.Load(entries)) << name << ": " << journal.Problem();
-        EXPECT_TRUE(entries.empty());
     }
 }
 

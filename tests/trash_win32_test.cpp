@@ -1,7 +1,7 @@
-// Removal into the Recycle Bin on Windows, and the way back: a found file goes
-// there and comes back through the journal of the last removal; an undo never
-// restores over another file or takes another file for it; a file the Recycle
-// Bin cannot take stays where it was.
+// What only the Recycle Bin of the Win32 layer has: the Shell, from a thread of
+// any COM apartment, and the desktop's view of the Recycle Bin; a journal at a
+// link; a file the Recycle Bin cannot take stays where it was. What the
+// freedesktop.org Trash must do alike is in trash_test.cpp.
 //
 // Under Wine, the Recycle Bin is the freedesktop.org Trash of the Unix side,
 // reached through SHFileOperationW (Wine has no IFileOperation that can
@@ -12,8 +12,8 @@
 
 #include "ProtectedPlaces.h"
 #include "SafeRemove.h"
-#include "Trash.h"
-#include "platform/win32_recycle.h"
+#include "RemovalJournal.h"
+#include "RestoreTrashed.h"
 
 #include <objbase.h>
 #include <shlobj.h>
@@ -31,18 +31,6 @@ std::string Contents(const fs::path& file) {
 }
 
 fs::path InTrash(const TrashPlace& place) { return fs::u8path(place.base) / fs::u8path(place.name); }
-
-// Removes what a test left in the Recycle Bin: the item and its info file.
-void EmptyPlace(const TrashPlace& place) {
-    if (place.Empty())
-        return;
-    std::error_code ec;
-    fs::remove(InTrash(place), ec);
-    const std::wstring info =
-        platform::win32::RecycleInfoFile(fs::u8path(place.base).wstring(), fs::u8path(place.name).wstring());
-    if (!info.empty())
-        fs::remove(fs::path(info), ec);
-}
 
 // Whether the Recycle Bin, as the desktop shows it, lists a file that was in
 // `folder` under `name`.
@@ -158,115 +146,6 @@ TEST(TrashWin32, AFoundFileGoesToTheRecycleBinAndComesBack) {
         EXPECT_EQ(RestoreTrashed(entry).result, RestoreResult::NotInTrash) << c.name;
         EXPECT_EQ(Contents(tree.Root() / fs::u8path(c.file)), "contents") << c.name;
     }
-}
-
-// The folder the root led to is read where the removal reached it, and an
-// undo whose root leads to another folder now leaves the file in the Recycle
-// Bin; the same folder takes it back.
-TEST(TrashWin32, AnUndoPutsAFileBackOnlyIntoTheFolderItsRootLedToAtTheRemoval) {
-    TempTree tree{"sub/a.tmp=contents"};
-    const Found found = ScanFor(tree.Path()).at("sub/a.tmp");
-    const RemoveOutcome outcome = Trash(found);
-    ASSERT_EQ(outcome.result, RemoveResult::Removed) << Describe(outcome);
-    ASSERT_TRUE(outcome.root.known);
-    JournalEntry entry = EntryOf(found, outcome);
-    entry.rootIdentity = outcome.root;
-    JournalEntry elsewhere = entry;
-    elsewhere.rootIdentity.inode ^= 1;
-    const RestoreOutcome refused = RestoreTrashed(elsewhere);
-    EXPECT_EQ(refused.result, RestoreResult::FolderChanged) << Describe(refused);
-    EXPECT_EQ(Contents(InTrash(outcome.trashed)), "contents");
-    EXPECT_FALSE(tree.Exists("sub/a.tmp"));
-    const RestoreOutcome restored = RestoreTrashed(entry);
-    EXPECT_EQ(restored.result, RestoreResult::Restored) << Describe(restored);
-    EXPECT_EQ(Contents(tree.Root() / "sub" / "a.tmp"), "contents");
-}
-
-TEST(TrashWin32, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
-    struct Case {
-        const char* name;
-        std::function<void(TempTree&, const TrashPlace&)> change;
-        RestoreResult expected;
-        const char* standing; // what stands at the file's name afterwards ("" for nothing)
-        const char* inTrash;  // what stays in the Recycle Bin at its place ("" for nothing)
-    };
-    const std::vector<Case> cases = {
-        {"another file took its place", [](TempTree& t, const TrashPlace&) { t.Add({"d/f.tmp=new"}); },
-         RestoreResult::PlaceTaken, "new", "old"},
-        {"its folder is gone", [](TempTree& t, const TrashPlace&) { fs::remove_all(t.Path("d")); },
-         RestoreResult::FolderGone, "", "old"},
-        {"it left the Recycle Bin", [](TempTree&, const TrashPlace& p) { fs::remove(InTrash(p)); },
-         RestoreResult::NotInTrash, "", ""},
-        {"another file stands at its place in the Recycle Bin",
-         [](TempTree&, const TrashPlace& p) {
-             fs::remove(InTrash(p));
-             std::ofstream(InTrash(p), std::ios::binary) << "planted";
-         },
-         RestoreResult::NotInTrash, "", "planted"},
-    };
-    for (const auto& c : cases) {
-        TempTree tree{"d/f.tmp=old"};
-        const Found found = ScanFor(tree.Path()).at("d/f.tmp");
-        const RemoveOutcome outcome = Trash(found);
-        ASSERT_EQ(outcome.result, RemoveResult::Removed) << c.name << ": " << Describe(outcome);
-        c.change(tree, outcome.trashed);
-        EXPECT_EQ(RestoreTrashed(EntryOf(found, outcome)).result, c.expected) << c.name;
-        EXPECT_EQ(tree.Exists("d/f.tmp") ? Contents(tree.Path("d/f.tmp")) : "", c.standing) << c.name;
-        const bool kept = fs::exists(fs::symlink_status(InTrash(outcome.trashed)));
-        EXPECT_EQ(kept ? Contents(InTrash(outcome.trashed)) : "", c.inTrash) << c.name;
-        if (c.expected == RestoreResult::PlaceTaken) {
-            // Once its place is free again, it comes back.
-            fs::remove(tree.Path("d/f.tmp"));
-            EXPECT_EQ(RestoreTrashed(EntryOf(found, outcome)).result, RestoreResult::Restored) << c.name;
-            EXPECT_EQ(Contents(tree.Path("d/f.tmp")), "old") << c.name;
-        }
-        EmptyPlace(outcome.trashed);
-    }
-}
-
-TEST(TrashWin32, TheJournalKeepsNamesBeyondAsciiAndLeadsBack) {
-    const std::vector<std::string> files = {"\xce\xa9mega.tmp", "\xe6\x97\xa5\xe6\x9c\xac/\xd1\x84\xd0\xb0\xd0\xb9\xd0"
-                                                                "\xbb \xe2\x98\x95.tmp"};
-    TempTree tree{files[0] + "=one", files[1] + "=two", "data/"};
-    const auto found = ScanFor(tree.Path());
-    // The journal's folder does not exist yet: it is made.
-    const std::string path = tree.Path("data/\xd0\xb6\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb/last-removal.journal");
-    std::vector<JournalEntry> written;
-    {
-        cRemovalJournal journal(path);
-        ASSERT_TRUE(journal.Begin()) << journal.Problem();
-        for (const auto& file : files) {
-            const Found& f = found.at(file);
-            const RemoveOutcome outcome = Trash(f);
-            ASSERT_EQ(outcome.result, RemoveResult::Removed) << file << ": " << Describe(outcome);
-            written.push_back(EntryOf(f, outcome));
-            ASSERT_TRUE(journal.Add(written.back())) << journal.Problem();
-        }
-        ASSERT_TRUE(journal.Finish()) << journal.Problem();
-    }
-    std::vector<JournalEntry> read;
-    cRemovalJournal again(path);
-    ASSERT_TRUE(again.Load(read)) << again.Problem();
-    ASSERT_EQ(read.size(), written.size());
-    for (std::size_t i = 0; i < read.size(); ++i) {
-        EXPECT_EQ(read[i].root, written[i].root);
-        EXPECT_EQ(read[i].folder, written[i].folder);
-        EXPECT_EQ(read[i].name, written[i].name);
-        EXPECT_EQ(read[i].identity.device, written[i].identity.device);
-        EXPECT_EQ(read[i].identity.inode, written[i].identity.inode);
-        EXPECT_EQ(read[i].identity.birth.seconds, written[i].identity.birth.seconds);
-        EXPECT_EQ(read[i].identity.birth.nanoseconds, written[i].identity.birth.nanoseconds);
-        EXPECT_EQ(read[i].place.base, written[i].place.base);
-        EXPECT_EQ(read[i].place.name, written[i].place.name);
-        // What was read leads back to the very file.
-        EXPECT_EQ(RestoreTrashed(read[i]).result, RestoreResult::Restored) << read[i].name;
-    }
-    EXPECT_EQ(Contents(tree.Root() / fs::u8path(files[0])), "one");
-    EXPECT_EQ(Contents(tree.Root() / fs::u8path(files[1])), "two");
-    // What an undo leaves is all the journal then holds.
-    ASSERT_TRUE(again.Replace({}));
-    ASSERT_TRUE(again.Load(read));
-    EXPECT_TRUE(read.empty());
 }
 
 TEST(TrashWin32, TheJournalNeverFollowsALinkAtItsName) {

@@ -156,9 +156,10 @@ TEST_F(RemovalTest, EachRecordCarriesTheTimeItWasWritten) {
 
 // The scan's state comes from the scanner and from the walk on the stack, as
 // seen from inside the walk, where the window's clicks arrive.
-// The window keeps the journal with its own code: the folder a root given as a
-// link led to goes into it too, so that "Undo Last Removal" leaves a file in
-// the Trash rather than put it into the folder the link leads to now.
+// The window's removal keeps the journal through the removal service: the
+// folder a root given as a link led to goes into it too, so that "Undo Last
+// Removal" leaves a file in the Trash rather than put it into the folder the
+// link leads to now.
 TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     Make("a.tmp", 10);
     fs::create_directories(dir.path().toStdString() + "/other");

@@ -666,6 +666,42 @@ TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
     EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
 }
 
+// A journal of the last removal that cannot be kept is told in a box, as a
+// removal log that cannot be written is: after a removal to the Trash Undo
+// cannot bring the files back, after a deletion it may offer an earlier
+// removal's. The files go all the same.
+TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
+    struct Case {
+        const char* name;
+        bool trash;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"to the Trash", true, "The record of the last removal could not be kept:"},
+        {"deleted", false, "The record of the last removal could not be emptied:"},
+    };
+    std::ofstream(QFile::encodeName(dir.filePath("blocker")).toStdString()) << "";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Build();
+        form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
+        // A file where the journal's folder should be.
+        form->SetJournalFile(QFile::encodeName(dir.filePath("blocker/last-removal.journal")).toStdString());
+        Find<QCheckBox>("MoveToTrashCheck")->setChecked(c.trash);
+        Make("a.tmp", 10);
+        ScanTree();
+        Tick("a.tmp");
+        boxes.shown.clear();
+        Remove();
+        EXPECT_FALSE(fs::exists(root / "a.tmp"));
+        ASSERT_EQ(boxes.shown.size(), 2u) << "the confirmation and the journal's trouble";
+        const QString& told = boxes.shown[1].text;
+        EXPECT_TRUE(told.startsWith(QLatin1String(c.told))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QDir::toNativeSeparators(dir.filePath("blocker")))) << told.toStdString();
+        EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+    }
+}
+
 // A file whose Trash cannot be used keeps its row and its tick, counts among
 // the files not removed, and its record says why.
 TEST_F(ResultsTest, AFileWhoseTrashCannotBeUsedStaysTicked) {

@@ -455,6 +455,18 @@ The files are in the Trash, from where the file manager can restore them.</sourc
 Die Dateien liegen im Papierkorb, aus dem der Dateimanager sie wiederherstellen kann.</translation>
     </message>
     <message>
+        <source>The record of the last removal could not be emptied:
+%1
+%2
+
+&quot;Undo Last Removal&quot; may bring back the files of an earlier removal.</source>
+        <translation>Die Aufzeichnung der letzten Entfernung konnte nicht geleert werden:
+%1
+%2
+
+»Rückgängig« kann die Dateien einer früheren Entfernung zurückholen.</translation>
+    </message>
+    <message>
         <source>
 
 Remove the files without a record?</source>

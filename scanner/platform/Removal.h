@@ -16,7 +16,7 @@
 #endif
 
 #include "FileFacts.h"
-#include "SafeRemove.h"
+#include "RemovalValues.h"
 
 #include <cstdint>
 #include <memory>

@@ -14,7 +14,7 @@
 #include "Removal.h"
 #include "posix_support.h"
 
-#include "Trash.h"
+#include "RemovalValues.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,18 +1,6 @@
-// The Trash: where a removal can send a found file instead of deleting it, and
-// where an undo takes it back from.
-//
-// On POSIX it is the freedesktop.org Trash, written by us so that the checks of
-// a safe removal hold there too: a file on the file system of the user's data
-// folder goes to $XDG_DATA_HOME/Trash, a file on another file system to that
-// file system's $topdir/.Trash/$uid (when .Trash is a real folder with the
-// sticky bit) or else $topdir/.Trash-$uid. A file is never copied from one file
-// system to another. Each file gets its info file (info/NAME.trashinfo, made
-// with O_EXCL before the file moves) with its original path, so the desktop's
-// file manager shows it and can restore it. On Windows it is the Recycle Bin,
-// through the Shell.
-//
-// A removal into the Trash keeps a journal in the per-user data folder, so
-// that its last removal can be undone, after a restart too.
+// The journal of the last removal: one line per file that a removal moved to
+// the Trash, in the per-user data folder, so that the removal can be undone
+// after a restart too (RestoreTrashed.h brings each file back).
 #pragma once
 
 #include "AppendLog.h"
@@ -20,21 +8,9 @@
 
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace fernwick {
-
-// The Path= value of an info file: every byte but the unreserved characters of
-// a URI and the separator written as %XX, so that any name survives, whatever
-// its bytes (not UTF-8, a '%', a '+', a newline).
-std::string PercentEncodePath(std::string_view bytes);
-// And back; false for text that is not a percent-encoding (a '%' without two
-// hexadecimal digits).
-bool PercentDecodePath(std::string_view text, std::string& bytes);
-
-// An info file's text, with `deletionDate` as YYYY-MM-DDThh:mm:ss in local time.
-std::string TrashInfoText(std::string_view absolutePath, std::string_view deletionDate);
 
 // The per-user data folder: $XDG_DATA_HOME/fernwick (~/.local/share/fernwick)
 // on POSIX, %LOCALAPPDATA%\fernwick on Windows. Empty when the system names no
@@ -100,28 +76,5 @@ private:
     AppendLog log_;
     bool failed_ = false;
 };
-
-enum class RestoreResult {
-    Restored,
-    NotInTrash,    // it has left the Trash, or another entry stands in its place there
-    PlaceTaken,    // another file stands at its place now: it stays in the Trash
-    FolderGone,    // its folder is gone, and is not made anew
-    FolderChanged, // the root leads to another folder than at the removal (a link pointed elsewhere)
-    Unreachable,   // its folder or the Trash cannot be reached without following a link
-    Failed,        // the system refused the move
-};
-
-struct RestoreOutcome {
-    RestoreResult result = RestoreResult::Failed;
-    int error = 0;
-};
-
-// Moves a trashed file back to its place, if it is still the file that was
-// moved there (device, inode, birth time, kind) and its place is free; then
-// removes its info file. Nothing is ever restored over another file.
-RestoreOutcome RestoreTrashed(const JournalEntry& entry);
-
-// A short English phrase for the log and for messages.
-std::string Describe(const RestoreOutcome& outcome);
 
 } // namespace fernwick

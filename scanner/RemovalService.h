@@ -1,0 +1,167 @@
+// The rules of removing found files, for the window and `fernwick-scan` alike:
+// each file goes only if it is still the file that was found (cSafeRemover),
+// deleted or moved to the Trash; the journal of the last removal learns where
+// each trashed file went, so that Undo can bring the files back; and a line of
+// a report (`fernwick-scan --apply`) becomes the file it names. A front end
+// hands the files over one at a time, in its own order, and shows what became
+// of them: the window writes its removal log and lets its events run between
+// files, the command line prints.
+//
+// The journal starts anew with the first file that goes: a removal that
+// removes nothing leaves the last one to undo. A deletion leaves it empty,
+// since nothing brings deleted files back. A journal that cannot be kept is a
+// trouble of its own (JournalTrouble), said once: the files go on all the
+// same, and those in the Trash can still be restored from there by the file
+// manager.
+#pragma once
+
+#include "ProtectedPlaces.h"
+#include "RemovalJournal.h"
+#include "Report.h"
+#include "RestoreTrashed.h"
+#include "SafeRemove.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fernwick {
+
+// A file to remove, as a scan reported it (SafeRemove.h) or a report lists it.
+struct FoundFile {
+    std::string root, folder, name;
+    FoundIdentity identity;
+    int64_t size = 0;
+};
+
+// What became of one file.
+struct FileOutcome {
+    enum class Fate : uint8_t {
+        Removed, // deleted, or moved to the Trash
+        Gone,    // already gone when its turn came: nobody's failure, nothing recovered
+        Stayed,  // it is where it was (or beside it: removal.movedTo), for `reason`
+    };
+    Fate fate = Fate::Stayed;
+    // Why it was not removed, in a few words (Describe); empty when it was.
+    std::string reason = {};
+    // What cSafeRemover said; Failed for a file that was never tried.
+    RemoveOutcome removal = {};
+};
+
+// How the journal of the last removal fared.
+enum class JournalTrouble : uint8_t {
+    None,
+    // Files went to the Trash that the journal does not name: Undo cannot
+    // bring them back (the file manager can).
+    NotKept,
+    // Files were deleted and the journal could not be emptied: Undo may offer
+    // the files of an earlier removal, which are still in the Trash.
+    NotEmptied,
+};
+
+// What a removal did, file by file: the count of those removed, and each of
+// the others with why.
+struct RemovalOutcomes {
+    struct NotRemoved {
+        std::size_t file; // 0 for the first file handed over, in the order they came
+        FileOutcome outcome;
+    };
+    int64_t removed = 0;
+    int64_t bytes = 0; // the sizes of the files removed, together
+    int64_t gone = 0;  // of notRemoved, those already gone
+    std::vector<NotRemoved> notRemoved;
+    JournalTrouble journal = JournalTrouble::None;
+    std::string journalProblem; // why, when there is a trouble
+};
+
+// What an undo did.
+struct RestoreTally {
+    struct NotRestored {
+        JournalEntry entry;
+        std::string reason;
+    };
+    enum class Trouble : uint8_t {
+        None,
+        NoJournal,    // the system names no data folder for the user, where the journal lives
+        Unreadable,   // the journal cannot be read: nothing was tried
+        NotRewritten, // the journal still names the files put back now
+    };
+    std::vector<JournalEntry> restored;
+    std::vector<NotRestored> notRestored;
+    // What the journal keeps for another try: the files still in the Trash.
+    std::vector<JournalEntry> left;
+    Trouble trouble = Trouble::None;
+    std::string journalProblem; // why, when there is a trouble
+};
+
+class cRemovalService {
+public:
+    // `places`: where nothing is removed (ProtectedPlaces.h); `journalPath`:
+    // the journal of the last removal, normally cRemovalJournal::DefaultPath().
+    cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalPath);
+    // Writes out what the journal still holds.
+    ~cRemovalService();
+    cRemovalService(const cRemovalService&) = delete;
+    cRemovalService& operator=(const cRemovalService&) = delete;
+
+    // Removes one file, if it is still the file that was found. Files of one
+    // folder that come in a row share the way to it.
+    FileOutcome Remove(const std::string& root, const std::string& folder, std::string_view name,
+                       const FoundIdentity& identity, int64_t size);
+    FileOutcome Remove(const FoundFile& file) {
+        return Remove(file.root, file.folder, file.name, file.identity, file.size);
+    }
+    // A file that stays without being tried, for a reason of the caller's
+    // (it ran out of memory): counted with the files not removed.
+    FileOutcome NotTried(std::string reason);
+
+    // One line of a report: the file it names, removed only if it is still
+    // the file the report saw (its size and last write included). Nothing for
+    // a line that repeats an earlier one: a file listed twice is removed once.
+    std::optional<FileOutcome> RemoveListed(const ReportFields& line);
+    // The file a report's line names: its root the top of its file system (or
+    // the current folder, for a relative path), so that every folder on the
+    // way is reached without following a link. Nothing, and `why`, for a line
+    // that gives nothing to check the file against.
+    static std::optional<FoundFile> FoundInReport(const ReportFields& line, std::string& why);
+
+    // Writes out the journal; the outcomes are complete then.
+    const RemovalOutcomes& Finish();
+    const RemovalOutcomes& Outcomes() const { return outcomes_; }
+    const std::string& JournalPath() const { return journal_.Path(); }
+
+    // Moves the files of the last removal back from the Trash, oldest first,
+    // each where it safely can go (RestoreTrashed); the journal keeps those
+    // that may come back at another try (its place taken, its folder gone).
+    // `each` hears of every file as its turn ends: how many of how many are
+    // done, and its outcome with the reason.
+    using RestoreProgress = std::function<void(std::size_t done, std::size_t total, const JournalEntry& entry,
+                                               const RestoreOutcome& outcome, const std::string& reason)>;
+    RestoreTally Undo(const RestoreProgress& each = {});
+
+private:
+    void Journal(const std::string& root, const std::string& folder, std::string_view name,
+                 const FoundIdentity& identity, int64_t size, const RemoveOutcome& removal);
+    void JournalFailed();
+    FileOutcome NotRemoved(FileOutcome outcome);
+
+    ProtectedPlaces places_;
+    Disposal disposal_;
+    // Made with the first file: an undo needs none, and reading the protected
+    // places' identities costs a look at each of them.
+    std::unique_ptr<cSafeRemover> remover_;
+    cRemovalJournal journal_;
+    bool journalBegun_ = false, journalFailed_ = false;
+    std::size_t files_ = 0;
+    RemovalOutcomes outcomes_;
+    // The report lines removed so far, each once.
+    std::set<std::string> listed_;
+};
+
+} // namespace fernwick

@@ -1,0 +1,65 @@
+#include "RestoreTrashed.h"
+
+#include "RemovalWay.h"
+#include "SystemError.h"
+#include "platform/Removal.h"
+
+namespace fernwick {
+
+using platform::Step;
+
+RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
+    platform::RemovalSite site;
+    std::vector<std::string> components;
+    if (!IsListedName(entry.name) || !ComponentsBelow(entry.root, entry.folder, components))
+        return RestoreOutcome{RestoreResult::Unreachable};
+    if (const Step reached = site.ReachFolder(entry.root, components); reached.result != Step::Result::Done) {
+        // No folder is made anew: the file waits in the Trash until its folder
+        // is back.
+        if (reached.result == Step::Result::Missing)
+            return RestoreOutcome{RestoreResult::FolderGone, reached.error};
+        return RestoreOutcome{RestoreResult::Unreachable, reached.error};
+    }
+    // A root given as a link is followed only to the folder it led to at the
+    // removal: pointed elsewhere since, it would put the file into another
+    // folder. A journal that kept no identity has nothing to compare.
+    if (entry.rootIdentity.known && !(site.Root() == entry.rootIdentity))
+        return RestoreOutcome{RestoreResult::FolderChanged};
+    if (const Step opened = site.OpenTrashed(entry.place); opened.result != Step::Result::Done) {
+        if (opened.result == Step::Result::Missing)
+            return RestoreOutcome{RestoreResult::NotInTrash, opened.error};
+        return RestoreOutcome{RestoreResult::Unreachable, opened.error};
+    }
+    // Whatever stands there now must be the very file that was moved there.
+    const platform::EntryFacts& now = site.Facts();
+    const FoundIdentity& was = entry.identity;
+    if (now.device != was.device || now.inode != was.inode ||
+        (was.birth.valid && now.birth.valid && !SameStamp(now.birth, was.birth)) ||
+        now.kind != platform::KindOfFound(was.attributes))
+        return RestoreOutcome{RestoreResult::NotInTrash};
+    const Step put = site.PutBack(entry.name);
+    switch (put.result) {
+    case Step::Result::Done: return RestoreOutcome{RestoreResult::Restored};
+    case Step::Result::Taken: return RestoreOutcome{RestoreResult::PlaceTaken, put.error};
+    case Step::Result::Missing: return RestoreOutcome{RestoreResult::NotInTrash, put.error};
+    default: return RestoreOutcome{RestoreResult::Failed, put.error};
+    }
+}
+
+std::string Describe(const RestoreOutcome& outcome) {
+    switch (outcome.result) {
+    case RestoreResult::Restored: return "restored";
+    case RestoreResult::NotInTrash: return "it is no longer in the Trash as it was moved there";
+    case RestoreResult::PlaceTaken: return "another file stands at its place now; it stays in the Trash";
+    case RestoreResult::FolderGone: return "its folder is gone; it stays in the Trash";
+    case RestoreResult::FolderChanged:
+        return "its folder is no longer the one it was removed from; it stays in the Trash";
+    case RestoreResult::Unreachable:
+        return outcome.error ? "its folder or the Trash cannot be reached: " + SystemErrorText(outcome.error)
+                             : std::string("its folder or the Trash cannot be reached without following a link");
+    case RestoreResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
+    }
+    return "not restored";
+}
+
+} // namespace fernwick

@@ -1,0 +1,361 @@
+// The removal service that both front ends hand their files to: what it says
+// of each file, how it keeps the journal of the last removal (and says when it
+// cannot), the undo, and the files of a report. It runs here against the POSIX
+// layer and under Wine against the Win32 layer.
+#include "RemovalPlatform.h"
+#include "ScanFixture.h"
+#include "TestPlatform.h"
+
+#include "RemovalService.h"
+#include "Report.h"
+
+namespace fernwick::test {
+namespace {
+
+std::string Contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+FileOutcome RemoveWith(cRemovalService& service, const Found& f, int64_t size = 0) {
+    return service.Remove(f.root, f.folder, f.name, f.id, size);
+}
+
+using Fate = FileOutcome::Fate;
+
+TEST(RemovalService, EachFileIsRemovedOrNamedWithWhyItStayed) {
+    TestTrash trash;
+    TempTree tree{"removed.tmp=12345", "gone.tmp", "locked.tmp", "replaced.tmp", "sub/also.tmp=123"};
+    auto found = ScanFor(tree.Path(), "*.tmp");
+    fs::remove(tree.Path("gone.tmp"));
+    SetReadOnly(tree.Root() / "locked.tmp", true);
+    fs::remove(tree.Path("replaced.tmp"));
+    tree.Add({"replaced.tmp=new"});
+
+    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalPath());
+    const std::pair<const char*, Fate> order[] = {
+        {"removed.tmp", Fate::Removed}, {"gone.tmp", Fate::Gone},        {"locked.tmp", Fate::Stayed},
+        {"replaced.tmp", Fate::Stayed}, {"sub/also.tmp", Fate::Removed},
+    };
+    for (const auto& [rel, fate] : order) {
+        const FileOutcome outcome = RemoveWith(service, found.at(rel), fs::exists(tree.Path(rel)) ? 5 : 0);
+        EXPECT_EQ(outcome.fate, fate) << rel << ": " << outcome.reason;
+        EXPECT_EQ(outcome.reason.empty(), fate == Fate::Removed) << rel;
+        if (fate != Fate::Removed) {
+            EXPECT_EQ(outcome.reason, Describe(outcome.removal)) << rel;
+        }
+    }
+    const RemovalOutcomes& outcomes = service.Finish();
+    EXPECT_EQ(outcomes.removed, 2);
+    EXPECT_EQ(outcomes.bytes, 10);
+    EXPECT_EQ(outcomes.gone, 1);
+    ASSERT_EQ(outcomes.notRemoved.size(), 3u);
+    // Each named by its place in the order the files came, with its reason.
+    const std::vector<std::pair<std::size_t, std::string>> expected = {
+        {1, "the file is gone"},
+        {2, "the file is read-only"},
+        {3, "another file stands under this name now"},
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(outcomes.notRemoved[i].file, expected[i].first);
+        EXPECT_EQ(outcomes.notRemoved[i].outcome.reason, expected[i].second);
+    }
+    EXPECT_EQ(outcomes.journal, JournalTrouble::None);
+    EXPECT_FALSE(tree.Exists("removed.tmp"));
+    EXPECT_FALSE(tree.Exists("sub/also.tmp"));
+    EXPECT_EQ(Contents(tree.Path("replaced.tmp")), "new");
+    SetReadOnly(tree.Root() / "locked.tmp", false);
+
+    // A file the caller gave up on counts with those not removed.
+    const FileOutcome given = service.NotTried("out of memory");
+    EXPECT_EQ(given.fate, Fate::Stayed);
+    ASSERT_EQ(service.Outcomes().notRemoved.size(), 4u);
+    EXPECT_EQ(service.Outcomes().notRemoved[3].file, 5u);
+    EXPECT_EQ(service.Outcomes().notRemoved[3].outcome.reason, "out of memory");
+}
+
+TEST(RemovalService, NothingInAProtectedPlaceIsRemoved) {
+    TestTrash trash;
+    TempTree tree{"system/lib.chk", "mine/a.chk"};
+    auto found = ScanFor(tree.Path());
+    const std::string system = ProtectedPlaces::AbsoluteFolder(tree.Path(), tree.Path("system"));
+    ASSERT_FALSE(system.empty());
+    cRemovalService service(ProtectedPlaces({system}), Disposal::Delete, trash.JournalPath());
+    EXPECT_EQ(RemoveWith(service, found.at("system/lib.chk")).reason, "protected place");
+    EXPECT_EQ(RemoveWith(service, found.at("mine/a.chk")).fate, Fate::Removed);
+    EXPECT_TRUE(tree.Exists("system/lib.chk"));
+}
+
+// The journal starts anew with the first file that goes, names the files that
+// went to the Trash, and is emptied by a deletion. One that cannot be kept is
+// a trouble the service names, whichever front end asked; the files go all the
+// same.
+TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
+    enum class Journal { Writable, Blocked, NoDataFolder };
+    struct Case {
+        const char* name;
+        Disposal disposal;
+        Journal journal;
+        JournalTrouble trouble;
+        bool undoable; // the journal names the files of this removal afterwards
+    };
+    const Case cases[] = {
+        {"trashed, journal kept", Disposal::Trash, Journal::Writable, JournalTrouble::None, true},
+        {"trashed, journal blocked", Disposal::Trash, Journal::Blocked, JournalTrouble::NotKept, false},
+        {"trashed, no data folder", Disposal::Trash, Journal::NoDataFolder, JournalTrouble::NotKept, false},
+        {"deleted, journal emptied", Disposal::Delete, Journal::Writable, JournalTrouble::None, false},
+        {"deleted, journal blocked", Disposal::Delete, Journal::Blocked, JournalTrouble::NotEmptied, false},
+        // Without a data folder there is no journal to empty, nor one that an
+        // undo could find.
+        {"deleted, no data folder", Disposal::Delete, Journal::NoDataFolder, JournalTrouble::None, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestTrash trash;
+        TempTree tree{"a.tmp=a", "d/b.tmp=b"};
+        auto found = ScanFor(tree.Path(), "*.tmp");
+        std::string journalPath = trash.JournalPath();
+        if (c.journal == Journal::Blocked) {
+            // A file where the journal's folder should be.
+            tree.Add({"blocked=a file"});
+            journalPath = tree.Path("blocked/last-removal.journal");
+        } else if (c.journal == Journal::NoDataFolder) {
+            journalPath.clear();
+        }
+        std::vector<TrashPlace> places;
+        RemovalOutcomes outcomes;
+        {
+            // Gone before the undo, as the removal of a press or a run is:
+            // it lets go of the folders it reached.
+            cRemovalService service(ProtectedPlaces(), c.disposal, journalPath);
+            for (const char* rel : {"a.tmp", "d/b.tmp"}) {
+                const FileOutcome outcome = RemoveWith(service, found.at(rel));
+                EXPECT_EQ(outcome.fate, Fate::Removed) << rel << ": " << outcome.reason;
+                places.push_back(outcome.removal.trashed);
+            }
+            outcomes = service.Finish();
+        }
+        // Whatever the journal says, nothing of this case stays in the Trash.
+        const auto emptied = [&] {
+            for (const TrashPlace& place : places)
+                trash.Empty(place);
+        };
+        EXPECT_EQ(outcomes.journal, c.trouble);
+        EXPECT_EQ(outcomes.journalProblem.empty(), c.trouble == JournalTrouble::None) << outcomes.journalProblem;
+        EXPECT_EQ(outcomes.removed, 2);
+        EXPECT_FALSE(tree.Exists("a.tmp"));
+        if (c.journal != Journal::NoDataFolder) {
+            EXPECT_EQ(cRemovalJournal(journalPath).HasEntries(), c.undoable);
+        }
+        if (c.undoable) {
+            const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, journalPath).Undo();
+            EXPECT_EQ(tally.restored.size(), 2u);
+            EXPECT_EQ(Contents(tree.Path("d/b.tmp")), "b");
+        }
+        emptied();
+    }
+}
+
+// A removal that removes nothing leaves the journal of the last one to undo,
+// deleting or not; one that removes a file starts it anew.
+TEST(RemovalService, OnlyARemovalThatRemovesSomethingStartsTheJournalAnew) {
+    TestTrash trash;
+    TempTree tree{"first.tmp=1", "later.tmp=2"};
+    auto found = ScanFor(tree.Path(), "*.tmp");
+    {
+        cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+        ASSERT_EQ(RemoveWith(service, found.at("first.tmp")).fate, Fate::Removed);
+    }
+    fs::remove(tree.Path("later.tmp"));
+    for (const Disposal disposal : {Disposal::Trash, Disposal::Delete}) {
+        cRemovalService service(ProtectedPlaces(), disposal, trash.JournalPath());
+        EXPECT_EQ(RemoveWith(service, found.at("later.tmp")).fate, Fate::Gone);
+        EXPECT_EQ(service.Finish().journal, JournalTrouble::None);
+        EXPECT_TRUE(cRemovalJournal(trash.JournalPath()).HasEntries());
+    }
+    const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, trash.JournalPath()).Undo();
+    ASSERT_EQ(tally.restored.size(), 1u);
+    EXPECT_EQ(tally.restored[0].name, "first.tmp");
+    EXPECT_EQ(Contents(tree.Path("first.tmp")), "1");
+}
+
+// An undo brings back what it safely can, tells of each file as it goes, and
+// leaves in the journal only what may come back at another try.
+TEST(RemovalService, AnUndoKeepsWhatMayComeBackLaterAndDropsWhatLeftTheTrash) {
+    TestTrash trash;
+    TempTree tree{"ok.tmp=ok", "taken/f.tmp=old", "left.tmp=left"};
+    auto found = ScanFor(tree.Path(), "*.tmp");
+    std::map<std::string, TrashPlace> places;
+    {
+        cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+        for (const char* rel : {"ok.tmp", "taken/f.tmp", "left.tmp"}) {
+            const FileOutcome outcome = RemoveWith(service, found.at(rel), 2);
+            ASSERT_EQ(outcome.fate, Fate::Removed) << rel << ": " << outcome.reason;
+            places[rel] = outcome.removal.trashed;
+        }
+        ASSERT_EQ(service.Finish().journal, JournalTrouble::None);
+    }
+    tree.Add({"taken/f.tmp=new"});
+    trash.Empty(places.at("left.tmp"));
+
+    std::vector<std::string> heard;
+    cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+    RestoreTally tally = service.Undo([&](std::size_t done, std::size_t total, const JournalEntry& entry,
+                                          const RestoreOutcome& outcome, const std::string& why) {
+        EXPECT_EQ(why.empty(), outcome.result == RestoreResult::Restored) << entry.name;
+        heard.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + entry.name + ": " +
+                        (why.empty() ? "restored" : why));
+    });
+    EXPECT_EQ(heard, (std::vector<std::string>{
+                         "1/3 ok.tmp: restored",
+                         "2/3 f.tmp: another file stands at its place now; it stays in the Trash",
+                         "3/3 left.tmp: it is no longer in the Trash as it was moved there",
+                     }));
+    EXPECT_EQ(tally.trouble, RestoreTally::Trouble::None);
+    ASSERT_EQ(tally.restored.size(), 1u);
+    ASSERT_EQ(tally.notRestored.size(), 2u);
+    ASSERT_EQ(tally.left.size(), 1u);
+    EXPECT_EQ(tally.left[0].name, "f.tmp");
+    EXPECT_EQ(Contents(tree.Path("ok.tmp")), "ok");
+
+    // The journal kept what waits: with its place free, it comes back.
+    fs::remove(tree.Path("taken/f.tmp"));
+    tally = service.Undo();
+    ASSERT_EQ(tally.restored.size(), 1u);
+    EXPECT_TRUE(tally.notRestored.empty());
+    EXPECT_EQ(Contents(tree.Path("taken/f.tmp")), "old");
+    // Nothing is left to undo.
+    tally = service.Undo();
+    EXPECT_TRUE(tally.restored.empty() && tally.notRestored.empty());
+    EXPECT_EQ(tally.trouble, RestoreTally::Trouble::None);
+}
+
+TEST(RemovalService, AnUndoWithoutAJournalToReadTriesNothing) {
+    TempTree tree{"notours=hello\n"};
+    struct Case {
+        const char* name;
+        std::string journal;
+        RestoreTally::Trouble trouble;
+    };
+    const Case cases[] = {
+        {"no data folder", "", RestoreTally::Trouble::NoJournal},
+        {"not a journal", tree.Path("notours"), RestoreTally::Trouble::Unreadable},
+    };
+    for (const Case& c : cases) {
+        bool heard = false;
+        const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, c.journal)
+                                       .Undo([&](auto, auto, const auto&, const auto&, const auto&) { heard = true; });
+        EXPECT_EQ(tally.trouble, c.trouble) << c.name;
+        EXPECT_FALSE(tally.journalProblem.empty()) << c.name;
+        EXPECT_FALSE(heard) << c.name;
+    }
+    EXPECT_EQ(Contents(tree.Path("notours")), "hello\n");
+}
+
+// What a scan's report line says of a file, as `fernwick-scan --json` writes it.
+ReportFields LineOf(const std::string& path) {
+    cScanDirectories s;
+    Recorder rec(path);
+    ReportFields fields;
+    rec.onFile = [&](std::string& file, std::string& folder, bool&) {
+        fields.path = folder + kSeparator + file;
+        fields.size = s.CurrentFileSize();
+        fields.modified = s.CurrentFileWritten();
+        const FoundIdentity id = s.CurrentFileIdentity();
+        fields.device = id.device;
+        fields.inode = id.inode;
+        fields.birth = id.birth;
+        fields.kind = KindOfFound(id.attributes);
+    };
+    s.SetListener(&rec);
+    s.SetStartPath(fs::path(path).parent_path().string());
+    s.SetFilter(fs::path(path).filename().string());
+    s.BeginScanning();
+    return fields;
+}
+
+// A report's line names its file by its path alone: the file goes only while
+// it is still what the report saw, its size and last write included, and once
+// however often the report lists it.
+TEST(RemovalService, AReportsLinesRemoveTheFilesTheyNameAsTheyWereListed) {
+    TestTrash trash;
+    TempTree tree{"listed.tmp=junk", "grown.tmp=junk", "unchecked.tmp=junk"};
+    const ReportFields listed = LineOf(tree.Path("listed.tmp"));
+    ReportFields grown = LineOf(tree.Path("grown.tmp")), unchecked = LineOf(tree.Path("unchecked.tmp"));
+    ASSERT_EQ(listed.size, 4);
+    // The file is not what the report saw: it has grown since. (Told by the
+    // report's side, since writing to the file would change its birth time
+    // too where Wine takes that from the inode's change time.)
+    grown.size -= 1;
+    unchecked.modified = TimeStamp{};
+
+    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalPath());
+    const auto first = service.RemoveListed(listed);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->fate, Fate::Removed) << first->reason;
+    EXPECT_FALSE(service.RemoveListed(listed).has_value()) << "a line given twice names one file, removed once";
+    const auto changed = service.RemoveListed(grown);
+    ASSERT_TRUE(changed.has_value());
+    EXPECT_EQ(changed->reason, "the file has changed since it was listed (its size or last write)");
+    const auto bare = service.RemoveListed(unchecked);
+    ASSERT_TRUE(bare.has_value());
+    EXPECT_EQ(bare->reason, "the report gives no last write to check it against");
+    EXPECT_FALSE(tree.Exists("listed.tmp"));
+    EXPECT_TRUE(tree.Exists("grown.tmp"));
+    EXPECT_TRUE(tree.Exists("unchecked.tmp"));
+    EXPECT_EQ(service.Finish().removed, 1);
+    EXPECT_EQ(service.Outcomes().notRemoved.size(), 2u);
+}
+
+// The root a report's path is reached from: the top of its file system, or
+// the current folder for a relative path, so that no folder on the way is
+// taken on trust.
+TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
+    struct Case {
+        const char* path;
+        const char* root;
+        const char* folder;
+        const char* name;
+    };
+    const bool windows = kSeparator == '\\';
+    const std::vector<Case> cases =
+        windows ? std::vector<Case>{
+                      {"C:\\Users\\me\\f.tmp", "C:\\", "C:\\Users\\me", "f.tmp"},
+                      {"C:\\f.tmp", "C:\\", "C:\\", "f.tmp"},
+                      {"\\\\server\\share\\d\\f.tmp", "\\\\server\\share\\", "\\\\server\\share\\d", "f.tmp"},
+                      {"\\d\\f.tmp", "\\", "\\d", "f.tmp"},
+                      {"d\\f.tmp", ".", ".\\d", "f.tmp"},
+                      {"f.tmp", ".", ".", "f.tmp"},
+                  }
+                : std::vector<Case>{
+                      {"/home/me/f.tmp", "/", "/home/me", "f.tmp"},
+                      {"/f.tmp", "/", "/", "f.tmp"},
+                      {"/home//me//f.tmp", "/", "/home//me", "f.tmp"},
+                      {"d/f.tmp", ".", "./d", "f.tmp"},
+                      {"f.tmp", ".", ".", "f.tmp"},
+                  };
+    for (const Case& c : cases) {
+        ReportFields line;
+        line.path = c.path;
+        line.size = 7;
+        line.modified = TimeStamp{1, 2, true};
+        line.device = 3;
+        line.inode = 4;
+        line.kind = Kind::Link;
+        std::string why;
+        const auto found = cRemovalService::FoundInReport(line, why);
+        ASSERT_TRUE(found.has_value()) << c.path << ": " << why;
+        EXPECT_EQ(found->root, c.root) << c.path;
+        EXPECT_EQ(found->folder, c.folder) << c.path;
+        EXPECT_EQ(found->name, c.name) << c.path;
+        EXPECT_EQ(found->identity.device, 3u);
+        EXPECT_EQ(found->identity.inode, 4u);
+        EXPECT_EQ(KindOfFound(found->identity.attributes), Kind::Link);
+        EXPECT_EQ(found->identity.size, std::optional<int64_t>(7));
+        ASSERT_TRUE(found->identity.written.has_value());
+        EXPECT_EQ(found->identity.written->seconds, 1);
+    }
+}
+
+} // namespace
+} // namespace fernwick::test
