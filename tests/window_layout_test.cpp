@@ -42,14 +42,11 @@ TEST_F(LayoutTest, EveryNamedControlExistsWithItsKind) {
         {"Label15", "QLabel"},        {"Label24", "QLabel"},         {"Label30", "QLabel"},
         {"Label31", "QLabel"},        {"Label14", "QLabel"},         {"Label12", "QLabel"},
         {"ListView1", "QTableView"},  {"ListView2", "QTableView"},   {"FindPath", "QLabel"},
-        {"NUMFOLDERS", "QLabel"},     {"NUMFILES", "QLabel"},        {"NUMBYTES", "QLabel"},
-        {"Combo1", "QComboBox"},      {"List1", "QListWidget"},      {"Check1", "QCheckBox"},
-        {"Check2", "QCheckBox"},      {"Check3", "QCheckBox"},       {"Check4", "QCheckBox"},
+        {"NUMFOLDERS", "QLabel"},     {"NUMFILES", "QLabel"},        {"Combo1", "QComboBox"},
+        {"List1", "QListWidget"},     {"Check3", "QCheckBox"},       {"Check4", "QCheckBox"},
         {"Check5", "QCheckBox"},      {"Check6", "QCheckBox"},       {"Check7", "QCheckBox"},
-        {"Check8", "QCheckBox"},      {"Check9", "QCheckBox"},       {"Check10", "QCheckBox"},
-        {"Check11", "QCheckBox"},     {"Check13", "QCheckBox"},      {"Combo4", "QComboBox"},
-        {"Combo5", "QComboBox"},      {"Combo7", "QComboBox"},       {"Text3", "QPlainTextEdit"},
-        {"Frame7", "QGroupBox"},      {"Frame9", "QGroupBox"},       {"ThreadsBox", "QComboBox"},
+        {"Check8", "QCheckBox"},      {"Check13", "QCheckBox"},      {"Combo7", "QComboBox"},
+        {"Text3", "QPlainTextEdit"},  {"ThreadsBox", "QComboBox"},
     };
     for (const auto& c : cases) {
         const QList<QWidget*> found = form->findChildren<QWidget*>(QLatin1String(c.name));
@@ -83,17 +80,12 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         {"ExcludedFoldersButton", "Excluded Folders ...", "Folders a scan never enters"},
         {"MoveToTrashCheck", "Move removed files to the Trash",
          "Removed files go to the Trash, from where they can be restored"},
-        {"Check1", "Include Subdirectories", ""},
-        {"Check2", "Custom Scan", ""},
         {"Check3", "Scan All Drives by Type", ""},
         {"Check4", "Include Hard Disk Drives", ""},
         {"Check5", "Include Removable Drives", ""},
         {"Check6", "Include CD-Rom Drives", ""},
         {"Check7", "Include Network Drives", ""},
         {"Check8", "Include RAM-Disk Drives", ""},
-        {"Check9", "Show History in Listview", ""},
-        {"Check10", "Show Files in Listview", ""},
-        {"Check11", "Calculate CRC32 for Files", ""},
         {"Check13", "Include Subdirectories", ""},
         {"Label1", "QUORVANE SOFTWARE", ""},
         {"Label2_0", "Fernwick 2.0", ""},
@@ -107,7 +99,6 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         EXPECT_EQ(control->toolTip(), c.toolTip) << c.name;
     }
     EXPECT_EQ(form->windowTitle(), "Quorvane Software - Fernwick 2.0");
-    EXPECT_EQ(Find<QGroupBox>("Frame7")->title(), "Uncheck to see the difference");
 }
 
 // The threads' box is labelled like the other settings, with an access key
@@ -263,8 +254,8 @@ TEST_F(LayoutTest, ControlsSitWhereTheyWereDesigned) {
 TEST_F(LayoutTest, NoCaptionIsCutOff) {
     form->show();
     // Value labels cut off long values by design; they start empty or short.
-    const QStringList values = {"Label6_0", "Label8",  "Label10", "Label24",  "Label30",
-                                "Label31",  "Label14", "Label12", "FindPath", "NUMBYTES"};
+    const QStringList values = {"Label6_0", "Label8",  "Label10", "Label24", "Label30",
+                                "Label31",  "Label14", "Label12", "FindPath"};
     for (int page = 0; page < Form1::kPageCount; ++page) {
         form->ShowPage(page);
         for (QPushButton* button : form->findChildren<QPushButton*>()) {
@@ -359,20 +350,20 @@ TEST_F(LayoutTest, NothingOverlapsAndNothingSticksOut) {
     }
 }
 
-TEST_F(LayoutTest, HiddenSettingsAreNeverDrawnNorReachedByTheKeyboard) {
-    const char* const hidden[] = {"Check1", "Combo4", "Check2", "Combo5", "Check9", "Check10", "Check11", "NUMBYTES"};
+// The settings that no control shows are values (Form1::FixedScanSettings),
+// not controls out of sight: the keyboard reaches only what is drawn.
+TEST_F(LayoutTest, TheKeyboardReachesOnlyControlsInSight) {
     ShowAndActivate();
     Find("Command1")->setFocus();
     for (int page = 0; page < Form1::kPageCount; ++page) {
         form->ShowPage(page);
-        for (const char* name : hidden)
-            EXPECT_FALSE(Find(name)->isVisible()) << name << " on page " << page;
         for (int press = 0; press < 40; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             const QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
-            for (const char* name : hidden)
-                EXPECT_NE(focus->objectName(), name) << "page " << page;
+            EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " on page " << page;
+            EXPECT_TRUE(form->rect().intersects(QRect(focus->mapTo(form.get(), QPoint()), focus->size())))
+                << focus->objectName().toStdString() << " on page " << page;
         }
     }
 }
