@@ -238,14 +238,20 @@ private:
     // Form1Settings.cpp
     void Check3_Click();
     void Check13_Click();
+    // The drive kinds count only for a scan of all drives by type.
+    void OfferDriveKinds(bool offer);
+    void LockDepthUnlessSubfolders();
     // Locks the search path while all drives by type or a custom scan take its place.
     void LockSearchPath();
     void Command14_Click();
     // "Browse ...": a folder chosen goes into the search path.
     void BrowseForSearchPath();
-    void ProtectedPlaces_Click();
-    void ExcludedFolders_Click();
-    void MoveToTrash_Click();
+    // "Protected Places ..." and "Excluded Folders ...": the lists in their
+    // editor, stored per user.
+    void EditProtectedPlaces();
+    void EditExcludedFolders();
+    // "Move removed files to the Trash", stored when the user changes it.
+    void StoreMoveToTrash();
     // The Settings page's choices, kept per user from one run to the next:
     // put back at start-up, stored when a scan starts and when the window closes.
     void RestoreChoices();

@@ -78,8 +78,8 @@ void Form1::ConnectHandlers() {
     connect(settings_.Check3, &QCheckBox::stateChanged, this, &Form1::Check3_Click);
     connect(settings_.Check13, &QCheckBox::stateChanged, this, &Form1::Check13_Click);
     connect(settings_.Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
-    connect(settings_.ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::ProtectedPlaces_Click);
-    connect(settings_.ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::ExcludedFolders_Click);
+    connect(settings_.ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::EditProtectedPlaces);
+    connect(settings_.ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::EditExcludedFolders);
     connect(settings_.KeepDaysBox, &QSpinBox::valueChanged, this, &Form1::UpdateFilterNotice);
     connect(result_.ListView1, &QTableView::customContextMenuRequested, this, &Form1::ResultMenu);
     result_.ListView1->installEventFilter(this);
@@ -88,7 +88,7 @@ void Form1::ConnectHandlers() {
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &Form1::SaveResultList);
     // clicked, not stateChanged: only the user's own change is stored.
-    connect(settings_.MoveToTrashCheck, &QCheckBox::clicked, this, &Form1::MoveToTrash_Click);
+    connect(settings_.MoveToTrashCheck, &QCheckBox::clicked, this, &Form1::StoreMoveToTrash);
 
     // Esc belongs to the window whichever control has the focus; an open list or
     // dialog takes its own Esc first, since it holds the keyboard.

@@ -43,8 +43,11 @@ void Form1::Lock(cLockableComboBox* box, bool locked, const QColor& color) {
     box->SetBackColor(color);
 }
 
-// "Include Subdirectories": a depth counts only where sub-folders are scanned.
-void Form1::Check13_Click() {
+// "Include Subdirectories"
+void Form1::Check13_Click() { LockDepthUnlessSubfolders(); }
+
+// A depth counts only where sub-folders are scanned.
+void Form1::LockDepthUnlessSubfolders() {
     const bool locked = !Ticked(settings_.Check13);
     // White, not the window colour: the depth box is always white while usable.
     Lock(settings_.Combo7, locked, locked ? ButtonFace() : QColor(Qt::white));
@@ -52,10 +55,13 @@ void Form1::Check13_Click() {
 
 // "Scan All Drives by Type"
 void Form1::Check3_Click() {
-    const bool allDrives = Ticked(settings_.Check3);
-    for (QCheckBox* drive : {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7, settings_.Check8})
-        drive->setEnabled(allDrives);
+    OfferDriveKinds(Ticked(settings_.Check3));
     LockSearchPath();
+}
+
+void Form1::OfferDriveKinds(bool offer) {
+    for (QCheckBox* drive : {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7, settings_.Check8})
+        drive->setEnabled(offer);
 }
 
 void Form1::LockSearchPath() {
@@ -89,7 +95,7 @@ void Form1::BrowseForSearchPath() {
 
 // "Protected Places ...": the list is stored per user and applies from the next
 // scan, which marks the files it covers.
-void Form1::ProtectedPlaces_Click() {
+void Form1::EditProtectedPlaces() {
     const ProtectedPlaces current = LoadProtectedPlaces(services_.settings);
     const auto edited =
         services_.places.Edit(this, cPlacesEditor::List::Protected, QString::fromStdString(current.Text()),
@@ -103,7 +109,7 @@ void Form1::ProtectedPlaces_Click() {
 
 // "Excluded Folders ...": stored per user, handed to the scanner from the next
 // scan on.
-void Form1::ExcludedFolders_Click() {
+void Form1::EditExcludedFolders() {
     const auto edited = services_.places.Edit(this, cPlacesEditor::List::Excluded,
                                               ExcludedFoldersText(LoadExcludedFolders(services_.settings)), QString());
     if (!edited)
@@ -191,7 +197,7 @@ void Form1::RememberChoices() {
     }
 }
 
-void Form1::MoveToTrash_Click() {
+void Form1::StoreMoveToTrash() {
     QString problem;
     if (!SaveMoveToTrash(services_.settings, settings_.MoveToTrashCheck->isChecked(), problem))
         Inform(tr("The setting could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
