@@ -13,7 +13,8 @@
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
 //   Form1Scan.cpp       "Scan", "Pause", "Resume", "Stop", "Next", the scanner's
 //                       events, the found-file lists and the end of a scan
-//   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List",
+//   Form1Results.cpp    "Select All", "Remove Selected" and "Undo" (handed to
+//                       RemovalPresenter), "Finish", "Open List",
 //                       the Result list's keys, context menu and saving
 //
 // What the window does beyond its controls lives in classes of its own:
