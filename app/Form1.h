@@ -13,12 +13,16 @@
 //   Form1Settings.cpp   the rules of the Settings page and "Browse ..."
 //   Form1Scan.cpp       "Scan", "Pause", "Resume", "Stop", "Next", the scanner's
 //                       events, the found-file lists and the end of a scan
-//   Form1Results.cpp    "Select All", "Remove Selected", "Finish", "Open List",
+//   Form1Results.cpp    "Select All", "Remove Selected" and "Undo" (handed to
+//                       RemovalPresenter), "Finish", "Open List",
 //                       the Result list's keys, context menu and saving
 //
 // What the window does beyond its controls lives in classes of its own:
 //   ScanSettings        the Settings page read into one value for the scanner
 //   ScanControl         the scan's state (idle, scanning, paused, stopping)
+//   ScanView            the counters and the paced flush of found rows into the lists
+//   RemovalPresenter    "Remove Selected" and "Undo Last Removal": the hold of the
+//                       window, the progress, what is told after
 //   UsageStatistics     the statistics: load, count, save
 //   Removal             removing the ticked files, with the removal log
 //   FoundFilesModel     the found files and the two lists that show them
@@ -45,7 +49,6 @@
 
 class QCheckBox;
 class QComboBox;
-class QGroupBox;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
@@ -57,15 +60,15 @@ class QTableView;
 namespace fernwick {
 
 class About;
-class cRemoval;
-struct RemovalTally;
+class cRemovalPresenter;
+class cScanView;
 class cLinkLabel;
 class cLockableComboBox;
 class cPicture;
 class cStatusBar;
 class cTabControl;
 
-class Form1 : public QWidget, private cScanDirectoriesEvents {
+class Form1 : public QWidget, private cScanDirectoriesEvents, private cFoundFileEvents {
     Q_OBJECT
 public:
     // Places and sizes of controls are kept in twips; this many make one
@@ -90,18 +93,31 @@ public:
     // The About window while it is open, else null.
     QWidget* AboutWindow() const;
 
+    // The scan settings that no control shows: a custom scan of a special
+    // folder (off), whether found files are listed or only counted (listed).
+    // They stand for the whole run; tests change them.
+    const ScanSettings& FixedScanSettings() const;
+    void SetFixedScanSettings(const ScanSettings& settings);
+
     // The found files of the last scan, shown by ListView2 (all of them) and
     // ListView1 (those still offered for removal).
     const FoundFiles& Found() const { return found_; }
+    // The bytes the listed files of the last scan hold: summed as they are
+    // found, less those removed, plus those brought back.
+    double BytesFound() const;
+
+    // Where the scanner hands each found file; a test may stand a listener of
+    // its own in front of it.
+    cFoundFileEvents& FoundFileListener() { return *this; }
 
     // The removal log: chosen once at start-up (DefaultRemovalLogPath); tests put
     // it elsewhere.
-    const QString& RemovalLogFile() const { return removalLogPath_; }
-    void SetRemovalLogFile(const QString& path) { removalLogPath_ = path; }
+    const QString& RemovalLogFile() const;
+    void SetRemovalLogFile(const QString& path);
     static QString DefaultRemovalLogPath();
     // The journal of the last removal, which "Undo Last Removal" reads: in the
     // per-user data folder, shared with fernwick-scan --undo.
-    const std::string& JournalFile() const { return journalPath_; }
+    const std::string& JournalFile() const;
     void SetJournalFile(const std::string& path);
 
 protected:
@@ -127,7 +143,6 @@ private:
     void CreateSettingsPage(QWidget* page);
     void CreateHelpPage(QWidget* page);
     void CreateAboutPage(QWidget* page);
-    void CreateHiddenSettings();
     void CreateStatusBar();
     void SetTabOrder();
     // The window at its designed size where the screen's available area holds
@@ -148,6 +163,8 @@ private:
     void Form_Load();
     void Form_KeyPress(int KeyAscii);
     void Command7_Click();
+    // "E&xit": the program ends at once, without the farewell.
+    void ExitNow();
     // True while a walk of SCANDIR or a removal is on the stack below the
     // running code.
     bool Busy() const;
@@ -161,12 +178,23 @@ private:
     void Command3_Click();
     void Command4_Click();
     void Command6_Click();
+    // "&Results": the Result page when it has rows or an undo to offer, else
+    // a word that there is nothing to show.
+    void ShowResultsIfAny();
+    // One About window: asked for again while it is open, it comes to the front.
+    void ShowAbout();
 
     // Form1Scan.cpp
     void Command8_Click();
     void Command9_Click();
     void Command10_Click();
     void StartScan();
+    void PauseScan();
+    void ResumeScan();
+    void StopScan();
+    // The walk ended in out of memory: what was found so far stays listed, and
+    // the user is told.
+    void EndScanOutOfMemory();
     ScanSettings ReadScanSettings() const;
     // Why `settings` make no scan, and what the user can do about it; empty
     // texts when they do.
@@ -174,10 +202,13 @@ private:
     bool PatternEntrySelected() const;
     void ShowIdle();
     void ShowStatistics();
-    // Hands what the walk found since the last pass to the lists and counters,
-    // and the progress of a removal to the status bar.
-    void FlushScanView(bool now = false);
+    // Before each pass of the pump: what the walk found since the last pass
+    // goes to the lists and counters, or a removal's progress to the status bar.
+    void BeforePumpPass();
+    // The scanner's events. A file comes once through FoundFile (the stream);
+    // its per-pattern CurrentFile events are not needed.
     void CurrentFile(std::string& File, std::string& Path, bool& Delete) override;
+    void FoundFile(const std::string& File, const std::string& Path, bool& Delete) override;
     void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) override;
     void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) override;
     void SCANDIR_CurrentFile(const std::string& File, const std::string& Path);
@@ -191,18 +222,11 @@ private:
     void Command12_Click();
     void Command13_Click();
     void Label15_Click();
-    // While files are removed, the window's events run but its controls take
-    // no action.
-    void HoldControls(bool hold);
-    void ShowRemovalTally(const RemovalTally& tally, const cRemoval& removal);
     void UndoButton_Click();
-    // The progress hook of a removal or an undo: the window's events run.
-    std::function<void(std::size_t, std::size_t)> ShowProgress();
-    // Reads whether the journal holds files to bring back, and shows it.
-    void UpdateUndo();
-    // Offers "Undo Last Removal" when the journal holds files to bring back
-    // and neither a scan nor a removal runs.
-    void ShowUndo();
+    // "Finish": the Result list is emptied and the Status page shown.
+    void FinishReview();
+    // "Open List": the removal log in the user's editor.
+    void OpenRemovalLog();
     // Space on the Result list: ticks the selected rows, or unticks them when
     // all of them are ticked.
     void ToggleSelectedTicks();
@@ -211,22 +235,24 @@ private:
     void ResultMenu(const QPoint& pos);
     // Ctrl+S: saves the list, all rows or the ticked ones.
     void SaveResultList();
-    // What the confirmation of "Remove Selected" says below its question.
-    QString RemovalSummary() const;
 
     // Form1Settings.cpp
-    void Check1_Click();
-    void Check2_Click();
     void Check3_Click();
-    void Check9_Click();
-    void Check10_Click();
     void Check13_Click();
-    void Combo4_Change();
-    void Combo7_Change();
+    // The drive kinds count only for a scan of all drives by type.
+    void OfferDriveKinds(bool offer);
+    void LockDepthUnlessSubfolders();
+    // Locks the search path while all drives by type or a custom scan take its place.
+    void LockSearchPath();
     void Command14_Click();
-    void ProtectedPlaces_Click();
-    void ExcludedFolders_Click();
-    void MoveToTrash_Click();
+    // "Browse ...": a folder chosen goes into the search path.
+    void BrowseForSearchPath();
+    // "Protected Places ..." and "Excluded Folders ...": the lists in their
+    // editor, stored per user.
+    void EditProtectedPlaces();
+    void EditExcludedFolders();
+    // "Move removed files to the Trash", stored when the user changes it.
+    void StoreMoveToTrash();
     // The Settings page's choices, kept per user from one run to the next:
     // put back at start-up, stored when a scan starts and when the window closes.
     void RestoreChoices();
@@ -239,47 +265,91 @@ private:
     QColor ButtonFace() const;
     QColor WindowColour() const;
 
+    // The controls, grouped by where they sit. Each keeps its designed name.
+    struct Banner {
+        cPicture* Picture2 = nullptr;
+        QLabel* Label1 = nullptr;
+        QLabel* Label2_0 = nullptr;
+    };
+    struct Navigation {
+        cPicture* Picture1 = nullptr;
+        QPushButton* Command1 = nullptr;
+        QPushButton* Command2 = nullptr;
+        QPushButton* Command3 = nullptr;
+        QPushButton* Command4 = nullptr;
+        QPushButton* Command6 = nullptr;
+        QPushButton* Command7 = nullptr;
+    };
+    // Page 0
+    struct StatusPage {
+        QLabel* Label6_0 = nullptr;
+        QLabel* Label8 = nullptr;
+        QLabel* Label10 = nullptr;
+        cLinkLabel* Label15 = nullptr;
+        QLabel* Label24 = nullptr;
+        QLabel* Label30 = nullptr;
+        QLabel* Label31 = nullptr;
+        QLabel* Label14 = nullptr;
+        QLabel* Label12 = nullptr;
+    };
+    // Page 1
+    struct ScanPage {
+        QTableView* ListView2 = nullptr;
+        FoundFilesModel* rows = nullptr;
+        QLabel* FindPath = nullptr;
+        QLabel* NUMFOLDERS = nullptr;
+        QLabel* NUMFILES = nullptr;
+        QPushButton* Command8 = nullptr;
+        QPushButton* Command9 = nullptr;
+        QPushButton* Command10 = nullptr;
+        QLabel* ScanFilterNotice = nullptr;
+    };
+    // Page 2
+    struct ResultPage {
+        QTableView* ListView1 = nullptr;
+        FoundFilesModel* rows = nullptr;
+        QPushButton* Command11 = nullptr;
+        QPushButton* Command12 = nullptr;
+        QPushButton* Command13 = nullptr;
+        QPushButton* UndoButton = nullptr;
+        QLabel* ResultFilterNotice = nullptr;
+    };
+    // Page 3
+    struct SettingsPage {
+        cLockableComboBox* Combo1 = nullptr;
+        QPushButton* Command14 = nullptr;
+        QPushButton* ProtectedPlacesButton = nullptr;
+        QPushButton* ExcludedFoldersButton = nullptr;
+        QSpinBox* KeepDaysBox = nullptr;
+        // "Automatic" (0) first, then 1 to cScanDirectories::kMaxThreads; each
+        // entry's data is its number.
+        QComboBox* ThreadsBox = nullptr;
+        QCheckBox* MoveToTrashCheck = nullptr;
+        QListWidget* List1 = nullptr;
+        QCheckBox* Check3 = nullptr;
+        QCheckBox* Check4 = nullptr;
+        QCheckBox* Check5 = nullptr;
+        QCheckBox* Check6 = nullptr;
+        QCheckBox* Check7 = nullptr;
+        QCheckBox* Check8 = nullptr;
+        QCheckBox* Check13 = nullptr;
+        cLockableComboBox* Combo7 = nullptr;
+    };
     Form1Services services_;
 
     // The found files, held once; the two list views are views of them.
     FoundFiles found_;
-    FoundFilesModel* results_ = nullptr;
-    FoundFilesModel* scanList_ = nullptr;
-
-    // The scan counters. Their labels show them; the walk changes them far more
-    // often than anyone can read, so the labels are written once per pass of the
-    // pump (and at the end), not once per event.
-    double bytesFound_ = 0;
-    int32_t filesFound_ = 0;
-    int32_t foldersFound_ = 0;
-    std::string folderShown_;
-    bool countersDirty_ = false;
-    bool folderDirty_ = false;
-    // The file reported last: the scanner reports a file once for every pattern
-    // it matches, one report right after the other, and the window counts it once.
-    std::string lastFile_, lastPath_;
-    bool anyFile_ = false;
-    QString removalLogPath_;
-    std::string journalPath_;
-    // The journal names files that "Undo Last Removal" can bring back.
-    bool undoOffered_ = false;
-    // A removal or an undo in progress: how far it has come, for the status bar.
-    bool removing_ = false;
-    bool restoring_ = false;
-    std::size_t removalDone_ = 0, removalTotal_ = 0;
-    std::vector<std::pair<QWidget*, bool>> held_;
-    // When the lists and counters were last brought up to date during a scan,
-    // and how often at most.
-    std::chrono::steady_clock::time_point lastViewFlush_{};
-    static constexpr std::chrono::milliseconds kViewInterval{100};
-    // When the scan started, on a clock that never goes back.
-    std::chrono::steady_clock::time_point ScanStartTime{};
+    // The scan settings that no control shows; a scan starts from them and
+    // takes the rest from the Settings page.
+    ScanSettings fixed_;
 
     // Created by start-up, owned for the window's life.
     std::unique_ptr<cScanDirectories> SCANDIR;
     std::unique_ptr<cScanControl> control_;
     cWindowMessagePump pump_;
     cUsageStatistics statistics_;
+    std::unique_ptr<cScanView> view_;
+    std::unique_ptr<cRemovalPresenter> removal_;
 
     QPointer<About> about_;
     bool placedWithFrame_ = false;
@@ -306,84 +376,16 @@ private:
     // are laid out relative to the control itself.
     QPoint pageOrigin_;
 
-    // Banner and navigation panel
-    cPicture* Picture2 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2_0 = nullptr;
-    cPicture* Picture1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* Command2 = nullptr;
-    QPushButton* Command3 = nullptr;
-    QPushButton* Command4 = nullptr;
-    QPushButton* Command6 = nullptr;
-    QPushButton* Command7 = nullptr;
+    Banner banner_;
+    Navigation nav_;
     cTabControl* SSTab1 = nullptr;
     cStatusBar* StatusBar1 = nullptr;
-
-    // Page 0, Status
-    QLabel* Label6_0 = nullptr;
-    QLabel* Label8 = nullptr;
-    QLabel* Label10 = nullptr;
-    cLinkLabel* Label15 = nullptr;
-    QLabel* Label24 = nullptr;
-    QLabel* Label30 = nullptr;
-    QLabel* Label31 = nullptr;
-    QLabel* Label14 = nullptr;
-    QLabel* Label12 = nullptr;
-
-    // Page 1, Scan
-    QTableView* ListView2 = nullptr;
-    QLabel* FindPath = nullptr;
-    QLabel* NUMFOLDERS = nullptr;
-    QLabel* NUMFILES = nullptr;
-    QPushButton* Command8 = nullptr;
-    QPushButton* Command9 = nullptr;
-    QPushButton* Command10 = nullptr;
-    QLabel* ScanFilterNotice = nullptr;
-
-    // Page 2, Result
-    QTableView* ListView1 = nullptr;
-    QPushButton* Command11 = nullptr;
-    QPushButton* Command12 = nullptr;
-    QPushButton* Command13 = nullptr;
-    QPushButton* UndoButton = nullptr;
-    QLabel* ResultFilterNotice = nullptr;
-
-    // Page 3, Settings
-    cLockableComboBox* Combo1 = nullptr;
-    QPushButton* Command14 = nullptr;
-    QPushButton* ProtectedPlacesButton = nullptr;
-    QPushButton* ExcludedFoldersButton = nullptr;
-    QSpinBox* KeepDaysBox = nullptr;
-    // "Automatic" (0) first, then 1 to cScanDirectories::kMaxThreads; each
-    // entry's data is its number.
-    QComboBox* ThreadsBox = nullptr;
-    QCheckBox* MoveToTrashCheck = nullptr;
-    QListWidget* List1 = nullptr;
-    QCheckBox* Check3 = nullptr;
-    QCheckBox* Check4 = nullptr;
-    QCheckBox* Check5 = nullptr;
-    QCheckBox* Check6 = nullptr;
-    QCheckBox* Check7 = nullptr;
-    QCheckBox* Check8 = nullptr;
-    QCheckBox* Check13 = nullptr;
-    cLockableComboBox* Combo7 = nullptr;
-
+    StatusPage status_;
+    ScanPage scan_;
+    ResultPage result_;
+    SettingsPage settings_;
     // Page 4, Help
     QPlainTextEdit* Text3 = nullptr;
-
-    // Settings that are never drawn: the scan reads them, start-up and the rules
-    // of the Settings page set them.
-    QGroupBox* Frame9 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    cLockableComboBox* Combo4 = nullptr;
-    QCheckBox* Check2 = nullptr;
-    cLockableComboBox* Combo5 = nullptr;
-    QGroupBox* Frame7 = nullptr;
-    QCheckBox* Check9 = nullptr;
-    QCheckBox* Check10 = nullptr;
-    QCheckBox* Check11 = nullptr;
-    QLabel* NUMBYTES = nullptr;
 };
 
 } // namespace fernwick

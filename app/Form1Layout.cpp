@@ -201,7 +201,6 @@ void Form1::CreateControls() {
     canvas_->resize(Px(9750), Px(6045 - 255));
     scroller_->setWidget(canvas_);
 
-    CreateHiddenSettings();
     CreateBanner();
     CreateNavigation();
     CreatePages();
@@ -266,30 +265,31 @@ void Form1::FollowScreen() {
 }
 
 void Form1::CreateBanner() {
-    Picture2 = Named(new cPicture(QStringLiteral("banner"), canvas_), "Picture2");
-    Picture2->setGeometry(Twips(-120, 0, 11175, 975));
+    banner_.Picture2 = Named(new cPicture(QStringLiteral("banner"), canvas_), "Picture2");
+    banner_.Picture2->setGeometry(Twips(-120, 0, 11175, 975));
 
-    Label1 = Named(new QLabel(QStringLiteral("QUORVANE SOFTWARE"), Picture2), "Label1");
-    Label1->setFont(BannerFont(true));
-    QPalette black = Label1->palette();
+    banner_.Label1 = Named(new QLabel(QStringLiteral("QUORVANE SOFTWARE"), banner_.Picture2), "Label1");
+    banner_.Label1->setFont(BannerFont(true));
+    QPalette black = banner_.Label1->palette();
     black.setColor(QPalette::WindowText, Qt::black);
-    Label1->setPalette(black);
-    Label1->setGeometry(Twips(360, 0, 3735, 495));
+    banner_.Label1->setPalette(black);
+    banner_.Label1->setGeometry(Twips(360, 0, 3735, 495));
     // The serif capitals are wider than the box drawn for them: the box grows to
     // the right, over the empty part of the banner.
-    Label1->resize(std::max(Label1->width(), Label1->sizeHint().width()), Label1->height());
+    banner_.Label1->resize(std::max(banner_.Label1->width(), banner_.Label1->sizeHint().width()),
+                           banner_.Label1->height());
 
-    Label2_0 = Named(new QLabel(QStringLiteral("Fernwick 2.0"), Picture2), "Label2_0");
-    Label2_0->setFont(BannerFont(false));
-    QPalette green = Label2_0->palette();
+    banner_.Label2_0 = Named(new QLabel(QStringLiteral("Fernwick 2.0"), banner_.Picture2), "Label2_0");
+    banner_.Label2_0->setFont(BannerFont(false));
+    QPalette green = banner_.Label2_0->palette();
     green.setColor(QPalette::WindowText, QColor(0x00, 0xff, 0x00));
-    Label2_0->setPalette(green);
-    Label2_0->setGeometry(Twips(720, 360, 3855, 495));
+    banner_.Label2_0->setPalette(green);
+    banner_.Label2_0->setGeometry(Twips(720, 360, 3855, 495));
 }
 
 void Form1::CreateNavigation() {
-    Picture1 = Named(new cPicture(QStringLiteral("panel"), canvas_), "Picture1");
-    Picture1->setGeometry(Twips(120, 1080, 2595, 4575));
+    nav_.Picture1 = Named(new cPicture(QStringLiteral("panel"), canvas_), "Picture1");
+    nav_.Picture1->setGeometry(Twips(120, 1080, 2595, 4575));
 
     struct Navigation {
         QPushButton*& button;
@@ -299,21 +299,21 @@ void Form1::CreateNavigation() {
         const char* tip;
     };
     const Navigation buttons[] = {
-        {Command1, "Command1", QT_TRANSLATE_NOOP("fernwick::Form1", "&Status"), 120,
+        {nav_.Command1, "Command1", QT_TRANSLATE_NOOP("fernwick::Form1", "&Status"), 120,
          QT_TRANSLATE_NOOP("fernwick::Form1", "Show Status")},
-        {Command2, "Command2", QT_TRANSLATE_NOOP("fernwick::Form1", "S&can"), 645,
+        {nav_.Command2, "Command2", QT_TRANSLATE_NOOP("fernwick::Form1", "S&can"), 645,
          QT_TRANSLATE_NOOP("fernwick::Form1", "Start Scan Now")},
-        {Command3, "Command3", QT_TRANSLATE_NOOP("fernwick::Form1", "&Results"), 1170,
+        {nav_.Command3, "Command3", QT_TRANSLATE_NOOP("fernwick::Form1", "&Results"), 1170,
          QT_TRANSLATE_NOOP("fernwick::Form1", "View Results")},
-        {Command4, "Command4", QT_TRANSLATE_NOOP("fernwick::Form1", "Se&ttings"), 1695,
+        {nav_.Command4, "Command4", QT_TRANSLATE_NOOP("fernwick::Form1", "Se&ttings"), 1695,
          QT_TRANSLATE_NOOP("fernwick::Form1", "Settings")},
-        {Command6, "Command6", QT_TRANSLATE_NOOP("fernwick::Form1", "&About"), 2295,
+        {nav_.Command6, "Command6", QT_TRANSLATE_NOOP("fernwick::Form1", "&About"), 2295,
          QT_TRANSLATE_NOOP("fernwick::Form1", "About Fernwick")},
-        {Command7, "Command7", QT_TRANSLATE_NOOP("fernwick::Form1", "E&xit"), 2835,
+        {nav_.Command7, "Command7", QT_TRANSLATE_NOOP("fernwick::Form1", "E&xit"), 2835,
          QT_TRANSLATE_NOOP("fernwick::Form1", "Exit to Windows")},
     };
     for (const auto& b : buttons) {
-        b.button = Button(Picture1, b.name, tr(b.caption));
+        b.button = Button(nav_.Picture1, b.name, tr(b.caption));
         b.button->setGeometry(Twips(75, b.top, 2415, 375));
         Describe(b.button, tr(b.tip));
     }
@@ -356,12 +356,6 @@ void Form1::CreatePages() {
     CreateSettingsPage(widgets[kSettingsPage]);
     CreateHelpPage(widgets[kHelpPage]);
     CreateAboutPage(widgets[kAboutPage]);
-
-    // Frame9, with the hidden scan settings, belongs to the Help page, out of
-    // its visible area.
-    Frame9->setParent(widgets[kHelpPage]);
-    Frame9->move(Px(120), Px(6000));
-    Frame9->hide();
 }
 
 void Form1::PlaceOnPage(QWidget* control, int left, int top, int width, int height) {
@@ -376,16 +370,16 @@ void Form1::CreateStatusPage(QWidget* page) {
     const int usageTops[] = {360, 720, 1080, 1440};
     for (int i = 0; i < 4; ++i)
         Caption(usage, usageCaptions[i], Twips(240, usageTops[i], 3000, 255));
-    Label6_0 = Named(new QLabel(QStringLiteral("13-11-2012  10:30 PM"), usage), "Label6_0");
-    Label8 = Named(new QLabel(QStringLiteral("0"), usage), "Label8");
-    Label10 = Named(new QLabel(QStringLiteral("0"), usage), "Label10");
-    Label15 = Named(new cLinkLabel(tr("Open List"), usage), "Label15");
-    Describe(Label15, tr("Open Objects Removed List"));
-    QLabel* usageValues[] = {Label6_0, Label8, Label10, Label15};
+    status_.Label6_0 = Named(new QLabel(QStringLiteral("13-11-2012  10:30 PM"), usage), "Label6_0");
+    status_.Label8 = Named(new QLabel(QStringLiteral("0"), usage), "Label8");
+    status_.Label10 = Named(new QLabel(QStringLiteral("0"), usage), "Label10");
+    status_.Label15 = Named(new cLinkLabel(tr("Open List"), usage), "Label15");
+    Describe(status_.Label15, tr("Open Objects Removed List"));
+    QLabel* usageValues[] = {status_.Label6_0, status_.Label8, status_.Label10, status_.Label15};
     for (int i = 0; i < 4; ++i)
         usageValues[i]->setGeometry(Twips(3360, usageTops[i], 2895, 255));
     // The link is only as wide as its text, so that the hand pointer means it.
-    Label15->resize(Label15->sizeHint().width(), Label15->height());
+    status_.Label15->resize(status_.Label15->sizeHint().width(), status_.Label15->height());
     KeepPlainType(usage);
     usage->SetFilled(true);
 
@@ -394,12 +388,12 @@ void Form1::CreateStatusPage(QWidget* page) {
     const QString systemCaptions[] = {tr("Computer Name"), tr("Processor"), tr("Processor Name"),
                                       tr("Oporating System"), tr("User Name")};
     const int systemTops[] = {240, 600, 960, 1320, 1680};
-    Label24 = Named(new QLabel(system), "Label24");
-    Label30 = Named(new QLabel(system), "Label30");
-    Label31 = Named(new QLabel(system), "Label31");
-    Label14 = Named(new QLabel(system), "Label14");
-    Label12 = Named(new QLabel(system), "Label12");
-    QLabel* systemValues[] = {Label24, Label30, Label31, Label14, Label12};
+    status_.Label24 = Named(new QLabel(system), "Label24");
+    status_.Label30 = Named(new QLabel(system), "Label30");
+    status_.Label31 = Named(new QLabel(system), "Label31");
+    status_.Label14 = Named(new QLabel(system), "Label14");
+    status_.Label12 = Named(new QLabel(system), "Label12");
+    QLabel* systemValues[] = {status_.Label24, status_.Label30, status_.Label31, status_.Label14, status_.Label12};
     for (int i = 0; i < 5; ++i) {
         Caption(system, systemCaptions[i], Twips(240, systemTops[i], 2160, 255));
         // One line each; a longer value is cut off at the label's edge.
@@ -410,79 +404,79 @@ void Form1::CreateStatusPage(QWidget* page) {
 }
 
 void Form1::CreateScanPage(QWidget* page) {
-    ListView2 = ListView(page, "ListView2");
-    scanList_ = new FoundFilesModel(found_, FoundFilesModel::Layout::ScanList, ListView2);
-    ListView2->setModel(scanList_);
-    PlaceOnPage(ListView2, 120, 480, 6405, 2445);
-    ListView2->setAccessibleName(tr("Files found so far"));
-    ScanFilterNotice = FilterNotice(page, "ScanFilterNotice");
-    ScanFilterNotice->setAccessibleName(tr("Filters in force"));
-    PlaceOnPage(ScanFilterNotice, 120, 480 + 2445 - 255, 6405, 255);
+    scan_.ListView2 = ListView(page, "ListView2");
+    scan_.rows = new FoundFilesModel(found_, FoundFilesModel::Layout::ScanList, scan_.ListView2);
+    scan_.ListView2->setModel(scan_.rows);
+    PlaceOnPage(scan_.ListView2, 120, 480, 6405, 2445);
+    scan_.ListView2->setAccessibleName(tr("Files found so far"));
+    scan_.ScanFilterNotice = FilterNotice(page, "ScanFilterNotice");
+    scan_.ScanFilterNotice->setAccessibleName(tr("Filters in force"));
+    PlaceOnPage(scan_.ScanFilterNotice, 120, 480 + 2445 - 255, 6405, 255);
 
-    FindPath = Named(new QLabel(page), "FindPath");
+    scan_.FindPath = Named(new QLabel(page), "FindPath");
     // One pixel shorter than designed, so that it ends where the counters' frame
     // begins instead of reaching into it.
-    PlaceOnPage(FindPath, 120, 3000, 6375, 360);
+    PlaceOnPage(scan_.FindPath, 120, 3000, 6375, 360);
 
     auto* counters = Frame(page, QString(), false);
     PlaceOnPage(counters, 120, 3360, 6375, 615);
     Caption(counters, tr("Scanned Folders"), Twips(120, 240, 1740, 255));
     Caption(counters, tr("Objects Found"), Twips(3960, 240, 1620, 255));
-    NUMFOLDERS = Named(new QLabel(QStringLiteral("0"), counters), "NUMFOLDERS");
-    NUMFILES = Named(new QLabel(QStringLiteral("0"), counters), "NUMFILES");
-    QFont bold = NUMFOLDERS->font();
+    scan_.NUMFOLDERS = Named(new QLabel(QStringLiteral("0"), counters), "NUMFOLDERS");
+    scan_.NUMFILES = Named(new QLabel(QStringLiteral("0"), counters), "NUMFILES");
+    QFont bold = scan_.NUMFOLDERS->font();
     bold.setBold(true);
-    NUMFOLDERS->setFont(bold);
-    NUMFILES->setFont(bold);
+    scan_.NUMFOLDERS->setFont(bold);
+    scan_.NUMFILES->setFont(bold);
     // The counters grow with their text: each may use the room up to the next
     // caption or the frame's edge.
-    NUMFOLDERS->setGeometry(Twips(1920, 240, 3960 - 1920 - 60, 255));
-    NUMFILES->setGeometry(Twips(5640, 240, 6375 - 5640 - 60, 255));
+    scan_.NUMFOLDERS->setGeometry(Twips(1920, 240, 3960 - 1920 - 60, 255));
+    scan_.NUMFILES->setGeometry(Twips(5640, 240, 6375 - 5640 - 60, 255));
 
     // Access keys: letters the navigation buttons (S, C, R, T, A, X) leave free.
-    Command8 = Button(page, "Command8", tr("Sca&n"));
-    PlaceOnPage(Command8, 120, 4080, 1815, 375);
-    Command9 = Button(page, "Command9", tr("St&op"));
-    PlaceOnPage(Command9, 2040, 4080, 1815, 375);
-    Command10 = Button(page, "Command10", tr("N&ext"));
-    PlaceOnPage(Command10, 4680, 4080, 1815, 375);
+    scan_.Command8 = Button(page, "Command8", tr("Sca&n"));
+    PlaceOnPage(scan_.Command8, 120, 4080, 1815, 375);
+    scan_.Command9 = Button(page, "Command9", tr("St&op"));
+    PlaceOnPage(scan_.Command9, 2040, 4080, 1815, 375);
+    scan_.Command10 = Button(page, "Command10", tr("N&ext"));
+    PlaceOnPage(scan_.Command10, 4680, 4080, 1815, 375);
 }
 
 void Form1::CreateResultPage(QWidget* page) {
-    ListView1 = ListView(page, "ListView1");
-    results_ = new FoundFilesModel(found_, FoundFilesModel::Layout::Results, ListView1);
-    ListView1->setModel(results_);
-    PlaceOnPage(ListView1, 120, 480, 6405, 3525);
-    ListView1->setAccessibleName(tr("Found files"));
-    ResultFilterNotice = FilterNotice(page, "ResultFilterNotice");
-    ResultFilterNotice->setAccessibleName(tr("Filters in force"));
-    PlaceOnPage(ResultFilterNotice, 120, 480 + 3525 - 255, 6405, 255);
+    result_.ListView1 = ListView(page, "ListView1");
+    result_.rows = new FoundFilesModel(found_, FoundFilesModel::Layout::Results, result_.ListView1);
+    result_.ListView1->setModel(result_.rows);
+    PlaceOnPage(result_.ListView1, 120, 480, 6405, 3525);
+    result_.ListView1->setAccessibleName(tr("Found files"));
+    result_.ResultFilterNotice = FilterNotice(page, "ResultFilterNotice");
+    result_.ResultFilterNotice->setAccessibleName(tr("Filters in force"));
+    PlaceOnPage(result_.ResultFilterNotice, 120, 480 + 3525 - 255, 6405, 255);
     // Many rows may be selected (Ctrl+A selects them all), for Space to tick.
-    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    result_.ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     // A click on a header sorts by its column, a second one the other way; no
     // order until the first click, so rows stand as found.
-    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    ListView1->setSortingEnabled(true);
-    ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
+    result_.ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    result_.ListView1->setSortingEnabled(true);
+    result_.ListView1->setContextMenuPolicy(Qt::CustomContextMenu);
 
     // Access keys: letters that neither the navigation buttons nor "&Undo Last
     // Removal" take.
-    Command11 = Button(page, "Command11", tr("Se&lect All"));
-    PlaceOnPage(Command11, 120, 4080, 1575, 375);
-    Command12 = Button(page, "Command12", tr("Re&move Selected"));
-    PlaceOnPage(Command12, 1800, 4080, 1575, 375);
-    UndoButton = Button(page, "UndoButton", tr("&Undo Last Removal"));
-    PlaceOnPage(UndoButton, 3480, 4080, 1575, 375);
-    Describe(UndoButton, tr("Moves the files of the last removal back from the Trash"));
-    UndoButton->setEnabled(false);
-    Command13 = Button(page, "Command13", tr("&Finish"));
-    PlaceOnPage(Command13, 5160, 4080, 1335, 375);
+    result_.Command11 = Button(page, "Command11", tr("Se&lect All"));
+    PlaceOnPage(result_.Command11, 120, 4080, 1575, 375);
+    result_.Command12 = Button(page, "Command12", tr("Re&move Selected"));
+    PlaceOnPage(result_.Command12, 1800, 4080, 1575, 375);
+    result_.UndoButton = Button(page, "UndoButton", tr("&Undo Last Removal"));
+    PlaceOnPage(result_.UndoButton, 3480, 4080, 1575, 375);
+    Describe(result_.UndoButton, tr("Moves the files of the last removal back from the Trash"));
+    result_.UndoButton->setEnabled(false);
+    result_.Command13 = Button(page, "Command13", tr("&Finish"));
+    PlaceOnPage(result_.Command13, 5160, 4080, 1335, 375);
     ApplyListColumns();
 }
 
 void Form1::ApplyListColumns() {
-    SizeColumns(ListView1, kListView1Columns);
-    SizeColumns(ListView2, kListView2Columns);
+    SizeColumns(result_.ListView1, kListView1Columns);
+    SizeColumns(scan_.ListView2, kListView2Columns);
 }
 
 void Form1::CreateSettingsPage(QWidget* page) {
@@ -496,56 +490,58 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // The two captions are 240 twips high, not 255, so that they end where the
     // control below them begins.
     auto* searchCaption = Caption(path, tr("Search Path:"), Twips(120, 240, 1575, 240));
-    Combo1 = Named(new cLockableComboBox(path), "Combo1");
-    Combo1->setEditable(true);
-    Combo1->setInsertPolicy(QComboBox::NoInsert);
-    Combo1->setGeometry(Twips(120, 480, 3255, 315));
-    Combo1->setAccessibleName(tr("Search path"));
-    searchCaption->setBuddy(Combo1);
+    settings_.Combo1 = Named(new cLockableComboBox(path), "Combo1");
+    settings_.Combo1->setEditable(true);
+    settings_.Combo1->setInsertPolicy(QComboBox::NoInsert);
+    settings_.Combo1->setGeometry(Twips(120, 480, 3255, 315));
+    settings_.Combo1->setAccessibleName(tr("Search path"));
+    searchCaption->setBuddy(settings_.Combo1);
     // Below the search path, before "Browse ...": the folders whose files are
     // listed but never removed.
-    ProtectedPlacesButton = Button(path, "ProtectedPlacesButton", tr("Protected Places ..."));
-    ProtectedPlacesButton->setGeometry(Twips(120, 840, 2025, 360));
-    Describe(ProtectedPlacesButton, tr("Folders whose files are listed but never removed"));
-    Command14 = Button(path, "Command14", tr("Browse ..."));
+    settings_.ProtectedPlacesButton = Button(path, "ProtectedPlacesButton", tr("Protected Places ..."));
+    settings_.ProtectedPlacesButton->setGeometry(Twips(120, 840, 2025, 360));
+    Describe(settings_.ProtectedPlacesButton, tr("Folders whose files are listed but never removed"));
+    settings_.Command14 = Button(path, "Command14", tr("Browse ..."));
     // Widened to the left: the designed 855 twips leave no margin around the
     // caption. Its right edge stays in line with the search path.
-    Command14->setGeometry(Twips(2220, 840, 1155, 375));
+    settings_.Command14->setGeometry(Twips(2220, 840, 1155, 375));
     // Below them, in room taken from the list of patterns: the folders a scan
     // never enters, and how recent a file may be and still be offered.
-    ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", tr("Excluded Folders ..."));
+    settings_.ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", tr("Excluded Folders ..."));
     // As wide as "Protected Places ..." above it where its caption fits, wider
     // where it does not ("Ausgeschlossene Ordner ..."), up to the right edge of
     // the search path: nothing else stands in its row.
-    ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
-    ExcludedFoldersButton->resize(std::clamp(ExcludedFoldersButton->sizeHint().width(), Px(2025), Px(3255)),
-                                  ExcludedFoldersButton->height());
-    Describe(ExcludedFoldersButton, tr("Folders a scan never enters"));
+    settings_.ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
+    settings_.ExcludedFoldersButton->resize(
+        std::clamp(settings_.ExcludedFoldersButton->sizeHint().width(), Px(2025), Px(3255)),
+        settings_.ExcludedFoldersButton->height());
+    Describe(settings_.ExcludedFoldersButton, tr("Folders a scan never enters"));
     auto* keepBefore = Caption(path, tr("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
     keepBefore->resize(keepBefore->sizeHint().width(), keepBefore->height());
-    KeepDaysBox = Named(new QSpinBox(path), "KeepDaysBox");
-    KeepDaysBox->setRange(0, 9999);
-    KeepDaysBox->setAccessibleName(tr("Days to keep recently changed files"));
+    settings_.KeepDaysBox = Named(new QSpinBox(path), "KeepDaysBox");
+    settings_.KeepDaysBox->setRange(0, 9999);
+    settings_.KeepDaysBox->setAccessibleName(tr("Days to keep recently changed files"));
     // No arrows: the row has room for four digits, typed, or stepped with the
     // arrow keys and the wheel.
-    KeepDaysBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
-    KeepDaysBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    KeepDaysBox->setGeometry(keepBefore->geometry().right() + 4, Px(1665), Px(450), Px(315));
-    Describe(KeepDaysBox, tr("Files changed within this many days are kept, not offered for removal (0: off)"));
+    settings_.KeepDaysBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    settings_.KeepDaysBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    settings_.KeepDaysBox->setGeometry(keepBefore->geometry().right() + 4, Px(1665), Px(450), Px(315));
+    Describe(settings_.KeepDaysBox,
+             tr("Files changed within this many days are kept, not offered for removal (0: off)"));
     auto* keepAfter = Caption(path, tr("days"), Twips(0, 1710, 600, 240));
-    keepAfter->move(KeepDaysBox->geometry().right() + 4, keepAfter->y());
+    keepAfter->move(settings_.KeepDaysBox->geometry().right() + 4, keepAfter->y());
     keepAfter->resize(keepAfter->sizeHint().width(), keepAfter->height());
     Caption(path, tr("File Attributes:"), Twips(120, 2040, 1575, 240));
-    List1 = Named(new QListWidget(path), "List1");
-    List1->setSortingEnabled(false);
-    List1->setAccessibleName(tr("File attributes"));
-    List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
+    settings_.List1 = Named(new QListWidget(path), "List1");
+    settings_.List1->setSortingEnabled(false);
+    settings_.List1->setAccessibleName(tr("File attributes"));
+    settings_.List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
     // The entry selected at start-up, the whole default list, is twice as wide
     // as the box: entries wrap after their bars instead of running out of
     // sight, so that every entry is read whole without scrolling sideways.
-    List1->setWordWrap(true);
-    List1->setResizeMode(QListView::Adjust);
-    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    settings_.List1->setWordWrap(true);
+    settings_.List1->setResizeMode(QListView::Adjust);
+    settings_.List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
     // The drive boxes 300 twips apart instead of the designed 315 to 330, and
     // the frame 135 twips shorter: the room goes to the scan options below.
@@ -559,11 +555,11 @@ void Form1::CreateSettingsPage(QWidget* page) {
         bool ticked;
     };
     const DriveBox driveBoxes[] = {
-        {Check4, "Check4", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Hard Disk Drives"), 285, true},
-        {Check5, "Check5", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Removable Drives"), 585, false},
-        {Check6, "Check6", QT_TRANSLATE_NOOP("fernwick::Form1", "Include CD-Rom Drives"), 885, false},
-        {Check7, "Check7", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Network Drives"), 1185, false},
-        {Check8, "Check8", QT_TRANSLATE_NOOP("fernwick::Form1", "Include RAM-Disk Drives"), 1485, false},
+        {settings_.Check4, "Check4", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Hard Disk Drives"), 285, true},
+        {settings_.Check5, "Check5", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Removable Drives"), 585, false},
+        {settings_.Check6, "Check6", QT_TRANSLATE_NOOP("fernwick::Form1", "Include CD-Rom Drives"), 885, false},
+        {settings_.Check7, "Check7", QT_TRANSLATE_NOOP("fernwick::Form1", "Include Network Drives"), 1185, false},
+        {settings_.Check8, "Check8", QT_TRANSLATE_NOOP("fernwick::Form1", "Include RAM-Disk Drives"), 1485, false},
     };
     for (const auto& d : driveBoxes) {
         d.box = CheckBox(drives, d.name, tr(d.caption), d.ticked);
@@ -575,38 +571,38 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // its rows closer together: a row of its own for the threads.
     auto* scan = Frame(options, tr("Scan Options:"), false);
     scan->setGeometry(Twips(3720, 2145, 2565, 1680));
-    Check3 = CheckBox(scan, "Check3", tr("Scan All Drives by Type"), false);
-    Check3->setGeometry(Twips(240, 240, 2175, 300));
-    Check13 = CheckBox(scan, "Check13", tr("Include Subdirectories"), false);
+    settings_.Check3 = CheckBox(scan, "Check3", tr("Scan All Drives by Type"), false);
+    settings_.Check3->setGeometry(Twips(240, 240, 2175, 300));
+    settings_.Check13 = CheckBox(scan, "Check13", tr("Include Subdirectories"), false);
     // 255 twips high like the other boxes: the designed 195 would cut the box.
-    Check13->setGeometry(Twips(240, 570, 1995, 255));
+    settings_.Check13->setGeometry(Twips(240, 570, 1995, 255));
     auto* depthCaption = Caption(scan, tr("Scan Deepness:"), Twips(240, 915, 1320, 255));
-    Combo7 = Named(new cLockableComboBox(scan), "Combo7");
-    Combo7->setEditable(true);
-    Combo7->setInsertPolicy(QComboBox::NoInsert);
+    settings_.Combo7 = Named(new cLockableComboBox(scan), "Combo7");
+    settings_.Combo7->setEditable(true);
+    settings_.Combo7->setInsertPolicy(QComboBox::NoInsert);
     // Wider than the designed 390 twips, which would leave no room to type in
     // beside the drop-down arrow.
-    Combo7->setGeometry(Twips(1560, 885, 900, 315));
-    Combo7->setAccessibleName(tr("Scan depth"));
-    depthCaption->setBuddy(Combo7);
+    settings_.Combo7->setGeometry(Twips(1560, 885, 900, 315));
+    settings_.Combo7->setAccessibleName(tr("Scan depth"));
+    depthCaption->setBuddy(settings_.Combo7);
     // A depth is a whole number of levels (0: no limit), as the scanner takes it.
-    Combo7->setValidator(new QIntValidator(0, 32767, Combo7));
+    settings_.Combo7->setValidator(new QIntValidator(0, 32767, settings_.Combo7));
     // The threads' box starts further left than the depth's, so that
     // "Automatic" fits beside its drop-down arrow; the two end in line.
     auto* threadsCaption = Caption(scan, tr("T&hreads:"), Twips(240, 1290, 960, 255));
-    ThreadsBox = Named(new QComboBox(scan), "ThreadsBox");
-    ThreadsBox->addItem(tr("Automatic"), 0);
+    settings_.ThreadsBox = Named(new QComboBox(scan), "ThreadsBox");
+    settings_.ThreadsBox->addItem(tr("Automatic"), 0);
     for (int32_t n = 1; n <= cScanDirectories::kMaxThreads; ++n)
-        ThreadsBox->addItem(QString::number(n), n);
-    ThreadsBox->setGeometry(Twips(1260, 1260, 1200, 315));
-    ThreadsBox->setAccessibleName(tr("Threads"));
+        settings_.ThreadsBox->addItem(QString::number(n), n);
+    settings_.ThreadsBox->setGeometry(Twips(1260, 1260, 1200, 315));
+    settings_.ThreadsBox->setAccessibleName(tr("Threads"));
     Describe(
-        ThreadsBox,
+        settings_.ThreadsBox,
         tr("Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk"));
-    threadsCaption->setBuddy(ThreadsBox);
-    MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", tr("Move removed files to the Trash"), true);
-    MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
-    Describe(MoveToTrashCheck, tr("Removed files go to the Trash, from where they can be restored"));
+    threadsCaption->setBuddy(settings_.ThreadsBox);
+    settings_.MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", tr("Move removed files to the Trash"), true);
+    settings_.MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
+    Describe(settings_.MoveToTrashCheck, tr("Removed files go to the Trash, from where they can be restored"));
     KeepPlainType(options);
 }
 
@@ -642,42 +638,6 @@ void Form1::CreateAboutPage(QWidget* page) {
     KeepPlainType(credits);
 }
 
-void Form1::CreateHiddenSettings() {
-    // The running byte total lies behind the banner, out of sight.
-    NUMBYTES = Named(new QLabel(QStringLiteral("0"), canvas_), "NUMBYTES");
-    NUMBYTES->setGeometry(0, 0, Px(1215), Px(255));
-    NUMBYTES->hide();
-
-    // Moved onto the Help page once the pages exist (CreatePages).
-    Frame9 = Named(Frame(canvas_, tr("Scan Options:"), false), "Frame9");
-    Frame9->setGeometry(Twips(0, 0, 2565, 2040));
-    Check1 = CheckBox(Frame9, "Check1", tr("Include Subdirectories"), false);
-    Check1->setGeometry(Twips(240, 240, 1995, 255));
-    Caption(Frame9, tr("Scan Deepness:"), Twips(240, 600, 1320, 255));
-    Combo4 = Named(new cLockableComboBox(Frame9), "Combo4");
-    Combo4->setEditable(true);
-    Combo4->setInsertPolicy(QComboBox::NoInsert);
-    Combo4->setGeometry(Twips(1560, 570, 900, 315));
-    Combo4->setAccessibleName(tr("Scan depth"));
-    Check2 = CheckBox(Frame9, "Check2", tr("Custom Scan"), false);
-    Check2->setGeometry(Twips(240, 960, 1995, 255));
-    Caption(Frame9, tr("Custom Scan Path:"), Twips(240, 1320, 1995, 255));
-    Combo5 = Named(new cLockableComboBox(Frame9), "Combo5");
-    Combo5->setGeometry(Twips(240, 1560, 2175, 315));
-    Combo5->setAccessibleName(tr("Custom scan path"));
-
-    // Below the window's client area.
-    Frame7 = Named(Frame(canvas_, tr("Uncheck to see the difference"), false), "Frame7");
-    Frame7->setGeometry(Twips(120, 6045 + 600, 3000, 1200));
-    Check9 = CheckBox(Frame7, "Check9", tr("Show History in Listview"), true);
-    Check9->setGeometry(Twips(120, 240, 2700, 255));
-    Check10 = CheckBox(Frame7, "Check10", tr("Show Files in Listview"), true);
-    Check10->setGeometry(Twips(120, 540, 2700, 255));
-    Check11 = CheckBox(Frame7, "Check11", tr("Calculate CRC32 for Files"), true);
-    Check11->setGeometry(Twips(120, 840, 2700, 255));
-    Frame7->hide();
-}
-
 void Form1::CreateStatusBar() {
     // Not on the canvas: the results it shows stay in sight however the
     // window is scrolled. FitToScreen places it.
@@ -687,7 +647,8 @@ void Form1::CreateStatusBar() {
 
 void Form1::SetTabOrder() {
     // The navigation buttons first, in the order of the panel, then the pages.
-    QWidget* const order[] = {Command1, Command2, Command3, Command4, Command6, Command7, SSTab1};
+    QWidget* const order[] = {nav_.Command1, nav_.Command2, nav_.Command3, nav_.Command4,
+                              nav_.Command6, nav_.Command7, SSTab1};
     for (std::size_t i = 0; i + 1 < std::size(order); ++i)
         QWidget::setTabOrder(order[i], order[i + 1]);
 }

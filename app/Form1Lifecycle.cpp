@@ -6,7 +6,9 @@
 #include "ScanSettings.h"
 #include "RemovalJournal.h"
 
+#include "RemovalPresenter.h"
 #include "RunStep.h"
+#include "ScanView.h"
 #include "About.h"
 #include "DefaultPatterns.h"
 #include "LockableComboBox.h"
@@ -33,21 +35,6 @@ namespace fernwick {
 
 namespace {
 
-struct SpecialFolderEntry {
-    const char* name;
-    SpecialFolder code;
-};
-
-const SpecialFolderEntry kSpecialFolders[] = {
-    {"SCAN_ALLDESKTOP", kAllUsersDesktopFolder}, {"SCAN_ALLSTARTMENU", kAllUsersStartMenuFolder},
-    {"SCAN_ALLSTARTUP", kAllUsersStartupFolder}, {"SCAN_FONTS", kFontsFolder},
-    {"SCAN_PROGRAMFILES", kProgramFilesFolder},  {"SCAN_SYSTEMDIR", kSystemFolder},
-    {"SCAN_TEMPFILESDIR", kTemporaryFolder},     {"SCAN_USERDESKTOP", kDesktopFolder},
-    {"SCAN_USERDOCUMENTS", kDocumentsFolder},    {"SCAN_USERRECENTS", kRecentFolder},
-    {"SCAN_USERSTARTMENU", kStartMenuFolder},    {"SCAN_USERSTARTUP", kStartupFolder},
-    {"SCAN_WINDOWSDIR", kWindowsFolder},
-};
-
 // Where a search starts unless the user says otherwise: the system drive on
 // Windows, the home folder elsewhere.
 QString DefaultSearchPath() {
@@ -73,41 +60,35 @@ Form1::~Form1() {
 }
 
 void Form1::ConnectHandlers() {
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
-    connect(Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
-    connect(Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
-    connect(Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
-    connect(Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
-    connect(Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
-    connect(Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
-    connect(Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
-    connect(Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
-    connect(Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
-    connect(Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
-    connect(Command13, &QPushButton::clicked, this, &Form1::Command13_Click);
-    connect(UndoButton, &QPushButton::clicked, this, &Form1::UndoButton_Click);
-    connect(Label15, &cLinkLabel::clicked, this, &Form1::Label15_Click);
+    connect(nav_.Command1, &QPushButton::clicked, this, &Form1::Command1_Click);
+    connect(nav_.Command2, &QPushButton::clicked, this, &Form1::Command2_Click);
+    connect(nav_.Command3, &QPushButton::clicked, this, &Form1::Command3_Click);
+    connect(nav_.Command4, &QPushButton::clicked, this, &Form1::Command4_Click);
+    connect(nav_.Command6, &QPushButton::clicked, this, &Form1::Command6_Click);
+    connect(nav_.Command7, &QPushButton::clicked, this, &Form1::Command7_Click);
+    connect(scan_.Command8, &QPushButton::clicked, this, &Form1::Command8_Click);
+    connect(scan_.Command9, &QPushButton::clicked, this, &Form1::Command9_Click);
+    connect(scan_.Command10, &QPushButton::clicked, this, &Form1::Command10_Click);
+    connect(result_.Command11, &QPushButton::clicked, this, &Form1::Command11_Click);
+    connect(result_.Command12, &QPushButton::clicked, this, &Form1::Command12_Click);
+    connect(result_.Command13, &QPushButton::clicked, this, &Form1::Command13_Click);
+    connect(result_.UndoButton, &QPushButton::clicked, this, &Form1::UndoButton_Click);
+    connect(status_.Label15, &cLinkLabel::clicked, this, &Form1::Label15_Click);
 
-    connect(Check1, &QCheckBox::stateChanged, this, &Form1::Check1_Click);
-    connect(Check2, &QCheckBox::stateChanged, this, &Form1::Check2_Click);
-    connect(Check3, &QCheckBox::stateChanged, this, &Form1::Check3_Click);
-    connect(Check9, &QCheckBox::stateChanged, this, &Form1::Check9_Click);
-    connect(Check10, &QCheckBox::stateChanged, this, &Form1::Check10_Click);
-    connect(Check13, &QCheckBox::stateChanged, this, &Form1::Check13_Click);
-    connect(Combo4, &QComboBox::editTextChanged, this, &Form1::Combo4_Change);
-    connect(Combo7, &QComboBox::editTextChanged, this, &Form1::Combo7_Change);
-    connect(Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
-    connect(ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::ProtectedPlaces_Click);
-    connect(ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::ExcludedFolders_Click);
-    connect(KeepDaysBox, &QSpinBox::valueChanged, this, &Form1::UpdateFilterNotice);
-    connect(ListView1, &QTableView::customContextMenuRequested, this, &Form1::ResultMenu);
-    ListView1->installEventFilter(this);
+    connect(settings_.Check3, &QCheckBox::stateChanged, this, &Form1::Check3_Click);
+    connect(settings_.Check13, &QCheckBox::stateChanged, this, &Form1::Check13_Click);
+    connect(settings_.Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
+    connect(settings_.ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::EditProtectedPlaces);
+    connect(settings_.ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::EditExcludedFolders);
+    connect(settings_.KeepDaysBox, &QSpinBox::valueChanged, this, &Form1::UpdateFilterNotice);
+    connect(result_.ListView1, &QTableView::customContextMenuRequested, this, &Form1::ResultMenu);
+    result_.ListView1->installEventFilter(this);
     // Ctrl+S saves the Result list while the focus is on the Result page.
     auto* save = new QShortcut(QKeySequence::Save, SSTab1->widget(kResultPage));
     save->setContext(Qt::WidgetWithChildrenShortcut);
     connect(save, &QShortcut::activated, this, &Form1::SaveResultList);
     // clicked, not stateChanged: only the user's own change is stored.
-    connect(MoveToTrashCheck, &QCheckBox::clicked, this, &Form1::MoveToTrash_Click);
+    connect(settings_.MoveToTrashCheck, &QCheckBox::clicked, this, &Form1::StoreMoveToTrash);
 
     // Esc belongs to the window whichever control has the focus; an open list or
     // dialog takes its own Esc first, since it holds the keyboard.
@@ -122,13 +103,30 @@ void Form1::ConnectHandlers() {
 void Form1::Form_Load() {
     SCANDIR = std::make_unique<cScanDirectories>();
     SCANDIR->SetListener(this);
+    SCANDIR->SetFoundFileListener(this);
     // Clicks, repaints and the close box get their turn between the walk's
     // entries; what the walk found meanwhile reaches the lists right before.
     SCANDIR->SetMessagePump(&pump_);
-    pump_.SetBeforePass([this] { FlushScanView(); });
+    pump_.SetBeforePass([this] { BeforePumpPass(); });
     control_ = std::make_unique<cScanControl>(*SCANDIR);
-    removalLogPath_ = DefaultRemovalLogPath();
-    RunStep([&] { MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings)); });
+    view_ =
+        std::make_unique<cScanView>(cScanView::Controls{scan_.ListView2, scan_.rows, result_.ListView1, result_.rows,
+                                                        scan_.FindPath, scan_.NUMFOLDERS, scan_.NUMFILES},
+                                    services_.clock);
+    cRemovalPresenter::Controls held;
+    held.window = this;
+    held.statusBar = StatusBar1;
+    held.undo = result_.UndoButton;
+    held.moveToTrash = settings_.MoveToTrashCheck;
+    held.results = result_.rows;
+    held.scanList = scan_.rows;
+    held.held = {SSTab1, nav_.Command1, nav_.Command2, nav_.Command3, nav_.Command4, nav_.Command6, nav_.Command7};
+    removal_ = std::make_unique<cRemovalPresenter>(
+        cRemovalPresenter::Parts{found_, *view_, services_.boxes, pump_,
+                                 [this] { return control_->Current() == cScanControl::State::Idle; }},
+        std::move(held));
+    removal_->SetLogFile(DefaultRemovalLogPath());
+    RunStep([&] { settings_.MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings)); });
     // The journal outlives the run: an undo works after a restart.
     SetJournalFile(cRemovalJournal::DefaultPath());
 
@@ -141,35 +139,29 @@ void Form1::Form_Load() {
     ShowStatistics();
 
     RunStep([&] {
-        Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
-        Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
-        Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
-        Label14->setText(SystemFact(QStringLiteral("OS")));
-        Label12->setText(SystemFact(QStringLiteral("USERNAME")));
+        status_.Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
+        status_.Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
+        status_.Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
+        status_.Label14->setText(SystemFact(QStringLiteral("OS")));
+        status_.Label12->setText(SystemFact(QStringLiteral("USERNAME")));
     });
 
-    RunStep([&] { Combo1->setEditText(DefaultSearchPath()); });
+    RunStep([&] { settings_.Combo1->setEditText(DefaultSearchPath()); });
     RunStep([&] {
         // The single patterns, then the default list, which is selected.
         for (const char* pattern : kPatternListEntries)
-            List1->addItem(QString::fromLatin1(pattern));
-        List1->setCurrentRow(List1->count() - 1);
+            settings_.List1->addItem(QString::fromLatin1(pattern));
+        settings_.List1->setCurrentRow(settings_.List1->count() - 1);
     });
-    RunStep([&] { Combo4->setEditText(QStringLiteral("0")); });
-    RunStep([&] {
-        for (const auto& folder : kSpecialFolders) {
-            Combo5->addItem(QString::fromLatin1(folder.name));
-            Combo5->setItemData(Combo5->count() - 1, static_cast<int>(folder.code));
-        }
-        Combo5->setCurrentIndex(0);
-    });
-    // Each change runs the box's rule; ticking Check2 and unticking it again makes
-    // its rule run although the box starts unticked.
-    RunStep([&] { Check1->setCheckState(Qt::Checked); });
-    RunStep([&] {
-        Check2->setCheckState(Qt::Checked);
-        Check2->setCheckState(Qt::Unchecked);
-    });
+    RunStep([&] { settings_.Combo7->setEditText(QStringLiteral("0")); });
+    // A custom scan would walk the first of the special folders; nothing turns
+    // it on. Found files are listed.
+    fixed_.specialFolder = false;
+    fixed_.specialFolderCode = kAllUsersDesktopFolder;
+    fixed_.listHistory = fixed_.listFiles = true;
+    LockSearchPath();
+    // Its rule unlocks the depth.
+    RunStep([&] { settings_.Check13->setCheckState(Qt::Checked); });
     RestoreChoices();
 }
 
@@ -211,7 +203,9 @@ void Form1::Form_KeyPress(int KeyAscii) {
     close();
 }
 
-void Form1::Command7_Click() {
+void Form1::Command7_Click() { ExitNow(); }
+
+void Form1::ExitNow() {
     // The program ends here: no farewell, and a running scan ends with it.
     exiting_ = true;
     control_->Stop();
@@ -224,7 +218,7 @@ void Form1::Command7_Click() {
 bool Form1::Busy() const {
     // During a walk or a removal, events reach the window only through its pump;
     // the scan's own state covers a handler that closes the window without one.
-    if (pump_.Dispatching() || removing_)
+    if (pump_.Dispatching() || (removal_ && removal_->Holding()))
         return true;
     if (control_ && control_->Current() != cScanControl::State::Idle)
         return true;

@@ -4,6 +4,7 @@
 
 #include "About.h"
 #include "LockableComboBox.h"
+#include "RemovalPresenter.h"
 #include "Widgets.h"
 
 #include <QScreen>
@@ -20,7 +21,7 @@ void Form1::ShowPage(int n) {
         if (page != n)
             SSTab1->SetPageShown(page, false);
     // The keyboard goes on in the page: its list, or its first control.
-    QWidget* const first[kPageCount] = {nullptr, ListView2, ListView1, Combo1, Text3, nullptr};
+    QWidget* const first[kPageCount] = {nullptr, scan_.ListView2, result_.ListView1, settings_.Combo1, Text3, nullptr};
     QWidget* target = first[n];
     if (target && !target->isEnabled())
         target = nullptr;
@@ -44,15 +45,17 @@ void Form1::Command1_Click() { ShowPage(kStatusPage); }
 // Shows the Scan page; the scan itself starts from that page's own button.
 void Form1::Command2_Click() { ShowPage(kScanPage); }
 
-void Form1::Command3_Click() {
-    const QAbstractItemModel* results = ListView1->model();
+void Form1::Command3_Click() { ShowResultsIfAny(); }
+
+void Form1::ShowResultsIfAny() {
+    const QAbstractItemModel* results = result_.ListView1->model();
     // With no rows, the page still holds "Undo Last Removal" when the last
     // removal can be taken back: after a restart, after "Finish", after a scan
     // that found nothing. The journal is read anew, since fernwick-scan --undo
     // shares it.
     if (results && results->rowCount() == 0)
-        UpdateUndo();
-    if ((results && results->rowCount() > 0) || undoOffered_) {
+        removal_->ReadJournal();
+    if ((results && results->rowCount() > 0) || removal_->UndoOffered()) {
         ShowPage(kResultPage);
         return;
     }
@@ -61,8 +64,9 @@ void Form1::Command3_Click() {
 
 void Form1::Command4_Click() { ShowPage(kSettingsPage); }
 
-void Form1::Command6_Click() {
-    // One About window: asked for again while it is open, it comes to the front.
+void Form1::Command6_Click() { ShowAbout(); }
+
+void Form1::ShowAbout() {
     if (!about_) {
         about_ = new About;
         if (const QScreen* screen = this->screen())

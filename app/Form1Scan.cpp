@@ -7,6 +7,8 @@
 #include "LockableComboBox.h"
 #include "RunStep.h"
 #include "NumberText.h"
+#include "RemovalPresenter.h"
+#include "ScanView.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -20,34 +22,20 @@
 #include <QSpinBox>
 #include <QTableView>
 
-#include <climits>
+#include <new>
 
 namespace fernwick {
 namespace {
 
 bool Ticked(const QCheckBox* box) { return box->checkState() == Qt::Checked; }
 
-void SelectNewest(QTableView* view, const FoundFilesModel* model) {
-    const QModelIndex newest = model->index(model->rowCount() - 1, 0);
-    view->setCurrentIndex(newest);
-    view->scrollTo(newest);
-}
-
 } // namespace
 
 void Form1::Command8_Click() {
     switch (control_->Current()) {
     case cScanControl::State::Idle: StartScan(); return;
-    case cScanControl::State::Scanning:
-        Command8->setText(tr("Resu&me"));
-        control_->Pause();
-        FindPath->setText(tr("Scan Paused ..."));
-        folderDirty_ = false;
-        return;
-    case cScanControl::State::Paused:
-        Command8->setText(tr("&Pause"));
-        control_->Resume();
-        return;
+    case cScanControl::State::Scanning: PauseScan(); return;
+    case cScanControl::State::Paused: ResumeScan(); return;
     case cScanControl::State::Stopping:
         // A stopped walk is still unwinding below this click: it ends at its
         // next entry, and a new scan cannot start before then.
@@ -55,7 +43,20 @@ void Form1::Command8_Click() {
     }
 }
 
-void Form1::Command9_Click() {
+void Form1::PauseScan() {
+    scan_.Command8->setText(tr("Resu&me"));
+    control_->Pause();
+    view_->SayInFolderLine(tr("Scan Paused ..."));
+}
+
+void Form1::ResumeScan() {
+    scan_.Command8->setText(tr("&Pause"));
+    control_->Resume();
+}
+
+void Form1::Command9_Click() { StopScan(); }
+
+void Form1::StopScan() {
     control_->Stop();
     ShowIdle();
 }
@@ -63,9 +64,9 @@ void Form1::Command9_Click() {
 void Form1::Command10_Click() { ShowPage(kResultPage); }
 
 void Form1::ShowIdle() {
-    Command8->setText(tr("Sca&n"));
-    Command9->setEnabled(false);
-    Command10->setEnabled(true);
+    scan_.Command8->setText(tr("Sca&n"));
+    scan_.Command9->setEnabled(false);
+    scan_.Command10->setEnabled(true);
 }
 
 void Form1::StartScan() {
@@ -78,39 +79,38 @@ void Form1::StartScan() {
         return;
     }
     RememberChoices();
-    Command10->setEnabled(false);
-    results_->SetLocale(locale());
-    scanList_->SetLocale(locale());
+    scan_.Command10->setEnabled(false);
+    result_.rows->SetLocale(locale());
+    scan_.rows->SetLocale(locale());
     found_.Clear();
     found_.SetProtectedPlaces(LoadProtectedPlaces(services_.settings));
     // The scan marks the files of protected folders it reaches under other names.
     SCANDIR->SetProtectedPlaces(found_.Places());
-    results_->Restart();
-    scanList_->Restart();
+    result_.rows->Restart();
+    scan_.rows->Restart();
     // The new rows come in the order they are found.
-    ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
-    bytesFound_ = 0;
-    filesFound_ = 0;
-    foldersFound_ = 0;
-    anyFile_ = false;
-    NUMBYTES->setText(QStringLiteral("0"));
-    // The previous scan's counts would otherwise stand until the first item of
-    // this one, and a scan that finds nothing would count them again.
-    NUMFILES->setText(QStringLiteral("0"));
-    NUMFOLDERS->setText(QStringLiteral("0"));
-    countersDirty_ = folderDirty_ = false;
+    result_.ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    view_->Begin();
     StatusBar1->SetPanelText(1, tr("Searching...."));
     StatusBar1->SetPanelText(2, SizeSummary(0, 0));
-    ScanStartTime = std::chrono::steady_clock::now();
     // No time has passed yet; the panel shows the total when the scan ends.
     StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0, locale())));
-    Command8->setText(tr("&Pause"));
-    Command9->setEnabled(true);
-    UndoButton->setEnabled(false);
+    scan_.Command8->setText(tr("&Pause"));
+    scan_.Command9->setEnabled(true);
+    result_.UndoButton->setEnabled(false);
 
-    const auto outcome = control_->Run(settings);
-    ShowUndo();
-    FlushScanView(true);
+    // Out of memory is the one failure of a handler that the window answers;
+    // any other exception is a fault of the program and goes on to Qt.
+    cScanControl::Outcome outcome{};
+    try {
+        outcome = control_->Run(settings);
+    } catch (const std::bad_alloc&) {
+        removal_->ShowUndo();
+        EndScanOutOfMemory();
+        return;
+    }
+    removal_->ShowUndo();
+    view_->Flush(true);
     if (outcome == cScanControl::Outcome::Done)
         return;
     // No walk happened (the search path does not exist, or the drives could not
@@ -119,9 +119,23 @@ void Form1::StartScan() {
     ShowIdle();
     const bool noDrives = outcome == cScanControl::Outcome::NoDriveList;
     StatusBar1->SetPanelText(1, noDrives ? tr("No Drive List") : tr("Path not found"));
-    FindPath->setText(noDrives
-                          ? tr("The drives could not be listed.")
-                          : tr("Path not found: %1").arg(QDir::toNativeSeparators(FileNameText(settings.searchPath))));
+    view_->SayInFolderLine(
+        noDrives ? tr("The drives could not be listed.")
+                 : tr("Path not found: %1").arg(QDir::toNativeSeparators(FileNameText(settings.searchPath))));
+}
+
+void Form1::EndScanOutOfMemory() {
+    // The walk has unwound, and with it whatever it held; the rows found so far
+    // are kept and shown, since they are all correct, only not all there are.
+    // The scan counts in no statistics: it did not end.
+    view_->Flush(true);
+    ShowIdle();
+    const QString text = tr("Out of memory: the scan was stopped.");
+    StatusBar1->SetPanelText(1, tr("Out of memory"));
+    StatusBar1->SetPanelText(2, SizeSummary(view_->Bytes(), view_->Files()));
+    view_->SayInFolderLine(text);
+    services_.boxes.Show(this, text, QLatin1String(kMessageBoxTitle), cMessageBoxes::Icon::Warning,
+                         cMessageBoxes::Buttons::Ok, tr("The files found until then are listed."));
 }
 
 std::pair<QString, QString> Form1::ScanRefusal(const ScanSettings& s) const {
@@ -137,62 +151,51 @@ std::pair<QString, QString> Form1::ScanRefusal(const ScanSettings& s) const {
 }
 
 bool Form1::PatternEntrySelected() const {
-    const QListWidgetItem* pattern = List1->currentItem();
+    const QListWidgetItem* pattern = settings_.List1->currentItem();
     return pattern && pattern->isSelected();
 }
 
 ScanSettings Form1::ReadScanSettings() const {
-    ScanSettings s;
-    s.allDrives = Ticked(Check3);
-    const std::pair<QCheckBox*, DriveKind> kinds[] = {{Check4, kHardDiskDrive},
-                                                      {Check5, kRemovableDrive},
-                                                      {Check6, kCdRomDrive},
-                                                      {Check7, kNetworkDrive},
-                                                      {Check8, kRamDiskDrive}};
+    ScanSettings s = fixed_;
+    s.allDrives = Ticked(settings_.Check3);
+    const std::pair<QCheckBox*, DriveKind> kinds[] = {{settings_.Check4, kHardDiskDrive},
+                                                      {settings_.Check5, kRemovableDrive},
+                                                      {settings_.Check6, kCdRomDrive},
+                                                      {settings_.Check7, kNetworkDrive},
+                                                      {settings_.Check8, kRamDiskDrive}};
     for (const auto& [box, bit] : kinds)
         if (Ticked(box))
             s.driveKinds |= bit;
-    s.searchPath = SearchPathFromText(Combo1->currentText(), QDir::homePath());
-    s.patterns = PatternEntrySelected() ? List1->currentItem()->text().toStdString() : std::string();
-    s.subfolders = Ticked(Check1);
-    s.depth = DepthFromText(Combo4->currentText(), locale());
-    s.specialFolder = Ticked(Check2);
-    s.specialFolderCode = Combo5->currentData().toInt();
+    s.searchPath = SearchPathFromText(settings_.Combo1->currentText(), QDir::homePath());
+    s.patterns = PatternEntrySelected() ? settings_.List1->currentItem()->text().toStdString() : std::string();
+    s.subfolders = Ticked(settings_.Check13);
+    s.depth = DepthFromText(settings_.Combo7->currentText(), locale());
     s.excludedFolders = LoadExcludedFolders(services_.settings);
-    s.keepRecentDays = KeepDaysBox->value();
-    s.threads = ThreadsBox->currentData().toInt();
+    s.keepRecentDays = settings_.KeepDaysBox->value();
+    s.threads = settings_.ThreadsBox->currentData().toInt();
     return s;
 }
 
-// The scanner's events reach the window here. Whatever a handler throws stops
-// at this boundary, said on the warning output; the walk goes on.
-void Form1::CurrentFile(std::string& File, std::string& Path, bool&) {
-    RunStep([&] { SCANDIR_CurrentFile(File, Path); });
-}
+// The scanner's events reach the window here. An exception of a handler ends
+// the walk and reaches StartScan through cScanControl::Run.
+void Form1::CurrentFile(std::string&, std::string&, bool&) {}
 
-void Form1::CurrentFolder(std::string& Path, bool&, bool&) {
-    RunStep([&] { SCANDIR_CurrentFolder(Path); });
-}
+void Form1::FoundFile(const std::string& File, const std::string& Path, bool&) { SCANDIR_CurrentFile(File, Path); }
+
+void Form1::CurrentFolder(std::string& Path, bool&, bool&) { SCANDIR_CurrentFolder(Path); }
 
 void Form1::DoneScanning(int32_t&, int32_t&) {
     control_->NoteDone();
-    RunStep([&] { SCANDIR_DoneScanning(filesFound_); });
+    SCANDIR_DoneScanning(view_->Files());
 }
 
 void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path) {
-    // A name that several patterns match is reported once per pattern, each
-    // report right after the last: it is still one file.
-    if (anyFile_ && File == lastFile_ && Path == lastPath_)
-        return;
-    anyFile_ = true;
-    lastFile_ = File;
-    lastPath_ = Path;
     const cScanDirectories& s = *SCANDIR;
     const int64_t size = s.CurrentFileSize();
-    if (Ticked(Check10) && Check10->isEnabled()) {
+    if (fixed_.ListsRows()) {
         // The list the scan matches against, taken at its first file (the store
         // was emptied when the scan began): rows name their pattern by its place
-        // in it. A file that several patterns match keeps the first.
+        // in it, the first one the file matched.
         if (found_.PatternCount() == 0) {
             std::vector<std::string> patterns;
             for (std::size_t i = 0; i < s.Patterns().Size(); ++i)
@@ -202,64 +205,31 @@ void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path
         found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity(), s.CurrentPatternIndex(),
                       s.CurrentFileWritten(), s.CurrentFileInProtectedPlace());
     }
-    bytesFound_ += static_cast<double>(size);
-    if (filesFound_ < INT32_MAX)
-        ++filesFound_;
-    countersDirty_ = true;
+    view_->AddFile(size);
 }
 
-void Form1::SCANDIR_CurrentFolder(const std::string& Path) {
-    folderShown_ = Path;
-    foldersFound_ = SCANDIR->TotalFolders();
-    folderDirty_ = true;
-    countersDirty_ = true;
-}
+void Form1::SCANDIR_CurrentFolder(const std::string& Path) { view_->EnterFolder(Path, SCANDIR->TotalFolders()); }
 
-void Form1::FlushScanView(bool now) {
-    if (removing_) {
-        StatusBar1->SetPanelText(2,
-                                 (restoring_ ? tr("Restoring files ... %1 of %2") : tr("Removing files ... %1 of %2"))
-                                     .arg(locale().toString(static_cast<qulonglong>(removalDone_)),
-                                          locale().toString(static_cast<qulonglong>(removalTotal_))));
+void Form1::BeforePumpPass() {
+    if (removal_->Holding()) {
+        removal_->ShowProgress();
         return;
     }
-    // The lists and counters change at a pace a person can follow: a pass of
-    // the pump every 15 ms keeps the window answering, but painting thousands
-    // of new rows that often costs the scan more than it shows anyone. A
-    // paused scan shows all it found at once.
-    const auto clock = services_.clock();
-    if (!now && !SCANDIR->Paused() && lastViewFlush_ != std::chrono::steady_clock::time_point{} &&
-        clock - lastViewFlush_ < kViewInterval)
-        return;
-    lastViewFlush_ = clock;
-    if (scanList_->Flush() > 0)
-        SelectNewest(ListView2, scanList_);
-    if (results_->Flush() > 0)
-        SelectNewest(ListView1, results_);
-    if (countersDirty_) {
-        NUMBYTES->setText(PlainNumber(bytesFound_));
-        NUMFILES->setText(QString::number(filesFound_));
-        NUMFOLDERS->setText(QString::number(foldersFound_));
-        countersDirty_ = false;
-    }
-    if (folderDirty_) {
-        FindPath->setText(FileNameText(folderShown_));
-        folderDirty_ = false;
-    }
+    // A paused scan shows all it found at once.
+    view_->Flush(SCANDIR->Paused());
 }
 
 void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
-    FlushScanView(true);
+    view_->Flush(true);
     // "E&xit" ends the program with the scan: nothing of the end of a scan runs.
     if (exiting_)
         return;
-    statistics_.CountScan(LeadingNumber(NUMFILES->text()),
-                          DateText(locale()) + QStringLiteral(" , ") + TimeText(locale()));
+    statistics_.CountScan(view_->Files(), DateText(locale()) + QStringLiteral(" , ") + TimeText(locale()));
     ShowStatistics();
     ShowIdle();
-    FindPath->setText(tr("Scan Completed ..."));
+    view_->SayInFolderLine(tr("Scan Completed ..."));
     StatusBar1->SetPanelText(1, tr("Total Found: %1").arg(QString::number(TotalFiles)));
-    StatusBar1->SetPanelText(2, tr("Scan Complete: %1").arg(SizeSummary(bytesFound_, TotalFiles)));
+    StatusBar1->SetPanelText(2, tr("Scan Complete: %1").arg(SizeSummary(view_->Bytes(), TotalFiles)));
     StatusBar1->SetPanelText(3, tr("Total Scan Time: %1 Sec.").arg(ElapsedText()));
     const QString problem = statistics_.TakeProblem();
     if (!problem.isEmpty())
@@ -268,9 +238,9 @@ void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
 
 void Form1::ShowStatistics() {
     RunStep([&] {
-        Label6_0->setText(statistics_.Text(cUsageStatistics::kLastScan));
-        Label8->setText(statistics_.Text(cUsageStatistics::kObjectsFound));
-        Label10->setText(statistics_.Text(cUsageStatistics::kTotalScans));
+        status_.Label6_0->setText(statistics_.Text(cUsageStatistics::kLastScan));
+        status_.Label8->setText(statistics_.Text(cUsageStatistics::kObjectsFound));
+        status_.Label10->setText(statistics_.Text(cUsageStatistics::kTotalScans));
     });
 }
 
@@ -280,9 +250,6 @@ QString Form1::SizeSummary(double bytes, int64_t files) const {
         .arg(PlainNumber(bytes), locale().toString(bytes / 1024 / 1024, 'f', 2));
 }
 
-QString Form1::ElapsedText() const {
-    const std::chrono::duration<float> elapsed = std::chrono::steady_clock::now() - ScanStartTime;
-    return SecondsText(elapsed.count(), locale());
-}
+QString Form1::ElapsedText() const { return SecondsText(view_->Elapsed().count(), locale()); }
 
 } // namespace fernwick

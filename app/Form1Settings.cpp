@@ -3,11 +3,10 @@
 // runs on every change of its box's value, whether the user or the program makes
 // it, and on no other occasion.
 //
-// Check1, Combo4, Check2, Combo5 and Check9 to Check11 are never drawn: start-up
-// and these rules are all that change them. The visible "Include Subdirectories"
-// (Check13) and "Scan Deepness:" (Combo7) are the user's handle on the hidden
-// Check1 and Combo4: they show their values, and a change to them is copied over,
-// so that unticking "Include Subdirectories" really scans one folder.
+// The settings no control shows (the custom scan of a special folder, whether
+// found files are listed) are the fixed part of the scan settings: start-up
+// gives them their values, and a custom scan locks the search path as "Scan All
+// Drives by Type" does.
 #include "Form1.h"
 
 #include "FileNames.h"
@@ -45,67 +44,44 @@ void Form1::Lock(cLockableComboBox* box, bool locked, const QColor& color) {
 }
 
 // "Include Subdirectories"
-void Form1::Check1_Click() {
-    Combo4->SetLocked(!Ticked(Check1));
+void Form1::Check13_Click() { LockDepthUnlessSubfolders(); }
+
+// A depth counts only where sub-folders are scanned.
+void Form1::LockDepthUnlessSubfolders() {
+    const bool locked = !Ticked(settings_.Check13);
     // White, not the window colour: the depth box is always white while usable.
-    Combo4->SetBackColor(Combo4->Locked() ? ButtonFace() : QColor(Qt::white));
-
-    Check13->setCheckState(Check1->checkState());
-    Lock(Combo7, Combo4->Locked(), Combo4->BackColor());
-}
-
-// "Custom Scan"
-void Form1::Check2_Click() {
-    if (Ticked(Check2)) {
-        Lock(Combo1, true, ButtonFace());
-        Lock(Combo5, false, WindowColour());
-        return;
-    }
-    Lock(Combo1, false, WindowColour());
-    Lock(Combo5, true, ButtonFace());
+    Lock(settings_.Combo7, locked, locked ? ButtonFace() : QColor(Qt::white));
 }
 
 // "Scan All Drives by Type"
 void Form1::Check3_Click() {
-    const bool allDrives = Ticked(Check3);
-    for (QCheckBox* drive : {Check4, Check5, Check6, Check7, Check8})
-        drive->setEnabled(allDrives);
-    if (allDrives) {
-        Lock(Combo1, true, ButtonFace());
-        Check2->setEnabled(false);
-        Lock(Combo5, true, ButtonFace());
-        return;
-    }
-    Check2->setEnabled(true);
-    Check2_Click();
+    OfferDriveKinds(Ticked(settings_.Check3));
+    LockSearchPath();
 }
 
-// "Show History in Listview"
-void Form1::Check9_Click() {
-    Check10->setEnabled(Ticked(Check9));
-    if (Ticked(Check10))
-        Check11->setEnabled(Ticked(Check9));
+void Form1::OfferDriveKinds(bool offer) {
+    for (QCheckBox* drive : {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7, settings_.Check8})
+        drive->setEnabled(offer);
 }
 
-// "Show Files in Listview"
-void Form1::Check10_Click() { Check11->setEnabled(Ticked(Check10)); }
-
-// The visible "Include Subdirectories": setting Check1 runs its rule, which sets
-// this box back to the same value and so ends the exchange.
-void Form1::Check13_Click() { Check1->setCheckState(Check13->checkState()); }
-
-void Form1::Combo4_Change() {
-    if (Combo7->currentText() != Combo4->currentText())
-        Combo7->setEditText(Combo4->currentText());
+void Form1::LockSearchPath() {
+    // The drives by type, or the special folder of a custom scan, take the
+    // search path's place.
+    const bool locked = Ticked(settings_.Check3) || fixed_.specialFolder;
+    Lock(settings_.Combo1, locked, locked ? ButtonFace() : WindowColour());
 }
 
-void Form1::Combo7_Change() {
-    if (Combo4->currentText() != Combo7->currentText())
-        Combo4->setEditText(Combo7->currentText());
+const ScanSettings& Form1::FixedScanSettings() const { return fixed_; }
+
+void Form1::SetFixedScanSettings(const ScanSettings& settings) {
+    fixed_ = settings;
+    LockSearchPath();
 }
 
 // "Browse ..."
-void Form1::Command14_Click() {
+void Form1::Command14_Click() { BrowseForSearchPath(); }
+
+void Form1::BrowseForSearchPath() {
     // A cancelled dialog leaves the search path as it was: an empty path would
     // make the next scan walk the whole file system. A folder that was chosen
     // goes in also while the search path is locked, and the box's list keeps
@@ -113,13 +89,13 @@ void Form1::Command14_Click() {
     const QString folder = BrowseForFolder();
     if (folder.isEmpty())
         return;
-    Combo1->setEditText(folder);
-    Combo1->addItem(folder);
+    settings_.Combo1->setEditText(folder);
+    settings_.Combo1->addItem(folder);
 }
 
 // "Protected Places ...": the list is stored per user and applies from the next
 // scan, which marks the files it covers.
-void Form1::ProtectedPlaces_Click() {
+void Form1::EditProtectedPlaces() {
     const ProtectedPlaces current = LoadProtectedPlaces(services_.settings);
     const auto edited =
         services_.places.Edit(this, cPlacesEditor::List::Protected, QString::fromStdString(current.Text()),
@@ -133,7 +109,7 @@ void Form1::ProtectedPlaces_Click() {
 
 // "Excluded Folders ...": stored per user, handed to the scanner from the next
 // scan on.
-void Form1::ExcludedFolders_Click() {
+void Form1::EditExcludedFolders() {
     const auto edited = services_.places.Edit(this, cPlacesEditor::List::Excluded,
                                               ExcludedFoldersText(LoadExcludedFolders(services_.settings)), QString());
     if (!edited)
@@ -148,14 +124,15 @@ void Form1::UpdateFilterNotice() {
     // What the Settings page holds now, which is what the next scan applies.
     std::size_t excluded = 0;
     RunStep([&] { excluded = LoadExcludedFolders(services_.settings).size(); });
-    const int days = KeepDaysBox->value();
+    const int days = settings_.KeepDaysBox->value();
     QStringList parts;
     if (excluded > 0)
         parts << (excluded == 1 ? tr("1 excluded folder") : tr("%1 excluded folders").arg(excluded));
     if (days > 0)
         parts << (days == 1 ? tr("files changed in the last day") : tr("files changed in the last %1 days").arg(days));
     const QString line = parts.isEmpty() ? QString() : tr("Left out: %1").arg(parts.join(QStringLiteral(", ")));
-    const std::pair<QLabel*, QTableView*> pages[] = {{ScanFilterNotice, ListView2}, {ResultFilterNotice, ListView1}};
+    const std::pair<QLabel*, QTableView*> pages[] = {{scan_.ScanFilterNotice, scan_.ListView2},
+                                                     {result_.ResultFilterNotice, result_.ListView1}};
     for (const auto& [notice, list] : pages) {
         notice->setText(line);
         notice->setAccessibleDescription(line);
@@ -170,43 +147,44 @@ void Form1::RestoreChoices() {
     RememberedChoices c;
     RunStep([&] { c = LoadRememberedChoices(services_.settings); });
     if (!c.searchPath.isEmpty())
-        Combo1->setEditText(c.searchPath);
+        settings_.Combo1->setEditText(c.searchPath);
     if (!c.patternEntry.isEmpty()) {
-        const auto matches = List1->findItems(c.patternEntry, Qt::MatchExactly);
+        const auto matches = settings_.List1->findItems(c.patternEntry, Qt::MatchExactly);
         if (!matches.isEmpty())
-            List1->setCurrentItem(matches.front());
+            settings_.List1->setCurrentItem(matches.front());
     }
-    QCheckBox* const drives[] = {Check4, Check5, Check6, Check7, Check8};
+    QCheckBox* const drives[] = {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7,
+                                 settings_.Check8};
     if (c.driveKinds.size() == static_cast<qsizetype>(std::size(drives)))
         for (std::size_t i = 0; i < std::size(drives); ++i)
             drives[i]->setChecked(c.driveKinds[static_cast<qsizetype>(i)] == QLatin1Char('1'));
-    // Through the hidden box, whose rule sets the visible one and the depth's lock.
+    // Its rule sets the depth's lock.
     if (c.subfolders == QLatin1String("0") || c.subfolders == QLatin1String("1"))
-        Check1->setCheckState(c.subfolders == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
+        settings_.Check13->setCheckState(c.subfolders == QLatin1String("1") ? Qt::Checked : Qt::Unchecked);
     bool ok = false;
     const int depth = c.depth.toInt(&ok);
     if (ok && depth >= 0)
-        Combo7->setEditText(c.depth);
+        settings_.Combo7->setEditText(c.depth);
     const int days = c.keepRecentDays.toInt(&ok);
-    if (ok && days >= KeepDaysBox->minimum() && days <= KeepDaysBox->maximum())
-        KeepDaysBox->setValue(days);
+    if (ok && days >= settings_.KeepDaysBox->minimum() && days <= settings_.KeepDaysBox->maximum())
+        settings_.KeepDaysBox->setValue(days);
     const int threads = c.threads.toInt(&ok);
-    if (const int entry = ok ? ThreadsBox->findData(threads) : -1; entry >= 0)
-        ThreadsBox->setCurrentIndex(entry);
+    if (const int entry = ok ? settings_.ThreadsBox->findData(threads) : -1; entry >= 0)
+        settings_.ThreadsBox->setCurrentIndex(entry);
     UpdateFilterNotice();
 }
 
 void Form1::RememberChoices() {
     RememberedChoices c;
-    c.searchPath = Combo1->currentText();
-    if (const QListWidgetItem* entry = List1->currentItem())
+    c.searchPath = settings_.Combo1->currentText();
+    if (const QListWidgetItem* entry = settings_.List1->currentItem())
         c.patternEntry = entry->text();
-    for (QCheckBox* drive : {Check4, Check5, Check6, Check7, Check8})
+    for (QCheckBox* drive : {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7, settings_.Check8})
         c.driveKinds += drive->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
-    c.subfolders = Ticked(Check13) ? QStringLiteral("1") : QStringLiteral("0");
-    c.depth = Combo7->currentText();
-    c.keepRecentDays = QString::number(KeepDaysBox->value());
-    c.threads = QString::number(ThreadsBox->currentData().toInt());
+    c.subfolders = Ticked(settings_.Check13) ? QStringLiteral("1") : QStringLiteral("0");
+    c.depth = settings_.Combo7->currentText();
+    c.keepRecentDays = QString::number(settings_.KeepDaysBox->value());
+    c.threads = QString::number(settings_.ThreadsBox->currentData().toInt());
     QString problem;
     bool saved = false;
     RunStep([&] { saved = SaveRememberedChoices(services_.settings, c, problem); });
@@ -219,15 +197,15 @@ void Form1::RememberChoices() {
     }
 }
 
-void Form1::MoveToTrash_Click() {
+void Form1::StoreMoveToTrash() {
     QString problem;
-    if (!SaveMoveToTrash(services_.settings, MoveToTrashCheck->isChecked(), problem))
+    if (!SaveMoveToTrash(services_.settings, settings_.MoveToTrashCheck->isChecked(), problem))
         Inform(tr("The setting could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
 }
 
 QString Form1::BrowseForFolder() {
     // The dialog opens where the search path points, "~" read as the home folder.
-    const std::string start = SearchPathFromText(Combo1->currentText(), QDir::homePath());
+    const std::string start = SearchPathFromText(settings_.Combo1->currentText(), QDir::homePath());
     return services_.folders.ChooseFolder(this, tr("Select Directory"), FileNameText(start));
 }
 

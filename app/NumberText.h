@@ -1,5 +1,5 @@
 // How the window writes and reads the numbers it keeps as text: the byte total
-// in NUMBYTES, the usage statistics in the settings store, the scan time.
+// of a scan, the usage statistics in the settings store, the scan time.
 #pragma once
 
 #include <QDate>

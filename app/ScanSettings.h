@@ -32,6 +32,13 @@ struct ScanSettings {
     // picks by the cores and the kind of disk.
     int32_t threads = 0;
 
+    // What the window does with the files found, not handed to the scanner:
+    // rows are listed only with both the history and the files on ("Show History
+    // in Listview", "Show Files in Listview"); else a scan only counts.
+    bool listHistory = true;
+    bool listFiles = true;
+    bool ListsRows() const { return listHistory && listFiles; }
+
     // Sets the scanner's properties from these settings, in a fixed order: drive
     // mode, drive kinds, search path, patterns, sub-folders, depth, special
     // folder and its code, excluded folders, recent days, threads.

@@ -16,7 +16,7 @@
 // between passes, the times the window did not answer. Its peak memory is the
 // process's VmHWM, the whole window with a million rows in both lists included.
 // With --files N the benchmark checks that both found N files. --without-rows
-// unticks the window's hidden "Show Files in Listview" first: the walk, the
+// turns off "Show Files in Listview" (a fixed scan setting) first: the walk, the
 // counters and the pump alone, to tell the cost of the lists from the rest.
 #include "Form1.h"
 #include "window_bench_support.h"
@@ -186,8 +186,11 @@ int Run(const Options& o) {
         throw std::runtime_error("the window was never shown");
     WaitUntil([] { return false; }, 200);
     form.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QString::fromLocal8Bit(o.tree.c_str()));
-    if (o.withoutRows) // the hidden "Show Files in Listview"
-        form.findChild<QCheckBox*>(QStringLiteral("Check10"))->setCheckState(Qt::Unchecked);
+    if (o.withoutRows) { // "Show Files in Listview", which no control shows
+        ScanSettings fixed = form.FixedScanSettings();
+        fixed.listFiles = false;
+        form.SetFixedScanSettings(fixed);
+    }
     const long windowKiB = PeakKiB();
 
     std::printf("Tree:     %s\n", o.tree.c_str());

@@ -18,6 +18,9 @@
 #include <QTest>
 #include <QTableView>
 
+#include <optional>
+#include <string>
+
 namespace fernwick::testing {
 namespace {
 
@@ -42,14 +45,11 @@ TEST_F(LayoutTest, EveryNamedControlExistsWithItsKind) {
         {"Label15", "QLabel"},        {"Label24", "QLabel"},         {"Label30", "QLabel"},
         {"Label31", "QLabel"},        {"Label14", "QLabel"},         {"Label12", "QLabel"},
         {"ListView1", "QTableView"},  {"ListView2", "QTableView"},   {"FindPath", "QLabel"},
-        {"NUMFOLDERS", "QLabel"},     {"NUMFILES", "QLabel"},        {"NUMBYTES", "QLabel"},
-        {"Combo1", "QComboBox"},      {"List1", "QListWidget"},      {"Check1", "QCheckBox"},
-        {"Check2", "QCheckBox"},      {"Check3", "QCheckBox"},       {"Check4", "QCheckBox"},
+        {"NUMFOLDERS", "QLabel"},     {"NUMFILES", "QLabel"},        {"Combo1", "QComboBox"},
+        {"List1", "QListWidget"},     {"Check3", "QCheckBox"},       {"Check4", "QCheckBox"},
         {"Check5", "QCheckBox"},      {"Check6", "QCheckBox"},       {"Check7", "QCheckBox"},
-        {"Check8", "QCheckBox"},      {"Check9", "QCheckBox"},       {"Check10", "QCheckBox"},
-        {"Check11", "QCheckBox"},     {"Check13", "QCheckBox"},      {"Combo4", "QComboBox"},
-        {"Combo5", "QComboBox"},      {"Combo7", "QComboBox"},       {"Text3", "QPlainTextEdit"},
-        {"Frame7", "QGroupBox"},      {"Frame9", "QGroupBox"},       {"ThreadsBox", "QComboBox"},
+        {"Check8", "QCheckBox"},      {"Check13", "QCheckBox"},      {"Combo7", "QComboBox"},
+        {"Text3", "QPlainTextEdit"},  {"ThreadsBox", "QComboBox"},
     };
     for (const auto& c : cases) {
         const QList<QWidget*> found = form->findChildren<QWidget*>(QLatin1String(c.name));
@@ -83,17 +83,12 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         {"ExcludedFoldersButton", "Excluded Folders ...", "Folders a scan never enters"},
         {"MoveToTrashCheck", "Move removed files to the Trash",
          "Removed files go to the Trash, from where they can be restored"},
-        {"Check1", "Include Subdirectories", ""},
-        {"Check2", "Custom Scan", ""},
         {"Check3", "Scan All Drives by Type", ""},
         {"Check4", "Include Hard Disk Drives", ""},
         {"Check5", "Include Removable Drives", ""},
         {"Check6", "Include CD-Rom Drives", ""},
         {"Check7", "Include Network Drives", ""},
         {"Check8", "Include RAM-Disk Drives", ""},
-        {"Check9", "Show History in Listview", ""},
-        {"Check10", "Show Files in Listview", ""},
-        {"Check11", "Calculate CRC32 for Files", ""},
         {"Check13", "Include Subdirectories", ""},
         {"Label1", "QUORVANE SOFTWARE", ""},
         {"Label2_0", "Fernwick 2.0", ""},
@@ -107,7 +102,6 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         EXPECT_EQ(control->toolTip(), c.toolTip) << c.name;
     }
     EXPECT_EQ(form->windowTitle(), "Quorvane Software - Fernwick 2.0");
-    EXPECT_EQ(Find<QGroupBox>("Frame7")->title(), "Uncheck to see the difference");
 }
 
 // The threads' box is labelled like the other settings, with an access key
@@ -200,71 +194,156 @@ TEST_F(LayoutTest, WindowIsFixedInSizeWithAMinimiseButtonOnly) {
     EXPECT_EQ(scroller->geometry(), Twips(0, 0, 9750, 6045 - 255));
 }
 
-// Places given in twips, relative to the control that holds them (the page
-// control for page contents), as the window was designed.
+// Where each control was designed to sit: left, top, width and height in
+// twips, 15 to the pixel, from the top-left corner of the control that holds
+// it (the page control for whatever lies on a page; a frame for what lies in
+// it, the frame named by its caption). 0 where the design gives no size.
+// Where the window deliberately sits otherwise, `now` says where, and the
+// comment says why.
+struct DesignedPlace {
+    const char* control;
+    const char* in;
+    QRect designed;
+    std::optional<QRect> now = std::nullopt;
+};
+
+QRect T(int left, int top, int width, int height) { return QRect(left, top, width, height); }
+
+const DesignedPlace kDesignedPlaces[] = {
+    {"Picture2", "Form1", T(-120, 0, 11175, 975)},
+    // The serif capitals are wider than their box in every font Fernwick
+    // uses: the box grows to the right, over the empty banner (width 0: the
+    // caption's own).
+    {"Label1", "Picture2", T(360, 0, 3735, 495), T(360, 0, 0, 495)},
+    {"Label2_0", "Picture2", T(720, 360, 3855, 495)},
+    {"Picture1", "Form1", T(120, 1080, 2595, 4575)},
+    {"Command1", "Picture1", T(75, 120, 2415, 375)},
+    {"Command2", "Picture1", T(75, 645, 2415, 375)},
+    {"Command3", "Picture1", T(75, 1170, 2415, 375)},
+    {"Command4", "Picture1", T(75, 1695, 2415, 375)},
+    {"Command6", "Picture1", T(75, 2295, 2415, 375)},
+    {"Command7", "Picture1", T(75, 2835, 2415, 375)},
+    // The pages' own border needs a few pixels below where their contents end.
+    {"SSTab1", "Form1", T(3000, 1200, 6645, 4455), T(3000, 1200, 6645, 4455 + 60)},
+    {"StatusBar1", "Form1", T(0, 6045 - 255, 9750, 255)},
+
+    // Page 0, Status
+    {"frame:Usage Statistics", "SSTab1", T(120, 480, 6375, 1815)},
+    {"Label6_0", "frame:Usage Statistics", T(3360, 360, 0, 255)},
+    {"Label8", "frame:Usage Statistics", T(3360, 720, 0, 255)},
+    {"Label10", "frame:Usage Statistics", T(3360, 1080, 0, 255)},
+    {"Label15", "frame:Usage Statistics", T(3360, 1440, 0, 255)},
+    {"frame:System Information", "SSTab1", T(120, 2400, 6375, 2055)},
+    {"Label24", "frame:System Information", T(2520, 240, 3615, 255)},
+    {"Label30", "frame:System Information", T(2520, 600, 3615, 255)},
+    {"Label31", "frame:System Information", T(2520, 960, 3615, 255)},
+    {"Label14", "frame:System Information", T(2520, 1320, 3615, 255)},
+    {"Label12", "frame:System Information", T(2520, 1680, 3615, 255)},
+
+    // Page 1, Scan
+    {"ListView2", "SSTab1", T(120, 480, 6405, 2445)},
+    // One pixel shorter: it ends where the counters' frame begins.
+    {"FindPath", "SSTab1", T(120, 3000, 6375, 375), T(120, 3000, 6375, 360)},
+    {"NUMFOLDERS", "NUMFOLDERS's frame", T(1920, 240, 0, 0)},
+    {"NUMFILES", "NUMFILES's frame", T(5640, 240, 0, 0)},
+    {"Command8", "SSTab1", T(120, 4080, 1815, 375)},
+    {"Command9", "SSTab1", T(2040, 4080, 1815, 375)},
+    {"Command10", "SSTab1", T(4680, 4080, 1815, 375)},
+
+    // Page 2, Result
+    {"ListView1", "SSTab1", T(120, 480, 6405, 3525)},
+    {"Command11", "SSTab1", T(120, 4080, 1575, 375)},
+    {"Command12", "SSTab1", T(1800, 4080, 1575, 375)},
+    {"Command13", "SSTab1", T(5160, 4080, 1335, 375)},
+
+    // Page 3, Settings
+    {"frame:More Scanning Options", "SSTab1", T(120, 480, 6420, 3915)},
+    // 285 twips shorter: the room below holds "Move removed files to the Trash".
+    {"frame:Path && Attributes", "frame:More Scanning Options", T(120, 240, 3495, 3540), T(120, 240, 3495, 3540 - 285)},
+    {"Combo1", "frame:Path && Attributes", T(120, 480, 3255, 0)},
+    // Widened to the left: the designed 855 twips leave no margin around the
+    // caption; its right edge stays in line with the search path.
+    {"Command14", "frame:Path && Attributes", T(2520, 840, 855, 375), T(2220, 840, 1155, 375)},
+    // Moved down and shortened: "Protected Places ...", "Excluded Folders ..."
+    // and the days to keep recent files stand above it now.
+    {"List1", "frame:Path && Attributes", T(120, 1440, 3255, 2010), T(120, 2280, 3255, 3165 - 2280)},
+    // 135 twips shorter, its boxes 300 twips apart instead of 315 to 330: the
+    // room goes to the scan options below, for a row of threads.
+    {"frame:Drive Type", "frame:More Scanning Options", T(3720, 240, 2595, 1995), T(3720, 240, 2595, 1860)},
+    {"Check4", "frame:Drive Type", T(135, 285, 2280, 255)},
+    {"Check5", "frame:Drive Type", T(135, 615, 2280, 255), T(135, 585, 2280, 255)},
+    {"Check6", "frame:Drive Type", T(135, 945, 2280, 255), T(135, 885, 2280, 255)},
+    {"Check7", "frame:Drive Type", T(135, 1260, 2280, 255), T(135, 1185, 2280, 255)},
+    {"Check8", "frame:Drive Type", T(135, 1575, 2280, 255), T(135, 1485, 2280, 255)},
+    // Up by the room the drive boxes gave, and 180 twips taller: a row of its
+    // own for the threads.
+    {"frame:Scan Options:", "frame:More Scanning Options", T(3720, 2280, 2565, 1500), T(3720, 2145, 2565, 1680)},
+    {"Check3", "frame:Scan Options:", T(240, 240, 2175, 300)},
+    // 255 twips high like the other boxes: 195 would cut the box; its rows
+    // closer together.
+    {"Check13", "frame:Scan Options:", T(240, 600, 1995, 195), T(240, 570, 1995, 255)},
+    // Wider than 390 twips, which leave no room to type beside the arrow,
+    // and in the row of its caption.
+    {"Combo7", "frame:Scan Options:", T(1680, 1080, 390, 0), T(1560, 885, 900, 315)},
+
+    // Page 4, Help
+    {"Text3", "SSTab1", T(120, 480, 6375, 3975)},
+};
+
+// Controls the window has beyond the design, where they sit.
+const DesignedPlace kAddedPlaces[] = {
+    {"UndoButton", "SSTab1", T(3480, 4080, 1575, 375)},
+    {"ProtectedPlacesButton", "frame:Path && Attributes", T(120, 840, 2025, 360)},
+    {"ExcludedFoldersButton", "frame:Path && Attributes", T(120, 1260, 2025, 360)},
+    {"MoveToTrashCheck", "frame:More Scanning Options", T(240, 3540, 3255, 255)},
+    {"ThreadsBox", "frame:Scan Options:", T(1260, 1260, 1200, 315)},
+};
+
 TEST_F(LayoutTest, ControlsSitWhereTheyWereDesigned) {
     form->show();
-    struct Case {
-        const char* name;
-        QRect place;
-        const char* relativeTo;
-    };
-    const Case cases[] = {
-        {"Picture2", Twips(-120, 0, 11175, 975), "Form1"},
-        {"Picture1", Twips(120, 1080, 2595, 4575), "Form1"},
-        {"Label2_0", Twips(720, 360, 3855, 495), "Picture2"},
-        {"Command1", Twips(75, 120, 2415, 375), "Picture1"},
-        {"Command2", Twips(75, 645, 2415, 375), "Picture1"},
-        {"Command3", Twips(75, 1170, 2415, 375), "Picture1"},
-        {"Command4", Twips(75, 1695, 2415, 375), "Picture1"},
-        {"Command6", Twips(75, 2295, 2415, 375), "Picture1"},
-        {"Command7", Twips(75, 2835, 2415, 375), "Picture1"},
-        {"StatusBar1", Twips(0, 6045 - 255, 9750, 255), "Form1"},
-        {"ListView2", Twips(120, 480, 6405, 2445), "SSTab1"},
-        {"Command8", Twips(120, 4080, 1815, 375), "SSTab1"},
-        {"Command9", Twips(2040, 4080, 1815, 375), "SSTab1"},
-        {"Command10", Twips(4680, 4080, 1815, 375), "SSTab1"},
-        {"ListView1", Twips(120, 480, 6405, 3525), "SSTab1"},
-        {"Command11", Twips(120, 4080, 1575, 375), "SSTab1"},
-        {"Command12", Twips(1800, 4080, 1575, 375), "SSTab1"},
-        {"Command13", Twips(5160, 4080, 1335, 375), "SSTab1"},
-        {"Text3", Twips(120, 480, 6375, 3975), "SSTab1"},
-        {"Label24", Twips(3000 + 120 + 2520, 1200 + 2400 + 240, 3615, 255), "Form1"},
-        {"Label12", Twips(3000 + 120 + 2520, 1200 + 2400 + 1680, 3615, 255), "Form1"},
-        {"Label15", Twips(3000 + 120 + 3360, 1200 + 480 + 1440, 0, 255), "Form1"},
-        // Shortened to make room for "Move removed files to the Trash" below,
-        // and moved down for "Excluded Folders ..." and the days to keep files.
-        {"List1", Twips(3000 + 120 + 120 + 120, 1200 + 480 + 240 + 2280, 3255, 3165 - 2280), "Form1"},
-        {"ExcludedFoldersButton", Twips(3000 + 120 + 120 + 120, 1200 + 480 + 240 + 1260, 2025, 360), "Form1"},
-        {"MoveToTrashCheck", Twips(3000 + 120 + 240, 1200 + 480 + 3540, 3255, 255), "Form1"},
-        {"UndoButton", Twips(3480, 4080, 1575, 375), "SSTab1"},
-        {"Check4", Twips(3000 + 120 + 3720 + 135, 1200 + 480 + 240 + 285, 2280, 255), "Form1"},
-        // Scan Options moved up by 135 twips, the room the drive boxes gave
-        // when they came closer together, for a row of threads at its foot.
-        {"Check3", Twips(3000 + 120 + 3720 + 240, 1200 + 480 + 2145 + 240, 2175, 300), "Form1"},
-        {"Check8", Twips(3000 + 120 + 3720 + 135, 1200 + 480 + 240 + 285 + 4 * 300, 2280, 255), "Form1"},
-        {"Combo7", Twips(3000 + 120 + 3720 + 1560, 1200 + 480 + 2145 + 885, 900, 315), "Form1"},
-        {"ThreadsBox", Twips(3000 + 120 + 3720 + 1260, 1200 + 480 + 2145 + 1260, 1200, 315), "Form1"},
-    };
-    for (const auto& c : cases) {
-        QWidget* control = Find(c.name);
-        QWidget* origin = c.relativeTo == std::string("Form1") ? form.get() : Find(c.relativeTo);
-        const QRect actual(control->mapTo(origin, QPoint(0, 0)), control->size());
-        EXPECT_EQ(actual.topLeft(), c.place.topLeft()) << c.name;
-        if (c.place.width() > 0) {
-            EXPECT_EQ(actual.size(), c.place.size()) << c.name;
+    const auto find = [&](const std::string& name) -> QWidget* {
+        if (name == "Form1")
+            return form.get();
+        if (name.starts_with("frame:")) {
+            for (QGroupBox* frame : form->findChildren<QGroupBox*>())
+                if (frame->title() == QString::fromStdString(name.substr(6)))
+                    return frame;
+            return nullptr;
         }
-    }
-    EXPECT_EQ(Find("SSTab1")->pos(), Twips(3000, 1200, 0, 0).topLeft());
-    EXPECT_EQ(Find("SSTab1")->width(), 6645 / 15);
+        if (name.ends_with("'s frame"))
+            return Find(name.substr(0, name.size() - 8).c_str())->parentWidget();
+        return Find(name.c_str());
+    };
+    const auto check = [&](const DesignedPlace& p) {
+        QWidget* control = find(p.control);
+        QWidget* container = find(p.in);
+        ASSERT_NE(control, nullptr) << p.control;
+        ASSERT_NE(container, nullptr) << p.in;
+        ASSERT_TRUE(container->isAncestorOf(control)) << p.control << " in " << p.in;
+        const QRect twips = p.now.value_or(p.designed);
+        const QRect actual(control->mapTo(container, QPoint(0, 0)), control->size());
+        EXPECT_EQ(actual.topLeft(), QPoint(twips.left() / 15, twips.top() / 15)) << p.control;
+        if (twips.width() > 0) {
+            EXPECT_EQ(actual.width(), twips.width() / 15) << p.control;
+        }
+        if (twips.height() > 0) {
+            EXPECT_EQ(actual.height(), twips.height() / 15) << p.control;
+        }
+    };
+    for (const auto& p : kDesignedPlaces)
+        check(p);
+    for (const auto& p : kAddedPlaces)
+        check(p);
+    // Grown, never shrunk.
+    EXPECT_GE(Find("Label1")->width(), 3735 / 15);
 }
 
 // Every caption drawn in full: the text fits its control's width and height.
 TEST_F(LayoutTest, NoCaptionIsCutOff) {
     form->show();
     // Value labels cut off long values by design; they start empty or short.
-    const QStringList values = {"Label6_0", "Label8",  "Label10", "Label24",  "Label30",
-                                "Label31",  "Label14", "Label12", "FindPath", "NUMBYTES"};
+    const QStringList values = {"Label6_0", "Label8",  "Label10", "Label24", "Label30",
+                                "Label31",  "Label14", "Label12", "FindPath"};
     for (int page = 0; page < Form1::kPageCount; ++page) {
         form->ShowPage(page);
         for (QPushButton* button : form->findChildren<QPushButton*>()) {
@@ -359,20 +438,20 @@ TEST_F(LayoutTest, NothingOverlapsAndNothingSticksOut) {
     }
 }
 
-TEST_F(LayoutTest, HiddenSettingsAreNeverDrawnNorReachedByTheKeyboard) {
-    const char* const hidden[] = {"Check1", "Combo4", "Check2", "Combo5", "Check9", "Check10", "Check11", "NUMBYTES"};
+// The settings that no control shows are values (Form1::FixedScanSettings),
+// not controls out of sight: the keyboard reaches only what is drawn.
+TEST_F(LayoutTest, TheKeyboardReachesOnlyControlsInSight) {
     ShowAndActivate();
     Find("Command1")->setFocus();
     for (int page = 0; page < Form1::kPageCount; ++page) {
         form->ShowPage(page);
-        for (const char* name : hidden)
-            EXPECT_FALSE(Find(name)->isVisible()) << name << " on page " << page;
         for (int press = 0; press < 40; ++press) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             const QWidget* focus = QApplication::focusWidget();
             ASSERT_NE(focus, nullptr);
-            for (const char* name : hidden)
-                EXPECT_NE(focus->objectName(), name) << "page " << page;
+            EXPECT_TRUE(focus->isVisible()) << focus->objectName().toStdString() << " on page " << page;
+            EXPECT_TRUE(form->rect().intersects(QRect(focus->mapTo(form.get(), QPoint()), focus->size())))
+                << focus->objectName().toStdString() << " on page " << page;
         }
     }
 }

@@ -147,7 +147,7 @@ TEST_F(SmallScreenTest, TheWindowFitsItselfAgainOnAnotherScreen) {
 // The kinds of control a person reads or works.
 bool IsControl(const QWidget* w) {
     if (auto* label = qobject_cast<const QLabel*>(w))
-        return !label->text().isEmpty() && label->objectName() != QLatin1String("NUMBYTES");
+        return !label->text().isEmpty();
     return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QComboBox*>(w) ||
            qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
            qobject_cast<const QPlainTextEdit*>(w);

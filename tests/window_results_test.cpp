@@ -151,12 +151,12 @@ TEST_F(ResultsTest, RemovesTheTickedFilesReportsAndLogsThem) {
     Make("two.tmp", 524288);
     Make("kept.tmp", 3);
     ScanTree();
-    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    const double before = form->BytesFound();
     Tick("one.tmp");
     Tick("two.tmp");
     Remove();
     EXPECT_EQ(Panel2(), "Total Space Recovered : 1572864 Bytes [1.50 MB] Found in2 Files");
-    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before - 1572864);
+    EXPECT_EQ(form->BytesFound(), before - 1572864);
     EXPECT_EQ(Names(), QStringList({"kept.tmp"}));
     EXPECT_FALSE(fs::exists(root / "one.tmp"));
     EXPECT_FALSE(fs::exists(root / "two.tmp"));
@@ -195,14 +195,14 @@ TEST_F(ResultsTest, AFileThatCannotBeRemovedKeepsItsRowAndIsNotCounted) {
     Make("c.tmp", 10);
     MakeReadOnly(root / "locked.tmp");
     ScanTree();
-    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    const double before = form->BytesFound();
     Find<QPushButton>("Command11")->click();
     Remove();
     EXPECT_EQ(Panel2(), "Total Space Recovered : 110 Bytes [0.00 MB] Found in2 Files");
     EXPECT_EQ(Names(), QStringList({"locked.tmp"}));
     EXPECT_TRUE(Ticked("locked.tmp"));
     EXPECT_TRUE(fs::exists(root / "locked.tmp"));
-    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before - 110);
+    EXPECT_EQ(form->BytesFound(), before - 110);
     ASSERT_EQ(boxes.shown.size(), 2u);
     EXPECT_EQ(boxes.shown[1].text, "[ 1] Files not Removed...");
     EXPECT_EQ(boxes.shown[1].title, "QUORVANE SOFTWARE");
@@ -360,13 +360,13 @@ TEST_F(ResultsTest, AFileAlreadyGoneLeavesTheListAndCountsNowhere) {
     Make("gone.tmp", 100);
     Make("here.tmp", 10);
     ScanTree();
-    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    const double before = form->BytesFound();
     fs::remove(root / "gone.tmp"); // someone else removed it meanwhile
     Find<QPushButton>("Command11")->click();
     Remove();
     EXPECT_EQ(Results()->rowCount(), 0);
     EXPECT_EQ(Panel2(), "Total Space Recovered : 10 Bytes [0.00 MB] Found in1 Files");
-    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before - 110) << "both rows left the list";
+    EXPECT_EQ(form->BytesFound(), before - 110) << "both rows left the list";
     EXPECT_EQ(boxes.shown.size(), 1u) << "not a failure";
     const auto lines = LogLines();
     ASSERT_EQ(lines.size(), 3u);
@@ -602,7 +602,7 @@ TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
     ScanTree();
     ASSERT_TRUE(Find<QPushButton>("UndoButton")->isEnabled());
-    const double before = Find<QLabel>("NUMBYTES")->text().toDouble();
+    const double before = form->BytesFound();
     Find<QPushButton>("UndoButton")->click();
     EXPECT_EQ(fs::file_size(root / "a.tmp"), 10u);
     EXPECT_EQ(fs::file_size(root / "sub/b.tmp"), 20u);
@@ -610,7 +610,7 @@ TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     EXPECT_FALSE(fs::exists(Trash("info/b.tmp.trashinfo")));
     EXPECT_EQ(Names(), QStringList({"a.tmp", "b.tmp", "kept.tmp"}));
     EXPECT_FALSE(Ticked("a.tmp"));
-    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text().toDouble(), before + 30);
+    EXPECT_EQ(form->BytesFound(), before + 30);
     EXPECT_EQ(Panel2(), "Restored from the Trash : 2 Files");
     EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
     int restored = 0;

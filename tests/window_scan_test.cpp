@@ -2,6 +2,7 @@
 // found-file lists, the counters, the status texts and the usage statistics.
 #include "window_support.h"
 
+#include "ScanSettings.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -15,6 +16,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <new>
+#include <stdexcept>
 
 namespace fernwick::testing {
 namespace {
@@ -217,25 +221,27 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              EXPECT_EQ(s.ScanDriveType(), 99);
              EXPECT_FALSE(s.ScanDrives());
          }},
-        {"depth 2.5", [this] { Find<QComboBox>("Combo4")->setEditText("2.5"); },
+        {"depth 2.5", [this] { Find<QComboBox>("Combo7")->setEditText("2.5"); },
          [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 2); }},
-        {"depth 3.5", [this] { Find<QComboBox>("Combo4")->setEditText("3.5"); },
+        {"depth 3.5", [this] { Find<QComboBox>("Combo7")->setEditText("3.5"); },
          [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 4); }},
-        {"depth not a number", [this] { Find<QComboBox>("Combo4")->setEditText("deep"); },
+        {"depth not a number", [this] { Find<QComboBox>("Combo7")->setEditText("deep"); },
          [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
-        {"depth out of range", [this] { Find<QComboBox>("Combo4")->setEditText("40000"); },
+        {"depth out of range", [this] { Find<QComboBox>("Combo7")->setEditText("40000"); },
          [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 0); }},
         {"depth with a decimal comma",
          [this] {
              form->setLocale(QLocale(QLocale::German, QLocale::Germany));
-             Find<QComboBox>("Combo4")->setEditText("3,5");
+             Find<QComboBox>("Combo7")->setEditText("3,5");
          },
          [](const auto& s) { EXPECT_EQ(s.ScanDeep(), 4); }},
         {"path, list, recursion, special folder",
          [this] {
              Find<QListWidget>("List1")->setCurrentRow(4);
-             Find<QCheckBox>("Check1")->setCheckState(Qt::Unchecked);
-             Find<QComboBox>("Combo5")->setCurrentIndex(6);
+             Find<QCheckBox>("Check13")->setCheckState(Qt::Unchecked);
+             ScanSettings fixed = form->FixedScanSettings();
+             fixed.specialFolderCode = kTemporaryFolder;
+             form->SetFixedScanSettings(fixed);
          },
          [this](const auto& s) {
              EXPECT_EQ(s.Filter(), "*.TMP");
@@ -292,7 +298,7 @@ TEST_F(ScanTest, RowsCountersAndStatusTexts) {
     EXPECT_EQ(Find<QTableView>("ListView1")->currentIndex().row(), 1) << "the newest row is the selected one";
     EXPECT_EQ(Find<QTableView>("ListView2")->currentIndex().row(), 1);
 
-    EXPECT_EQ(Text("NUMBYTES"), "1201000");
+    EXPECT_EQ(form->BytesFound(), 1201000);
     EXPECT_EQ(Text("NUMFILES"), "2");
     EXPECT_EQ(Text("NUMFOLDERS"), "2");
     EXPECT_EQ(Text("FindPath"), "Scan Completed ...");
@@ -543,20 +549,28 @@ TEST_F(ScanTest, AMissingSearchPathIsSaidOnTheScanPageInPlaceOfTheLastScansEnd) 
 }
 
 TEST_F(ScanTest, RowsSwitchedOffOnlyCount) {
+    struct Case {
+        const char* name;
+        bool history, files;
+    };
+    const Case cases[] = {{"no history", false, true}, {"no files", true, false}};
     MakeFile(Path("a.tmp"), 100);
     MakeFile(Path("b.tmp"), 0);
-    // Check10 ticked but disabled: Check9 unticked disables it.
-    Find<QCheckBox>("Check9")->setCheckState(Qt::Unchecked);
-    ASSERT_FALSE(Find<QCheckBox>("Check10")->isEnabled());
-    ASSERT_EQ(Find<QCheckBox>("Check10")->checkState(), Qt::Checked);
-    Scan();
-    EXPECT_EQ(List("ListView1")->rowCount(), 0);
-    EXPECT_EQ(List("ListView2")->rowCount(), 0);
-    EXPECT_EQ(Text("NUMFILES"), "2");
-    EXPECT_EQ(Text("NUMBYTES"), "100");
-    Find<QPushButton>("Command3")->click();
-    ASSERT_EQ(boxes.shown.size(), 1u);
-    EXPECT_EQ(boxes.shown[0].text, "No Results found in the Last Scan...");
+    for (const auto& c : cases) {
+        ScanSettings fixed = form->FixedScanSettings();
+        fixed.listHistory = c.history;
+        fixed.listFiles = c.files;
+        form->SetFixedScanSettings(fixed);
+        Scan();
+        EXPECT_EQ(List("ListView1")->rowCount(), 0) << c.name;
+        EXPECT_EQ(List("ListView2")->rowCount(), 0) << c.name;
+        EXPECT_EQ(Text("NUMFILES"), "2") << c.name;
+        EXPECT_EQ(form->BytesFound(), 100) << c.name;
+        boxes.shown.clear();
+        Find<QPushButton>("Command3")->click();
+        ASSERT_EQ(boxes.shown.size(), 1u) << c.name;
+        EXPECT_EQ(boxes.shown[0].text, "No Results found in the Last Scan...") << c.name;
+    }
 }
 
 TEST_F(ScanTest, AFileThatSeveralPatternsMatchIsOneFoundFile) {
@@ -571,7 +585,7 @@ TEST_F(ScanTest, AFileThatSeveralPatternsMatchIsOneFoundFile) {
     EXPECT_EQ(form->Scanner().TotalFiles(), 7) << "the scanner's own count is per report";
     EXPECT_EQ(List("ListView1")->rowCount(), 5);
     EXPECT_EQ(List("ListView2")->rowCount(), 5);
-    EXPECT_EQ(Text("NUMBYTES"), "5000");
+    EXPECT_EQ(form->BytesFound(), 5000);
     EXPECT_EQ(Text("NUMFILES"), "5");
     EXPECT_EQ(Panel(1), "Total Found: 5");
     EXPECT_EQ(Panel(2), "Scan Complete: 5000 Bytes [0.00 MB] Found in5 Files");
@@ -605,6 +619,73 @@ TEST_F(ScanTest, StatisticsThatCannotBeSavedAreReportedOnceAndCountedInMemory) {
     EXPECT_EQ(Text("Label10"), " 6") << "counted on in memory";
     EXPECT_EQ(Text("Label8"), " 12");
     EXPECT_EQ(settings.values["TotalScan/TS"], " 4") << "nothing reached the store";
+}
+
+// Stands in front of the window's found-file listener, as a handler short of
+// memory would: the files before the `at`th reach the window, that one throws.
+class ShortOfMemory : public cFoundFileEvents {
+public:
+    ShortOfMemory(cFoundFileEvents& window, int at, std::function<void()> fail)
+        : window_(window), at_(at), fail_(std::move(fail)) {}
+    void FoundFile(const std::string& File, const std::string& Path, bool& Delete) override {
+        if (++seen_ == at_)
+            fail_();
+        window_.FoundFile(File, Path, Delete);
+    }
+
+private:
+    cFoundFileEvents& window_;
+    int at_;
+    int seen_ = 0;
+    std::function<void()> fail_;
+};
+
+// Out of memory in a handler stops the scan where it was: what was found until
+// then stays listed and counted, the user is told, the window is ready for the
+// next scan, and the scan counts in no statistics.
+TEST_F(ScanTest, OutOfMemoryStopsTheScanAndKeepsWhatWasFound) {
+    for (int i = 0; i < 5; ++i)
+        MakeFile(Path(QStringLiteral("d%1/f.tmp").arg(i)), 10);
+    const QString scansBefore = settings.values["TotalScan/TS"];
+    ShortOfMemory shortOfMemory(form->FoundFileListener(), 4, [] { throw std::bad_alloc(); });
+    form->Scanner().SetFoundFileListener(&shortOfMemory);
+    Scan();
+
+    EXPECT_EQ(List("ListView1")->rowCount(), 3);
+    EXPECT_EQ(List("ListView2")->rowCount(), 3);
+    EXPECT_EQ(Text("NUMFILES"), "3");
+    EXPECT_EQ(form->BytesFound(), 30);
+    EXPECT_EQ(form->Found().Size(), 3u);
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text, "Out of memory: the scan was stopped.");
+    EXPECT_EQ(boxes.shown[0].icon, cMessageBoxes::Icon::Warning);
+    EXPECT_EQ(boxes.shown[0].informative, "The files found until then are listed.");
+    EXPECT_EQ(Text("FindPath"), "Out of memory: the scan was stopped.");
+    EXPECT_EQ(Panel(1), "Out of memory");
+    EXPECT_EQ(Panel(2), "30 Bytes [0.00 MB] Found in3 Files");
+    EXPECT_EQ(Button("Command8")->text(), "Sca&n");
+    EXPECT_FALSE(Button("Command9")->isEnabled());
+    EXPECT_TRUE(Button("Command10")->isEnabled());
+    EXPECT_FALSE(form->Scanner().Scanning());
+    EXPECT_EQ(settings.values["TotalScan/TS"], scansBefore) << "a scan that did not end counts in no statistics";
+
+    // The next scan runs whole.
+    form->Scanner().SetFoundFileListener(&form->FoundFileListener());
+    Scan();
+    EXPECT_EQ(List("ListView1")->rowCount(), 5);
+    EXPECT_EQ(Text("NUMFILES"), "5");
+    EXPECT_EQ(Panel(1), "Total Found: 5");
+}
+
+// Any other exception of a handler is a fault of the program: the window does
+// not hide it.
+TEST_F(ScanTest, AnyOtherExceptionOfAHandlerIsNotSwallowed) {
+    MakeFile(Path("a.tmp"), 10);
+    ShortOfMemory faulty(form->FoundFileListener(), 1, [] { throw std::logic_error("a fault"); });
+    form->Scanner().SetFoundFileListener(&faulty);
+    EXPECT_THROW(Button("Command8")->click(), std::logic_error);
+    EXPECT_TRUE(boxes.shown.empty());
+    EXPECT_FALSE(form->Scanner().Scanning());
 }
 
 } // namespace

@@ -1,5 +1,5 @@
-// The rules of the Settings page, "Browse ...", and the visible pair of
-// "Include Subdirectories" and "Scan Deepness:" that drives the hidden one.
+// The rules of the Settings page, "Browse ...", and "Include Subdirectories"
+// with the "Scan Deepness:" it unlocks.
 #include "window_support.h"
 
 #include "LockableComboBox.h"
@@ -34,21 +34,19 @@ struct ComboState {
     Colour colour;
 };
 
+// A box of the page set to a value, or (box null) the custom scan, which no
+// control shows, turned on or off.
 struct Step {
     const char* box;
     Qt::CheckState value;
 };
+constexpr const char* kCustomScan = nullptr;
 
 // What the rules decide, for the controls they touch.
 struct Expected {
     ComboState combo1{false, Colour::Window};
-    ComboState combo5{true, Colour::ButtonFace};
-    ComboState combo4{false, Colour::White};
-    bool check2Enabled = true;
+    ComboState combo7{false, Colour::White};
     bool drivesEnabled = false;
-    bool check10Enabled = true;
-    bool check11Enabled = true;
-    Qt::CheckState check13 = Qt::Checked;
 };
 
 struct RuleCase {
@@ -71,63 +69,37 @@ const std::vector<RuleCase>& RuleCases() {
          With([](Expected& e) {
              e.drivesEnabled = true;
              e.combo1 = {true, Colour::ButtonFace};
-             e.check2Enabled = false;
          })},
         {"unticking all drives gives the search path back",
          {{"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
          Expected{}},
         {"a greyed all-drives box counts as not ticked", {{"Check3", Qt::PartiallyChecked}}, Expected{}},
-        {"custom scan swaps the search path for the special folder", {{"Check2", Qt::Checked}}, With([](Expected& e) {
+        {"a custom scan locks the search path", {{kCustomScan, Qt::Checked}}, With([](Expected& e) {
              e.combo1 = {true, Colour::ButtonFace};
-             e.combo5 = {false, Colour::Window};
          })},
-        {"unticking all drives restores what custom scan says",
-         {{"Check2", Qt::Checked}, {"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
+        {"unticking all drives keeps the search path locked for a custom scan",
+         {{kCustomScan, Qt::Checked}, {"Check3", Qt::Checked}, {"Check3", Qt::Unchecked}},
          With([](Expected& e) {
              e.combo1 = {true, Colour::ButtonFace};
-             e.combo5 = {false, Colour::Window};
          })},
-        {"all drives locks the special folder too",
-         {{"Check2", Qt::Checked}, {"Check3", Qt::Checked}},
+        {"all drives keeps the search path locked without a custom scan",
+         {{"Check3", Qt::Checked}, {kCustomScan, Qt::Checked}, {kCustomScan, Qt::Unchecked}},
          With([](Expected& e) {
              e.drivesEnabled = true;
              e.combo1 = {true, Colour::ButtonFace};
-             e.check2Enabled = false;
          })},
-        {"setting custom scan to the value it has runs no rule",
-         {{"Check3", Qt::Checked}, {"Check2", Qt::Unchecked}},
-         With([](Expected& e) {
-             e.drivesEnabled = true;
-             e.combo1 = {true, Colour::ButtonFace};
-             e.check2Enabled = false;
+        {"no custom scan gives the search path back",
+         {{kCustomScan, Qt::Checked}, {kCustomScan, Qt::Unchecked}},
+         Expected{}},
+        {"no subdirectories locks the depth", {{"Check13", Qt::Unchecked}}, With([](Expected& e) {
+             e.combo7 = {true, Colour::ButtonFace};
          })},
-        {"no subdirectories locks the depth", {{"Check1", Qt::Unchecked}}, With([](Expected& e) {
-             e.combo4 = {true, Colour::ButtonFace};
-             e.check13 = Qt::Unchecked;
-         })},
-        {"a greyed subdirectories box counts as not ticked", {{"Check1", Qt::PartiallyChecked}}, With([](Expected& e) {
-             e.combo4 = {true, Colour::ButtonFace};
-             e.check13 = Qt::PartiallyChecked;
+        {"a greyed subdirectories box counts as not ticked", {{"Check13", Qt::PartiallyChecked}}, With([](Expected& e) {
+             e.combo7 = {true, Colour::ButtonFace};
          })},
         {"subdirectories again unlocks the depth in white",
-         {{"Check1", Qt::Unchecked}, {"Check1", Qt::Checked}},
+         {{"Check13", Qt::Unchecked}, {"Check13", Qt::Checked}},
          Expected{}},
-        {"the visible subdirectories box drives the hidden one", {{"Check13", Qt::Unchecked}}, With([](Expected& e) {
-             e.combo4 = {true, Colour::ButtonFace};
-             e.check13 = Qt::Unchecked;
-         })},
-        {"no history disables both list boxes", {{"Check9", Qt::Unchecked}}, With([](Expected& e) {
-             e.check10Enabled = false;
-             e.check11Enabled = false;
-         })},
-        {"no files disables the checksum box", {{"Check10", Qt::Unchecked}}, With([](Expected& e) {
-             e.check11Enabled = false;
-         })},
-        {"files again enables the checksum box", {{"Check10", Qt::Unchecked}, {"Check10", Qt::Checked}}, Expected{}},
-        {"history leaves the checksum box alone while files are off",
-         {{"Check10", Qt::Unchecked}, {"Check9", Qt::Unchecked}, {"Check9", Qt::Checked}},
-         With([](Expected& e) { e.check11Enabled = false; })},
-        {"history off and on with files on", {{"Check9", Qt::Unchecked}, {"Check9", Qt::Checked}}, Expected{}},
     };
     return cases;
 }
@@ -149,21 +121,20 @@ TEST_F(SettingsTest, RulesKeepTheControlsConsistent) {
     };
     for (const auto& c : RuleCases()) {
         Build();
-        for (const auto& step : c.steps)
-            Find<QCheckBox>(step.box)->setCheckState(step.value);
+        for (const auto& step : c.steps) {
+            if (step.box) {
+                Find<QCheckBox>(step.box)->setCheckState(step.value);
+                continue;
+            }
+            ScanSettings fixed = form->FixedScanSettings();
+            fixed.specialFolder = step.value == Qt::Checked;
+            form->SetFixedScanSettings(fixed);
+        }
         const Expected& e = c.expected;
         expectCombo("Combo1", e.combo1, c.name);
-        expectCombo("Combo5", e.combo5, c.name);
-        expectCombo("Combo4", e.combo4, c.name);
-        // The visible depth box always looks like the hidden one.
-        expectCombo("Combo7", e.combo4, c.name);
-        EXPECT_EQ(Find<QCheckBox>("Check2")->isEnabled(), e.check2Enabled) << c.name;
+        expectCombo("Combo7", e.combo7, c.name);
         for (const char* drive : {"Check4", "Check5", "Check6", "Check7", "Check8"})
             EXPECT_EQ(Find<QCheckBox>(drive)->isEnabled(), e.drivesEnabled) << c.name << ": " << drive;
-        EXPECT_EQ(Find<QCheckBox>("Check10")->isEnabled(), e.check10Enabled) << c.name;
-        EXPECT_EQ(Find<QCheckBox>("Check11")->isEnabled(), e.check11Enabled) << c.name;
-        EXPECT_EQ(Find<QCheckBox>("Check13")->checkState(), e.check13) << c.name;
-        EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), e.check13) << c.name;
     }
 }
 
@@ -188,33 +159,29 @@ TEST_F(SettingsTest, ClickingAllDrivesRunsItsRule) {
     EXPECT_TRUE(Find<cLockableComboBox>("Combo1")->Locked());
 }
 
-TEST_F(SettingsTest, DepthTypedInTheVisibleBoxReachesTheHiddenOne) {
+TEST_F(SettingsTest, TheDepthBoxTakesWholeNumbersOnly) {
     ShowAndActivate();
     form->ShowPage(Form1::kSettingsPage);
-    auto* visible = Find<cLockableComboBox>("Combo7");
-    auto* hidden = Find<cLockableComboBox>("Combo4");
-    visible->setFocus();
-    visible->lineEdit()->selectAll();
-    QTest::keyClicks(visible, QStringLiteral("12"));
-    EXPECT_EQ(hidden->currentText(), "12");
-    // Only whole numbers of levels get in.
-    QTest::keyClicks(visible, QStringLiteral("x-."));
-    EXPECT_EQ(visible->currentText(), "12");
-    EXPECT_EQ(hidden->currentText(), "12");
+    auto* depth = Find<cLockableComboBox>("Combo7");
+    depth->setFocus();
+    depth->lineEdit()->selectAll();
+    QTest::keyClicks(depth, QStringLiteral("12"));
+    EXPECT_EQ(depth->currentText(), "12");
+    QTest::keyClicks(depth, QStringLiteral("x-."));
+    EXPECT_EQ(depth->currentText(), "12");
 }
 
-TEST_F(SettingsTest, UntickingTheVisibleSubdirectoriesBoxLocksTheVisibleDepth) {
+TEST_F(SettingsTest, UntickingSubdirectoriesLocksTheDepth) {
     ShowAndActivate();
     form->ShowPage(Form1::kSettingsPage);
     auto* box = Find<QCheckBox>("Check13");
     QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
-    EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(box->checkState(), Qt::Unchecked);
     auto* depth = Find<cLockableComboBox>("Combo7");
     depth->setFocus();
     depth->lineEdit()->selectAll();
     QTest::keyClicks(depth, QStringLiteral("7"));
     EXPECT_EQ(depth->currentText(), "0");
-    EXPECT_EQ(Find<cLockableComboBox>("Combo4")->currentText(), "0");
 }
 
 struct BrowseCase {
@@ -415,7 +382,7 @@ TEST_F(RememberedSettingsTest, ThePageComesBackAsTheUserLeftIt) {
          },
          [&] { return !Find<QCheckBox>("Check4")->isChecked() && Find<QCheckBox>("Check7")->isChecked(); }},
         {"sub-folders", [&] { Find<QCheckBox>("Check13")->setChecked(false); },
-         [&] { return !Find<QCheckBox>("Check13")->isChecked() && !Find<QCheckBox>("Check1")->isChecked(); }},
+         [&] { return !Find<QCheckBox>("Check13")->isChecked(); }},
         {"depth", [&] { Find<QComboBox>("Combo7")->setEditText("3"); },
          [&] { return Find<QComboBox>("Combo7")->currentText() == "3"; }},
         {"days", [&] { Find<QSpinBox>("KeepDaysBox")->setValue(14); },

@@ -1,6 +1,8 @@
 // What the window holds after start-up, before the user has done anything.
 #include "window_support.h"
 
+#include "ScanSettings.h"
+
 #include "LockableComboBox.h"
 #include "SystemFacts.h"
 #include "TestPlatform.h"
@@ -67,7 +69,7 @@ TEST_F(StartUpTest, AnUnreadableStoreBlanksTheStatisticsAndStartUpGoesOn) {
         return line.contains("settings store unreadable");
     })) << lines.join('\n').toStdString();
     EXPECT_EQ(Find<QListWidget>("List1")->count(), 18);
-    EXPECT_EQ(Find<QCheckBox>("Check1")->checkState(), Qt::Checked);
+    EXPECT_EQ(Find<QCheckBox>("Check13")->checkState(), Qt::Checked);
 }
 
 TEST_F(StartUpTest, SystemFactsComeFromTheEnvironment) {
@@ -173,20 +175,15 @@ TEST_F(StartUpTest, PatternListHoldsEighteenEntriesWithTheDefaultSelected) {
     EXPECT_FALSE(list->isSortingEnabled());
 }
 
-TEST_F(StartUpTest, SpecialFolderListCarriesItsCodes) {
-    const std::vector<std::pair<QString, int>> expected = {
-        {"SCAN_ALLDESKTOP", 25},   {"SCAN_ALLSTARTMENU", 22}, {"SCAN_ALLSTARTUP", 24},    {"SCAN_FONTS", 20},
-        {"SCAN_PROGRAMFILES", 38}, {"SCAN_SYSTEMDIR", 37},    {"SCAN_TEMPFILESDIR", 255}, {"SCAN_USERDESKTOP", 0},
-        {"SCAN_USERDOCUMENTS", 5}, {"SCAN_USERRECENTS", 8},   {"SCAN_USERSTARTMENU", 11}, {"SCAN_USERSTARTUP", 7},
-        {"SCAN_WINDOWSDIR", 36},
-    };
-    auto* combo = Find<QComboBox>("Combo5");
-    std::vector<std::pair<QString, int>> entries;
-    for (int i = 0; i < combo->count(); ++i)
-        entries.emplace_back(combo->itemText(i), combo->itemData(i).toInt());
-    EXPECT_EQ(entries, expected);
-    EXPECT_EQ(combo->currentIndex(), 0);
-    EXPECT_EQ(combo->currentData().toInt(), 25);
+// What no control shows: a custom scan would walk the first special folder,
+// the desktop of all users, and is off; found files are listed.
+TEST_F(StartUpTest, FixedScanSettingsHoldTheirDefaults) {
+    const ScanSettings& fixed = form->FixedScanSettings();
+    EXPECT_FALSE(fixed.specialFolder);
+    EXPECT_EQ(fixed.specialFolderCode, 25);
+    EXPECT_TRUE(fixed.listHistory);
+    EXPECT_TRUE(fixed.listFiles);
+    EXPECT_EQ(form->BytesFound(), 0);
 }
 
 TEST_F(StartUpTest, SettingsControlsHoldTheirDefaults) {
@@ -199,32 +196,22 @@ TEST_F(StartUpTest, SettingsControlsHoldTheirDefaults) {
     EXPECT_FALSE(combo1->Locked());
     EXPECT_EQ(combo1->BackColor(), palette.color(QPalette::Base));
 
-    auto* combo4 = Find<cLockableComboBox>("Combo4");
-    EXPECT_EQ(combo4->currentText(), "0");
-    EXPECT_FALSE(combo4->Locked());
-    EXPECT_EQ(combo4->BackColor(), QColor(Qt::white));
-
-    auto* combo5 = Find<cLockableComboBox>("Combo5");
-    EXPECT_TRUE(combo5->Locked());
-    EXPECT_EQ(combo5->BackColor(), palette.color(QPalette::Button));
-
     struct Box {
         const char* name;
         Qt::CheckState state;
         bool enabled;
     };
     const Box boxes[] = {
-        {"Check1", Qt::Checked, true},    {"Check2", Qt::Unchecked, true},  {"Check3", Qt::Unchecked, true},
-        {"Check4", Qt::Checked, false},   {"Check5", Qt::Unchecked, false}, {"Check6", Qt::Unchecked, false},
-        {"Check7", Qt::Unchecked, false}, {"Check8", Qt::Unchecked, false}, {"Check9", Qt::Checked, true},
-        {"Check10", Qt::Checked, true},   {"Check11", Qt::Checked, true},   {"Check13", Qt::Checked, true},
+        {"Check3", Qt::Unchecked, true},  {"Check4", Qt::Checked, false},   {"Check5", Qt::Unchecked, false},
+        {"Check6", Qt::Unchecked, false}, {"Check7", Qt::Unchecked, false}, {"Check8", Qt::Unchecked, false},
+        {"Check13", Qt::Checked, true},
     };
     for (const auto& b : boxes) {
         auto* box = Find<QCheckBox>(b.name);
         EXPECT_EQ(box->checkState(), b.state) << b.name;
         EXPECT_EQ(box->isEnabled(), b.enabled) << b.name;
     }
-    // The visible depth box shows the hidden one's value and state.
+    // The depth counts: sub-folders are scanned.
     auto* combo7 = Find<cLockableComboBox>("Combo7");
     EXPECT_EQ(combo7->currentText(), "0");
     EXPECT_FALSE(combo7->Locked());
@@ -236,7 +223,6 @@ TEST_F(StartUpTest, ScanPageStartsIdle) {
     EXPECT_TRUE(Find<QPushButton>("Command10")->isEnabled());
     EXPECT_EQ(Find<QLabel>("NUMFOLDERS")->text(), "0");
     EXPECT_EQ(Find<QLabel>("NUMFILES")->text(), "0");
-    EXPECT_EQ(Find<QLabel>("NUMBYTES")->text(), "0");
     EXPECT_EQ(Find<QLabel>("FindPath")->text(), QString());
     for (int panel = 1; panel <= 3; ++panel)
         EXPECT_EQ(Find<QLabel>(QStringLiteral("StatusBar1_Panel%1").arg(panel).toLatin1().constData())->text(),

@@ -399,34 +399,6 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
         <translation>An Quorvane Software schreiben</translation>
     </message>
     <message>
-        <source>Custom Scan</source>
-        <translation>Eigene Suche</translation>
-    </message>
-    <message>
-        <source>Custom Scan Path:</source>
-        <translation>Eigener Suchpfad:</translation>
-    </message>
-    <message>
-        <source>Custom scan path</source>
-        <translation>Eigener Suchpfad</translation>
-    </message>
-    <message>
-        <source>Uncheck to see the difference</source>
-        <translation>Zum Vergleich abwählen</translation>
-    </message>
-    <message>
-        <source>Show History in Listview</source>
-        <translation>Verlauf in der Liste zeigen</translation>
-    </message>
-    <message>
-        <source>Show Files in Listview</source>
-        <translation>Dateien in der Liste zeigen</translation>
-    </message>
-    <message>
-        <source>Calculate CRC32 for Files</source>
-        <translation>CRC32 der Dateien berechnen</translation>
-    </message>
-    <message>
         <source>Thank You for Using Marrowdale - Fernwick 2.0</source>
         <translation>Danke, dass Sie Marrowdale - Fernwick 2.0 benutzen</translation>
     </message>
@@ -622,6 +594,18 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
     <message>
         <source>Scan Completed ...</source>
         <translation>Suche abgeschlossen ...</translation>
+    </message>
+    <message>
+        <source>Out of memory: the scan was stopped.</source>
+        <translation>Kein Speicher mehr frei: Die Suche wurde angehalten.</translation>
+    </message>
+    <message>
+        <source>Out of memory</source>
+        <translation>Kein Speicher mehr</translation>
+    </message>
+    <message>
+        <source>The files found until then are listed.</source>
+        <translation>Die bis dahin gefundenen Dateien sind aufgelistet.</translation>
     </message>
     <message>
         <source>Total Found: %1</source>
