@@ -49,12 +49,19 @@ void OutOfMemory() {
 // A stop signal ends the run between files: the file in hand finishes, the
 // journal is written out, the totals are printed, and the exit status is the
 // shell's for the signal (128 + its number).
-void Interrupted() {
+// How a run that removed files ends: 1 when a file stayed or the journal
+// could not be kept, 128 + the signal when a stop signal cut it short (said
+// once); standard output flushed before the totals go to standard error.
+int RunStatus(bool failed) {
+    int status = failed ? 1 : 0;
+    if (fernwick::StopSignal()) {
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
+        status = 128 + fernwick::StopSignal();
+    }
     std::fflush(stdout);
-    std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
+    return status;
 }
-
-int InterruptedStatus() { return 128 + fernwick::StopSignal(); }
 
 // Asked by the walk before every entry, so that a stop signal ends a walk
 // through folders that match nothing too.
@@ -473,13 +480,8 @@ int Scan(const Options& o) {
     }
     if (exhausted)
         OutOfMemory();
-    if (!printer.Removal().FinishJournal() || printer.Failed() || exhausted)
-        status = 1;
-    if (fernwick::StopSignal()) {
-        Interrupted();
-        status = InterruptedStatus();
-    }
-    std::fflush(stdout);
+    const bool journalFailed = !printer.Removal().FinishJournal();
+    status = RunStatus(status != 0 || journalFailed || printer.Failed() || exhausted);
     if (status != 0 || !o.quiet)
         printer.PrintTotals();
     return status;
@@ -551,14 +553,8 @@ int ApplyReport(const Options& o, Remover& remover) {
             std::fputc(o.print0 ? '\0' : '\n', stdout);
         }
     }
-    int status = remover.NotRemovedCount() == 0 ? 0 : 1;
-    if (!remover.FinishJournal())
-        status = 1;
-    if (fernwick::StopSignal()) {
-        Interrupted();
-        status = InterruptedStatus();
-    }
-    std::fflush(stdout);
+    const bool journalFailed = !remover.FinishJournal();
+    const int status = RunStatus(remover.NotRemovedCount() != 0 || journalFailed);
     if (status != 0 || !o.quiet)
         std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
                      static_cast<long long>(remover.NotRemovedCount()));
