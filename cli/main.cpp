@@ -3,6 +3,8 @@
 // --undo takes the last removal back.
 #include "Options.h"
 
+#include "BufferChecksum.h"
+#include "FoundFileReader.h"
 #include "Paths.h"
 #include "ProgramArguments.h"
 #include "ProtectedPlaces.h"
@@ -195,7 +197,7 @@ public:
         // it is listed, whatever runs out.
         Remover::Found found{scanner_.CurrentRoot(), Path, File, identity, size};
         const std::string path = paths::Join(Path, File);
-        const std::string crc32 = o_.crc32 ? Checksum(path, identity, size) : std::string();
+        const std::string crc32 = o_.crc32 ? Checksum(path, identity) : std::string();
         const std::string line = o_.summary ? std::string() : Listing(path, size, pattern, identity, crc32);
         last_ = std::move(found);
         pending_ = o_.removal.has_value();
@@ -206,7 +208,7 @@ public:
             tally_[pattern].bytes += size;
         }
         std::fwrite(line.data(), 1, line.size(), stdout);
-        if (o_.crc32 && crc32.empty() && checksumError_ >= 0)
+        if (o_.crc32 && checksumError_)
             Unchecksummed(path);
     }
 
@@ -323,27 +325,24 @@ private:
     }
 
     // --crc32: the checksum of a regular file's contents; empty when it
-    // cannot be read (checksumError_ then holds the system's error number,
-    // 0 when it gave none), and for a link or a device, which have no
-    // contents of their own to compare: a link is never followed, and a
-    // device or a fifo could block the read. cCRC32 gives an empty file no
-    // text, as it does a file it cannot open: an empty file that opens has
-    // the checksum 0.
-    std::string Checksum(const std::string& path, const fernwick::FoundIdentity& identity, int64_t size) {
-        checksumError_ = -1;
+    // cannot be read (checksumError_ then says why), and for a link or a
+    // device the walk reported, which have no contents of their own to
+    // compare: a link is never followed, and a device or a fifo could block
+    // the read. What is read is the file the walk found: another entry under
+    // its name by now is not read, and named as a file that cannot be.
+    std::string Checksum(const std::string& path, const fernwick::FoundIdentity& identity) {
+        checksumError_.reset();
         if (fernwick::KindOfFound(identity.attributes) != fernwick::Kind::File)
             return {};
-        errno = 0;
-        std::string text;
-        if (size == 0) {
-            if (std::ifstream(FsPath(path), std::ios::binary))
-                text = fernwick::ChecksumText(0);
-        } else {
-            text = crc_.FileChecksum(path);
+        uint32_t crc = 0;
+        const auto outcome = reader_.Read(path, identity, [&crc](const char* data, std::size_t size) {
+            crc = fernwick::BufferChecksum(data, size, crc);
+        });
+        if (outcome.result != fernwick::ReadResult::Read) {
+            checksumError_ = outcome;
+            return {};
         }
-        if (text.empty())
-            checksumError_ = errno;
-        return text;
+        return fernwick::ChecksumText(crc);
     }
 
     // A file listed without its checksum, named as a folder that cannot be read is.
@@ -352,9 +351,7 @@ private:
         std::fflush(stdout);
         std::fputs("fernwick-scan: cannot read ", stderr);
         WritePath(stderr, path);
-        std::fprintf(stderr, ": %s\n",
-                     checksumError_ > 0 ? fernwick::SystemErrorText(checksumError_).c_str()
-                                        : "the file could not be read to its end");
+        std::fprintf(stderr, ": %s\n", fernwick::Describe(*checksumError_).c_str());
     }
 
     static inline char buffer_[1 << 16];
@@ -365,8 +362,8 @@ private:
     int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0, unchecksummed_ = 0;
     std::optional<Remover::Found> last_;
     bool pending_ = false;
-    const fernwick::cCRC32 crc_{};
-    int checksumError_ = -1;
+    fernwick::cFoundFileReader reader_;
+    std::optional<fernwick::ReadOutcome> checksumError_;
 };
 
 // Warnings for patterns that cannot do what they seem to: one that can never

@@ -87,11 +87,7 @@ const char* KindPhrase(Kind kind) {
 // Why the entry as it is now may not be deleted as the file that was found, or
 // nothing when it may.
 std::optional<RemoveOutcome> Refusal(const platform::EntryFacts& now, const FoundIdentity& identity) {
-    if (now.device != identity.device || now.inode != identity.inode)
-        return Outcome(RemoveResult::Replaced);
-    // An inode number (or a file index) can come back at once for a new file;
-    // its birth time then tells, where both sides know it.
-    if (identity.birth.valid && now.birth.valid && !SameStamp(now.birth, identity.birth))
+    if (!IsFoundEntry(identity, now.device, now.inode, now.birth))
         return Outcome(RemoveResult::Replaced);
     if (now.kind != platform::KindOfFound(identity.attributes) || now.kind == Kind::Folder) {
         RemoveOutcome outcome = Outcome(RemoveResult::KindChanged);
@@ -289,6 +285,14 @@ uint32_t AttributesOfKind(Kind kind) {
     case Kind::Other: return kSystem;
     default: return kNormal;
     }
+}
+
+bool IsFoundEntry(const FoundIdentity& identity, uint64_t device, uint64_t inode, const TimeStamp& birth) {
+    if (device != identity.device || inode != identity.inode)
+        return false;
+    // An inode number (or a file index) can come back at once for a new file;
+    // its birth time then tells, where both sides know it.
+    return !identity.birth.valid || !birth.valid || SameStamp(birth, identity.birth);
 }
 
 std::string Describe(const RemoveOutcome& outcome) {

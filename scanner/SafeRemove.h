@@ -152,6 +152,11 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
 // A short English phrase for the log and for messages: "the file is gone", ...
 std::string Describe(const RemoveOutcome& outcome);
 
+// Whether an entry read now, by its device and inode (on Windows: its volume
+// serial number and file index) and its birth time, is the file `identity`
+// records. Where either side knows no birth time, device and inode decide.
+bool IsFoundEntry(const FoundIdentity& identity, uint64_t device, uint64_t inode, const TimeStamp& birth);
+
 // The kind of entry a found file's attribute word names, as a removal checks
 // it: a link, another entry (on POSIX: a device, a fifo or a socket) or a file.
 Kind KindOfFound(uint32_t attributes);

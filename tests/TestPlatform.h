@@ -22,4 +22,8 @@ std::string AwkwardFileName();
 // password database, GetUserNameW), not of the environment; empty if unknown.
 std::string SystemAccountName();
 
+// Makes a fifo at `path` (UTF-8); false where the system has none to make
+// (Windows has no named pipe in a folder).
+bool MakeFifo(const std::string& path);
+
 } // namespace fernwick::test

@@ -1335,6 +1335,41 @@ TEST(Cli, AReportWithChecksumsAppliesBack) {
     EXPECT_TRUE(EntryNames(tree.Path("scan/sub")).empty());
 }
 
+// --crc32 reads the file the walk found, or nothing: swapped between the walk
+// and the read (here: as the program opens it), the file is listed without a
+// checksum and named, and what now stands under its name is not read. The link
+// leads to the very file that was found, moved aside: followed, it would pass
+// any check of who the file is. The fifo would hold the run up for ever.
+TEST(Cli, Crc32ReadsNothingSwappedInSinceTheWalk) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime must come first in the process, before any preloaded library";
+#else
+    const struct {
+        const char* swap;
+        const char* what;
+    } cases[] = {
+        {"link", "a link"},
+        {"fifo", "a device, a fifo or a socket"},
+        {"file", "another file"},
+    };
+    for (const auto& c : cases) {
+        TempTree tree{"nine.tmp=123456789", "f.tmp=found"};
+        const std::string preload = "FERNWICK_TEST_SWAP_NAME=f.tmp FERNWICK_TEST_SWAP_FOR=" + std::string(c.swap) +
+                                    " LD_PRELOAD=" + Quote(FERNWICK_SWAP_PRELOAD) + " ";
+        const auto r = Scan({"-l", "--crc32", "-f", "*.tmp", tree.Path()}, preload);
+        EXPECT_EQ(r.status, 1) << c.swap;
+        EXPECT_EQ(r.err, "fernwick-scan: cannot read " + tree.Path("f.tmp") +
+                             ": it is no longer the file that was found: " + c.what +
+                             " stands under its name now\n1 folders, 2 files, 14 bytes, 1 files not read\n")
+            << c.swap;
+        EXPECT_EQ(Split(r.out, '\n'),
+                  Split("9\tCBF43926\t" + tree.Path("nine.tmp") + "\n5\t-\t" + tree.Path("f.tmp") + "\n", '\n'))
+            << c.swap;
+        EXPECT_EQ(Slurp(tree.Path("f.tmp.was")), "found") << c.swap; // the swap took place
+    }
+#endif
+}
+
 // Out of memory in the middle of a scan (here: once the listing's first
 // files are out, in the listener's event for the next one) ends the walk: the
 // files listed so far, then the message and the totals of what was listed,

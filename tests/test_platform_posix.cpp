@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace fernwick::test {
@@ -27,5 +28,7 @@ std::string SystemAccountName() {
     const passwd* account = ::getpwuid(::getuid());
     return account ? account->pw_name : std::string();
 }
+
+bool MakeFifo(const std::string& path) { return ::mkfifo(path.c_str(), 0644) == 0; }
 
 } // namespace fernwick::test

@@ -41,4 +41,6 @@ std::string SystemAccountName() {
     return text;
 }
 
+bool MakeFifo(const std::string&) { return false; }
+
 } // namespace fernwick::test

@@ -159,6 +159,28 @@ private:
     bool uniformDevice_ = false;
 };
 
+// A file held open to read its contents (posix_read.cpp, win32_read.cpp).
+class ReadHandle {
+public:
+    ReadHandle() = default;
+    ~ReadHandle();
+    ReadHandle(const ReadHandle&) = delete;
+    ReadHandle& operator=(const ReadHandle&) = delete;
+
+    // Opens the entry at `path` itself for reading: a link at its end is not
+    // followed, and opening a fifo or a device waits for nobody. 0, with `what`
+    // telling what stands there, read from the handle; or the system's error
+    // number. A link is told (Kind::Link) but may be left unopened: POSIX opens
+    // none so. Read only from a regular file.
+    int Open(const std::string& path, EntryStat& what);
+    // Reads up to `size` bytes; `got` is 0 at the end. 0, or the system's
+    // error number.
+    int Read(char* data, std::size_t size, std::size_t& got);
+
+private:
+    intptr_t handle_ = -1; // POSIX: the descriptor; Win32: the HANDLE
+};
+
 // How many threads suit a walk of `root`: the walking thread and those that
 // read ahead, by the number of cores and the kind of device the root lies on.
 int DefaultThreads(const std::string& root);

@@ -1,0 +1,68 @@
+#include "FoundFileReader.h"
+
+#include "SystemError.h"
+#include "platform/Platform.h"
+
+#include <algorithm>
+
+namespace fernwick {
+namespace {
+
+// What stands under the name now, for the reason it is not read.
+const char* KindPhrase(Kind kind) {
+    switch (kind) {
+    case Kind::Link: return "a link";
+    case Kind::Folder: return "a folder";
+    case Kind::Other: return "a device, a fifo or a socket";
+    case Kind::File:
+    case Kind::Unknown: break;
+    }
+    return "an entry of another kind";
+}
+
+} // namespace
+
+cFoundFileReader::cFoundFileReader() = default;
+cFoundFileReader::~cFoundFileReader() = default;
+
+ReadOutcome cFoundFileReader::Read(const std::string& path, const FoundIdentity& identity, const Chunk& chunk) {
+    platform::ReadHandle file;
+    platform::EntryStat now;
+    if (const int error = file.Open(path, now); error != 0)
+        return ReadOutcome{ReadResult::Failed, error};
+    if (now.kind != Kind::File)
+        return ReadOutcome{ReadResult::NotAFile, 0, now.kind};
+    if (!IsFoundEntry(identity, now.device, now.inode, now.birth))
+        return ReadOutcome{ReadResult::Replaced};
+    if (!buffer_)
+        buffer_ = std::make_unique_for_overwrite<char[]>(kChunkSize);
+    // A file that grows while it is read (a log) would otherwise be read for as
+    // long as it is written.
+    auto remaining = static_cast<uint64_t>(std::max<int64_t>(now.size, 0));
+    while (remaining > 0) {
+        std::size_t got = 0;
+        if (const int error =
+                file.Read(buffer_.get(), static_cast<std::size_t>(std::min<uint64_t>(remaining, kChunkSize)), got);
+            error != 0)
+            return ReadOutcome{ReadResult::Failed, error};
+        if (got == 0)
+            break; // it has shrunk since it was opened: what was read is all there is
+        chunk(buffer_.get(), got);
+        remaining -= got;
+    }
+    return ReadOutcome{ReadResult::Read};
+}
+
+std::string Describe(const ReadOutcome& outcome) {
+    switch (outcome.result) {
+    case ReadResult::Read: return "read";
+    case ReadResult::NotAFile:
+        return std::string("it is no longer the file that was found: ") + KindPhrase(outcome.kind) +
+               " stands under its name now";
+    case ReadResult::Replaced: return "it is no longer the file that was found: another file stands under its name now";
+    case ReadResult::Failed: break;
+    }
+    return SystemErrorText(outcome.error);
+}
+
+} // namespace fernwick

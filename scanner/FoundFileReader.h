@@ -1,0 +1,64 @@
+// Reading the contents of a file that a scan found, and only that file. Between
+// the walk and the read the name may come to stand for something else: another
+// file, a link (which would lead anywhere), a fifo or a device (which would make
+// the read wait for a writer, or forever). The entry itself is opened, never
+// what a link at the end of the path leads to, opening it waits for nobody, and
+// its contents are read only when the open handle is a regular file with the
+// identity the scan recorded, so that what is read is what was found.
+#pragma once
+
+#include "SafeRemove.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace fernwick {
+
+enum class ReadResult {
+    Read,
+    NotAFile, // a link, a folder, a device, a fifo or a socket stands under the name now
+    Replaced, // another file stands under the name now
+    Failed,   // the system refused to open or read it (error says why)
+};
+
+struct ReadOutcome {
+    ReadResult result = ReadResult::Failed;
+    int error = 0;             // the system's error number (Failed)
+    Kind kind = Kind::Unknown; // what stands under the name now (NotAFile)
+};
+
+// Reads found files one after another through one buffer of kChunkSize bytes,
+// taken with the first read, so that memory stays bounded whatever their sizes.
+class cFoundFileReader {
+public:
+    // Called with each piece of the contents in order; the bytes stay valid
+    // only for the call.
+    using Chunk = std::function<void(const char* data, std::size_t size)>;
+
+    cFoundFileReader();
+    ~cFoundFileReader();
+    cFoundFileReader(const cFoundFileReader&) = delete;
+    cFoundFileReader& operator=(const cFoundFileReader&) = delete;
+
+    // Hands the contents of the file at `path` to `chunk`, when it is the
+    // regular file that `identity` (cScanDirectories::CurrentFileIdentity)
+    // records: the same device and inode (on Windows: volume serial number and
+    // file index), and birth time where both know it. At most the length the
+    // file had when it was opened is read; a file that shrinks meanwhile gives
+    // what could still be read. An empty file calls `chunk` not at all. A read
+    // that fails part-way answers Failed after the pieces read before it.
+    ReadOutcome Read(const std::string& path, const FoundIdentity& identity, const Chunk& chunk);
+
+    static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+
+private:
+    std::unique_ptr<char[]> buffer_;
+};
+
+// A short English phrase for a message: "it is no longer the file that was
+// found", or the system's words for the error.
+std::string Describe(const ReadOutcome& outcome);
+
+} // namespace fernwick

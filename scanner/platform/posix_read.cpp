@@ -1,0 +1,80 @@
+// Reading a found file's contents on POSIX. O_NOFOLLOW refuses a link at the
+// end of the path, and O_NONBLOCK keeps the open of a fifo from waiting for a
+// writer (and of a serial line from waiting for a carrier); what was opened is
+// then read from the descriptor itself, so nothing is looked up by name twice.
+#include "Platform.h"
+#include "posix_support.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace fernwick::platform {
+namespace {
+
+TimeStamp Stamp(const struct statx_timestamp& t) { return TimeStamp{t.tv_sec, static_cast<int32_t>(t.tv_nsec), true}; }
+
+void FillWhat(const struct statx& st, EntryStat& what) {
+    what.valid = true;
+    what.kind = KindFromMode(st.stx_mode);
+    what.size = static_cast<int64_t>(st.stx_size);
+    what.device = makedev(st.stx_dev_major, st.stx_dev_minor);
+    what.inode = st.stx_ino;
+    what.birth = (st.stx_mask & STATX_BTIME) ? Stamp(st.stx_btime) : TimeStamp{};
+    what.lastWrite = Stamp(st.stx_mtime);
+}
+
+} // namespace
+
+ReadHandle::~ReadHandle() {
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
+}
+
+int ReadHandle::Open(const std::string& path, EntryStat& what) {
+    what = EntryStat{};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        // ELOOP (EMLINK on some BSDs) also comes from too many links on the
+        // way; the entry itself tells whether it is the link at the end.
+        struct stat st;
+        if ((error == ELOOP || error == EMLINK) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            what.valid = true;
+            what.kind = Kind::Link;
+            return 0;
+        }
+        return error;
+    }
+    handle_ = fd;
+    struct statx st;
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return errno;
+    FillWhat(st, what);
+    // A regular file reads the same either way; blocking again keeps a lease
+    // or a lock from turning a read into EAGAIN.
+    if (what.kind == Kind::File) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0)
+            return errno;
+        ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
+    return 0;
+}
+
+int ReadHandle::Read(char* data, std::size_t size, std::size_t& got) {
+    got = 0;
+    for (;;) {
+        const ssize_t n = ::read(static_cast<int>(handle_), data, size);
+        if (n >= 0) {
+            got = static_cast<std::size_t>(n);
+            return 0;
+        }
+        if (errno != EINTR)
+            return errno;
+    }
+}
+
+} // namespace fernwick::platform

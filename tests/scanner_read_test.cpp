@@ -1,0 +1,144 @@
+// Reading a found file's contents later, after the tree may have changed under
+// it: only the regular file the scan found is read, never what a link leads to,
+// and a fifo put in its place does not hold the read up. One suite for both
+// platform layers: it runs here against the POSIX layer and under Wine against
+// the Win32 layer.
+#include "RemovalPlatform.h"
+#include "ScanFixture.h"
+#include "TestPlatform.h"
+
+#include "FoundFileReader.h"
+#include "SystemError.h"
+
+namespace fernwick::test {
+namespace {
+
+struct Contents {
+    ReadOutcome outcome;
+    std::string bytes;
+    std::size_t chunks = 0;
+    std::size_t largest = 0;
+};
+
+Contents ReadAll(cFoundFileReader& reader, const TempTree& tree, const std::string& rel, const FoundIdentity& id) {
+    Contents c;
+    c.outcome = reader.Read(tree.Path(rel), id, [&c](const char* data, std::size_t size) {
+        c.bytes.append(data, size);
+        ++c.chunks;
+        c.largest = std::max(c.largest, size);
+    });
+    return c;
+}
+
+TEST(FoundFileReader, ReadsTheFileThatWasFoundInBoundedChunks) {
+    // Two chunks and a piece: the chunks join up in order.
+    std::string big(2 * cFoundFileReader::kChunkSize + 17, '\0');
+    for (std::size_t i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>(i * 7 + i / 251);
+    const std::string awkward = AwkwardFileName();
+    TempTree tree{"nine.tmp=123456789", "empty.tmp", awkward + "=x31"};
+    std::ofstream(tree.Root() / "big.tmp", std::ios::binary) << big;
+    const auto found = ScanFor(tree.Path());
+    ASSERT_EQ(found.size(), 4u);
+    const struct {
+        std::string name, contents;
+    } cases[] = {{"nine.tmp", "123456789"}, {"empty.tmp", ""}, {awkward, "x31"}, {"big.tmp", big}};
+    cFoundFileReader reader; // one reader for all: its buffer serves each file
+    const std::size_t handles = OpenHandleCount();
+    for (const auto& c : cases) {
+        const auto read = ReadAll(reader, tree, c.name, found.at(c.name).id);
+        EXPECT_EQ(read.outcome.result, ReadResult::Read) << c.name << ": " << Describe(read.outcome);
+        EXPECT_TRUE(read.bytes == c.contents) << c.name << ": " << read.bytes.size() << " bytes";
+        EXPECT_LE(read.largest, cFoundFileReader::kChunkSize) << c.name;
+        EXPECT_EQ(read.chunks == 0, c.contents.empty()) << c.name;
+    }
+    EXPECT_EQ(OpenHandleCount(), handles);
+}
+
+TEST(FoundFileReader, WhatStandsUnderTheNameNowIsNotRead) {
+    struct Case {
+        const char* name;
+        // False when this platform's tests cannot make the change.
+        std::function<bool(TempTree&)> change;
+        ReadResult expected;
+        bool folderLink = false; // made with LinkFolder, and taken away so
+    };
+    const auto aside = [](TempTree& t) { fs::rename(t.Path("f.tmp"), t.Path("old")); };
+    const std::vector<Case> cases = {
+        {"unchanged", [](TempTree&) { return true; }, ReadResult::Read},
+        {"replaced by another file",
+         [&](TempTree& t) {
+             aside(t);
+             t.Add({"f.tmp=impostor"});
+             return true;
+         },
+         ReadResult::Replaced},
+        {"deleted and made again under the same name (the inode number or file index may come back)",
+         [](TempTree& t) {
+             fs::remove(t.Path("f.tmp"));
+             t.Add({"f.tmp=impostor"});
+             return true;
+         },
+         ReadResult::Replaced},
+        {"replaced by a link to another file",
+         [&](TempTree& t) {
+             aside(t);
+             return LinkFile(t.Root() / "f.tmp", t.Root() / "target");
+         },
+         ReadResult::NotAFile},
+        {"replaced by a link to its own contents",
+         [&](TempTree& t) {
+             aside(t);
+             return LinkFile(t.Root() / "f.tmp", t.Root() / "old");
+         },
+         ReadResult::NotAFile},
+        {"replaced by a link to a folder",
+         [&](TempTree& t) {
+             aside(t);
+             return LinkFolder(t.Root() / "f.tmp", t.Root() / "d");
+         },
+         ReadResult::NotAFile, true},
+        {"replaced by a folder",
+         [&](TempTree& t) {
+             aside(t);
+             return fs::create_directory(t.Path("f.tmp"));
+         },
+         ReadResult::NotAFile},
+        // Opened the usual way, a fifo waits for a writer, here for ever.
+        {"replaced by a fifo",
+         [&](TempTree& t) {
+             aside(t);
+             return MakeFifo(t.Path("f.tmp"));
+         },
+         ReadResult::NotAFile},
+        {"gone", [](TempTree& t) { return fs::remove(t.Path("f.tmp")); }, ReadResult::Failed},
+    };
+    cFoundFileReader reader;
+    for (const auto& c : cases) {
+        TempTree tree{"f.tmp=found", "target=precious", "d/g.txt=inside"};
+        const auto found = ScanFor(tree.Path(), "*.tmp");
+        ASSERT_EQ(found.count("f.tmp"), 1u) << c.name;
+        if (!c.change(tree))
+            continue;
+        const auto read = ReadAll(reader, tree, "f.tmp", found.at("f.tmp").id);
+        EXPECT_EQ(read.outcome.result, c.expected) << c.name << ": " << Describe(read.outcome);
+        EXPECT_EQ(read.bytes, c.expected == ReadResult::Read ? "found" : "") << c.name;
+        EXPECT_EQ(read.outcome.error != 0, c.expected == ReadResult::Failed) << c.name;
+        if (c.folderLink)
+            UnlinkFolder(tree.Root() / "f.tmp");
+    }
+}
+
+TEST(FoundFileReader, OutcomesAreDescribedInWords) {
+    EXPECT_EQ(Describe(ReadOutcome{ReadResult::Replaced}),
+              "it is no longer the file that was found: another file stands under its name now");
+    EXPECT_EQ(Describe(ReadOutcome{ReadResult::NotAFile, 0, Kind::Link}),
+              "it is no longer the file that was found: a link stands under its name now");
+    EXPECT_EQ(Describe(ReadOutcome{ReadResult::NotAFile, 0, Kind::Other}),
+              "it is no longer the file that was found: a device, a fifo or a socket stands under its name now");
+    // The system's own words, as a folder that cannot be read gets them.
+    EXPECT_EQ(Describe(ReadOutcome{ReadResult::Failed, 2}), SystemErrorText(2));
+}
+
+} // namespace
+} // namespace fernwick::test
