@@ -1,6 +1,7 @@
 #include "RestoreTrashed.h"
 
 #include "RemovalWay.h"
+#include "SafeRemove.h"
 #include "SystemError.h"
 #include "platform/Removal.h"
 
@@ -33,9 +34,7 @@ RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
     // Whatever stands there now must be the very file that was moved there.
     const platform::EntryFacts& now = site.Facts();
     const FoundIdentity& was = entry.identity;
-    if (now.device != was.device || now.inode != was.inode ||
-        (was.birth.valid && now.birth.valid && !SameStamp(now.birth, was.birth)) ||
-        now.kind != platform::KindOfFound(was.attributes))
+    if (!IsFoundEntry(was, now.device, now.inode, now.birth) || now.kind != platform::KindOfFound(was.attributes))
         return RestoreOutcome{RestoreResult::NotInTrash};
     const Step put = site.PutBack(entry.name);
     switch (put.result) {
