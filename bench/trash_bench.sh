@@ -157,7 +157,7 @@ run_gio() {
 
 # --- Rounds -------------------------------------------------------------------
 names=(scan remover gio)
-declare -A label=([scan]="fernwick-scan --trash" [remover]="cSafeRemover (no walk)" [gio]="gio trash")
+declare -A label=([scan]="fernwick-scan --trash" [remover]="cRemovalService (no walk)" [gio]="gio trash")
 declare -A wall cpu
 ratios=
 echo

@@ -73,8 +73,8 @@ echo "fdfind:   fdfind -j1 --hidden --no-ignore --one-file-system --ignore-case 
 
 # --- Warm-up and agreement ------------------------------------------------------
 # These runs read the whole tree into the cache and check that the three tools
-# find the same files. fernwick-scan reports a file once per pattern it matches,
-# so its output is made unique first.
+# find the same files. fernwick-scan lists each file once; its output is still
+# made unique first, so that the check compares paths, not report counts.
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 entries=$(run_bare)
