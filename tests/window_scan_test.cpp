@@ -5,6 +5,9 @@
 #include "ScanSettings.h"
 #include "Widgets.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -683,7 +686,15 @@ TEST_F(ScanTest, AnyOtherExceptionOfAHandlerIsNotSwallowed) {
     MakeFile(Path("a.tmp"), 10);
     ShortOfMemory faulty(form->FoundFileListener(), 1, [] { throw std::logic_error("a fault"); });
     form->Scanner().SetFoundFileListener(&faulty);
-    EXPECT_THROW(Button("Command8")->click(), std::logic_error);
+    {
+#if defined(__SANITIZE_ADDRESS__)
+        // Qt is built without exceptions: the frames of its signal machinery
+        // that the exception unwinds free nothing, and LeakSanitizer would
+        // count what they hold against this test.
+        __lsan::ScopedDisabler qtFramesLeak;
+#endif
+        EXPECT_THROW(Button("Command8")->click(), std::logic_error);
+    }
     EXPECT_TRUE(boxes.shown.empty());
     EXPECT_FALSE(form->Scanner().Scanning());
 }
