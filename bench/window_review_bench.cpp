@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
         model.SetChecked([](std::size_t) { return true; }, false);
         model.SetChecked([&](std::size_t r) { return store.SameFolder(r, anchor); }, true);
     });
-    const uint16_t pattern = store.At(anchor).pattern;
+    const uint16_t pattern = store.PatternOf(anchor);
     timed("tick this pattern", [&] {
         model.SetChecked([](std::size_t) { return true; }, false);
-        model.SetChecked([&](std::size_t r) { return store.At(r).pattern == pattern; }, true);
+        model.SetChecked([&](std::size_t r) { return store.PatternOf(r) == pattern; }, true);
     });
     const std::size_t byPattern = model.CheckedCount();
     timed("untick all", [&] { model.SetChecked([](std::size_t) { return true; }, false); });
