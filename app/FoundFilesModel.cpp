@@ -100,7 +100,8 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     }
     const std::size_t i = size_;
     if (i % kChunk == 0)
-        chunks_.push_back({std::make_unique<Row[]>(kChunk), nameBlocks_.size()});
+        // The chunk's names start in the block being filled.
+        chunks_.push_back({std::make_unique<Row[]>(kChunk), nameBlocks_.empty() ? 0 : nameBlocks_.size() - 1});
     if (i % 64 == 0)
         checked_.push_back(0);
     Chunk& chunk = chunks_.back();
