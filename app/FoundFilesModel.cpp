@@ -413,15 +413,24 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
         // position breaks ties, so that equal sizes keep their order.
         std::vector<uint32_t> positions;
         {
-            std::vector<std::pair<int64_t, uint32_t>> keyed(rows_.size());
+            // Twelve bytes an entry, the size in two halves: no padding.
+            struct Keyed {
+                uint32_t high, low, position;
+                bool operator<(const Keyed& o) const {
+                    return high != o.high ? high < o.high : (low != o.low ? low < o.low : position < o.position);
+                }
+            };
+            std::vector<Keyed> keyed(rows_.size());
             for (std::size_t i = 0; i < rows_.size(); ++i) {
                 const int64_t size = store_.SizeOf(rows_[i]);
-                keyed[i] = {descending ? -size : size, static_cast<uint32_t>(i)};
+                // Offset by the sign bit, so that the halves compare as the signed sizes do.
+                const uint64_t key = static_cast<uint64_t>(descending ? -size : size) ^ (uint64_t{1} << 63);
+                keyed[i] = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(i)};
             }
             std::sort(keyed.begin(), keyed.end());
             positions.resize(keyed.size());
             for (std::size_t i = 0; i < keyed.size(); ++i)
-                positions[i] = keyed[i].second;
+                positions[i] = keyed[i].position;
         }
         Reorder(std::move(positions));
         return;
@@ -446,17 +455,23 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
             return before[r / 64] +
                    static_cast<uint32_t>(std::popcount(shown[r / 64] & ((uint64_t{1} << (r % 64)) - 1)));
         };
+        // The store rows in the view, in the store's order; none needed when
+        // the view holds them all, as it does until files are removed.
+        const bool all = rows_.size() == store_.Size();
         std::vector<uint32_t> storeRows;
-        storeRows.reserve(rows_.size());
-        for (std::size_t w = 0; w < shown.size(); ++w)
-            for (uint64_t bits = shown[w]; bits != 0; bits &= bits - 1)
-                storeRows.push_back(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        if (!all) {
+            storeRows.reserve(rows_.size());
+            for (std::size_t w = 0; w < shown.size(); ++w)
+                for (uint64_t bits = shown[w]; bits != 0; bits &= bits - 1)
+                    storeRows.push_back(
+                        static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        }
         const std::vector<uint32_t> byStore = CollationRanks(
-            locale_, storeRows.size(),
+            locale_, rows_.size(),
             [&](std::size_t k) {
                 // Straight from the bytes, with no copy on the way: as UTF-8,
                 // which is how the window shows names on a UTF-8 system.
-                const std::string_view name = store_.NameBytes(storeRows[k]);
+                const std::string_view name = store_.NameBytes(all ? k : storeRows[k]);
                 return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
             },
             ranks);
