@@ -129,15 +129,14 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     nameBlockUsed_ += stored;
 
     row.sizeLow = static_cast<uint32_t>(static_cast<uint64_t>(size));
-    row.sizeHigh = static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32);
     row.inodeLow = static_cast<uint32_t>(identity.inode);
-    row.inodeHigh = static_cast<uint32_t>(identity.inode >> 32);
     const uint64_t birth = PackTime(identity.birth), written = PackTime(modified);
     row.birthLow = static_cast<uint32_t>(birth);
     row.birthHigh = static_cast<uint32_t>(birth >> 32);
     row.modifiedLow = static_cast<uint32_t>(written);
     row.modifiedHigh = static_cast<uint32_t>(written >> 32);
-    const Facts facts{identity.device, identity.attributes};
+    const Facts facts{identity.device, identity.attributes, static_cast<uint32_t>(identity.inode >> 32),
+                      static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32)};
     row.facts = FactsIndex(facts);
     row.pattern = pattern;
     if (birth == kSpilledTime || written == kSpilledTime || row.facts == kSpilledFacts)
@@ -148,17 +147,19 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
 FoundIdentity FoundFiles::Identity(std::size_t i) const {
     const Row& r = RowAt(i);
     FoundIdentity id;
-    id.inode = uint64_t{r.inodeHigh} << 32 | r.inodeLow;
-    if (r.facts != kSpilledFacts) {
-        id.device = facts_[r.facts].device;
-        id.attributes = facts_[r.facts].attributes;
-    } else {
-        id.device = SpillOf(i).facts.device;
-        id.attributes = SpillOf(i).facts.attributes;
-    }
+    const Facts& f = r.facts != kSpilledFacts ? facts_[r.facts] : SpillOf(i).facts;
+    id.device = f.device;
+    id.inode = uint64_t{f.inodeHigh} << 32 | r.inodeLow;
+    id.attributes = f.attributes;
     if (!UnpackTime(uint64_t{r.birthHigh} << 32 | r.birthLow, id.birth))
         id.birth = SpillOf(i).birth;
     return id;
+}
+
+int64_t FoundFiles::SizeOf(std::size_t i) const {
+    const Row& r = RowAt(i);
+    const uint32_t high = r.facts != kSpilledFacts ? facts_[r.facts].sizeHigh : SpillOf(i).facts.sizeHigh;
+    return static_cast<int64_t>(uint64_t{high} << 32 | r.sizeLow);
 }
 
 TimeStamp FoundFiles::Modified(std::size_t i) const {

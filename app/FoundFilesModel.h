@@ -67,7 +67,7 @@ public:
     const std::string& PatternBytes(std::size_t i) const;
 
     std::size_t Size() const { return size_; }
-    int64_t SizeOf(std::size_t i) const { return RowAt(i).size(); }
+    int64_t SizeOf(std::size_t i) const;
     uint16_t PatternOf(std::size_t i) const { return RowAt(i).pattern; }
     bool IsChecked(std::size_t i) const { return (checked_[i / 64] >> (i % 64) & 1) != 0; }
     void SetChecked(std::size_t i, bool ticked) {
@@ -99,37 +99,40 @@ public:
 
     // What a row costs, beside its name's bytes (a varint of its length in
     // front of them) and a bit for its tick.
-    static constexpr std::size_t kRowBytes = 44;
+    static constexpr std::size_t kRowBytes = 36;
 
 private:
     // A row holds what every file has in few bytes; a value that does not fit
-    // its packed form (a time before 1678 or after 2262, a pair of device and
-    // attribute word past the 65,535th) is kept whole in spills_, the field
-    // holding a mark that sends the reader there. Four-byte words only, so
-    // that the row has no padding.
+    // its packed form (a time before 1678 or after 2262, facts past the
+    // 65,535th) is kept whole in spills_, the field holding a mark that sends
+    // the reader there. Four-byte words only, so that the row has no padding.
     struct Row {
-        uint32_t sizeLow = 0, sizeHigh = 0;
-        uint32_t inodeLow = 0, inodeHigh = 0;
+        uint32_t sizeLow = 0;                       // the upper half in its facts
+        uint32_t inodeLow = 0;                      // the upper half in its facts
         uint32_t birthLow = 0, birthHigh = 0;       // PackTime
         uint32_t modifiedLow = 0, modifiedHigh = 0; // PackTime
         uint32_t folder = 0;
         // The name's start: blocks from its chunk's first name block in the
         // upper 12 bits, the offset in that block in the lower 20.
         uint32_t name = 0;
-        uint16_t facts = 0; // index into facts_: device and attribute word
+        uint16_t facts = 0; // index into facts_
         uint16_t pattern = kNoPattern;
-
-        int64_t size() const { return static_cast<int64_t>(uint64_t{sizeHigh} << 32 | sizeLow); }
     };
     static_assert(sizeof(Row) == kRowBytes);
+    // What the files of a scan nearly all share: the device, the attribute
+    // word, and the upper halves of inode and size (zero below 4 GiB; on most
+    // file systems one value or a few).
     struct Facts {
         uint64_t device = 0;
         uint32_t attributes = 0;
+        uint32_t inodeHigh = 0;
+        uint32_t sizeHigh = 0;
         bool operator==(const Facts&) const = default;
     };
     struct FactsHash {
         std::size_t operator()(const Facts& f) const {
-            return std::hash<uint64_t>{}(f.device * 0x9E3779B97F4A7C15u ^ f.attributes);
+            return std::hash<uint64_t>{}((f.device * 0x9E3779B97F4A7C15u ^ f.attributes) * 0x9E3779B97F4A7C15u ^
+                                         (uint64_t{f.inodeHigh} << 32 | f.sizeHigh));
         }
     };
     // The whole of a row's values where its packed fields could not hold them.

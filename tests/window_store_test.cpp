@@ -169,23 +169,26 @@ TEST(FoundFilesStore, SavesTheValuesAsAppended) {
     }
 }
 
-// Device and attribute word are held as an index into a table of the pairs
-// seen; past what the index can name, the pairs are kept row by row.
+// Device, attribute word and the upper halves of inode and size are held as
+// an index into a table of the combinations seen; past what the index can
+// name, they are kept row by row.
 TEST(FoundFilesStore, KeepsManyDevicesApart) {
     FoundFiles store;
     constexpr uint64_t kDevices = 70000;
     for (int pass = 0; pass < 2; ++pass) {
         for (uint64_t d = 0; d < kDevices; ++d)
-            store.Append("/r", "/r", "f.tmp", 1, FoundIdentity{d * 1000003, d, static_cast<uint32_t>(d % 7), kNow}, 0,
-                         kNow);
+            store.Append("/r", "/r", "f.tmp", static_cast<int64_t>(d << 40 | d),
+                         FoundIdentity{d * 1000003, d << 33 | d, static_cast<uint32_t>(d % 7), kNow}, 0, kNow);
         // A device seen long ago keeps its entry.
-        store.Append("/r", "/r", "f.tmp", 1, FoundIdentity{5 * 1000003, 5, 5, kNow}, 0, kNow);
+        store.Append("/r", "/r", "f.tmp", static_cast<int64_t>(uint64_t{5} << 40 | 5),
+                     FoundIdentity{5 * 1000003, uint64_t{5} << 33 | 5, 5, kNow}, 0, kNow);
         ASSERT_EQ(store.Size(), kDevices + 1);
         for (uint64_t i = 0; i <= kDevices; ++i) {
             const uint64_t d = i < kDevices ? i : 5;
             const FoundIdentity id = store.Identity(i);
             ASSERT_EQ(id.device, d * 1000003) << "row " << i;
-            ASSERT_EQ(id.inode, d) << "row " << i;
+            ASSERT_EQ(id.inode, d << 33 | d) << "row " << i;
+            ASSERT_EQ(store.SizeOf(i), static_cast<int64_t>(d << 40 | d)) << "row " << i;
             ASSERT_EQ(id.attributes, static_cast<uint32_t>(d % 7)) << "row " << i;
         }
         // Emptied, the store starts its tables anew.
