@@ -69,8 +69,6 @@ uint16_t FoundFiles::FactsIndex(const Facts& f) {
     return static_cast<uint16_t>(facts_.size() - 1);
 }
 
-FoundFiles::Spill& FoundFiles::SpillFor(std::size_t i) { return spills_[i]; }
-
 const FoundFiles::Spill& FoundFiles::SpillOf(std::size_t i) const { return spills_.at(i); }
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,

@@ -6,8 +6,10 @@
 // into a shared folder table (a folder's text is stored once, not once per row),
 // the size, the last write, the identity the scanner recorded (device, inode,
 // attribute word, birth), the pattern that matched (two bytes: an index into
-// the scan's pattern list) and the tick. Display texts are made only when a view
-// asks for them.
+// the scan's pattern list) and the tick (a bit). What most files share (the
+// device, the attribute word, the upper halves of inode and size) lies in a
+// small table that the row indexes. Every value comes back exactly as it was
+// appended. Display texts are made only when a view asks for them.
 //
 // Both lists look at the same rows. The Scan page's list shows every row found
 // by the last scan; the Result page's list shows the rows still offered for
@@ -155,7 +157,6 @@ private:
     };
     const Row& RowAt(std::size_t i) const { return chunks_[i >> kChunkBits].rows[i & (kChunk - 1)]; }
     const Spill& SpillOf(std::size_t i) const;
-    Spill& SpillFor(std::size_t i);
     // A time as one number of nanoseconds since 1970, or a mark.
     static uint64_t PackTime(const TimeStamp& t);
     static bool UnpackTime(uint64_t packed, TimeStamp& t); // false: spilled
