@@ -32,37 +32,33 @@ std::vector<uint32_t> RanksFromOrder(const std::vector<uint32_t>& order, Same sa
 #if FERNWICK_HAVE_COLLATION_KEYS
 
 // One text's key: the first eight bytes as a number, which settles nearly
-// every comparison without a look into the buffer, and where the rest lies in
-// its half's buffer (the half told by the item). Sixteen bytes: a million
-// names' keys side by side cost what the rows themselves cost otherwise.
+// every comparison without a look into the buffer.
 struct Key {
     uint64_t prefix;
-    uint32_t offset;
+    const uint8_t* bytes; // an offset into its part's buffer until all are made
+    uint32_t length;      // the terminating zero included
     uint32_t item;
 };
 
-// Makes the keys of items [first, last) into `keys` and `buffer`. False when
-// the buffer grows past what an offset can name.
-bool MakeKeys(cCollationKeyMaker& maker, std::size_t first, std::size_t last,
+// Makes the keys of items [first, last) into `keys` and `buffer`; the keys'
+// `bytes` hold offsets into `buffer` for now.
+void MakeKeys(cCollationKeyMaker& maker, std::size_t first, std::size_t last,
               const std::function<QString(std::size_t)>& text, std::vector<Key>& keys, std::vector<uint8_t>& buffer) {
     buffer.reserve((last - first) * 32);
     for (std::size_t i = first; i < last; ++i) {
         const std::size_t offset = buffer.size();
-        if (offset > UINT32_MAX)
-            return false;
         const uint32_t length = maker.AppendKey(text(i), buffer);
         uint64_t prefix = 0;
         for (uint32_t b = 0; b < 8; ++b)
             prefix = (prefix << 8) | (b < length ? buffer[offset + b] : 0);
-        keys[i] = {prefix, static_cast<uint32_t>(offset), static_cast<uint32_t>(i)};
+        keys[i] = {prefix, reinterpret_cast<const uint8_t*>(offset), length, static_cast<uint32_t>(i)};
     }
-    return true;
 }
 
 bool KeyRanks(const QLocale& locale, std::size_t count, const std::function<QString(std::size_t)>& text,
               std::vector<uint32_t>& rank, uint32_t& ranks) {
     const std::unique_ptr<cCollationKeyMaker> maker = MakeCollationKeyMaker(locale);
-    if (!maker || count > UINT32_MAX)
+    if (!maker)
         return false;
     // Making the keys is most of the work: a large list is split between two
     // threads, each with a maker of its own.
@@ -73,27 +69,23 @@ bool KeyRanks(const QLocale& locale, std::size_t count, const std::function<QStr
     std::vector<uint8_t> buffers[2];
     std::thread other;
     const std::unique_ptr<cCollationKeyMaker> second = split ? maker->Clone() : nullptr;
-    bool madeOther = true;
     if (second)
-        other = std::thread([&] { madeOther = MakeKeys(*second, half, count, text, keys, buffers[1]); });
-    bool made = MakeKeys(*maker, 0, half, text, keys, buffers[0]);
+        other = std::thread([&] { MakeKeys(*second, half, count, text, keys, buffers[1]); });
+    MakeKeys(*maker, 0, half, text, keys, buffers[0]);
     if (other.joinable())
         other.join();
     else if (half < count)
-        madeOther = MakeKeys(*maker, half, count, text, keys, buffers[1]);
-    if (!made || !madeOther)
-        return false;
-    const auto bytes = [&](const Key& k) { return buffers[k.item < half ? 0 : 1].data() + k.offset; };
-    // Keys hold no zero byte but their last: a key of eight bytes or fewer
-    // has its zero in the prefix, at its lowest byte at the latest, and one
-    // that goes on has none there. Past the prefix, comparing up to the first
-    // zero orders a key before the longer ones it begins.
-    const auto compare = [&](const Key& a, const Key& b) {
+        MakeKeys(*maker, half, count, text, keys, buffers[1]);
+    for (std::size_t i = 0; i < count; ++i)
+        keys[i].bytes = buffers[i < half ? 0 : 1].data() + reinterpret_cast<std::uintptr_t>(keys[i].bytes);
+    // Keys hold no zero byte but their last, so comparing the common length
+    // orders a key before the longer ones it begins.
+    const auto compare = [](const Key& a, const Key& b) {
         if (a.prefix != b.prefix)
             return a.prefix < b.prefix ? -1 : 1;
-        if ((a.prefix & 0xFF) == 0)
+        if (a.length <= 8 || b.length <= 8)
             return 0;
-        return std::strcmp(reinterpret_cast<const char*>(bytes(a) + 8), reinterpret_cast<const char*>(bytes(b) + 8));
+        return std::memcmp(a.bytes + 8, b.bytes + 8, std::min(a.length, b.length) - 8);
     };
     std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
         const int c = compare(a, b);
