@@ -7,6 +7,8 @@
 #include "ListExport.h"
 #include "Report.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +217,53 @@ TEST(FoundFilesStore, TicksEachRowAlone) {
     // A row appended later starts without a tick.
     store.Append("/r", "/r", "g.tmp", 1, FoundIdentity{1, 1, 32, {}});
     EXPECT_FALSE(store.IsChecked(2100));
+}
+
+// The Result list sorts by name the rows it holds, whether it holds all the
+// store's rows or only some (files removed from it), over many words of the
+// bitmap that tells them.
+TEST(FoundFilesStore, SortsTheRowsShownByName) {
+    FoundFiles store;
+    constexpr int kRows = 300;
+    for (int i = 0; i < kRows; ++i) {
+        // Three lowercase letters in a scattered order: the collation orders
+        // them as their bytes.
+        const int n = (i * 7919) % kRows;
+        const std::string name{static_cast<char>('a' + n / 100), static_cast<char>('a' + n / 10 % 10),
+                               static_cast<char>('a' + n % 10)};
+        store.Append("/r", "/r", name + ".tmp", 1, FoundIdentity{1, static_cast<uint64_t>(i), 32, {}});
+    }
+    FoundFilesModel model(store, FoundFilesModel::Layout::Results);
+    model.SetLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    model.Flush();
+    const auto shown = [&] {
+        std::vector<std::string> names;
+        for (int r = 0; r < model.rowCount(); ++r)
+            names.emplace_back(store.NameBytes(model.StoreRow(r)));
+        return names;
+    };
+    const auto expect = [&](bool descending, std::size_t rows) {
+        std::vector<std::string> names = shown();
+        ASSERT_EQ(names.size(), rows);
+        std::vector<std::string> want = names;
+        std::sort(want.begin(), want.end());
+        if (descending)
+            std::reverse(want.begin(), want.end());
+        EXPECT_EQ(names, want);
+    };
+    for (const bool removed : {false, true}) {
+        SCOPED_TRACE(removed ? "some rows removed" : "every row shown");
+        if (removed)
+            model.RemoveRows([&](int r) { return model.StoreRow(r) % 3 == 0 || model.StoreRow(r) % 64 == 1; });
+        const std::size_t rows = static_cast<std::size_t>(model.rowCount());
+        model.sort(1, Qt::AscendingOrder);
+        expect(false, rows);
+        model.sort(1, Qt::DescendingOrder);
+        expect(true, rows);
+        for (int r = 0; removed && r < model.rowCount(); ++r) {
+            ASSERT_FALSE(model.StoreRow(r) % 3 == 0 || model.StoreRow(r) % 64 == 1) << "row " << r;
+        }
+    }
 }
 
 } // namespace
