@@ -103,9 +103,9 @@ void Form1::ResultMenu(const QPoint& pos) {
     };
     add("TickFolderAction", tr("Tick Every File in This &Folder"),
         [this, row] { result_.rows->SetChecked([&](std::size_t r) { return found_.SameFolder(r, row); }, true); });
-    const uint16_t pattern = found_.At(row).pattern;
+    const uint16_t pattern = found_.PatternOf(row);
     QAction* byPattern = add("TickPatternAction", tr("Tick Every File of This &Pattern"), [this, pattern] {
-        result_.rows->SetChecked([&](std::size_t r) { return found_.At(r).pattern == pattern; }, true);
+        result_.rows->SetChecked([&](std::size_t r) { return found_.PatternOf(r) == pattern; }, true);
     });
     byPattern->setEnabled(pattern != FoundFiles::kNoPattern);
     add("UntickAllAction", tr("&Untick All"),

@@ -9,9 +9,67 @@
 #include <QColor>
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstdint>
+#include <unordered_map>
 
 namespace fernwick {
+
+namespace {
+
+// The marks a packed time holds in place of a time: none (an invalid stamp,
+// all zero), and one kept whole in the row's spill.
+constexpr uint64_t kNoTime = uint64_t{1} << 63;
+constexpr uint64_t kSpilledTime = kNoTime + 1;
+constexpr uint16_t kSpilledFacts = 0xFFFF;
+constexpr int64_t kBillion = 1000000000;
+
+} // namespace
+
+uint64_t FoundFiles::PackTime(const TimeStamp& t) {
+    if (!t.valid)
+        return t.seconds == 0 && t.nanoseconds == 0 ? kNoTime : kSpilledTime;
+    // Nanoseconds since 1970 in 64 bits reach from 1677 to 2262; the marks
+    // take the lowest two values.
+    constexpr int64_t kLowest = (INT64_MIN + 2) / kBillion + 1, kHighest = INT64_MAX / kBillion - 1;
+    if (t.nanoseconds < 0 || t.nanoseconds >= kBillion || t.seconds < kLowest || t.seconds > kHighest)
+        return kSpilledTime;
+    return static_cast<uint64_t>(t.seconds * kBillion + t.nanoseconds);
+}
+
+bool FoundFiles::UnpackTime(uint64_t packed, TimeStamp& t) {
+    if (packed == kSpilledTime)
+        return false;
+    if (packed == kNoTime) {
+        t = {};
+        return true;
+    }
+    const int64_t n = static_cast<int64_t>(packed);
+    int64_t seconds = n / kBillion, nanoseconds = n % kBillion;
+    if (nanoseconds < 0) {
+        nanoseconds += kBillion;
+        --seconds;
+    }
+    t = {seconds, static_cast<int32_t>(nanoseconds), true};
+    return true;
+}
+
+uint16_t FoundFiles::FactsIndex(const Facts& f) {
+    // Nearly every file of a scan shares one device and one attribute word
+    // with the file before it.
+    if (!facts_.empty() && facts_.back() == f)
+        return static_cast<uint16_t>(facts_.size() - 1);
+    if (const auto it = factsIndex_.find(f); it != factsIndex_.end())
+        return it->second;
+    if (facts_.size() >= kSpilledFacts)
+        return kSpilledFacts;
+    facts_.push_back(f);
+    factsIndex_.emplace(f, static_cast<uint16_t>(facts_.size() - 1));
+    return static_cast<uint16_t>(facts_.size() - 1);
+}
+
+const FoundFiles::Spill& FoundFiles::SpillOf(std::size_t i) const { return spills_.at(i); }
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
                         const FoundIdentity& identity, uint16_t pattern, const TimeStamp& modified,
@@ -38,34 +96,88 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
         f.protectedPlace = f.protectedPlace || protectedFolder;
         folders_.push_back(std::move(f));
     }
-    Row row;
+    const std::size_t i = size_;
+    if (i % kChunk == 0)
+        // The chunk's names start in the block being filled.
+        chunks_.push_back({std::make_unique<Row[]>(kChunk), nameBlocks_.empty() ? 0 : nameBlocks_.size() - 1});
+    if (i % 64 == 0)
+        checked_.push_back(0);
+    Chunk& chunk = chunks_.back();
+    Row& row = chunk.rows[i % kChunk];
     row.folder = static_cast<uint32_t>(folders_.size() - 1);
-    if (nameBlocks_.empty() || nameBlockUsed_ + name.size() > kNameBlock) {
-        nameBlocks_.emplace_back(new char[std::max(kNameBlock, name.size())]);
+
+    // The name's length as a varint, then its bytes.
+    unsigned char length[10];
+    std::size_t lengthBytes = 0;
+    for (uint64_t n = name.size();; n >>= 7) {
+        length[lengthBytes++] = static_cast<unsigned char>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+        if (n < 0x80)
+            break;
+    }
+    const std::size_t stored = lengthBytes + name.size();
+    if (nameBlocks_.empty() || nameBlockUsed_ + stored > kNameBlock) {
+        nameBlocks_.emplace_back(new char[std::max(kNameBlock, stored)]);
         nameBlockUsed_ = 0;
     }
-    std::copy(name.begin(), name.end(), nameBlocks_.back().get() + nameBlockUsed_);
-    row.nameOffset = (static_cast<uint64_t>(nameBlocks_.size() - 1) << 32) | nameBlockUsed_;
-    row.nameLength = static_cast<uint32_t>(name.size());
-    nameBlockUsed_ += name.size();
-    row.size = size;
-    row.device = identity.device;
-    row.inode = identity.inode;
-    row.attributes = identity.attributes;
-    row.birthSeconds = identity.birth.seconds;
-    row.birthNanoseconds = identity.birth.nanoseconds;
-    row.modifiedSeconds = modified.seconds;
-    row.modifiedNanoseconds = modified.nanoseconds;
-    row.valid = (identity.birth.valid ? kBirthValid : 0) | (modified.valid ? kModifiedValid : 0);
+    char* at = nameBlocks_.back().get() + nameBlockUsed_;
+    std::copy(length, length + lengthBytes, at);
+    std::copy(name.begin(), name.end(), at + lengthBytes);
+    row.name =
+        static_cast<uint32_t>((nameBlocks_.size() - 1 - chunk.firstNameBlock) << kNameBlockBits | nameBlockUsed_);
+    nameBlockUsed_ += stored;
+
+    row.sizeLow = static_cast<uint32_t>(static_cast<uint64_t>(size));
+    row.inodeLow = static_cast<uint32_t>(identity.inode);
+    const uint64_t birth = PackTime(identity.birth), written = PackTime(modified);
+    row.birthLow = static_cast<uint32_t>(birth);
+    row.birthHigh = static_cast<uint32_t>(birth >> 32);
+    row.modifiedLow = static_cast<uint32_t>(written);
+    row.modifiedHigh = static_cast<uint32_t>(written >> 32);
+    const Facts facts{identity.device, identity.attributes, static_cast<uint32_t>(identity.inode >> 32),
+                      static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32)};
+    row.facts = FactsIndex(facts);
     row.pattern = pattern;
-    rows_.push_back(row);
+    if (birth == kSpilledTime || written == kSpilledTime || row.facts == kSpilledFacts)
+        spills_[i] = {facts, identity.birth, modified};
+    ++size_;
+}
+
+FoundIdentity FoundFiles::Identity(std::size_t i) const {
+    const Row& r = RowAt(i);
+    FoundIdentity id;
+    const Facts& f = r.facts != kSpilledFacts ? facts_[r.facts] : SpillOf(i).facts;
+    id.device = f.device;
+    id.inode = uint64_t{f.inodeHigh} << 32 | r.inodeLow;
+    id.attributes = f.attributes;
+    if (!UnpackTime(uint64_t{r.birthHigh} << 32 | r.birthLow, id.birth))
+        id.birth = SpillOf(i).birth;
+    return id;
+}
+
+int64_t FoundFiles::SizeOf(std::size_t i) const {
+    const Row& r = RowAt(i);
+    const uint32_t high = r.facts != kSpilledFacts ? facts_[r.facts].sizeHigh : SpillOf(i).facts.sizeHigh;
+    return static_cast<int64_t>(uint64_t{high} << 32 | r.sizeLow);
+}
+
+TimeStamp FoundFiles::Modified(std::size_t i) const {
+    const Row& r = RowAt(i);
+    TimeStamp t;
+    if (!UnpackTime(uint64_t{r.modifiedHigh} << 32 | r.modifiedLow, t))
+        t = SpillOf(i).modified;
+    return t;
 }
 
 void FoundFiles::Clear() {
     // Give the memory back: the last scan may have been a large one.
-    std::deque<Row>().swap(rows_);
+    size_ = 0;
+    std::vector<Chunk>().swap(chunks_);
+    std::vector<uint64_t>().swap(checked_);
     std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
     nameBlockUsed_ = kNameBlock;
+    std::vector<Facts>().swap(facts_);
+    factsIndex_.clear();
+    spills_.clear();
     std::vector<Folder>().swap(folders_);
     roots_.clear();
     patterns_.clear();
@@ -73,7 +185,7 @@ void FoundFiles::Clear() {
 
 const std::string& FoundFiles::PatternBytes(std::size_t i) const {
     static const std::string none;
-    const uint16_t p = rows_[i].pattern;
+    const uint16_t p = RowAt(i).pattern;
     return p < patterns_.size() ? patterns_[p] : none;
 }
 
@@ -84,8 +196,17 @@ std::string FoundFiles::PathBytes(std::size_t i) const {
 }
 
 std::string_view FoundFiles::NameBytes(std::size_t i) const {
-    const Row& r = rows_[i];
-    return std::string_view(nameBlocks_[r.nameOffset >> 32].get() + (r.nameOffset & 0xFFFFFFFFu), r.nameLength);
+    const Row& r = RowAt(i);
+    const std::size_t block = chunks_[i >> kChunkBits].firstNameBlock + (r.name >> kNameBlockBits);
+    const auto* at = reinterpret_cast<const unsigned char*>(nameBlocks_[block].get() + (r.name & (kNameBlock - 1)));
+    std::size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const unsigned char b = *at++;
+        length |= static_cast<std::size_t>(b & 0x7F) << shift;
+        if ((b & 0x80) == 0)
+            break;
+    }
+    return std::string_view(reinterpret_cast<const char*>(at), length);
 }
 
 QString FoundFiles::NameText(std::size_t i) const { return FileNameText(NameBytes(i)); }
@@ -153,7 +274,7 @@ int FoundFilesModel::FlushInOrder() {
     }
     for (; next < static_cast<uint32_t>(old); ++next)
         order.push_back(next);
-    Reorder(order);
+    Reorder(std::move(order));
     inOrder_ = true;
     return added;
 }
@@ -163,7 +284,7 @@ int FoundFilesModel::Compare(const QCollator& collator, std::size_t a, std::size
     int c = 0;
     switch (FieldOf(sortColumn_)) {
     case kSize: {
-        const int64_t x = store_.At(a).size, y = store_.At(b).size;
+        const int64_t x = store_.SizeOf(a), y = store_.SizeOf(b);
         c = x < y ? -1 : (x > y ? 1 : 0);
         break;
     }
@@ -221,7 +342,7 @@ void FoundFilesModel::CheckAll() {
     // Files in protected places have no tick to give.
     for (int i = 0; i < shown_; ++i)
         if (!store_.IsProtected(StoreRow(i)))
-            store_.At(StoreRow(i)).checked = true;
+            store_.SetChecked(StoreRow(i), true);
     emit dataChanged(index(0, 0), index(shown_ - 1, 0), {Qt::CheckStateRole});
 }
 
@@ -229,10 +350,9 @@ std::size_t FoundFilesModel::SetChecked(const std::function<bool(std::size_t sto
     std::size_t changed = 0;
     for (int i = 0; i < shown_; ++i) {
         const std::size_t row = StoreRow(i);
-        FoundFiles::Row& r = store_.At(row);
-        if (r.checked == ticked || store_.IsProtected(row) || !which(row))
+        if (store_.IsChecked(row) == ticked || store_.IsProtected(row) || !which(row))
             continue;
-        r.checked = ticked;
+        store_.SetChecked(row, ticked);
         ++changed;
     }
     if (changed > 0)
@@ -247,10 +367,9 @@ std::size_t FoundFilesModel::SetCheckedRows(const std::vector<int>& rows, bool t
         if (i < 0 || i >= shown_)
             continue;
         const std::size_t row = StoreRow(i);
-        FoundFiles::Row& r = store_.At(row);
-        if (r.checked == ticked || store_.IsProtected(row))
+        if (store_.IsChecked(row) == ticked || store_.IsProtected(row))
             continue;
-        r.checked = ticked;
+        store_.SetChecked(row, ticked);
         ++changed;
         first = std::min(first, i);
         last = std::max(last, i);
@@ -264,10 +383,10 @@ std::size_t FoundFilesModel::CheckedCount(int64_t* bytes) const {
     std::size_t count = 0;
     int64_t total = 0;
     for (int i = 0; i < shown_; ++i) {
-        const FoundFiles::Row& r = store_.At(StoreRow(i));
-        if (r.checked) {
+        const std::size_t row = StoreRow(i);
+        if (store_.IsChecked(row)) {
             ++count;
-            total += r.size;
+            total += store_.SizeOf(row);
         }
     }
     if (bytes)
@@ -286,21 +405,33 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
     if (!known || shown_ == 0)
         return;
     const bool descending = order == Qt::DescendingOrder;
-    std::vector<uint32_t> positions(rows_.size());
-    for (std::size_t i = 0; i < positions.size(); ++i)
-        positions[i] = static_cast<uint32_t>(i);
     const Field field = FieldOf(column);
     if (field == kSize) {
         // The sizes side by side, each with its position: a sort that reads
         // the rows themselves would wait on memory at every comparison. The
         // position breaks ties, so that equal sizes keep their order.
-        std::vector<std::pair<int64_t, uint32_t>> keyed(rows_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            keyed[i] = {descending ? -store_.At(rows_[i]).size : store_.At(rows_[i]).size, static_cast<uint32_t>(i)};
-        std::sort(keyed.begin(), keyed.end());
-        for (std::size_t i = 0; i < keyed.size(); ++i)
-            positions[i] = keyed[i].second;
-        Reorder(positions);
+        std::vector<uint32_t> positions;
+        {
+            // Twelve bytes an entry, the size in two halves: no padding.
+            struct Keyed {
+                uint32_t high, low, position;
+                bool operator<(const Keyed& o) const {
+                    return high != o.high ? high < o.high : (low != o.low ? low < o.low : position < o.position);
+                }
+            };
+            std::vector<Keyed> keyed(rows_.size());
+            for (std::size_t i = 0; i < rows_.size(); ++i) {
+                const int64_t size = store_.SizeOf(rows_[i]);
+                // Offset by the sign bit, so that the halves compare as the signed sizes do.
+                const uint64_t key = static_cast<uint64_t>(descending ? -size : size) ^ (uint64_t{1} << 63);
+                keyed[i] = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(i)};
+            }
+            std::sort(keyed.begin(), keyed.end());
+            positions.resize(keyed.size());
+            for (std::size_t i = 0; i < keyed.size(); ++i)
+                positions[i] = keyed[i].position;
+        }
+        Reorder(std::move(positions));
         return;
     }
     // Texts: a rank for each row, then a stable counting sort by rank. Folders
@@ -311,26 +442,42 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
         // The names are read in the store's order, where rows and names lie
         // one after the other in memory; read in the view's order, nearly every
         // row would be a trip to main memory.
-        std::vector<uint32_t> inStore(store_.Size(), UINT32_MAX);
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            inStore[rows_[i]] = static_cast<uint32_t>(i);
+        // Which store rows the view holds, a bit each, with the count of those
+        // before each word: a row's place among them without a number a row.
+        std::vector<uint64_t> shown((store_.Size() + 63) / 64, 0);
+        for (const uint32_t r : rows_)
+            shown[r / 64] |= uint64_t{1} << (r % 64);
+        std::vector<uint32_t> before(shown.size(), 0);
+        for (std::size_t w = 1; w < shown.size(); ++w)
+            before[w] = before[w - 1] + static_cast<uint32_t>(std::popcount(shown[w - 1]));
+        const auto placeOf = [&](uint32_t r) {
+            return before[r / 64] +
+                   static_cast<uint32_t>(std::popcount(shown[r / 64] & ((uint64_t{1} << (r % 64)) - 1)));
+        };
+        // The store rows in the view, in the store's order; none needed when
+        // the view holds them all, as it does until files are removed.
+        const bool all = rows_.size() == store_.Size();
         std::vector<uint32_t> storeRows;
-        storeRows.reserve(rows_.size());
-        for (std::size_t r = 0; r < inStore.size(); ++r)
-            if (inStore[r] != UINT32_MAX)
-                storeRows.push_back(static_cast<uint32_t>(r));
+        if (!all) {
+            storeRows.reserve(rows_.size());
+            for (std::size_t w = 0; w < shown.size(); ++w)
+                for (uint64_t bits = shown[w]; bits != 0; bits &= bits - 1)
+                    storeRows.push_back(
+                        static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+        }
         const std::vector<uint32_t> byStore = CollationRanks(
-            locale_, storeRows.size(),
+            locale_, rows_.size(),
             [&](std::size_t k) {
                 // Straight from the bytes, with no copy on the way: as UTF-8,
                 // which is how the window shows names on a UTF-8 system.
-                const std::string_view name = store_.NameBytes(storeRows[k]);
+                const std::string_view name = store_.NameBytes(all ? k : storeRows[k]);
                 return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
             },
             ranks);
+        std::vector<uint32_t>().swap(storeRows);
         rank.resize(rows_.size());
-        for (std::size_t k = 0; k < storeRows.size(); ++k)
-            rank[inStore[storeRows[k]]] = byStore[k];
+        for (std::size_t i = 0; i < rows_.size(); ++i)
+            rank[i] = byStore[placeOf(rows_[i])];
     } else if (field == kFolder) {
         const std::vector<uint32_t> folderRank = CollationRanks(
             locale_, store_.FolderCount(), [&](std::size_t f) { return store_.FolderTextAt(static_cast<uint32_t>(f)); },
@@ -346,7 +493,7 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
             [&](std::size_t p) { return p < patterns ? FileNameText(store_.PatternAt(p)) : QString(); }, ranks);
         rank.resize(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i) {
-            const uint16_t p = store_.At(rows_[i]).pattern;
+            const uint16_t p = store_.PatternOf(rows_[i]);
             rank[i] = patternRank[p < patterns ? p : patterns];
         }
     }
@@ -355,28 +502,39 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
         ++start[(descending ? ranks - 1 - r : r) + 1];
     for (std::size_t r = 1; r < start.size(); ++r)
         start[r] += start[r - 1];
+    std::vector<uint32_t> positions(rank.size());
     for (std::size_t i = 0; i < rank.size(); ++i)
         positions[start[descending ? ranks - 1 - rank[i] : rank[i]]++] = static_cast<uint32_t>(i);
-    Reorder(positions);
+    std::vector<uint32_t>().swap(rank);
+    Reorder(std::move(positions));
 }
 
-void FoundFilesModel::Reorder(const std::vector<uint32_t>& order) {
+void FoundFilesModel::Reorder(std::vector<uint32_t> order) {
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
-    // Where each old position went, for the views' persistent indexes (the
-    // selection, the current row).
-    std::vector<uint32_t> moved(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        moved[order[k]] = static_cast<uint32_t>(k);
-    std::vector<uint32_t> rows(order.size());
-    for (std::size_t k = 0; k < order.size(); ++k)
-        rows[k] = rows_[order[k]];
-    rows_.swap(rows);
+    // Where the views' persistent indexes (the selection, the current row)
+    // went: found in one pass over the order, with no table of a number a row.
     const QModelIndexList before = persistentIndexList();
+    std::unordered_map<uint32_t, uint32_t> moved;
+    for (const QModelIndex& i : before)
+        if (i.row() < static_cast<int>(order.size()))
+            moved.emplace(static_cast<uint32_t>(i.row()), UINT32_MAX);
+    for (std::size_t k = 0; k < order.size() && !moved.empty(); ++k)
+        if (const auto it = moved.find(order[k]); it != moved.end())
+            it->second = static_cast<uint32_t>(k);
+    // The order becomes the rows in place: each entry is read once, before
+    // it is overwritten.
+    for (uint32_t& k : order)
+        k = rows_[k];
+    rows_.swap(order);
+    std::vector<uint32_t>().swap(order);
     QModelIndexList after;
     after.reserve(before.size());
-    for (const QModelIndex& i : before)
-        after.push_back(i.row() < static_cast<int>(moved.size()) ? index(static_cast<int>(moved[i.row()]), i.column())
-                                                                 : QModelIndex());
+    for (const QModelIndex& i : before) {
+        const auto it = moved.find(static_cast<uint32_t>(i.row()));
+        after.push_back(i.row() < static_cast<int>(rows_.size()) && it != moved.end()
+                            ? index(static_cast<int>(it->second), i.column())
+                            : QModelIndex());
+    }
     changePersistentIndexList(before, after);
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
@@ -443,7 +601,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     const std::size_t row = StoreRow(index.row());
     const Field field = FieldOf(index.column());
     if (role == Qt::CheckStateRole)
-        return Checkable(index) ? QVariant(store_.At(row).checked ? Qt::Checked : Qt::Unchecked) : QVariant();
+        return Checkable(index) ? QVariant(store_.IsChecked(row) ? Qt::Checked : Qt::Unchecked) : QVariant();
     if (role == Qt::TextAlignmentRole && field == kSize && layout_ == Layout::ScanList)
         return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     if (store_.IsProtected(row)) {
@@ -456,7 +614,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     switch (field) {
-    case kSize: return locale_.toString(static_cast<qlonglong>(store_.At(row).size));
+    case kSize: return locale_.toString(static_cast<qlonglong>(store_.SizeOf(row)));
     case kName: return store_.NameText(row);
     case kFolder: return store_.FolderText(row);
     case kPattern: return FileNameText(store_.PatternBytes(row));
@@ -467,7 +625,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
 bool FoundFilesModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || index.row() >= shown_ || role != Qt::CheckStateRole || !Checkable(index))
         return false;
-    store_.At(StoreRow(index.row())).checked = value.toInt() == Qt::Checked;
+    store_.SetChecked(StoreRow(index.row()), value.toInt() == Qt::Checked);
     emit dataChanged(index, index, {Qt::CheckStateRole});
     return true;
 }

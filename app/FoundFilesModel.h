@@ -6,8 +6,10 @@
 // into a shared folder table (a folder's text is stored once, not once per row),
 // the size, the last write, the identity the scanner recorded (device, inode,
 // attribute word, birth), the pattern that matched (two bytes: an index into
-// the scan's pattern list) and the tick. Display texts are made only when a view
-// asks for them.
+// the scan's pattern list) and the tick (a bit). What most files share (the
+// device, the attribute word, the upper halves of inode and size) lies in a
+// small table that the row indexes. Every value comes back exactly as it was
+// appended. Display texts are made only when a view asks for them.
 //
 // Both lists look at the same rows. The Scan page's list shows every row found
 // by the last scan; the Result page's list shows the rows still offered for
@@ -24,11 +26,11 @@
 #include <QLocale>
 
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "FileFacts.h"
@@ -41,26 +43,6 @@ class FoundFiles {
 public:
     // A row's pattern when none is known (a file brought back by an undo).
     static constexpr uint16_t kNoPattern = 0xFFFF;
-
-    // 72 bytes: the two time stamps are kept flat, their validity in two bits,
-    // so that no padding of theirs is paid a million times.
-    struct Row {
-        uint32_t folder = 0;
-        uint32_t nameLength = 0;
-        uint64_t nameOffset = 0; // block index in the upper half, offset in the lower
-        int64_t size = 0;
-        uint64_t device = 0;
-        uint64_t inode = 0;
-        uint32_t attributes = 0;
-        bool checked = false;
-        uint8_t valid = 0; // kBirthValid, kModifiedValid
-        uint16_t pattern = kNoPattern;
-        int64_t birthSeconds = 0;
-        int64_t modifiedSeconds = 0;
-        int32_t birthNanoseconds = 0;
-        int32_t modifiedNanoseconds = 0;
-    };
-    static constexpr uint8_t kBirthValid = 1, kModifiedValid = 2;
 
     // Files found from now on in these places are marked protected: listed,
     // but never offered for removal.
@@ -86,39 +68,100 @@ public:
     // The text of the row's pattern; empty when none is known.
     const std::string& PatternBytes(std::size_t i) const;
 
-    std::size_t Size() const { return rows_.size(); }
-    const Row& At(std::size_t i) const { return rows_[i]; }
-    Row& At(std::size_t i) { return rows_[i]; }
+    std::size_t Size() const { return size_; }
+    int64_t SizeOf(std::size_t i) const;
+    uint16_t PatternOf(std::size_t i) const { return RowAt(i).pattern; }
+    bool IsChecked(std::size_t i) const { return (checked_[i / 64] >> (i % 64) & 1) != 0; }
+    void SetChecked(std::size_t i, bool ticked) {
+        const uint64_t bit = uint64_t{1} << (i % 64);
+        checked_[i / 64] = ticked ? checked_[i / 64] | bit : checked_[i / 64] & ~bit;
+    }
     std::string_view NameBytes(std::size_t i) const;
-    const std::string& FolderBytes(std::size_t i) const { return folders_[rows_[i].folder].bytes; }
-    const std::string& RootBytes(std::size_t i) const { return roots_[folders_[rows_[i].folder].root].bytes; }
+    const std::string& FolderBytes(std::size_t i) const { return folders_[RowAt(i).folder].bytes; }
+    const std::string& RootBytes(std::size_t i) const { return roots_[folders_[RowAt(i).folder].root].bytes; }
     QString NameText(std::size_t i) const;
-    const QString& FolderText(std::size_t i) const { return folders_[rows_[i].folder].text; }
+    const QString& FolderText(std::size_t i) const { return folders_[RowAt(i).folder].text; }
     // The file lies in a protected place.
-    bool IsProtected(std::size_t i) const { return folders_[rows_[i].folder].protectedPlace; }
-    FoundIdentity Identity(std::size_t i) const {
-        const Row& r = rows_[i];
-        return {r.device, r.inode, r.attributes,
-                TimeStamp{r.birthSeconds, r.birthNanoseconds, (r.valid & kBirthValid) != 0}};
-    }
-    TimeStamp Modified(std::size_t i) const {
-        const Row& r = rows_[i];
-        return {r.modifiedSeconds, r.modifiedNanoseconds, (r.valid & kModifiedValid) != 0};
-    }
+    bool IsProtected(std::size_t i) const { return folders_[RowAt(i).folder].protectedPlace; }
+    // Exactly as appended: every field, whatever its value.
+    FoundIdentity Identity(std::size_t i) const;
+    TimeStamp Modified(std::size_t i) const;
     // Whether rows i and j lie in the same folder (the folder table holds a
     // folder once per run of rows found in it, so equal folders may differ in
     // their index).
     bool SameFolder(std::size_t i, std::size_t j) const {
-        return rows_[i].folder == rows_[j].folder || FolderBytes(i) == FolderBytes(j);
+        return RowAt(i).folder == RowAt(j).folder || FolderBytes(i) == FolderBytes(j);
     }
     // The folder table: its size, and the text and bytes of entry f.
     std::size_t FolderCount() const { return folders_.size(); }
-    uint32_t FolderOf(std::size_t i) const { return rows_[i].folder; }
+    uint32_t FolderOf(std::size_t i) const { return RowAt(i).folder; }
     const QString& FolderTextAt(uint32_t f) const { return folders_[f].text; }
     // The path of row i as the scanner would write it: folder, separator, name.
     std::string PathBytes(std::size_t i) const;
 
+    // What a row costs, beside its name's bytes (a varint of its length in
+    // front of them) and a bit for its tick.
+    static constexpr std::size_t kRowBytes = 36;
+
 private:
+    // A row holds what every file has in few bytes; a value that does not fit
+    // its packed form (a time before 1678 or after 2262, facts past the
+    // 65,535th) is kept whole in spills_, the field holding a mark that sends
+    // the reader there. Four-byte words only, so that the row has no padding.
+    struct Row {
+        uint32_t sizeLow = 0;                       // the upper half in its facts
+        uint32_t inodeLow = 0;                      // the upper half in its facts
+        uint32_t birthLow = 0, birthHigh = 0;       // PackTime
+        uint32_t modifiedLow = 0, modifiedHigh = 0; // PackTime
+        uint32_t folder = 0;
+        // The name's start: blocks from its chunk's first name block in the
+        // upper 12 bits, the offset in that block in the lower 20.
+        uint32_t name = 0;
+        uint16_t facts = 0; // index into facts_
+        uint16_t pattern = kNoPattern;
+    };
+    static_assert(sizeof(Row) == kRowBytes);
+    // What the files of a scan nearly all share: the device, the attribute
+    // word, and the upper halves of inode and size (zero below 4 GiB; on most
+    // file systems one value or a few).
+    struct Facts {
+        uint64_t device = 0;
+        uint32_t attributes = 0;
+        uint32_t inodeHigh = 0;
+        uint32_t sizeHigh = 0;
+        bool operator==(const Facts&) const = default;
+    };
+    struct FactsHash {
+        std::size_t operator()(const Facts& f) const {
+            return std::hash<uint64_t>{}((f.device * 0x9E3779B97F4A7C15u ^ f.attributes) * 0x9E3779B97F4A7C15u ^
+                                         (uint64_t{f.inodeHigh} << 32 | f.sizeHigh));
+        }
+    };
+    // The whole of a row's values where its packed fields could not hold them.
+    struct Spill {
+        Facts facts;
+        TimeStamp birth, modified;
+    };
+
+    // Rows and names live in blocks that never move: a store that doubled its
+    // buffer would copy all of a million rows in one go, and the window would
+    // stand still meanwhile. A chunk of rows starts its names' addresses at the
+    // name block of its first row; a chunk's names span at most kChunk + 1
+    // blocks (a name too long for a block gets one of its own), well inside
+    // the row's 12 bits of block.
+    static constexpr std::size_t kChunkBits = 10, kChunk = std::size_t{1} << kChunkBits;
+    static constexpr std::size_t kNameBlockBits = 20, kNameBlock = std::size_t{1} << kNameBlockBits;
+    struct Chunk {
+        std::unique_ptr<Row[]> rows;
+        std::size_t firstNameBlock = 0;
+    };
+    const Row& RowAt(std::size_t i) const { return chunks_[i >> kChunkBits].rows[i & (kChunk - 1)]; }
+    const Spill& SpillOf(std::size_t i) const;
+    // A time as one number of nanoseconds since 1970, or a mark.
+    static uint64_t PackTime(const TimeStamp& t);
+    static bool UnpackTime(uint64_t packed, TimeStamp& t); // false: spilled
+    uint16_t FactsIndex(const Facts& f);
+
     struct Folder {
         std::string bytes;
         QString text;
@@ -130,13 +173,14 @@ private:
         std::string resolved; // the absolute path the scan took it for
     };
 
-    // Rows and names live in blocks that never move: a store that doubled its
-    // buffer would copy all of a million rows in one go, and the window would
-    // stand still meanwhile.
-    static constexpr std::size_t kNameBlock = std::size_t{1} << 20;
-    std::deque<Row> rows_;
+    std::size_t size_ = 0;
+    std::vector<Chunk> chunks_;
+    std::vector<uint64_t> checked_; // a bit a row
     std::vector<std::unique_ptr<char[]>> nameBlocks_;
     std::size_t nameBlockUsed_ = kNameBlock;
+    std::vector<Facts> facts_;
+    std::unordered_map<Facts, uint16_t, FactsHash> factsIndex_;
+    std::unordered_map<std::size_t, Spill> spills_;
     std::vector<Folder> folders_;
     std::vector<Root> roots_;
     std::vector<std::string> patterns_;
@@ -178,7 +222,7 @@ public:
 
     // The store's row behind a row of this view.
     std::size_t StoreRow(int row) const;
-    bool IsChecked(int row) const { return store_.At(StoreRow(row)).checked; }
+    bool IsChecked(int row) const { return store_.IsChecked(StoreRow(row)); }
 
     // Ticks every row.
     void CheckAll();
@@ -212,7 +256,7 @@ private:
     bool Checkable(const QModelIndex& index) const;
     // Puts the rows in the order of `order` (old view positions), telling the
     // views and moving their persistent indexes along.
-    void Reorder(const std::vector<uint32_t>& order);
+    void Reorder(std::vector<uint32_t> order);
     // The order of two store rows by the field of the last sort, in its
     // direction: negative when a comes first, 0 when they tie.
     int Compare(const QCollator& collator, std::size_t a, std::size_t b) const;

@@ -54,7 +54,7 @@ void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFo
     if (format == ListFormat::Csv) {
         // RFC 4180: lines end in CR LF.
         const TimeStamp modified = store.Modified(i);
-        text += std::to_string(store.At(i).size);
+        text += std::to_string(store.SizeOf(i));
         text += ',';
         text += CsvField(Utf8(store.NameBytes(i)));
         text += ',';
@@ -70,7 +70,7 @@ void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFo
     const FoundIdentity identity = store.Identity(i);
     ReportFields fields;
     fields.path = store.PathBytes(i);
-    fields.size = store.At(i).size;
+    fields.size = store.SizeOf(i);
     fields.modified = store.Modified(i);
     fields.pattern = store.PatternBytes(i);
     fields.device = identity.device;

@@ -80,7 +80,7 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             }
             ++tally.unrecorded;
         }
-        const int64_t bytes = store_.At(i).size;
+        const int64_t bytes = store_.SizeOf(i);
         const FileOutcome outcome =
             service.Remove(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i), bytes);
         const double size = static_cast<double>(bytes);

@@ -10,14 +10,19 @@
 // them in a Result list of the window's own kind (QTableView over
 // FoundFilesModel), on screen: run it with QT_QPA_PLATFORM=offscreen or under
 // Xvfb. Each step is timed from the call to the list repainted (the events
-// that the step posted are run). Reports the median of the rounds and the
-// process's VmHWM.
+// that the step posted are run). Reports the median of the rounds, the
+// memory the rows take, each step's peak over the memory it starts with, and
+// the process's VmHWM.
 #include "FoundFilesModel.h"
 #include "window_bench_support.h"
 
 #include <QApplication>
 #include <QHeaderView>
 #include <QTableView>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include <array>
 #include <cstdio>
@@ -54,6 +59,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
+    const long startKiB = ResidentKiB();
     FoundFiles store;
     store.SetPatterns({"*.TMP", "*.BAK", "*.OLD"});
     const char* const endings[] = {".tmp", ".bak", ".old"};
@@ -80,9 +86,27 @@ int main(int argc, char** argv) {
     view.resize(430, 235);
     view.show();
     WaitUntil([] { return false; }, 200);
+    const long shownKiB = PeakKiB();
+    std::printf("memory: %.1f MiB at start, %.1f MiB peak with the rows shown: %.1f bytes a row\n", startKiB / 1024.0,
+                shownKiB / 1024.0, (shownKiB - startKiB) * 1024.0 / static_cast<double>(rows));
+    // Each step's own peak, over what the process holds when it begins: the
+    // peak is set back to the resident memory first (Linux: clear_refs 5).
+    const auto resetPeak = [] {
+#ifdef __GLIBC__
+        // What the last step freed goes back first, so that a step's peak is
+        // counted from what the rows and the view hold.
+        malloc_trim(0);
+#endif
+        if (FILE* f = std::fopen("/proc/self/clear_refs", "w")) {
+            std::fputs("5", f);
+            std::fclose(f);
+        }
+    };
 
     const auto timed = [&](const char* what, const std::function<void()>& step) {
         std::vector<double> ms;
+        resetPeak();
+        const long before = ResidentKiB();
         for (int r = 0; r < rounds; ++r) {
             const auto start = Clock::now();
             step();
@@ -90,7 +114,9 @@ int main(int argc, char** argv) {
             view.viewport()->repaint();
             ms.push_back(Millis(Clock::now() - start));
         }
-        std::printf("%-28s %8.0f ms (median of %d)\n", what, Median(ms), rounds);
+        std::printf("%-28s %8.0f ms (median of %d)  peak %+6.1f MiB (%5.1f bytes a row) over %.1f MiB\n", what,
+                    Median(ms), rounds, (PeakKiB() - before) / 1024.0,
+                    (PeakKiB() - before) * 1024.0 / static_cast<double>(rows), before / 1024.0);
         std::fflush(stdout);
     };
     const char* const columns[] = {"size", "name", "path", "pattern"};
@@ -115,10 +141,10 @@ int main(int argc, char** argv) {
         model.SetChecked([](std::size_t) { return true; }, false);
         model.SetChecked([&](std::size_t r) { return store.SameFolder(r, anchor); }, true);
     });
-    const uint16_t pattern = store.At(anchor).pattern;
+    const uint16_t pattern = store.PatternOf(anchor);
     timed("tick this pattern", [&] {
         model.SetChecked([](std::size_t) { return true; }, false);
-        model.SetChecked([&](std::size_t r) { return store.At(r).pattern == pattern; }, true);
+        model.SetChecked([&](std::size_t r) { return store.PatternOf(r) == pattern; }, true);
     });
     const std::size_t byPattern = model.CheckedCount();
     timed("untick all", [&] { model.SetChecked([](std::size_t) { return true; }, false); });

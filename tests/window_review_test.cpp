@@ -79,12 +79,12 @@ TEST_F(StoreTest, SizesSortAsNumbersBothWays) {
     model.sort(0, Qt::AscendingOrder);
     std::vector<int64_t> shown;
     for (int r = 0; r < model.rowCount(); ++r)
-        shown.push_back(store.At(model.StoreRow(r)).size);
+        shown.push_back(store.SizeOf(model.StoreRow(r)));
     EXPECT_EQ(shown, (std::vector<int64_t>{0, 3, 3, 20, 999, 1000}));
     model.sort(0, Qt::DescendingOrder);
     shown.clear();
     for (int r = 0; r < model.rowCount(); ++r)
-        shown.push_back(store.At(model.StoreRow(r)).size);
+        shown.push_back(store.SizeOf(model.StoreRow(r)));
     EXPECT_EQ(shown, (std::vector<int64_t>{1000, 999, 20, 3, 3, 0}));
 }
 
@@ -263,7 +263,7 @@ TEST_F(StoreTest, CsvReadsBackEveryAwkwardName) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const auto& fields = csv[i + 1];
         ASSERT_EQ(fields.size(), 5u) << i;
-        EXPECT_EQ(fields[0], std::to_string(store.At(i).size));
+        EXPECT_EQ(fields[0], std::to_string(store.SizeOf(i)));
         EXPECT_EQ(fields[1], Lossy(store.NameBytes(i))) << "UTF-8, a stray byte as U+FFFD";
         EXPECT_EQ(fields[2], store.FolderBytes(i));
         EXPECT_EQ(fields[3], store.PatternBytes(i));
@@ -354,7 +354,7 @@ TEST_F(StoreTest, JsonLinesReadBackToTheExactBytes) {
         ASSERT_EQ(lines.size(), static_cast<qsizetype>(rows.size() + 1)) << "one line a row, each ended";
         for (std::size_t i = 0; i < rows.size(); ++i) {
             EXPECT_EQ(lines[static_cast<qsizetype>(i)].toStdString(),
-                      ReportLine({store.PathBytes(i), store.At(i).size, store.Modified(i), store.PatternBytes(i),
+                      ReportLine({store.PathBytes(i), store.SizeOf(i), store.Modified(i), store.PatternBytes(i),
                                   store.Identity(i).device, store.Identity(i).inode, store.Identity(i).birth}));
             const QJsonObject o = QJsonDocument::fromJson(lines[static_cast<qsizetype>(i)]).object();
             const std::string path = o.contains("path_bytes")
