@@ -261,6 +261,12 @@ bool CompiledPattern::SplitAtStars() {
         for (const char c : run)
             if (c >= 'A' && c <= 'Z')
                 segmentLetters_ = true;
+    // The last character without case of the first inner run that has one:
+    // the first is often the dot of an extension, which nearly every name has.
+    for (std::size_t k = 1; k + 1 < segments.size() && !required_; ++k)
+        for (const char c : segments[k])
+            if (c < 'A' || c > 'Z')
+                required_ = c;
     segments_ = std::move(segments);
     return true;
 }
@@ -322,6 +328,10 @@ bool CompiledPattern::MatchShape(std::string_view name) const {
         return true;
     case Shape::Segments:
         if (name.size() < minChars_)
+            return false;
+        // Most names lack that character of the inner runs (the "~" of
+        // "*.~*"), and no other character upper-cases to it.
+        if (required_ && !std::memchr(name.data(), required_, name.size()))
             return false;
         // A match of the runs byte by byte is a match. A refusal is final unless
         // some character outside ASCII upper-cases to an ASCII one (a dotless i

@@ -106,6 +106,7 @@ private:
     std::vector<Set> sets_;
     std::size_t minChars_ = 0;
     bool segmentLetters_ = false; // Segments: some run holds a letter
+    char required_ = 0;           // Segments: a character without case that an inner run holds
     char firstAscii_ = 0;         // a literal ASCII first / last character, 0 when none
     char lastAscii_ = 0;
 };

@@ -333,6 +333,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"a long s upper-cases into the extension", "*.bas|*.tmp", "x.ba\xc5\xbf", {0}},
         ListCase{"a dotless i in a pattern of stars and runs", "*i*.t*|*.~*", "x\xc4\xb1.tmp", {0}},
         ListCase{"a long s, and runs without a letter", "*.~*|*s*.*", "\xc5\xbf.~1", {0, 1}},
+        ListCase{"an inner run of letters and a tilde, in lower case", "*e.~b*|*.*", "file.~bak", {0, 1}},
+        ListCase{"the same without the tilde", "*e.~b*|*.*", "file.bak", {1}},
         ListCase{"an extension outside ASCII", "*.\xc3\xa9t\xc3\xa9|*.*", "x.\xc3\x89T\xc3\x89", {0, 1}},
         ListCase{"a byte that is not UTF-8 after the dot", "*.tmp|*.*", "a.tm\xff", {1}},
         ListCase{"the default list, a name two patterns match", kDefaultPatternList, "~WRL0001.TMP", {1, 4}},
