@@ -160,14 +160,21 @@ public:
             return;
         }
         const uint16_t* hit = hits.first;
-        for (std::size_t k = NextOther(name, 0); k < others_.size(); k = NextOther(name, k + 1)) {
+        // Reports the extensions' patterns listed before others_[k], then asks
+        // others_[k] itself.
+        auto other = [&](std::size_t k) {
             const std::size_t i = others_[k];
             for (; hit != hits.last && *hit < i; ++hit)
                 if (!tell(*hit))
-                    return;
-            if (patterns_[i].Matches(name) && !tell(i))
+                    return false;
+            return !patterns_[i].Matches(name) || tell(i);
+        };
+        for (uint64_t left = OtherMask(name); left; left &= left - 1)
+            if (!other(static_cast<std::size_t>(std::countr_zero(left))))
                 return;
-        }
+        for (std::size_t k = kSkippable; k < others_.size(); ++k)
+            if (!other(k))
+                return;
         for (; hit != hits.last; ++hit)
             if (!tell(*hit))
                 return;
@@ -199,15 +206,13 @@ private:
     };
     void Index();
     ExtensionHits FindExtension(std::string_view name) const;
-    std::size_t NextOther(std::string_view name, std::size_t from) const {
-        if (from >= kSkippable || from >= others_.size() || name.empty())
-            return from;
-        const auto b = static_cast<unsigned char>(name.back());
+    // Bit k set for each of the first 64 others that `name`'s last character
+    // does not rule out.
+    uint64_t OtherMask(std::string_view name) const {
+        const auto b = name.empty() ? 0x80u : static_cast<unsigned char>(name.back());
         if (b >= 0x80)
-            return from;
-        const unsigned c = (b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b;
-        const uint64_t left = otherCandidates_[c] & (~uint64_t{0} << from);
-        return left ? static_cast<std::size_t>(std::countr_zero(left)) : std::min(others_.size(), kSkippable);
+            return others_.size() >= kSkippable ? ~uint64_t{0} : (uint64_t{1} << others_.size()) - 1;
+        return otherCandidates_[(b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b];
     }
 
     uint32_t generation_ = 0; // counts Set calls

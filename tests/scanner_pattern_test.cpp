@@ -289,6 +289,11 @@ struct ListCase {
     const char* list;
     const char* name;
     std::vector<std::size_t> reported;
+    // A character outside ASCII that `reported` needs the platform to
+    // upper-case to an ASCII letter (C.UTF-8 does so for a dotless i and a
+    // long s, Windows need not), and what is reported where it does not.
+    const char* folds = nullptr;
+    std::vector<std::size_t> otherwise = {};
 };
 
 class PatternListMatch : public ::testing::TestWithParam<ListCase> {
@@ -300,8 +305,10 @@ TEST_P(PatternListMatch, EveryMatchingPatternOnceInListOrder) {
     const auto& c = GetParam();
     PatternList list;
     list.Set(c.list);
-    EXPECT_EQ(Reported(list, c.name), c.reported) << c.what << ": list \"" << c.list << "\", name \"" << c.name << "\"";
-    EXPECT_EQ(AskedOneByOne(list, c.name), c.reported) << c.what << " (each pattern on its own)";
+    const bool folded = !c.folds || static_cast<unsigned char>(ToUpperName(c.folds)[0]) < 0x80;
+    const auto& expected = folded ? c.reported : c.otherwise;
+    EXPECT_EQ(Reported(list, c.name), expected) << c.what << ": list \"" << c.list << "\", name \"" << c.name << "\"";
+    EXPECT_EQ(AskedOneByOne(list, c.name), expected) << c.what << " (each pattern on its own)";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -329,10 +336,10 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"an extension that the name only begins with", "*.tmp", "a.tmpx", {}},
         ListCase{"a name outside ASCII before the dot", "*.tmp|*.old", "r\xc3\xa9sum\xc3\xa9.tmp", {0}},
         ListCase{"a name in CJK characters", "*.old", "\xe5\x86\x99\xe7\x9c\x9f.OLD", {0}},
-        ListCase{"a dotless i upper-cases into the extension", "*.tmp|*.tmi", "a.tm\xc4\xb1", {1}},
-        ListCase{"a long s upper-cases into the extension", "*.bas|*.tmp", "x.ba\xc5\xbf", {0}},
-        ListCase{"a dotless i in a pattern of stars and runs", "*i*.t*|*.~*", "x\xc4\xb1.tmp", {0}},
-        ListCase{"a long s, and runs without a letter", "*.~*|*s*.*", "\xc5\xbf.~1", {0, 1}},
+        ListCase{"a dotless i upper-cases into the extension", "*.tmp|*.tmi", "a.tm\xc4\xb1", {1}, "\xc4\xb1", {}},
+        ListCase{"a long s upper-cases into the extension", "*.bas|*.tmp", "x.ba\xc5\xbf", {0}, "\xc5\xbf", {}},
+        ListCase{"a dotless i in a pattern of stars and runs", "*i*.t*|*.~*", "x\xc4\xb1.tmp", {0}, "\xc4\xb1", {}},
+        ListCase{"a long s, and runs without a letter", "*.~*|*s*.*", "\xc5\xbf.~1", {0, 1}, "\xc5\xbf", {0}},
         ListCase{"an inner run of letters and a tilde, in lower case", "*e.~b*|*.*", "file.~bak", {0, 1}},
         ListCase{"the same without the tilde", "*e.~b*|*.*", "file.bak", {1}},
         ListCase{"an extension outside ASCII", "*.\xc3\xa9t\xc3\xa9|*.*", "x.\xc3\x89T\xc3\x89", {0, 1}},
