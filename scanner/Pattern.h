@@ -60,10 +60,9 @@ public:
     // The pattern's literal ASCII last character in upper case, 0 when it has none.
     char LastAscii() const { return lastAscii_; }
     // For "*.EXT" with EXT of ASCII characters and no dot: EXT in upper case
-    // (possibly empty, for "*."). Such a pattern matches exactly the names whose
-    // part after their last dot is ASCII and equals EXT regardless of case,
-    // and no name whose part after its last dot holds no character outside
-    // ASCII but differs. Empty for every other pattern, with `is` false.
+    // (empty for "*."), with `is` true. Such a pattern matches a name whose
+    // part after its last dot is all ASCII exactly when that part equals EXT
+    // regardless of case. For every other pattern: empty, with `is` false.
     std::string_view Extension(bool& is) const;
 
 private:
@@ -206,6 +205,9 @@ private:
     };
     void Index();
     ExtensionHits FindExtension(std::string_view name) const;
+    std::size_t Slot(uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> tableShift_);
+    }
     // Bit k set for each of the first 64 others that `name`'s last character
     // does not rule out.
     uint64_t OtherMask(std::string_view name) const {
@@ -217,9 +219,6 @@ private:
 
     uint32_t generation_ = 0; // counts Set calls
     bool indexed_ = false;    // false for a list too long for 16-bit indices
-    std::size_t Slot(uint64_t key) const {
-        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> tableShift_);
-    }
 
     std::vector<Extension> table_; // hashed by key; key 0 marks a free slot
     int tableShift_ = 62;
