@@ -3,6 +3,8 @@
 #include "Utf8.h"
 #include "platform/Platform.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace fernwick {
@@ -255,6 +257,16 @@ bool CompiledPattern::SplitAtStars() {
     }
     if (segments.size() < 2)
         return false;
+    for (const std::string& run : segments)
+        for (const char c : run)
+            if (c >= 'A' && c <= 'Z')
+                segmentLetters_ = true;
+    // The last character without case of the first inner run that has one:
+    // the first is often the dot of an extension, which nearly every name has.
+    for (std::size_t k = 1; k + 1 < segments.size() && !required_; ++k)
+        for (const char c : segments[k])
+            if (c < 'A' || c > 'Z')
+                required_ = c;
     segments_ = std::move(segments);
     return true;
 }
@@ -269,6 +281,12 @@ bool CompiledPattern::Accepts(const Token& t, char32_t c) const {
     case Op::Star: return false;
     }
     return false;
+}
+
+std::string_view CompiledPattern::Extension(bool& is) const {
+    // The dot must be the name's last: EXT holding another would need it.
+    is = shape_ == Shape::Suffix && literal_.front() == '.' && literal_.find('.', 1) == std::string::npos;
+    return is ? std::string_view(literal_).substr(1) : std::string_view();
 }
 
 bool CompiledPattern::MatchShape(std::string_view name) const {
@@ -311,12 +329,18 @@ bool CompiledPattern::MatchShape(std::string_view name) const {
     case Shape::Segments:
         if (name.size() < minChars_)
             return false;
+        // Most names lack that character of the inner runs (the "~" of
+        // "*.~*"), and no other character upper-cases to it.
+        if (required_ && !std::memchr(name.data(), required_, name.size()))
+            return false;
         // A match of the runs byte by byte is a match. A refusal is final unless
         // some character outside ASCII upper-cases to an ASCII one (a dotless i
-        // to I); only then does the full match have to look again.
+        // to I); only then does the full match have to look again. Such a
+        // character upper-cases to a letter: runs without one ("*.~*") need no
+        // second look.
         if (MatchSegments(name))
             return true;
-        return HasNonAscii(name) && UpperCasesIntoAscii(name) && MatchGeneral(name);
+        return segmentLetters_ && HasNonAscii(name) && UpperCasesIntoAscii(name) && MatchGeneral(name);
     case Shape::General:
         // Matches has already refused names whose first or last character
         // rules them out.
@@ -383,6 +407,7 @@ bool CompiledPattern::MatchGeneral(std::string_view name) const {
 void PatternList::Set(const std::string& value) {
     const std::string_view text = value.empty() ? std::string_view("*") : std::string_view(value);
     useFilter_ = text != "*";
+    ++generation_;
     patterns_.clear();
     // "|" is ASCII: it never stands inside a longer character.
     std::size_t start = 0;
@@ -400,6 +425,123 @@ void PatternList::Set(const std::string& value) {
         for (std::size_t c = 0; c < candidates_.size(); ++c)
             if (last == 0 || static_cast<std::size_t>(last) == c)
                 candidates_[c] |= uint64_t{1} << i;
+    }
+    Index();
+}
+
+namespace {
+
+// `ext` is ASCII, at most seven bytes; one more than its length goes into the
+// top byte, so that keys of different lengths differ and none is zero.
+uint64_t ExtensionKey(std::string_view ext) {
+    uint64_t key = uint64_t{ext.size() + 1} << 56;
+    for (std::size_t k = 0; k < ext.size(); ++k)
+        key |= uint64_t{static_cast<unsigned char>(AsciiUpper(ext[k]))} << (8 * k);
+    return key;
+}
+
+} // namespace
+
+void PatternList::Index() {
+    table_.clear();
+    hitIndices_.clear();
+    others_.clear();
+    otherCandidates_.fill(0);
+    indexed_ = patterns_.size() <= UINT16_MAX;
+    if (!indexed_)
+        return;
+    std::vector<std::pair<uint64_t, uint16_t>> keyed;
+    for (std::size_t i = 0; i < patterns_.size(); ++i) {
+        bool is = false;
+        const std::string_view ext = patterns_[i].Extension(is);
+        if (is && ext.size() <= kKeyBytes)
+            keyed.emplace_back(ExtensionKey(ext), static_cast<uint16_t>(i));
+        else
+            others_.push_back(static_cast<uint16_t>(i));
+    }
+    for (std::size_t k = 0; k < others_.size() && k < kSkippable; ++k) {
+        const char last = patterns_[others_[k]].LastAscii();
+        for (std::size_t c = 0; c < otherCandidates_.size(); ++c)
+            if (last == 0 || static_cast<std::size_t>(last) == c)
+                otherCandidates_[c] |= uint64_t{1} << k;
+    }
+    // By key, and within a key in list order.
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<Extension> extensions;
+    for (const auto& [key, index] : keyed) {
+        if (extensions.empty() || extensions.back().key != key)
+            extensions.push_back({key, static_cast<uint32_t>(hitIndices_.size()), 0});
+        ++extensions.back().count;
+        hitIndices_.push_back(index);
+    }
+    if (extensions.empty())
+        return;
+    // Open addressing, at most half full, so that a miss (most names) ends
+    // at the first or second slot.
+    std::size_t size = 4;
+    while (size < 2 * extensions.size())
+        size *= 2;
+    table_.assign(size, Extension{0, 0, 0});
+    tableShift_ = 64 - std::countr_zero(size);
+    for (const Extension& e : extensions) {
+        std::size_t slot = Slot(e.key);
+        while (table_[slot].key != 0)
+            slot = (slot + 1) & (size - 1);
+        table_[slot] = e;
+    }
+}
+
+PatternList::ExtensionHits PatternList::FindExtension(std::string_view name) const {
+    ExtensionHits hits;
+    if (!indexed_) {
+        hits.unindexed = true;
+        return hits;
+    }
+    if (table_.empty())
+        return hits;
+    // The last eight bytes of the name as one word, the last byte highest (a
+    // shorter name padded with NULs below it), so that the last dot, the
+    // bytes after it and their case are found without a loop. A name whose
+    // last dot lies further back matches no EXT of the index.
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull, kLow = 0x7F7F7F7F7F7F7F7Full;
+    uint64_t word = 0;
+    if (name.size() >= 8 && std::endian::native == std::endian::little) {
+        std::memcpy(&word, name.data() + name.size() - 8, 8);
+    } else {
+        for (std::size_t k = 0; k < 8 && k < name.size(); ++k)
+            word |= uint64_t{static_cast<unsigned char>(name[name.size() - 1 - k])} << (8 * (7 - k));
+    }
+    const uint64_t t = word ^ (kOnes * '.');
+    const uint64_t dots = ~(((t & kLow) + kLow) | t | kLow); // 0x80 in each byte that is a dot
+    if (dots == 0) {
+        // No character outside ASCII upper-cases to a dot: the dot, if any,
+        // is further back. A byte outside ASCII here may yet be an EXT's
+        // letter (a dotless i, a long s) when the name is short enough.
+        if ((word & kHigh) != 0)
+            hits.unindexed = true;
+        return hits;
+    }
+    const int dot = (63 - std::countl_zero(dots)) / 8; // the highest dot byte
+    const std::size_t length = static_cast<std::size_t>(7 - dot);
+    uint64_t ext = length ? word >> (8 * (dot + 1)) : 0;
+    if ((ext & kHigh) != 0) {
+        hits.unindexed = true; // a dotless i or a long s may yet be an EXT's letter
+        return hits;
+    }
+    // ASCII upper case of every byte at once: 0x20 off each of "a" to "z".
+    const uint64_t atLeastA = (ext + kOnes * (0x80 - 'a')) & kHigh;
+    const uint64_t aboveZ = (ext + kOnes * (0x80 - 'z' - 1)) & kHigh;
+    ext -= (atLeastA & ~aboveZ) >> 2;
+    const uint64_t key = ext | (uint64_t{length + 1} << 56);
+    for (std::size_t slot = Slot(key);; slot = (slot + 1) & (table_.size() - 1)) {
+        const Extension& at = table_[slot];
+        if (at.key == 0)
+            return hits;
+        if (at.key == key) {
+            hits.first = hitIndices_.data() + at.first;
+            hits.last = hits.first + at.count;
+            return hits;
+        }
     }
 }
 

@@ -59,6 +59,11 @@ public:
     bool NeverMatches() const { return shape_ == Shape::Never; }
     // The pattern's literal ASCII last character in upper case, 0 when it has none.
     char LastAscii() const { return lastAscii_; }
+    // For "*.EXT" with EXT of ASCII characters and no dot: EXT in upper case
+    // (empty for "*."), with `is` true. Such a pattern matches a name whose
+    // part after its last dot is all ASCII exactly when that part equals EXT
+    // regardless of case. For every other pattern: empty, with `is` false.
+    std::string_view Extension(bool& is) const;
 
 private:
     enum class Shape : uint8_t { Never, Everything, Exact, Suffix, Prefix, Segments, General };
@@ -99,7 +104,9 @@ private:
     std::vector<Token> tokens_;
     std::vector<Set> sets_;
     std::size_t minChars_ = 0;
-    char firstAscii_ = 0; // a literal ASCII first / last character, 0 when none
+    bool segmentLetters_ = false; // Segments: some run holds a letter
+    char required_ = 0;           // Segments: a character without case that an inner run holds
+    char firstAscii_ = 0;         // a literal ASCII first / last character, 0 when none
     char lastAscii_ = 0;
 };
 
@@ -132,6 +139,46 @@ public:
         return left ? static_cast<std::size_t>(std::countr_zero(left)) : std::min(patterns_.size(), kSkippable);
     }
 
+    // Calls `report(i)` for every pattern i that `name` matches, in list order
+    // (a pattern listed twice is reported twice), until `report` returns false.
+    // The "*.EXT" patterns, most of a junk list, are found in one look-up of the
+    // name's part after its last dot; only the patterns of other shapes are
+    // asked one by one. A name whose part after its last dot holds characters
+    // outside ASCII (one of which might upper-case to an ASCII letter) is asked
+    // of every pattern, as is a list too long for the index. A list set anew
+    // from within `report` ends the calls for this name.
+    template <class Report>
+    void ForEachMatch(std::string_view name, Report&& report) const {
+        const uint32_t generation = generation_;
+        auto tell = [&](std::size_t i) { return report(i) && generation_ == generation; };
+        const ExtensionHits hits = FindExtension(name);
+        if (hits.unindexed) {
+            for (std::size_t i = NextCandidate(name, 0); i < patterns_.size(); i = NextCandidate(name, i + 1))
+                if (patterns_[i].Matches(name) && !tell(i))
+                    return;
+            return;
+        }
+        const uint16_t* hit = hits.first;
+        // Reports the extensions' patterns listed before others_[k], then asks
+        // others_[k] itself.
+        auto other = [&](std::size_t k) {
+            const std::size_t i = others_[k];
+            for (; hit != hits.last && *hit < i; ++hit)
+                if (!tell(*hit))
+                    return false;
+            return !patterns_[i].Matches(name) || tell(i);
+        };
+        for (uint64_t left = OtherMask(name); left; left &= left - 1)
+            if (!other(static_cast<std::size_t>(std::countr_zero(left))))
+                return;
+        for (std::size_t k = kSkippable; k < others_.size(); ++k)
+            if (!other(k))
+                return;
+        for (; hit != hits.last; ++hit)
+            if (!tell(*hit))
+                return;
+    }
+
 private:
     static constexpr std::size_t kSkippable = 64;
 
@@ -140,6 +187,44 @@ private:
     // For each upper-case ASCII character c, bit i set when pattern i (of the
     // first 64) ends in c or in no literal ASCII character.
     std::array<uint64_t, 0x80> candidates_{};
+
+    // The index of the "*.EXT" patterns: for each EXT (at most kKeyBytes bytes,
+    // packed with its length into a key), the patterns' indices in list order.
+    // Every other pattern is in others_, in list order, with its own
+    // last-character mask over the first 64 of them.
+    static constexpr std::size_t kKeyBytes = 7;
+    struct ExtensionHits {
+        bool unindexed = false;
+        const uint16_t* first = nullptr;
+        const uint16_t* last = nullptr;
+    };
+    struct Extension {
+        uint64_t key;
+        uint32_t first; // into hitIndices_
+        uint32_t count;
+    };
+    void Index();
+    ExtensionHits FindExtension(std::string_view name) const;
+    std::size_t Slot(uint64_t key) const {
+        return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> tableShift_);
+    }
+    // Bit k set for each of the first 64 others that `name`'s last character
+    // does not rule out.
+    uint64_t OtherMask(std::string_view name) const {
+        const auto b = name.empty() ? 0x80u : static_cast<unsigned char>(name.back());
+        if (b >= 0x80)
+            return others_.size() >= kSkippable ? ~uint64_t{0} : (uint64_t{1} << others_.size()) - 1;
+        return otherCandidates_[(b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b];
+    }
+
+    uint32_t generation_ = 0; // counts Set calls
+    bool indexed_ = false;    // false for a list too long for 16-bit indices
+
+    std::vector<Extension> table_; // hashed by key; key 0 marks a free slot
+    int tableShift_ = 62;
+    std::vector<uint16_t> hitIndices_;
+    std::vector<uint16_t> others_;
+    std::array<uint64_t, 0x80> otherCandidates_{};
 };
 
 } // namespace fernwick

@@ -334,23 +334,21 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
             RaiseFile(frame, name);
         }
     } else {
-        // Every pattern in list order; NextCandidate only skips those that cannot
-        // match this name. The age is read once, for a name that matched.
+        // Every matching pattern in list order. The age is read once, for a
+        // name that matched.
         bool matched = false;
-        for (std::size_t i = patterns.NextCandidate(name, 0); i < patterns.Size();
-             i = patterns.NextCandidate(name, i + 1)) {
-            if (!patterns[i].Matches(name))
-                continue;
+        patterns.ForEachMatch(name, [&](std::size_t i) {
             s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
             if (!matched) {
                 matched = true;
                 if (TooRecent())
-                    break;
+                    return false;
                 // The stream hears of the file once, with its first pattern.
                 foundDelete = RaiseFound(frame, name);
             }
             RaiseFile(frame, name);
-        }
+            return true;
+        });
     }
     if (s_.current.Folder() == nullptr)
         listings_.WantDetails(); // someone read this file's details: read those of the next ones ahead

@@ -260,3 +260,215 @@ TEST(PatternList, EmptyPieceMatchesNothingButTheOthersStillDo) {
 
 } // namespace
 } // namespace fernwick
+
+namespace fernwick {
+namespace {
+
+// The patterns of `list` that ForEachMatch reports for `name`, in the order it
+// reports them.
+std::vector<std::size_t> Reported(const PatternList& list, std::string_view name) {
+    std::vector<std::size_t> out;
+    list.ForEachMatch(name, [&](std::size_t i) {
+        out.push_back(i);
+        return true;
+    });
+    return out;
+}
+
+// Each pattern asked on its own, in list order: what the index must agree with.
+std::vector<std::size_t> AskedOneByOne(const PatternList& list, std::string_view name) {
+    std::vector<std::size_t> out;
+    for (std::size_t i = 0; i < list.Size(); ++i)
+        if (list[i].Matches(name))
+            out.push_back(i);
+    return out;
+}
+
+struct ListCase {
+    const char* what;
+    const char* list;
+    const char* name;
+    std::vector<std::size_t> reported;
+    // A character outside ASCII that `reported` needs the platform to
+    // upper-case to an ASCII letter (C.UTF-8 does so for a dotless i and a
+    // long s, Windows need not), and what is reported where it does not.
+    const char* folds = nullptr;
+    std::vector<std::size_t> otherwise = {};
+};
+
+class PatternListMatch : public ::testing::TestWithParam<ListCase> {
+protected:
+    static void SetUpTestSuite() { std::setlocale(LC_CTYPE, "C.UTF-8"); }
+};
+
+TEST_P(PatternListMatch, EveryMatchingPatternOnceInListOrder) {
+    const auto& c = GetParam();
+    PatternList list;
+    list.Set(c.list);
+    const bool folded = !c.folds || static_cast<unsigned char>(ToUpperName(c.folds)[0]) < 0x80;
+    const auto& expected = folded ? c.reported : c.otherwise;
+    EXPECT_EQ(Reported(list, c.name), expected) << c.what << ": list \"" << c.list << "\", name \"" << c.name << "\"";
+    EXPECT_EQ(AskedOneByOne(list, c.name), expected) << c.what << " (each pattern on its own)";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PatternListMatch,
+    ::testing::Values(
+        ListCase{
+            "an extension of the index and a pattern of another shape before it", "~*.*|*.tmp", "~WRL0001.tmp", {0, 1}},
+        ListCase{"the other shape after the extension", "*.tmp|~*.*", "~WRL0001.tmp", {0, 1}},
+        ListCase{"one extension written in two cases, between others", "*.tmp|~*.*|*.TMP|*.*p", "~x.Tmp", {0, 1, 2, 3}},
+        ListCase{"lower-case name, upper-case pattern", "*.TMP", "report.tmp", {0}},
+        ListCase{"mixed-case name", "*.tmp", "report.tMp", {0}},
+        ListCase{"only the other shape", "*.tmp|*.TMP|~*.*", "~x.doc", {2}},
+        ListCase{"a pattern listed twice is reported twice", "*._mp|*.old|*._mp", "setup._MP", {0, 2}},
+        ListCase{"the empty pattern matches nothing, its neighbours still do", "*.tmp||*.old", "a.old", {2}},
+        ListCase{"no dot: no extension", "*.tmp|*.|*", "tmp", {2}},
+        ListCase{"\"*.\" is the empty extension", "*.tmp|*.|*", "tmp.", {1, 2}},
+        ListCase{"a dot at the start", "*.tmp|.*", ".tmp", {0, 1}},
+        ListCase{"two dots at the start", "*.tmp", "..tmp", {0}}, ListCase{"only a dot", "*.|*.*", ".", {0, 1}},
+        ListCase{"the part after the last dot counts", "*.tmp|*.txt", "a.tmp.txt", {1}},
+        ListCase{"an extension with a dot of its own", "*.tmp.txt|*.txt", "a.tmp.txt", {0, 1}},
+        ListCase{"seven bytes, the longest the index keeps", "*.abcdefg", "x.ABCDEFG", {0}},
+        ListCase{"eight bytes, asked the other way", "*.abcdefgh|*.abcdefg", "x.abcdefgh", {0}},
+        ListCase{"a name shorter than eight bytes", "*.b|*.c", "a.B", {0}},
+        ListCase{"a longer extension that ends like a shorter one", "*.mp", "a._mp", {}},
+        ListCase{"an extension that the name only begins with", "*.tmp", "a.tmpx", {}},
+        ListCase{"a name outside ASCII before the dot", "*.tmp|*.old", "r\xc3\xa9sum\xc3\xa9.tmp", {0}},
+        ListCase{"a name in CJK characters", "*.old", "\xe5\x86\x99\xe7\x9c\x9f.OLD", {0}},
+        ListCase{"a dotless i upper-cases into the extension", "*.tmp|*.tmi", "a.tm\xc4\xb1", {1}, "\xc4\xb1", {}},
+        ListCase{"a long s upper-cases into the extension", "*.bas|*.tmp", "x.ba\xc5\xbf", {0}, "\xc5\xbf", {}},
+        ListCase{"a dotless i in a pattern of stars and runs", "*i*.t*|*.~*", "x\xc4\xb1.tmp", {0}, "\xc4\xb1", {}},
+        ListCase{"a long s, and runs without a letter", "*.~*|*s*.*", "\xc5\xbf.~1", {0, 1}, "\xc5\xbf", {0}},
+        ListCase{"an inner run of letters and a tilde, in lower case", "*e.~b*|*.*", "file.~bak", {0, 1}},
+        ListCase{"the same without the tilde", "*e.~b*|*.*", "file.bak", {1}},
+        ListCase{"an extension outside ASCII", "*.\xc3\xa9t\xc3\xa9|*.*", "x.\xc3\x89T\xc3\x89", {0, 1}},
+        ListCase{"a byte that is not UTF-8 after the dot", "*.tmp|*.*", "a.tm\xff", {1}},
+        ListCase{"the default list, a name two patterns match", kDefaultPatternList, "~WRL0001.TMP", {1, 4}},
+        ListCase{"the default list, \"*._mp\" twice", kDefaultPatternList, "setup._mp", {5, 10}},
+        ListCase{"the default list, a name of another shape", kDefaultPatternList, "01234567.NCH", {11}},
+        ListCase{"the default list, no junk", kDefaultPatternList, "letter.doc", {}}),
+    [](const ::testing::TestParamInfo<ListCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST(PatternList, StopsWhenTheCallerSaysSo) {
+    PatternList list;
+    list.Set("~*.*|*.tmp|*.TMP");
+    std::vector<std::size_t> told;
+    list.ForEachMatch("~x.tmp", [&](std::size_t i) {
+        told.push_back(i);
+        return told.size() < 2;
+    });
+    EXPECT_EQ(told, (std::vector<std::size_t>{0, 1}));
+}
+
+TEST(PatternList, AListSetAnewWhileReportingEndsTheReports) {
+    PatternList list;
+    list.Set("*.tmp|*.TMP|*.tmp");
+    std::vector<std::size_t> told;
+    list.ForEachMatch("a.tmp", [&](std::size_t i) {
+        told.push_back(i);
+        list.Set("*.old");
+        return true;
+    });
+    EXPECT_EQ(told, (std::vector<std::size_t>{0}));
+}
+
+// Lists drawn from a pool of patterns of every shape (the index's extensions
+// among them, in both cases and repeated) against names of every kind: the
+// index reports exactly what each pattern asked on its own says, in list
+// order. Lists of more than 64 patterns reach the patterns that the
+// last-character masks do not cover.
+TEST(PatternList, TheIndexAgreesWithEachPatternAskedOnItsOwn) {
+    const std::vector<std::string> pool = {
+        "*.tmp",
+        "*.TMP",
+        "*.Tmp",
+        "*.old",
+        "*._mp",
+        "*.---",
+        "*.~*",
+        "~*.*",
+        "*.*~",
+        "*.",
+        "*.*",
+        "*",
+        "0???????.nch",
+        "*.b",
+        "*.mp",
+        "*.abcdefg",
+        "*.abcdefgh",
+        "*.tmp.txt",
+        "*.tmi",
+        "*.bas",
+        "*.tm?",
+        "*.[tx]mp",
+        "mscreate.dir",
+        ".*",
+        "",
+        "*.\xc3\xa9t\xc3\xa9",
+        "*\xff",
+        "a*",
+        "*#",
+        "*.pf",
+        "**.tmp",
+        "*.t*p",
+    };
+    const std::vector<std::string> names = {
+        "",
+        ".",
+        "..",
+        "tmp",
+        "tmp.",
+        ".tmp",
+        "..tmp",
+        "a.tmp",
+        "A.TMP",
+        "a.tMp",
+        "a.tmp.txt",
+        "a.tmpx",
+        "a._mp",
+        "a.mp",
+        "x.~1",
+        "~x.doc",
+        "~WRL0001.tmp",
+        "notes.txt~",
+        "01234567.nch",
+        "x.ABCDEFG",
+        "x.abcdefgh",
+        "a.B",
+        "a.tm\xc4\xb1",
+        "x.ba\xc5\xbf",
+        "r\xc3\xa9sum\xc3\xa9.tmp",
+        "x.\xc3\x89T\xc3\x89",
+        "a.tm\xff",
+        "a\xff",
+        "mscreate.dir",
+        "file7",
+        "APP.EXE-1234.pf",
+        "x.t\xc3\xa9p",
+        "\xe5\x86\x99.OLD",
+        "name.with.many.dots",
+        "abcdefgh.",
+        "a.---",
+    };
+    std::setlocale(LC_CTYPE, "C.UTF-8");
+    uint32_t seed = 12345;
+    auto next = [&] {
+        seed = seed * 1664525u + 1013904223u;
+        return seed >> 8;
+    };
+    for (int round = 0; round < 400; ++round) {
+        const std::size_t size = round % 10 == 0 ? 70 + next() % 30 : 1 + next() % 16;
+        std::string text;
+        for (std::size_t k = 0; k < size; ++k)
+            text += (k ? "|" : "") + pool[next() % pool.size()];
+        PatternList list;
+        list.Set(text);
+        for (const auto& name : names)
+            ASSERT_EQ(Reported(list, name), AskedOneByOne(list, name))
+                << "list \"" << text << "\", name \"" << name << "\"";
+    }
+}
+
+} // namespace
+} // namespace fernwick
