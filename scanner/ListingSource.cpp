@@ -12,6 +12,13 @@ namespace {
 // some tens of microseconds, most of it listing.
 constexpr int64_t kSlowOpenNanoseconds = 20'000;
 constexpr int64_t kQuickReadNanoseconds = 60'000;
+// The walk looks at its opens after the first few folders, then every so
+// many. Read-ahead starts when a quarter of them were slow: on a disk that
+// seeks or a cold cache most are, while in memory only the odd open that the
+// scheduler interrupted (another process ran) is, and one such open would
+// lift an average over the mark.
+constexpr uint32_t kFirstLook = 16;
+constexpr uint32_t kLookEvery = 64;
 
 } // namespace
 
@@ -24,6 +31,10 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     ahead.maxLevel = settings.maxLevel;
     ahead.patterns = settings.patterns;
     ahead.excluded = std::move(settings.excluded);
+    // Left to the scanner, the walk starts alone, and the threads only when
+    // its opens are slow: on folders in memory their mere start makes the
+    // walk slower than one thread.
+    ahead.startIdle = settings.adaptive;
     ahead_ = std::make_unique<ReadAhead>(root, rootPath, std::move(ahead));
     if (!ahead_->Started()) {
         ahead_.reset();
@@ -32,7 +43,8 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     rootPath_ = rootPath;
     levels_.emplace_back().node = ahead_->Root();
     adaptive_ = settings.adaptive;
-    aheadOn_ = true;
+    aheadOn_ = !adaptive_;
+    lookAt_ = kFirstLook;
 }
 
 void ListingSource::Stop() {
@@ -63,10 +75,14 @@ void ListingSource::Adapt(int64_t openNanos) {
     if (!adaptive_)
         return;
     if (!aheadOn_) {
-        openNanos_ += (openNanos - openNanos_) / 16;
-        if (++sinceLook_ >= 64 && openNanos_ > kSlowOpenNanoseconds) {
+        slowOpens_ += openNanos > kSlowOpenNanoseconds ? 1 : 0;
+        if (++sinceLook_ < lookAt_)
+            return;
+        const bool slow = slowOpens_ * 4 >= sinceLook_;
+        sinceLook_ = slowOpens_ = 0;
+        lookAt_ = kLookEvery;
+        if (slow) {
             aheadOn_ = true;
-            sinceLook_ = 0;
             ahead_->SetIdle(false);
         }
         return;
@@ -77,7 +93,6 @@ void ListingSource::Adapt(int64_t openNanos) {
     const int64_t read = ahead_->ReadNanoseconds();
     if (read != 0 && read < kQuickReadNanoseconds) {
         aheadOn_ = false;
-        openNanos_ = 0;
         ahead_->SetIdle(true);
     }
 }

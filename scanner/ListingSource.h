@@ -42,8 +42,9 @@ public:
     struct Settings {
         // The walking thread and those that read ahead; 1 or less for none.
         int threads = 1;
-        // Read ahead only while the walk's own opens are slow (the threads
-        // rest while folders come from memory, where one thread is faster).
+        // Read ahead only while the walk's own opens are slow: the walk starts
+        // alone, and the threads end while folders come from memory, where
+        // one thread is faster.
         bool adaptive = false;
         std::size_t handleBudget = 128;
         int64_t maxLevel = 0;
@@ -150,8 +151,9 @@ private:
     bool detailsWanted_ = false;
     bool adaptive_ = false;
     bool aheadOn_ = false;
-    int64_t openNanos_ = 0; // how long the walk's own opens took of late
-    uint32_t sinceLook_ = 0;
+    uint32_t sinceLook_ = 0; // opens since the walk last looked at them
+    uint32_t slowOpens_ = 0; // and how many of them were slow
+    uint32_t lookAt_ = 0;    // how many it looks at next
     int64_t foldersRead_ = 0;
     int64_t takenOver_ = 0;
 };
