@@ -84,7 +84,9 @@ public:
         if (!folder.Next(name, kind))
             return false;
         current.Set(name, kind, &folder);
-        if (ahead_)
+        // Resting, the source has nothing to do for a folder taken over
+        // without details, or not taken over: the common case, once per entry.
+        if (ahead_ && (aheadOn_ || !levels_.back().details.empty()))
             Follow(folder, current);
         return true;
     }
