@@ -81,12 +81,12 @@ public:
     bool Next(platform::Folder& folder, CurrentEntry& current, std::string_view& name, Kind& kind) {
         if (ahead_ && levels_.back().check)
             CheckTakenOver(folder);
-        if (!folder.Next(name, kind))
+        if (!(timing_ ? NextTimed(folder, name, kind) : folder.Next(name, kind)))
             return false;
         current.Set(name, kind, &folder);
         // Resting, the source has nothing to do for a folder taken over
         // without details, or not taken over: the common case, once per entry.
-        if (ahead_ && (aheadOn_ || !levels_.back().details.empty()))
+        if (ahead_ && (nodesKept_ || !levels_.back().details.empty()))
             Follow(folder, current);
         return true;
     }
@@ -144,16 +144,22 @@ private:
     void EnterAhead(platform::Folder& child, bool opened, const std::string& parentPath, std::string_view name);
     void CheckTakenOver(platform::Folder& folder);
     void Follow(const platform::Folder& folder, CurrentEntry& current);
+    bool NextTimed(platform::Folder& folder, std::string_view& name, Kind& kind);
     void LeaveAhead();
-    void Adapt(int64_t openNanos);
+    void Adapt(int64_t nanos);
 
     std::unique_ptr<ReadAhead> ahead_;
     std::vector<Level> levels_; // one for each folder the walk is in, the root first
     std::string rootPath_;
     bool detailsWanted_ = false;
     bool adaptive_ = false;
-    bool aheadOn_ = false;
-    uint32_t sinceLook_ = 0; // opens since the walk last looked at them
+    bool aheadOn_ = false;   // the threads read ahead
+    bool nodesKept_ = false; // the walk's place among the folders known ahead is kept
+    // Resting, the walk times the open of each folder and the first part of
+    // its listing, which is what waits for the disk.
+    bool timing_ = false; // the folder opened last is timed, its first entry to come
+    int64_t timedNanos_ = 0;
+    uint32_t sinceLook_ = 0; // folders since the walk last looked at them
     uint32_t slowOpens_ = 0; // and how many of them were slow
     uint32_t lookAt_ = 0;    // how many it looks at next
     int64_t foldersRead_ = 0;
