@@ -19,6 +19,11 @@ constexpr int64_t kQuickReadNanoseconds = 60'000;
 // scheduler interrupted (another process ran) is, and one such open would
 // lift an average over the mark.
 constexpr uint32_t kFirstLook = 16;
+// Reading the files' details (a statx each) pays on other cores even for
+// folders in memory, with a few threads: 4 took 0.45 of the time of one on a
+// 15-core machine, 6 and more longer than one (they queue for the walk's
+// folders and for each other).
+constexpr std::size_t kDetailThreads = 4;
 constexpr uint32_t kLookEvery = 64;
 
 } // namespace
@@ -99,16 +104,22 @@ void ListingSource::Adapt(int64_t nanos) {
         if (++sinceLook_ < lookAt_)
             return;
         const bool slow = slowOpens_ * 4 >= sinceLook_;
+        // Details read for half the entries or more: sizes for a listing of
+        // every file, not those of the odd junk file.
+        if (!forDetails_ && detailsAsked_ * 2 >= entries_ && detailsAsked_ > 0)
+            StartDetails();
+        entries_ = detailsAsked_ = 0;
         sinceLook_ = slowOpens_ = 0;
         lookAt_ = kLookEvery;
-        nodesKept_ = slow;
+        nodesKept_ = slow || forDetails_;
         if (slow) {
             aheadOn_ = true;
             ahead_->SetIdle(false);
         }
         return;
     }
-    if (++sinceLook_ < 256)
+    // Reading details pays with the folders in memory too.
+    if (forDetails_ || ++sinceLook_ < 256)
         return;
     sinceLook_ = 0;
     const int64_t read = ahead_->ReadNanoseconds();
@@ -173,6 +184,12 @@ void ListingSource::Follow(const platform::Folder& folder, CurrentEntry& current
         current.SetDetails(details[level.nextDetails++].stat);
     if (level.nextDetails >= details.size())
         std::vector<AheadDetails>().swap(details);
+}
+
+void ListingSource::StartDetails() {
+    // The opens are still timed: slow ones bring every thread in.
+    forDetails_ = true;
+    ahead_->Wake(kDetailThreads - 1);
 }
 
 void ListingSource::LeaveAhead() {

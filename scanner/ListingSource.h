@@ -83,6 +83,7 @@ public:
             CheckTakenOver(folder);
         if (!(timing_ ? NextTimed(folder, name, kind) : folder.Next(name, kind)))
             return false;
+        ++entries_;
         current.Set(name, kind, &folder);
         // Resting, the source has nothing to do for a folder taken over
         // without details, or not taken over: the common case, once per entry.
@@ -112,6 +113,7 @@ public:
     // The walk's listeners read the details of the files reported: read them
     // ahead too.
     void WantDetails() {
+        ++detailsAsked_;
         if (ahead_ && !detailsWanted_) {
             detailsWanted_ = true;
             ahead_->WantDetails();
@@ -146,15 +148,21 @@ private:
     void Follow(const platform::Folder& folder, CurrentEntry& current);
     bool NextTimed(platform::Folder& folder, std::string_view& name, Kind& kind);
     void LeaveAhead();
+    void StartDetails();
     void Adapt(int64_t nanos);
 
     std::unique_ptr<ReadAhead> ahead_;
     std::vector<Level> levels_; // one for each folder the walk is in, the root first
     std::string rootPath_;
     bool detailsWanted_ = false;
+    // Entries listed and files whose details the walk's listeners read, since
+    // the last look.
+    uint64_t entries_ = 0;
+    uint64_t detailsAsked_ = 0;
     bool adaptive_ = false;
-    bool aheadOn_ = false;   // the threads read ahead
-    bool nodesKept_ = false; // the walk's place among the folders known ahead is kept
+    bool aheadOn_ = false;    // the threads read ahead
+    bool forDetails_ = false; // a few threads read ahead for the files' details, whatever the speed
+    bool nodesKept_ = false;  // the walk's place among the folders known ahead is kept
     // Resting, the walk times the open of each folder and the first part of
     // its listing, which is what waits for the disk.
     bool timing_ = false; // the folder opened last is timed, its first entry to come

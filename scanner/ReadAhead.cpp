@@ -75,13 +75,14 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
         return;
     }
     std::lock_guard lock(mutex_);
-    StartThreads();
+    StartThreads(threads_.size());
     // Fewer threads than asked for still read ahead; none is a walk on its own.
     usable_ = std::any_of(threads_.begin(), threads_.end(), [](const std::thread& t) { return t.joinable(); });
 }
 
-void ReadAhead::StartThreads() {
-    for (auto& t : threads_) {
+void ReadAhead::StartThreads(std::size_t count) {
+    for (std::size_t i = 0; i < std::min(count, threads_.size()); ++i) {
+        std::thread& t = threads_[i];
         if (t.joinable())
             continue;
         try {
@@ -308,6 +309,15 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     return taken;
 }
 
+void ReadAhead::Wake(std::size_t threads) {
+    if (!usable_)
+        return;
+    std::lock_guard lock(mutex_);
+    idle_ = false;
+    StartThreads(threads);
+    work_.notify_all();
+}
+
 ReadAhead::NodePtr ReadAhead::Detached(const std::string& path, const std::string& relative, int64_t level) {
     std::lock_guard lock(mutex_);
     // No place: before everything known so far, as the walk is below it now.
@@ -315,16 +325,15 @@ ReadAhead::NodePtr ReadAhead::Detached(const std::string& path, const std::strin
 }
 
 void ReadAhead::SetIdle(bool idle) {
+    if (!idle) {
+        Wake(threads_.size());
+        return;
+    }
     if (!usable_)
         return;
     {
         std::lock_guard lock(mutex_);
-        idle_ = idle;
-        if (!idle) {
-            StartThreads();
-            work_.notify_all();
-            return;
-        }
+        idle_ = true;
     }
     // The sleeping threads wake to end; those reading end after their read.
     work_.notify_all();

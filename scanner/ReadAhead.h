@@ -152,6 +152,9 @@ public:
     // ended, after the reads under way; what was read stays until taken or
     // dropped. Leaving idle starts them again.
     void SetIdle(bool idle);
+    // Leaves idle with at most `threads` threads (the first ones); SetIdle(false)
+    // starts them all.
+    void Wake(std::size_t threads);
     // How long reading a folder ahead took of late, in nanoseconds (a moving
     // average); 0 before the first.
     int64_t ReadNanoseconds() const { return readNanos_.load(std::memory_order_relaxed); }
@@ -166,8 +169,8 @@ private:
     };
 
     void Work();
-    // Starts a thread in every empty slot; the lock is held.
-    void StartThreads();
+    // Starts a thread in every empty slot of the first `count`; the lock is held.
+    void StartThreads(std::size_t count);
     // Whether a thread may start reading the next folder; the lock is held.
     bool MayStart() const;
     // Wakes up to `count` sleeping threads; the lock is held.

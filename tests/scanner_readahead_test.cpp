@@ -357,6 +357,12 @@ TEST(ReadAhead, ItsThreadsEndWhileItRestsAndComeBackWhenItWorks) {
     walk.Walk(root, ahead.Root());
     EXPECT_EQ(walk.folders, 1 + 5 + 25 + 125);
     EXPECT_GE(turns, 6);
+    // Woken with fewer threads, it starts no more; then all of them.
+    ahead.SetIdle(true);
+    ahead.Wake(2);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 2);
+    ahead.SetIdle(false);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 3);
     EXPECT_GT(walk.takenOver, 0);
     EXPECT_GT(ahead.FoldersRead(), 0);
     ahead.SetIdle(true);
