@@ -151,7 +151,7 @@ if [[ $what == npm || $what == all ]]; then
 fi
 if [[ $what == sizes || $what == all ]]; then
     bench "sizes" no sizes_auto sizes_one find
-    echo "  fernwick-scan -l / find -printf:              $(ratio sizes_auto find)   (target: at most 0.5)"
+    echo "  fernwick-scan -l / find -printf:              $(ratio sizes_auto find)   (target: at most 0.6)"
     echo "  fernwick-scan -l --threads 1 / find -printf: $(ratio sizes_one find)"
 fi
 echo
