@@ -7,11 +7,24 @@
 namespace fernwick {
 namespace {
 
-// Opens that wait for the disk take tens of microseconds at least; opens of
-// folders in memory, one or two. A read ahead of a folder in memory takes
-// some tens of microseconds, most of it listing.
-constexpr int64_t kSlowOpenNanoseconds = 20'000;
+// An open and the first part of a listing that wait for the disk take a
+// hundred microseconds and more; in memory, an open takes one or two, and the
+// part (up to 32 KiB of names) some tens. A read ahead of a folder in memory
+// takes some tens of microseconds, most of it listing.
+constexpr int64_t kSlowOpenNanoseconds = 80'000;
 constexpr int64_t kQuickReadNanoseconds = 60'000;
+// The walk looks at its opens after the first few folders, then every so
+// many. Read-ahead starts when a quarter of them were slow: on a disk that
+// seeks or a cold cache most are, while in memory only the odd open that the
+// scheduler interrupted (another process ran) is, and one such open would
+// lift an average over the mark.
+constexpr uint32_t kFirstLook = 16;
+// Reading the files' details (a statx each) pays on other cores even for
+// folders in memory, with a few threads: 4 took 0.45 of the time of one on a
+// 15-core machine, 6 and more longer than one (they queue for the walk's
+// folders and for each other).
+constexpr std::size_t kDetailThreads = 4;
+constexpr uint32_t kLookEvery = 64;
 
 } // namespace
 
@@ -24,6 +37,10 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     ahead.maxLevel = settings.maxLevel;
     ahead.patterns = settings.patterns;
     ahead.excluded = std::move(settings.excluded);
+    // Left to the scanner, the walk starts alone, and the threads only when
+    // its opens are slow: on folders in memory their mere start makes the
+    // walk slower than one thread.
+    ahead.startIdle = settings.adaptive;
     ahead_ = std::make_unique<ReadAhead>(root, rootPath, std::move(ahead));
     if (!ahead_->Started()) {
         ahead_.reset();
@@ -32,7 +49,12 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     rootPath_ = rootPath;
     levels_.emplace_back().node = ahead_->Root();
     adaptive_ = settings.adaptive;
-    aheadOn_ = true;
+    aheadOn_ = !adaptive_;
+    // Until the first look the walk keeps its place among the folders known
+    // ahead, so that a tree found slow is read ahead from the root on, every
+    // level of it.
+    nodesKept_ = true;
+    lookAt_ = kFirstLook;
 }
 
 void ListingSource::Stop() {
@@ -53,31 +75,56 @@ platform::Folder::Open ListingSource::OpenTimed(platform::Folder& child, const p
         ahead_->GiveBackHandles();
         result = child.OpenChild(parent, name, self);
     }
-    Adapt(timed
-              ? std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count()
-              : 0);
+    if (!timed) {
+        Adapt(0);
+        return result;
+    }
+    timedNanos_ =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    // The first part of its listing comes with its first entry, if the walk
+    // enters it; otherwise the open alone counts, as it leaves.
+    timing_ = true;
     return result;
 }
 
-void ListingSource::Adapt(int64_t openNanos) {
+bool ListingSource::NextTimed(platform::Folder& folder, std::string_view& name, Kind& kind) {
+    timing_ = false;
+    const auto started = std::chrono::steady_clock::now();
+    const bool more = folder.Next(name, kind);
+    Adapt(timedNanos_ +
+          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    return more;
+}
+
+void ListingSource::Adapt(int64_t nanos) {
     if (!adaptive_)
         return;
     if (!aheadOn_) {
-        openNanos_ += (openNanos - openNanos_) / 16;
-        if (++sinceLook_ >= 64 && openNanos_ > kSlowOpenNanoseconds) {
+        slowOpens_ += nanos > kSlowOpenNanoseconds ? 1 : 0;
+        if (++sinceLook_ < lookAt_)
+            return;
+        const bool slow = slowOpens_ * 4 >= sinceLook_;
+        // Details read for half the entries or more: sizes for a listing of
+        // every file, not those of the odd junk file.
+        if (!forDetails_ && detailsAsked_ * 2 >= entries_ && detailsAsked_ > 0)
+            StartDetails();
+        entries_ = detailsAsked_ = 0;
+        sinceLook_ = slowOpens_ = 0;
+        lookAt_ = kLookEvery;
+        nodesKept_ = slow || forDetails_;
+        if (slow) {
             aheadOn_ = true;
-            sinceLook_ = 0;
             ahead_->SetIdle(false);
         }
         return;
     }
-    if (++sinceLook_ < 256)
+    // Reading details pays with the folders in memory too.
+    if (forDetails_ || ++sinceLook_ < 256)
         return;
     sinceLook_ = 0;
     const int64_t read = ahead_->ReadNanoseconds();
     if (read != 0 && read < kQuickReadNanoseconds) {
-        aheadOn_ = false;
-        openNanos_ = 0;
+        aheadOn_ = nodesKept_ = false;
         ahead_->SetIdle(true);
     }
 }
@@ -86,7 +133,7 @@ void ListingSource::EnterAhead(platform::Folder& child, bool opened, const std::
                                std::string_view name) {
     const ReadAhead::NodePtr parent = levels_.back().node;
     Level level;
-    if (aheadOn_ && !parent) {
+    if (nodesKept_ && !parent) {
         // Entered below a folder read while the threads rested: a node of its
         // own, for what lies below it.
         const std::string path = paths::Join(parentPath, name);
@@ -94,7 +141,7 @@ void ListingSource::EnterAhead(platform::Folder& child, bool opened, const std::
         if (skip < path.size() && (rootPath_.empty() || !paths::IsSeparator(rootPath_.back())))
             ++skip;
         level.node = ahead_->Detached(path, path.substr(skip), static_cast<int64_t>(levels_.size()));
-    } else if (aheadOn_) {
+    } else if (nodesKept_) {
         // The folder is opened as always; its listing read ahead stands in for
         // its own, to be checked before its first entry.
         auto taken = ahead_->Take(parent, name);
@@ -123,7 +170,7 @@ void ListingSource::CheckTakenOver(platform::Folder& folder) {
 
 void ListingSource::Follow(const platform::Folder& folder, CurrentEntry& current) {
     Level& level = levels_.back();
-    if (level.node && aheadOn_ && folder.Parts() != level.partsSeen) {
+    if (level.node && nodesKept_ && folder.Parts() != level.partsSeen) {
         level.partsSeen = folder.Parts();
         ahead_->Discover(level.node, folder);
     }
@@ -139,7 +186,17 @@ void ListingSource::Follow(const platform::Folder& folder, CurrentEntry& current
         std::vector<AheadDetails>().swap(details);
 }
 
+void ListingSource::StartDetails() {
+    // The opens are still timed: slow ones bring every thread in.
+    forDetails_ = true;
+    ahead_->Wake(kDetailThreads - 1);
+}
+
 void ListingSource::LeaveAhead() {
+    if (timing_) {
+        timing_ = false;
+        Adapt(timedNanos_);
+    }
     ahead_->Drop(levels_.back().node);
     levels_.pop_back();
 }

@@ -42,8 +42,9 @@ public:
     struct Settings {
         // The walking thread and those that read ahead; 1 or less for none.
         int threads = 1;
-        // Read ahead only while the walk's own opens are slow (the threads
-        // rest while folders come from memory, where one thread is faster).
+        // Read ahead only while the walk's own opens are slow: the walk starts
+        // alone, and the threads end while folders come from memory, where
+        // one thread is faster.
         bool adaptive = false;
         std::size_t handleBudget = 128;
         int64_t maxLevel = 0;
@@ -80,10 +81,13 @@ public:
     bool Next(platform::Folder& folder, CurrentEntry& current, std::string_view& name, Kind& kind) {
         if (ahead_ && levels_.back().check)
             CheckTakenOver(folder);
-        if (!folder.Next(name, kind))
+        if (!(timing_ ? NextTimed(folder, name, kind) : folder.Next(name, kind)))
             return false;
+        ++entries_;
         current.Set(name, kind, &folder);
-        if (ahead_)
+        // Resting, the source has nothing to do for a folder taken over
+        // without details, or not taken over: the common case, once per entry.
+        if (ahead_ && (nodesKept_ || !levels_.back().details.empty()))
             Follow(folder, current);
         return true;
     }
@@ -109,6 +113,7 @@ public:
     // The walk's listeners read the details of the files reported: read them
     // ahead too.
     void WantDetails() {
+        ++detailsAsked_;
         if (ahead_ && !detailsWanted_) {
             detailsWanted_ = true;
             ahead_->WantDetails();
@@ -141,17 +146,30 @@ private:
     void EnterAhead(platform::Folder& child, bool opened, const std::string& parentPath, std::string_view name);
     void CheckTakenOver(platform::Folder& folder);
     void Follow(const platform::Folder& folder, CurrentEntry& current);
+    bool NextTimed(platform::Folder& folder, std::string_view& name, Kind& kind);
     void LeaveAhead();
-    void Adapt(int64_t openNanos);
+    void StartDetails();
+    void Adapt(int64_t nanos);
 
     std::unique_ptr<ReadAhead> ahead_;
     std::vector<Level> levels_; // one for each folder the walk is in, the root first
     std::string rootPath_;
     bool detailsWanted_ = false;
+    // Entries listed and files whose details the walk's listeners read, since
+    // the last look.
+    uint64_t entries_ = 0;
+    uint64_t detailsAsked_ = 0;
     bool adaptive_ = false;
-    bool aheadOn_ = false;
-    int64_t openNanos_ = 0; // how long the walk's own opens took of late
-    uint32_t sinceLook_ = 0;
+    bool aheadOn_ = false;    // the threads read ahead
+    bool forDetails_ = false; // a few threads read ahead for the files' details, whatever the speed
+    bool nodesKept_ = false;  // the walk's place among the folders known ahead is kept
+    // Resting, the walk times the open of each folder and the first part of
+    // its listing, which is what waits for the disk.
+    bool timing_ = false; // the folder opened last is timed, its first entry to come
+    int64_t timedNanos_ = 0;
+    uint32_t sinceLook_ = 0; // folders since the walk last looked at them
+    uint32_t slowOpens_ = 0; // and how many of them were slow
+    uint32_t lookAt_ = 0;    // how many it looks at next
     int64_t foldersRead_ = 0;
     int64_t takenOver_ = 0;
 };

@@ -68,13 +68,28 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     // Nothing is queued before the walk hands on the root's subfolders: no
     // thread reads the budget before that.
     budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
-    try {
-        for (int i = 1; i < settings_.threads; ++i)
-            threads_.emplace_back([this] { Work(); });
-    } catch (...) {
-        // Fewer threads than asked for still read ahead; none is a walk on its own.
-        std::lock_guard lock(mutex_);
-        budget_.readers = threads_.size();
+    threads_.resize(budget_.readers);
+    idle_ = settings_.startIdle;
+    if (idle_) {
+        usable_ = true;
+        return;
+    }
+    std::lock_guard lock(mutex_);
+    StartThreads(threads_.size());
+    // Fewer threads than asked for still read ahead; none is a walk on its own.
+    usable_ = std::any_of(threads_.begin(), threads_.end(), [](const std::thread& t) { return t.joinable(); });
+}
+
+void ReadAhead::StartThreads(std::size_t count) {
+    for (std::size_t i = 0; i < std::min(count, threads_.size()); ++i) {
+        std::thread& t = threads_[i];
+        if (t.joinable())
+            continue;
+        try {
+            t = std::thread([this] { Work(); });
+        } catch (...) {
+            // Left to the next start; those that run read ahead meanwhile.
+        }
     }
 }
 
@@ -86,7 +101,8 @@ ReadAhead::~ReadAhead() {
     }
     work_.notify_all();
     for (auto& t : threads_)
-        t.join();
+        if (t.joinable())
+            t.join();
 }
 
 bool ReadAhead::Wanted(std::string_view name) const {
@@ -171,6 +187,8 @@ void ReadAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         while (!stopping_ && !MayStart()) {
+            if (idle_)
+                return;
             ++sleeping_;
             work_.wait(lock);
             --sleeping_;
@@ -291,6 +309,15 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     return taken;
 }
 
+void ReadAhead::Wake(std::size_t threads) {
+    if (!usable_)
+        return;
+    std::lock_guard lock(mutex_);
+    idle_ = false;
+    StartThreads(threads);
+    work_.notify_all();
+}
+
 ReadAhead::NodePtr ReadAhead::Detached(const std::string& path, const std::string& relative, int64_t level) {
     std::lock_guard lock(mutex_);
     // No place: before everything known so far, as the walk is below it now.
@@ -298,14 +325,25 @@ ReadAhead::NodePtr ReadAhead::Detached(const std::string& path, const std::strin
 }
 
 void ReadAhead::SetIdle(bool idle) {
-    std::lock_guard lock(mutex_);
-    idle_ = idle;
-    if (!idle && MayStart())
-        work_.notify_all();
+    if (!idle) {
+        Wake(threads_.size());
+        return;
+    }
+    if (!usable_)
+        return;
+    {
+        std::lock_guard lock(mutex_);
+        idle_ = true;
+    }
+    // The sleeping threads wake to end; those reading end after their read.
+    work_.notify_all();
+    for (auto& t : threads_)
+        if (t.joinable())
+            t.join();
 }
 
 void ReadAhead::Discover(const NodePtr& node, const platform::Folder& folder) {
-    if (threads_.empty())
+    if (!usable_)
         return;
     auto names = SubfoldersToEnter(*node, folder);
     if (names.empty())
@@ -369,7 +407,7 @@ void ReadAhead::Resume() {
 }
 
 void ReadAhead::SetWalkHandles(std::size_t count) {
-    if (threads_.empty())
+    if (!usable_)
         return;
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
@@ -379,7 +417,7 @@ void ReadAhead::SetWalkHandles(std::size_t count) {
 }
 
 void ReadAhead::GiveBackHandles() {
-    if (threads_.empty())
+    if (!usable_)
         return;
     std::unique_lock lock(mutex_);
     // Only the anchor's handle stays beside the walk's.

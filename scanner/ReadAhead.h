@@ -96,6 +96,8 @@ public:
         // Folders the walk does not enter, by the path it would show; may be
         // empty.
         std::function<bool(const std::string& path)> excluded;
+        // Starts resting (SetIdle(true)): no thread runs before SetIdle(false).
+        bool startIdle = false;
     };
 
     struct Node;
@@ -108,7 +110,7 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    bool Started() const { return !threads_.empty(); }
+    bool Started() const { return usable_; }
     const NodePtr& Root() const { return root_; }
 
     // What the walk gets for a subfolder it is about to enter: the node to
@@ -144,8 +146,15 @@ public:
     // A node for a folder the walk enters below one it read without read-ahead:
     // `relative` is its path below the root.
     NodePtr Detached(const std::string& path, const std::string& relative, int64_t level);
-    // While idle no read starts; what was read stays until taken or dropped.
+    // While idle no read starts and the threads end: the kernel serves a
+    // process of one thread faster (it takes no reference on a file that no
+    // other thread could close meanwhile). Going idle returns when they have
+    // ended, after the reads under way; what was read stays until taken or
+    // dropped. Leaving idle starts them again.
     void SetIdle(bool idle);
+    // Leaves idle with at most `threads` threads (the first ones); SetIdle(false)
+    // starts them all.
+    void Wake(std::size_t threads);
     // How long reading a folder ahead took of late, in nanoseconds (a moving
     // average); 0 before the first.
     int64_t ReadNanoseconds() const { return readNanos_.load(std::memory_order_relaxed); }
@@ -160,6 +169,8 @@ private:
     };
 
     void Work();
+    // Starts a thread in every empty slot of the first `count`; the lock is held.
+    void StartThreads(std::size_t count);
     // Whether a thread may start reading the next folder; the lock is held.
     bool MayStart() const;
     // Wakes up to `count` sleeping threads; the lock is held.
@@ -198,7 +209,10 @@ private:
     std::atomic<int64_t> foldersRead_{0};
     std::atomic<int64_t> readNanos_{0};
     bool idle_ = false;
+    bool usable_ = false;
 
+    // One slot for each thread that reads ahead, empty while idle; only the
+    // walk's thread starts and ends them.
     std::vector<std::thread> threads_;
 };
 

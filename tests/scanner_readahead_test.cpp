@@ -11,6 +11,7 @@
 #include "ReadAhead.h"
 #include "Walk.h"
 
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -231,6 +232,60 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
+// The walk's part, played on a ReadAhead alone: each subfolder taken in
+// listing order, its listing the one read ahead when there is one, what lies
+// below it dropped after it. `step` runs after every call into the read-ahead,
+// `entered` as each folder is entered (with the count so far).
+struct DrivenWalk {
+    ReadAhead& ahead;
+    std::function<void()> step = [] {};
+    std::function<void(int)> entered = [](int) {};
+    int folders = 0, takenOver = 0;
+
+    void Walk(platform::Folder& folder, const ReadAhead::NodePtr& node) {
+        entered(++folders);
+        uint32_t parts = 0;
+        std::string_view name;
+        Kind kind;
+        while (folder.Next(name, kind)) {
+            if (folder.Parts() != parts) {
+                parts = folder.Parts();
+                ahead.Discover(node, folder);
+                step();
+            }
+            if (kind != Kind::Folder || name == "." || name == "..")
+                continue;
+            const std::string childName(name);
+            platform::Folder child;
+            platform::EntryStat childSelf;
+            const bool opened = child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
+            ReadAhead::Taken taken = ahead.Take(node, childName);
+            step();
+            if (opened && taken.ready) {
+                child.TakeListing(taken.folder);
+                EXPECT_FALSE(child.ReadAgainIfChanged()) << childName;
+                ++takenOver;
+            }
+            if (opened)
+                Walk(child, taken.node);
+            ahead.Drop(taken.node);
+            step();
+        }
+    }
+};
+
+void ExpectEmptyBudget(ReadAhead& ahead) {
+    ahead.Pause();
+    const ReadAheadBudget end = ahead.Budget();
+    EXPECT_TRUE(end.Holds());
+    EXPECT_EQ(end.queued, 0u);
+    EXPECT_EQ(end.running, 0u);
+    EXPECT_EQ(end.ready, 0u);
+    EXPECT_EQ(end.failed, 0u);
+    EXPECT_EQ(end.bytes, 0u);
+    ahead.Resume();
+}
+
 // The read-ahead on its own, driven as the walk drives it, with limits small
 // enough to reach: at every step the budget holds and stays within them, and
 // once the walk has taken or dropped everything, nothing is left counted.
@@ -248,9 +303,10 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
     ReadAhead ahead(root, tree.Path(), settings);
     ASSERT_TRUE(ahead.Started());
 
-    int steps = 0, takenOver = 0, folders = 0;
+    int steps = 0;
     std::size_t mostReady = 0, mostKnown = 0;
-    auto check = [&] {
+    DrivenWalk walk{ahead};
+    walk.step = [&] {
         const ReadAheadBudget b = ahead.Budget();
         ++steps;
         mostReady = std::max(mostReady, b.ready + b.running);
@@ -260,53 +316,58 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
         EXPECT_LE(b.Known(), settings.knownFolders) << "step " << steps;
         EXPECT_LE(b.readers, 3u);
     };
-    // The walk's part: each subfolder taken in listing order, its listing the
-    // one read ahead when there is one, what lies below it dropped after it.
-    std::function<void(platform::Folder&, const ReadAhead::NodePtr&)> walk = [&](platform::Folder& folder,
-                                                                                 const ReadAhead::NodePtr& node) {
-        ++folders;
-        uint32_t parts = 0;
-        std::string_view name;
-        Kind kind;
-        while (folder.Next(name, kind)) {
-            if (folder.Parts() != parts) {
-                parts = folder.Parts();
-                ahead.Discover(node, folder);
-                check();
-            }
-            if (kind != Kind::Folder || name == "." || name == "..")
-                continue;
-            const std::string childName(name);
-            platform::Folder child;
-            platform::EntryStat childSelf;
-            const bool opened = child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
-            ReadAhead::Taken taken = ahead.Take(node, childName);
-            check();
-            if (opened && taken.ready) {
-                child.TakeListing(taken.folder);
-                EXPECT_FALSE(child.ReadAgainIfChanged()) << childName;
-                ++takenOver;
-            }
-            if (opened)
-                walk(child, taken.node);
-            ahead.Drop(taken.node);
-            check();
-        }
-    };
-    walk(root, ahead.Root());
-    EXPECT_EQ(folders, 1 + 5 + 25 + 125);
-    EXPECT_GT(takenOver, 0);
+    walk.Walk(root, ahead.Root());
+    EXPECT_EQ(walk.folders, 1 + 5 + 25 + 125);
+    EXPECT_GT(walk.takenOver, 0);
     EXPECT_GT(mostKnown, 1u) << "nothing was ever known ahead";
+    ExpectEmptyBudget(ahead);
+}
 
-    ahead.Pause();
-    const ReadAheadBudget end = ahead.Budget();
-    EXPECT_TRUE(end.Holds());
-    EXPECT_EQ(end.queued, 0u);
-    EXPECT_EQ(end.running, 0u);
-    EXPECT_EQ(end.ready, 0u);
-    EXPECT_EQ(end.failed, 0u);
-    EXPECT_EQ(end.bytes, 0u);
-    ahead.Resume();
+// Resting, the read-ahead runs no thread at all, from its start on if asked
+// to; working again, it reads ahead with all of them, and what was known
+// while it rested is read then. The walk, meanwhile, gets every folder.
+TEST(ReadAhead, ItsThreadsEndWhileItRestsAndComeBackWhenItWorks) {
+    TempTree tree;
+    MakeWide(tree.Root(), 5, 3);
+    Settle();
+    std::thread([] {}).join(); // a sanitizer's own thread comes with the second one
+    const std::size_t threadsBefore = ThreadCount();
+    platform::Folder root;
+    platform::EntryStat self;
+    ASSERT_EQ(root.OpenRoot(tree.Path(), self), platform::Folder::Open::Ok);
+    ReadAhead::Settings settings;
+    settings.threads = 4;
+    settings.startIdle = true;
+    ReadAhead ahead(root, tree.Path(), settings);
+    ASSERT_TRUE(ahead.Started());
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+
+    // Idle for the first folders, then working and resting by turns.
+    bool idle = true;
+    int turns = 0;
+    DrivenWalk walk{ahead};
+    walk.entered = [&](int folders) {
+        if (folders % 20 != 0)
+            return;
+        idle = !idle;
+        ++turns;
+        ahead.SetIdle(idle);
+        EXPECT_EQ(ThreadCount(), threadsBefore + (idle ? 0 : 3)) << "turn " << turns;
+    };
+    walk.Walk(root, ahead.Root());
+    EXPECT_EQ(walk.folders, 1 + 5 + 25 + 125);
+    EXPECT_GE(turns, 6);
+    // Woken with fewer threads, it starts no more; then all of them.
+    ahead.SetIdle(true);
+    ahead.Wake(2);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 2);
+    ahead.SetIdle(false);
+    EXPECT_EQ(ThreadCount(), threadsBefore + 3);
+    EXPECT_GT(walk.takenOver, 0);
+    EXPECT_GT(ahead.FoldersRead(), 0);
+    ahead.SetIdle(true);
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    ExpectEmptyBudget(ahead);
 }
 
 } // namespace
