@@ -35,10 +35,7 @@ using fernwick::cScanDirectories;
 using fernwick::cli::Options;
 
 namespace paths = fernwick::paths;
-// Paths are the scanner's (Paths.h); the removal's code names them so.
 using paths::IsSeparator;
-const auto& JoinPath = paths::Join;
-const auto& FsPath = paths::FilesystemPath;
 
 // The path exactly as its bytes are.
 void WritePath(std::FILE* out, const std::string& path) { std::fwrite(path.data(), 1, path.size(), out); }
@@ -100,7 +97,7 @@ public:
             SayJournalTrouble();
             return true;
         }
-        Said(JoinPath(found.folder, found.name), outcome);
+        Said(paths::Join(found.folder, found.name), outcome);
         return false;
     }
 
@@ -398,7 +395,7 @@ void WarnAboutPatterns(const std::string& list, const fernwick::PatternList& pat
 // Why a root could not be scanned, in the words of the listing's errors.
 std::string WhyNotScanned(const std::string& root) {
     std::error_code ec;
-    const auto status = fs::status(FsPath(root), ec);
+    const auto status = fs::status(paths::FilesystemPath(root), ec);
     if (fs::exists(status) && !fs::is_directory(status))
         return "not a folder";
     return "no such folder";
@@ -511,7 +508,7 @@ int ApplyReport(const Options& o, Remover& remover) {
     std::ifstream file;
     std::istream* in = &std::cin;
     if (report != "-") {
-        file.open(FsPath(report), std::ios::binary);
+        file.open(paths::FilesystemPath(report), std::ios::binary);
         if (!file) {
             std::fprintf(stderr, "fernwick-scan: %s: the report cannot be read: %s\n", report.c_str(),
                          std::strerror(errno));
@@ -582,7 +579,7 @@ int Undo(const Options& o) {
     const fernwick::RestoreTally tally =
         service.Undo([&](std::size_t, std::size_t, const fernwick::JournalEntry& entry,
                          const fernwick::RestoreOutcome& outcome, const std::string& why) {
-            const std::string path = JoinPath(entry.folder, entry.name);
+            const std::string path = paths::Join(entry.folder, entry.name);
             if (outcome.result == fernwick::RestoreResult::Restored) {
                 WritePath(stdout, path);
                 std::fputc(o.print0 ? '\0' : '\n', stdout);

@@ -22,6 +22,4 @@ bool IsListedName(std::string_view name);
 // a component would lead anywhere but down.
 bool ComponentsBelow(const std::string& root, const std::string& folder, std::vector<std::string>& out);
 
-bool SameStamp(const TimeStamp& a, const TimeStamp& b);
-
 } // namespace fernwick

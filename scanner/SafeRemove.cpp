@@ -40,11 +40,11 @@ bool ComponentsBelow(const std::string& root, const std::string& folder, std::ve
     return true;
 }
 
+namespace {
+
 bool SameStamp(const TimeStamp& a, const TimeStamp& b) {
     return a.seconds == b.seconds && a.nanoseconds == b.nanoseconds;
 }
-
-namespace {
 
 using platform::Step;
 
