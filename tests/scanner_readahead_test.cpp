@@ -11,12 +11,27 @@
 #include "ReadAhead.h"
 #include "Walk.h"
 
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <thread>
 
 namespace fernwick::test {
 namespace {
+
+// The threads the process has, once those that were joined have left the
+// system's list: a thread can still be listed for a moment after join returns,
+// until the kernel has released it. One that really stays is counted after the
+// wait as well.
+std::size_t ThreadsOnceSettled(std::size_t expected) {
+    std::size_t count = ThreadCount();
+    for (int i = 0; i < 200 && count != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = ThreadCount();
+    }
+    return count;
+}
 
 // Wide folders, a folder of thousands of entries, whose listing comes in
 // several parts, with subfolders in every part, and a tree deeper than the
@@ -219,7 +234,7 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
     EXPECT_GT(s.FoldersReadAhead(), 0);
     EXPECT_EQ(threadsDuring, threadsBefore + 3);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
 
     // Stopped from an event.
     folders = 0;
@@ -229,7 +244,7 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     };
     s.BeginScanning();
     EXPECT_EQ(s.TotalFolders(), 20);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
 }
 
 // The walk's part, played on a ReadAhead alone: each subfolder taken in
@@ -352,7 +367,8 @@ TEST(ReadAhead, ItsThreadsEndWhileItRestsAndComeBackWhenItWorks) {
         idle = !idle;
         ++turns;
         ahead.SetIdle(idle);
-        EXPECT_EQ(ThreadCount(), threadsBefore + (idle ? 0 : 3)) << "turn " << turns;
+        const std::size_t expected = threadsBefore + (idle ? 0 : 3);
+        EXPECT_EQ(ThreadsOnceSettled(expected), expected) << "turn " << turns;
     };
     walk.Walk(root, ahead.Root());
     EXPECT_EQ(walk.folders, 1 + 5 + 25 + 125);
@@ -360,13 +376,13 @@ TEST(ReadAhead, ItsThreadsEndWhileItRestsAndComeBackWhenItWorks) {
     // Woken with fewer threads, it starts no more; then all of them.
     ahead.SetIdle(true);
     ahead.Wake(2);
-    EXPECT_EQ(ThreadCount(), threadsBefore + 2);
+    EXPECT_EQ(ThreadsOnceSettled(threadsBefore + 2), threadsBefore + 2);
     ahead.SetIdle(false);
     EXPECT_EQ(ThreadCount(), threadsBefore + 3);
     EXPECT_GT(walk.takenOver, 0);
     EXPECT_GT(ahead.FoldersRead(), 0);
     ahead.SetIdle(true);
-    EXPECT_EQ(ThreadCount(), threadsBefore);
+    EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
     ExpectEmptyBudget(ahead);
 }
 
