@@ -25,6 +25,13 @@ Walk::~Walk() {
     s_.current.Settle();
 }
 
+inline void Walk::Checkpoint() {
+    if (s_.pump)
+        s_.pump->RunPending();
+    if (s_.paused)
+        WaitWhilePaused();
+}
+
 void Walk::Run(const std::string& root) {
     if (s_.cancelRequested)
         return;
@@ -81,10 +88,12 @@ void Walk::Run(const std::string& root) {
             Pop();
             continue;
         }
-        // The folder kept for the previous entry can go (tested first: this
-        // runs for every entry of the walk).
-        if (lastClosed_.IsOpen())
+        // The folder kept for the previous entry can go (a flag of the walk's
+        // own, as this runs for every entry of the walk).
+        if (keepsLastClosed_) {
+            keepsLastClosed_ = false;
             lastClosed_ = platform::Folder();
+        }
 
         Checkpoint();
         if (s_.cancelRequested) {
@@ -132,11 +141,7 @@ void Walk::CountHandles() {
     listings_.WalkHolds(std::min(frames_.size(), kOpenLevels) + (lastClosed_.IsOpen() ? 1 : 0));
 }
 
-void Walk::Checkpoint() {
-    if (s_.pump)
-        s_.pump->RunPending();
-    if (!s_.paused)
-        return;
+void Walk::WaitWhilePaused() {
     // Without a pump nothing could ever lift the pause, so there is nothing to
     // wait for.
     if (!s_.pump)
@@ -404,6 +409,7 @@ void Walk::Pop() {
     }
     if (s_.current.Folder() == &top.folder) {
         lastClosed_ = std::move(top.folder);
+        keepsLastClosed_ = true;
         s_.current.Rebind(&lastClosed_);
     }
     listings_.Leave();
