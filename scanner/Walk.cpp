@@ -338,22 +338,10 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
             foundDelete = RaiseFound(frame, name);
             RaiseFile(frame, name);
         }
-    } else {
-        // Every matching pattern in list order. The age is read once, for a
-        // name that matched.
-        bool matched = false;
-        patterns.ForEachMatch(name, [&](std::size_t i) {
-            s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
-            if (!matched) {
-                matched = true;
-                if (TooRecent())
-                    return false;
-                // The stream hears of the file once, with its first pattern.
-                foundDelete = RaiseFound(frame, name);
-            }
-            RaiseFile(frame, name);
-            return true;
-        });
+    } else if (patterns.FirstMatch(name) < patterns.Size()) {
+        // Most names match nothing: only those that match one are asked
+        // again for all, in the function that raises their events.
+        foundDelete = RaiseMatches(frame, name);
     }
     if (s_.current.Folder() == nullptr)
         listings_.WantDetails(); // someone read this file's details: read those of the next ones ahead
@@ -363,6 +351,25 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     if (s_.current.Folder() == &frame.folder)
         s_.current.Settle();
     s_.fileDeleted = frame.folder.DeleteFile(name);
+}
+
+bool Walk::RaiseMatches(Frame& frame, std::string_view name) {
+    // Every matching pattern in list order. The age is read once, for a name
+    // that matched.
+    bool matched = false, foundDelete = false;
+    s_.patterns.ForEachMatch(name, [&](std::size_t i) {
+        s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
+        if (!matched) {
+            matched = true;
+            if (TooRecent())
+                return false;
+            // The stream hears of the file once, with its first pattern.
+            foundDelete = RaiseFound(frame, name);
+        }
+        RaiseFile(frame, name);
+        return true;
+    });
+    return foundDelete;
 }
 
 void Walk::RaiseFile(Frame& frame, std::string_view name) {

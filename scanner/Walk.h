@@ -53,6 +53,9 @@ private:
     bool Report(Frame& frame, const Frame* parent, std::string_view name);
     void Descend(Frame& parent, std::string_view name);
     void HandleFile(Frame& frame, std::string_view name);
+    // CurrentFile for each pattern that `name` matches, and the found-file
+    // stream's event for the first; true when the stream asked for the file to go.
+    bool RaiseMatches(Frame& frame, std::string_view name);
     void RaiseFile(Frame& frame, std::string_view name);
     // The found-file stream's event; true when its listener asked for the file to go.
     bool RaiseFound(const Frame& frame, std::string_view name);
