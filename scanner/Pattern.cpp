@@ -548,12 +548,31 @@ PatternList::ExtensionHits PatternList::FindExtension(std::string_view name) con
 }
 
 std::size_t PatternList::FirstMatch(std::string_view name) const {
-    std::size_t first = patterns_.size();
-    ForEachMatch(name, [&first](std::size_t i) {
-        first = i;
-        return false;
-    });
-    return first;
+    // ForEachMatch's first report, without the merge: the index's first hit
+    // is its lowest, and the others are asked in list order only up to it.
+    const ExtensionHits hits = FindExtension(name);
+    if (hits.unindexed) {
+        for (std::size_t i = NextCandidate(name, 0); i < patterns_.size(); i = NextCandidate(name, i + 1))
+            if (patterns_[i].Matches(name))
+                return i;
+        return patterns_.size();
+    }
+    const std::size_t byExtension = hits.first != hits.last ? *hits.first : patterns_.size();
+    for (uint64_t left = OtherMask(name); left; left &= left - 1) {
+        const std::size_t i = others_[static_cast<std::size_t>(std::countr_zero(left))];
+        if (i > byExtension)
+            return byExtension;
+        if (patterns_[i].Matches(name))
+            return i;
+    }
+    for (std::size_t k = kSkippable; k < others_.size(); ++k) {
+        const std::size_t i = others_[k];
+        if (i > byExtension)
+            return byExtension;
+        if (patterns_[i].Matches(name))
+            return i;
+    }
+    return byExtension;
 }
 
 std::string PatternList::Text() const {

@@ -158,8 +158,8 @@ public:
     template <class Report>
     void ForEachMatch(std::string_view name, Report&& report) const;
     // The first pattern that `name` matches, or Size(): the first that
-    // ForEachMatch reports. Out of line and without a caller's report to
-    // keep, for the walk to ask about every file; most match nothing.
+    // ForEachMatch reports. Out of line, for the walk to ask about every
+    // file, most of which match nothing.
     std::size_t FirstMatch(std::string_view name) const;
 
 private:
