@@ -156,7 +156,36 @@ public:
     // of every pattern, as is a list too long for the index. A list set anew
     // from within `report` ends the calls for this name.
     template <class Report>
-    void ForEachMatch(std::string_view name, Report&& report) const;
+    void ForEachMatch(std::string_view name, Report&& report) const {
+        const uint32_t generation = generation_;
+        auto tell = [&](std::size_t i) { return report(i) && generation_ == generation; };
+        const ExtensionHits hits = FindExtension(name);
+        if (hits.unindexed) {
+            for (std::size_t i = NextCandidate(name, 0); i < patterns_.size(); i = NextCandidate(name, i + 1))
+                if (patterns_[i].Matches(name) && !tell(i))
+                    return;
+            return;
+        }
+        const uint16_t* hit = hits.first;
+        // Reports the extensions' patterns listed before others_[k], then asks
+        // others_[k] itself.
+        auto other = [&](std::size_t k) {
+            const std::size_t i = others_[k];
+            for (; hit != hits.last && *hit < i; ++hit)
+                if (!tell(*hit))
+                    return false;
+            return !patterns_[i].Matches(name) || tell(i);
+        };
+        for (uint64_t left = OtherMask(name); left; left &= left - 1)
+            if (!other(static_cast<std::size_t>(std::countr_zero(left))))
+                return;
+        for (std::size_t k = kSkippable; k < others_.size(); ++k)
+            if (!other(k))
+                return;
+        for (; hit != hits.last; ++hit)
+            if (!tell(*hit))
+                return;
+    }
     // The first pattern that `name` matches, or Size(): the first that
     // ForEachMatch reports. Out of line, for the walk to ask about every
     // file, most of which match nothing.
@@ -213,37 +242,5 @@ private:
     std::array<uint64_t, 0x80> otherCandidates_{};
     std::array<uint64_t, 0x80> otherFirsts_{}; // the same by the first character
 };
-
-template <class Report>
-void PatternList::ForEachMatch(std::string_view name, Report&& report) const {
-    const uint32_t generation = generation_;
-    auto tell = [&](std::size_t i) { return report(i) && generation_ == generation; };
-    const ExtensionHits hits = FindExtension(name);
-    if (hits.unindexed) {
-        for (std::size_t i = NextCandidate(name, 0); i < patterns_.size(); i = NextCandidate(name, i + 1))
-            if (patterns_[i].Matches(name) && !tell(i))
-                return;
-        return;
-    }
-    const uint16_t* hit = hits.first;
-    // Reports the extensions' patterns listed before others_[k], then asks
-    // others_[k] itself.
-    auto other = [&](std::size_t k) {
-        const std::size_t i = others_[k];
-        for (; hit != hits.last && *hit < i; ++hit)
-            if (!tell(*hit))
-                return false;
-        return !patterns_[i].Matches(name) || tell(i);
-    };
-    for (uint64_t left = OtherMask(name); left; left &= left - 1)
-        if (!other(static_cast<std::size_t>(std::countr_zero(left))))
-            return;
-    for (std::size_t k = kSkippable; k < others_.size(); ++k)
-        if (!other(k))
-            return;
-    for (; hit != hits.last; ++hit)
-        if (!tell(*hit))
-            return;
-}
 
 } // namespace fernwick
