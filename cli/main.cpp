@@ -18,6 +18,7 @@
 #include "cScanDirectories.h"
 
 #include <cerrno>
+#include <charconv>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
@@ -63,12 +64,17 @@ int RunStatus(bool failed) {
 }
 
 // Asked by the walk before every entry, so that a stop signal ends a walk
-// through folders that match nothing too.
+// through folders that match nothing too. It looks at every kLookEvery-th
+// call only: a stop is seen within that many entries (a few microseconds of
+// a walk), and the listing's events look for one at every folder and found
+// file themselves, so nothing is listed after it either way.
 class StopPump : public fernwick::cMessagePump {
 public:
     explicit StopPump(cScanDirectories& scanner) : scanner_(scanner) {}
     void RunPending() override {
-        if (!cancelled_ && fernwick::StopSignal()) {
+        if (++calls_ % kLookEvery != 0 || cancelled_)
+            return;
+        if (fernwick::StopSignal()) {
             cancelled_ = true;
             scanner_.CancelScanning();
         }
@@ -76,7 +82,9 @@ public:
     void WaitForMore() override {} // the run never pauses
 
 private:
+    static constexpr uint32_t kLookEvery = 64;
     cScanDirectories& scanner_;
+    uint32_t calls_ = 0;
     bool cancelled_ = false;
 };
 
@@ -183,20 +191,32 @@ public:
     // listing may be read long before (stdout can block for as long as its
     // reader likes), and whatever stands under the name by then is not what
     // was listed.
+    //
+    // The record, path and line of a file go into buffers kept from one file
+    // to the next, which grow to the longest path and then allocate no more.
     void FoundFile(const std::string& File, const std::string& Path, bool&) override {
         if (StopRequested())
             return;
-        SettlePending();
+        SettlePending(); // leaves nothing pending: last_ is free to fill
         const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
         const int64_t size = scanner_.CurrentFileSize();
         const uint16_t pattern = scanner_.CurrentPatternIndex();
         // What needs memory comes first, so that a file is counted only once
         // it is listed, whatever runs out.
-        Remover::Found found{scanner_.CurrentRoot(), Path, File, identity, size};
-        const std::string path = paths::Join(Path, File);
-        const std::string crc32 = o_.crc32 ? Checksum(path, identity) : std::string();
-        const std::string line = o_.summary ? std::string() : Listing(path, size, pattern, identity, crc32);
-        last_ = std::move(found);
+        if (o_.removal) {
+            if (!last_)
+                last_.emplace();
+            last_->root.assign(scanner_.CurrentRoot());
+            last_->folder.assign(Path);
+            last_->name.assign(File);
+            last_->identity = identity;
+            last_->size = size;
+        }
+        path_.assign(Path);
+        paths::Append(path_, File);
+        const std::string crc32 = o_.crc32 ? Checksum(path_, identity) : std::string();
+        if (!o_.summary)
+            Listing(line_, path_, size, pattern, identity, crc32);
         pending_ = o_.removal.has_value();
         ++files_;
         bytes_ += size;
@@ -204,9 +224,10 @@ public:
             ++tally_[pattern].files;
             tally_[pattern].bytes += size;
         }
-        std::fwrite(line.data(), 1, line.size(), stdout);
+        if (!o_.summary)
+            std::fwrite(line_.data(), 1, line_.size(), stdout);
         if (o_.crc32 && checksumError_)
-            Unchecksummed(path);
+            Unchecksummed(path_);
     }
 
     // The stream tells of each file already.
@@ -290,9 +311,9 @@ private:
 
     // The line that lists a file, its end included: a report line, or the
     // name after the columns of --long and --crc32.
-    std::string Listing(const std::string& path, int64_t size, uint16_t pattern,
-                        const fernwick::FoundIdentity& identity, const std::string& crc32) const {
-        std::string line;
+    void Listing(std::string& line, const std::string& path, int64_t size, uint16_t pattern,
+                 const fernwick::FoundIdentity& identity, const std::string& crc32) const {
+        line.clear();
         if (o_.json) {
             fernwick::ReportFields fields;
             fields.path = path;
@@ -306,10 +327,11 @@ private:
             fields.crc32 = crc32;
             line = fernwick::ReportLine(fields);
             line += '\n';
-            return line;
+            return;
         }
         if (o_.longFormat) {
-            line += std::to_string(size);
+            char digits[24];
+            line.append(digits, std::to_chars(digits, digits + sizeof digits, size).ptr);
             line += '\t';
         }
         if (o_.crc32) {
@@ -318,7 +340,6 @@ private:
         }
         line += path;
         line += o_.print0 ? '\0' : '\n';
-        return line;
     }
 
     // --crc32: the checksum of a regular file's contents; empty when it
@@ -357,8 +378,11 @@ private:
     Remover remover_;
     std::vector<Tally> tally_;
     int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0, unchecksummed_ = 0;
+    // The file listed last, with --delete or --trash, to be removed once the
+    // walk has moved on.
     std::optional<Remover::Found> last_;
     bool pending_ = false;
+    std::string path_, line_;
     fernwick::cFoundFileReader reader_;
     std::optional<fernwick::ReadOutcome> checksumError_;
 };

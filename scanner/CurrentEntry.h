@@ -9,6 +9,7 @@
 
 #include "platform/Platform.h"
 
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -16,7 +17,21 @@ namespace fernwick {
 
 class CurrentEntry {
 public:
-    void Set(std::string_view name, fernwick::Kind kind, const platform::Folder* folder);
+    // Runs for every entry of a walk: the name goes into a buffer that only
+    // ever grows, and the details of before are cleared only when they are
+    // read (Details), which most entries never are.
+    void Set(std::string_view name, fernwick::Kind kind, const platform::Folder* folder) {
+        if (name.size() > name_.size())
+            Grow(name.size());
+        if (!name.empty())
+            std::memcpy(name_.data(), name.data(), name.size());
+        size_ = name.size();
+        kind_ = kind;
+        folder_ = folder;
+        if (!folder)
+            stat_ = {};
+        any_ = true;
+    }
     void SetDetails(const platform::EntryStat& stat) {
         stat_ = stat;
         folder_ = nullptr;
@@ -25,14 +40,15 @@ public:
     void Settle() const { (void)Details(); }
 
     bool Any() const { return any_; }
-    const std::string& Name() const { return name_; }
+    std::string_view Name() const { return {name_.data(), size_}; }
     fernwick::Kind Kind() const { return kind_; }
     const platform::Folder* Folder() const { return folder_; }
     void Rebind(const platform::Folder* folder) { folder_ = folder; }
 
     const platform::EntryStat& Details() const {
         if (folder_) {
-            folder_->Stat(name_, stat_);
+            stat_ = {};
+            folder_->Stat(Name(), stat_);
             folder_ = nullptr;
         }
         return stat_;
@@ -42,11 +58,15 @@ public:
         if (!any_)
             return 0;
         const auto& d = Details();
-        return d.valid ? d.attributes : platform::AttributesFromKind(name_, kind_);
+        return d.valid ? d.attributes : platform::AttributesFromKind(Name(), kind_);
     }
 
 private:
+    void Grow(std::size_t size);
+
+    // The name is name_[0, size_); the rest of name_ is room for longer ones.
     std::string name_;
+    std::size_t size_ = 0;
     fernwick::Kind kind_ = fernwick::Kind::Unknown;
     mutable const platform::Folder* folder_ = nullptr;
     mutable platform::EntryStat stat_;

@@ -329,10 +329,8 @@ bool CompiledPattern::MatchShape(std::string_view name) const {
     case Shape::Segments:
         if (name.size() < minChars_)
             return false;
-        // Most names lack that character of the inner runs (the "~" of
-        // "*.~*"), and no other character upper-cases to it.
-        if (required_ && !std::memchr(name.data(), required_, name.size()))
-            return false;
+        // Matches has already refused names that lack the character of the
+        // inner runs it looks for first (required_).
         // A match of the runs byte by byte is a match. A refusal is final unless
         // some character outside ASCII upper-cases to an ASCII one (a dotless i
         // to I); only then does the full match have to look again. Such a
@@ -447,6 +445,7 @@ void PatternList::Index() {
     hitIndices_.clear();
     others_.clear();
     otherCandidates_.fill(0);
+    otherFirsts_.fill(0);
     indexed_ = patterns_.size() <= UINT16_MAX;
     if (!indexed_)
         return;
@@ -460,10 +459,13 @@ void PatternList::Index() {
             others_.push_back(static_cast<uint16_t>(i));
     }
     for (std::size_t k = 0; k < others_.size() && k < kSkippable; ++k) {
-        const char last = patterns_[others_[k]].LastAscii();
-        for (std::size_t c = 0; c < otherCandidates_.size(); ++c)
+        const char last = patterns_[others_[k]].LastAscii(), first = patterns_[others_[k]].FirstAscii();
+        for (std::size_t c = 0; c < otherCandidates_.size(); ++c) {
             if (last == 0 || static_cast<std::size_t>(last) == c)
                 otherCandidates_[c] |= uint64_t{1} << k;
+            if (first == 0 || static_cast<std::size_t>(first) == c)
+                otherFirsts_[c] |= uint64_t{1} << k;
+        }
     }
     // By key, and within a key in list order.
     std::sort(keyed.begin(), keyed.end());
@@ -543,6 +545,34 @@ PatternList::ExtensionHits PatternList::FindExtension(std::string_view name) con
             return hits;
         }
     }
+}
+
+std::size_t PatternList::FirstMatch(std::string_view name) const {
+    // ForEachMatch's first report, without the merge: the index's first hit
+    // is its lowest, and the others are asked in list order only up to it.
+    const ExtensionHits hits = FindExtension(name);
+    if (hits.unindexed) {
+        for (std::size_t i = NextCandidate(name, 0); i < patterns_.size(); i = NextCandidate(name, i + 1))
+            if (patterns_[i].Matches(name))
+                return i;
+        return patterns_.size();
+    }
+    const std::size_t byExtension = hits.first != hits.last ? *hits.first : patterns_.size();
+    for (uint64_t left = OtherMask(name); left; left &= left - 1) {
+        const std::size_t i = others_[static_cast<std::size_t>(std::countr_zero(left))];
+        if (i > byExtension)
+            return byExtension;
+        if (patterns_[i].Matches(name))
+            return i;
+    }
+    for (std::size_t k = kSkippable; k < others_.size(); ++k) {
+        const std::size_t i = others_[k];
+        if (i > byExtension)
+            return byExtension;
+        if (patterns_[i].Matches(name))
+            return i;
+    }
+    return byExtension;
 }
 
 std::string PatternList::Text() const {

@@ -17,6 +17,7 @@
 #include <array>
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -50,6 +51,11 @@ public:
             if (firstAscii_ && RefusesAscii(name.front(), firstAscii_))
                 return false;
         }
+        // Stars and ASCII runs ("*.~*"): most names lack the character
+        // without case of the inner runs (the "~"), and no other character
+        // upper-cases to it.
+        if (required_ && (name.size() < minChars_ || !std::memchr(name.data(), required_, name.size())))
+            return false;
         return MatchShape(name);
     }
     const std::string& Text() const { return text_; }
@@ -57,8 +63,10 @@ public:
     // True for a pattern that no name can match (an unclosed "[", a range
     // written high to low): a list that holds one was likely mistyped.
     bool NeverMatches() const { return shape_ == Shape::Never; }
-    // The pattern's literal ASCII last character in upper case, 0 when it has none.
+    // The pattern's literal ASCII last (first) character in upper case, 0 when
+    // it has none.
     char LastAscii() const { return lastAscii_; }
+    char FirstAscii() const { return firstAscii_; }
     // For "*.EXT" with EXT of ASCII characters and no dot: EXT in upper case
     // (empty for "*."), with `is` true. Such a pattern matches a name whose
     // part after its last dot is all ASCII exactly when that part equals EXT
@@ -178,6 +186,10 @@ public:
             if (!tell(*hit))
                 return;
     }
+    // The first pattern that `name` matches, or Size(): the first that
+    // ForEachMatch reports. Out of line, for the walk to ask about every
+    // file, most of which match nothing.
+    std::size_t FirstMatch(std::string_view name) const;
 
 private:
     static constexpr std::size_t kSkippable = 64;
@@ -191,7 +203,7 @@ private:
     // The index of the "*.EXT" patterns: for each EXT (at most kKeyBytes bytes,
     // packed with its length into a key), the patterns' indices in list order.
     // Every other pattern is in others_, in list order, with its own
-    // last-character mask over the first 64 of them.
+    // last-character and first-character masks over the first 64 of them.
     static constexpr std::size_t kKeyBytes = 7;
     struct ExtensionHits {
         bool unindexed = false;
@@ -208,13 +220,16 @@ private:
     std::size_t Slot(uint64_t key) const {
         return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> tableShift_);
     }
-    // Bit k set for each of the first 64 others that `name`'s last character
-    // does not rule out.
+    // Bit k set for each of the first 64 others that neither `name`'s last
+    // character nor its first rules out.
     uint64_t OtherMask(std::string_view name) const {
-        const auto b = name.empty() ? 0x80u : static_cast<unsigned char>(name.back());
-        if (b >= 0x80)
-            return others_.size() >= kSkippable ? ~uint64_t{0} : (uint64_t{1} << others_.size()) - 1;
-        return otherCandidates_[(b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b];
+        const uint64_t all = others_.size() >= kSkippable ? ~uint64_t{0} : (uint64_t{1} << others_.size()) - 1;
+        if (name.empty())
+            return all;
+        const auto upper = [](unsigned b) { return (b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b; };
+        const auto last = static_cast<unsigned char>(name.back()), first = static_cast<unsigned char>(name.front());
+        return (last >= 0x80 ? all : otherCandidates_[upper(last)]) &
+               (first >= 0x80 ? all : otherFirsts_[upper(first)]);
     }
 
     uint32_t generation_ = 0; // counts Set calls
@@ -225,6 +240,7 @@ private:
     std::vector<uint16_t> hitIndices_;
     std::vector<uint16_t> others_;
     std::array<uint64_t, 0x80> otherCandidates_{};
+    std::array<uint64_t, 0x80> otherFirsts_{}; // the same by the first character
 };
 
 } // namespace fernwick

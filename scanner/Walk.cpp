@@ -25,6 +25,13 @@ Walk::~Walk() {
     s_.current.Settle();
 }
 
+inline void Walk::Checkpoint() {
+    if (s_.pump)
+        s_.pump->RunPending();
+    if (s_.paused)
+        WaitWhilePaused();
+}
+
 void Walk::Run(const std::string& root) {
     if (s_.cancelRequested)
         return;
@@ -81,10 +88,12 @@ void Walk::Run(const std::string& root) {
             Pop();
             continue;
         }
-        // The folder kept for the previous entry can go (tested first: this
-        // runs for every entry of the walk).
-        if (lastClosed_.IsOpen())
+        // The folder kept for the previous entry can go (a flag of the walk's
+        // own, as this runs for every entry of the walk).
+        if (keepsLastClosed_) {
+            keepsLastClosed_ = false;
             lastClosed_ = platform::Folder();
+        }
 
         Checkpoint();
         if (s_.cancelRequested) {
@@ -132,11 +141,7 @@ void Walk::CountHandles() {
     listings_.WalkHolds(std::min(frames_.size(), kOpenLevels) + (lastClosed_.IsOpen() ? 1 : 0));
 }
 
-void Walk::Checkpoint() {
-    if (s_.pump)
-        s_.pump->RunPending();
-    if (!s_.paused)
-        return;
+void Walk::WaitWhilePaused() {
     // Without a pump nothing could ever lift the pause, so there is nothing to
     // wait for.
     if (!s_.pump)
@@ -333,22 +338,10 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
             foundDelete = RaiseFound(frame, name);
             RaiseFile(frame, name);
         }
-    } else {
-        // Every matching pattern in list order. The age is read once, for a
-        // name that matched.
-        bool matched = false;
-        patterns.ForEachMatch(name, [&](std::size_t i) {
-            s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
-            if (!matched) {
-                matched = true;
-                if (TooRecent())
-                    return false;
-                // The stream hears of the file once, with its first pattern.
-                foundDelete = RaiseFound(frame, name);
-            }
-            RaiseFile(frame, name);
-            return true;
-        });
+    } else if (patterns.FirstMatch(name) < patterns.Size()) {
+        // Most names match nothing: only those that match one are asked
+        // again for all, in the function that raises their events.
+        foundDelete = RaiseMatches(frame, name);
     }
     if (s_.current.Folder() == nullptr)
         listings_.WantDetails(); // someone read this file's details: read those of the next ones ahead
@@ -358,6 +351,25 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     if (s_.current.Folder() == &frame.folder)
         s_.current.Settle();
     s_.fileDeleted = frame.folder.DeleteFile(name);
+}
+
+bool Walk::RaiseMatches(Frame& frame, std::string_view name) {
+    // Every matching pattern in list order. The age is read once, for a name
+    // that matched.
+    bool matched = false, foundDelete = false;
+    s_.patterns.ForEachMatch(name, [&](std::size_t i) {
+        s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
+        if (!matched) {
+            matched = true;
+            if (TooRecent())
+                return false;
+            // The stream hears of the file once, with its first pattern.
+            foundDelete = RaiseFound(frame, name);
+        }
+        RaiseFile(frame, name);
+        return true;
+    });
+    return foundDelete;
 }
 
 void Walk::RaiseFile(Frame& frame, std::string_view name) {
@@ -404,6 +416,7 @@ void Walk::Pop() {
     }
     if (s_.current.Folder() == &top.folder) {
         lastClosed_ = std::move(top.folder);
+        keepsLastClosed_ = true;
         s_.current.Rebind(&lastClosed_);
     }
     listings_.Leave();

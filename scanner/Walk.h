@@ -53,13 +53,19 @@ private:
     bool Report(Frame& frame, const Frame* parent, std::string_view name);
     void Descend(Frame& parent, std::string_view name);
     void HandleFile(Frame& frame, std::string_view name);
+    // CurrentFile for each pattern that `name` matches, and the found-file
+    // stream's event for the first; true when the stream asked for the file to go.
+    bool RaiseMatches(Frame& frame, std::string_view name);
     void RaiseFile(Frame& frame, std::string_view name);
     // The found-file stream's event; true when its listener asked for the file to go.
     bool RaiseFound(const Frame& frame, std::string_view name);
     // Tells the listener that the folder whose path is path_[0, length) could
     // not be read, when its folder says so.
     void RaiseUnreadable(const platform::Folder& folder, std::size_t length);
+    // Before every entry: the pump, and a pause (inline in the walk's loop,
+    // unlike the wait).
     void Checkpoint();
+    void WaitWhilePaused();
     void Pop();
     platform::Folder::Open OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
                                      platform::EntryStat& self);
@@ -98,7 +104,8 @@ private:
     int64_t keepAfter_ = 0;
     std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows
     std::string path_;
-    platform::Folder lastClosed_; // the folder of the entry read last, kept until the next entry
+    platform::Folder lastClosed_;  // the folder of the entry read last, kept until the next entry
+    bool keepsLastClosed_ = false; // lastClosed_ holds a folder
     std::string fileArg_, pathArg_;
     ListingSource listings_;
 };

@@ -203,7 +203,7 @@ void cScanDirectories::RaiseDoneScanning() {
 }
 
 std::string cScanDirectories::CurrentFileScanned() const {
-    std::string field = s_->current.Name();
+    std::string field(s_->current.Name());
     field.resize(std::max<std::size_t>(260, field.size() + 1), '\0');
     return field;
 }

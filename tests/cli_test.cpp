@@ -1378,26 +1378,46 @@ TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the sanitizer keeps operator new to itself";
 #else
-    TempTree tree;
-    for (int i = 0; i < 20; ++i)
-        tree.Add({"file-with-a-long-name-" + std::to_string(i) + ".tmp=ab"});
+    // Memory runs out after the third file is listed: in the listener's own
+    // work for the next file (a --json line is built anew for each file; the
+    // other formats reuse their buffers), or in the walk, which needs memory
+    // for each folder it enters, when every file has a folder of its own.
+    TempTree flat, folders;
+    for (int i = 0; i < 20; ++i) {
+        flat.Add({"file-with-a-long-name-" + std::to_string(i) + ".tmp=ab"});
+        folders.Add({"folder-" + std::to_string(i) + "/file-with-a-long-name-" + std::to_string(i) + ".tmp=ab"});
+    }
+    struct Case {
+        const char* name;
+        const TempTree& tree;
+        std::vector<std::string> format;
+        const char* totals;
+    };
+    const Case cases[] = {
+        {"--json, in the listener", flat, {"--json"}, "1 folders, 3 files, 6 bytes"},
+        {"-l, in the walk", folders, {"-l"}, "4 folders, 3 files, 6 bytes"},
+        {"--json, in the walk", folders, {"--json"}, "4 folders, 3 files, 6 bytes"},
+        {"names, in the walk", folders, {}, "4 folders, 3 files, 6 bytes"},
+    };
     const std::string preload = "FERNWICK_TEST_FAIL_NEW_AFTER=3 LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ";
-    for (const std::vector<std::string>& format : {std::vector<std::string>{"-l"}, {"--json"}, {}}) {
-        std::vector<std::string> args = format;
-        args.insert(args.end(), {"--threads", "1", tree.Path()});
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.format;
+        args.insert(args.end(), {"--threads", "1", c.tree.Path()});
         const auto r = Scan(args, preload);
-        const std::string shown = format.empty() ? "names" : format[0];
-        EXPECT_EQ(r.status, 1) << shown << ": " << r.err;
-        EXPECT_EQ(r.err, "fernwick-scan: out of memory: the run stopped here\n1 folders, 3 files, 6 bytes\n") << shown;
+        EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+        EXPECT_EQ(r.err, std::string("fernwick-scan: out of memory: the run stopped here\n") + c.totals + "\n")
+            << c.name;
         const auto lines = Lines(r.out);
-        ASSERT_EQ(lines.size(), 3u) << shown << ": " << r.out;
+        ASSERT_EQ(lines.size(), 3u) << c.name << ": " << r.out;
         for (const auto& line : lines)
-            EXPECT_NE(line.find(tree.Path("file-with-a-long-name-")), std::string::npos) << shown << ": " << line;
+            EXPECT_NE(line.find("file-with-a-long-name-"), std::string::npos) << c.name << ": " << line;
     }
     // Without the limit the same preloaded program lists every file.
-    const auto r = Scan({tree.Path()}, "LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ");
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Lines(r.out).size(), 20u);
+    for (const TempTree* tree : {&flat, &folders}) {
+        const auto r = Scan({tree->Path()}, "LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Lines(r.out).size(), 20u);
+    }
 #endif
 }
 

@@ -2,7 +2,7 @@
 // has handed FERNWICK_TEST_FAIL_NEW_AFTER pieces to fwrite on standard
 // output, every operator new throws std::bad_alloc, as it would with memory
 // gone in the middle of a scan. The listener writes each file with one fwrite,
-// so the next file's event is where memory runs out.
+// so memory runs out at the next thing after it that needs some.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>

@@ -450,6 +450,10 @@ TEST(PatternList, TheIndexAgreesWithEachPatternAskedOnItsOwn) {
         "name.with.many.dots",
         "abcdefgh.",
         "a.---",
+        "~",
+        "\xc3\xa9~x.doc",
+        "Mscreate.dir",
+        "0abc.nch",
     };
     std::setlocale(LC_CTYPE, "C.UTF-8");
     uint32_t seed = 12345;
@@ -464,9 +468,13 @@ TEST(PatternList, TheIndexAgreesWithEachPatternAskedOnItsOwn) {
             text += (k ? "|" : "") + pool[next() % pool.size()];
         PatternList list;
         list.Set(text);
-        for (const auto& name : names)
-            ASSERT_EQ(Reported(list, name), AskedOneByOne(list, name))
-                << "list \"" << text << "\", name \"" << name << "\"";
+        for (const auto& name : names) {
+            const auto expected = AskedOneByOne(list, name);
+            ASSERT_EQ(Reported(list, name), expected) << "list \"" << text << "\", name \"" << name << "\"";
+            // The walk's question for every file: the first of them, or none.
+            ASSERT_EQ(list.FirstMatch(name), expected.empty() ? list.Size() : expected.front())
+                << "first match: list \"" << text << "\", name \"" << name << "\"";
+        }
     }
 }
 
