@@ -109,11 +109,12 @@ bool ReadAhead::Wanted(std::string_view name) const {
     const PatternList* patterns = settings_.patterns;
     if (!patterns || !patterns->UseFilter())
         return true;
-    for (std::size_t i = patterns->NextCandidate(name, 0); i < patterns->Size();
-         i = patterns->NextCandidate(name, i + 1))
-        if ((*patterns)[i].Matches(name))
-            return true;
-    return false;
+    bool wanted = false;
+    patterns->ForEachMatch(name, [&](std::size_t) {
+        wanted = true;
+        return false; // one is enough
+    });
+    return wanted;
 }
 
 std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder) const {
@@ -234,10 +235,17 @@ void ReadAhead::Work() {
                 if (folder.Stat(name, d.stat))
                     found.push_back(std::move(d));
             }
-            folder.Drain(); // the handle goes back; the listing stays
         }
 
         lock.lock();
+        // The handle stays with the listing for the walk to take, if there is
+        // room; otherwise it goes back now, and the walk opens the folder.
+        const bool keep = ok && platform::Folder::kAheadKeepsHandle && budget_.MayKeep();
+        if (ok && !keep) {
+            lock.unlock();
+            folder.Drain();
+            lock.lock();
+        }
         --budget_.running;
         if (ok && node->state == Node::State::Running && !stopping_) {
             node->state = Node::State::Ready;
@@ -245,6 +253,10 @@ void ReadAhead::Work() {
             node->folder = std::move(folder);
             node->details = std::move(found);
             ++budget_.ready;
+            if (keep) {
+                ++budget_.kept;
+                kept_.insert(node);
+            }
             foldersRead_.fetch_add(1, std::memory_order_relaxed);
             AddChildren(*node, subfolders);
         } else if (node->state != Node::State::Dropped) {
@@ -289,6 +301,8 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         if (child->state == Node::State::Ready) {
             taken.ready = true;
+            if (kept_.erase(child) != 0)
+                --budget_.kept;
             budget_.bytes -= child->folder.ListingBytes();
             taken.folder = std::move(child->folder);
             taken.details = std::move(child->details);
@@ -363,6 +377,8 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
             break;
         case Node::State::Running: break; // its thread finds it dropped
         case Node::State::Ready:
+            if (kept_.erase(child) != 0)
+                --budget_.kept;
             budget_.bytes -= child->folder.ListingBytes();
             closing.push_back(std::move(child->folder));
             --budget_.ready;
@@ -406,12 +422,23 @@ void ReadAhead::Resume() {
     work_.notify_all();
 }
 
+void ReadAhead::GiveBackFurthest() {
+    auto furthest = std::prev(kept_.end());
+    // The whole listing is in memory: this only closes the handle.
+    (*furthest)->folder.Drain();
+    kept_.erase(furthest);
+    --budget_.kept;
+    budget_.Check();
+}
+
 void ReadAhead::SetWalkHandles(std::size_t count) {
     if (!usable_)
         return;
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
     budget_.walkHandles = count;
+    while (budget_.kept > 0 && budget_.Handles() + budget_.walkHandles > budget_.handleLimit)
+        GiveBackFurthest();
     if (fewer && MayStart())
         WakeThreads(1);
 }
@@ -422,6 +449,8 @@ void ReadAhead::GiveBackHandles() {
     std::unique_lock lock(mutex_);
     // Only the anchor's handle stays beside the walk's.
     budget_.handleLimit = std::min(budget_.handleLimit, budget_.walkHandles + 1);
+    while (budget_.kept > 0)
+        GiveBackFurthest();
     walkWaits_ = true;
     done_.wait(lock, [this] { return budget_.running == 0; });
     walkWaits_ = false;

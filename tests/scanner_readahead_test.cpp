@@ -204,9 +204,13 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
             std::find(ahead.events.begin(), ahead.events.end(), mustNot ? seen.substr(1) : seen) != ahead.events.end();
         EXPECT_NE(heard, mustNot) << seen;
         // Every folder was read ahead before the change, and the changed one
-        // not taken over.
+        // not taken over; the others came with their handles where a listing
+        // can keep one.
         EXPECT_GE(ahead.readAhead, 3);
         EXPECT_LT(ahead.takenOver, ahead.readAhead);
+        if (platform::Folder::kAheadKeepsHandle) {
+            EXPECT_GT(ahead.handlesTaken, 0);
+        }
     }
 }
 
@@ -247,15 +251,68 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
 }
 
+// Two folders read ahead swap names while the walk lists their parent, after
+// the parent was found unchanged: the walk must list under each name the
+// folder that the name leads to then, as the walk on one thread does, not the
+// one read ahead (and perhaps held open) under that name.
+TEST(ReadAhead, FoldersSwappedWhileTheirParentIsListedAreTheOnesTheirNamesLeadTo) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TempTree tree{"p/d1/f1.tmp", "p/d2/f2.tmp", "p/d3/f3.tmp", "p/d4/f4.tmp"};
+        Settle();
+        const std::string p = tree.Path("p");
+        FakePump pump;
+        std::string first, a, b;
+        Result r = WalkTree(tree.Path(), threads, TmpFiles(), [&](FullRecorder& rec, cScanDirectories& s) {
+            pump.onPass = [&] {
+                if (pump.passes == 1)
+                    std::this_thread::sleep_for(300ms);
+            };
+            s.SetMessagePump(&pump);
+            // At the first event inside p, two of its folders not yet opened
+            // change places.
+            rec.onFolder = [&](std::string& path, bool&, bool&) {
+                if (!first.empty() || path.size() <= p.size() || path.compare(0, p.size(), p) != 0)
+                    return;
+                first = path.substr(p.size() + 1);
+                std::vector<std::string> others;
+                for (const char* d : {"d1", "d2", "d3"})
+                    if (first != d)
+                        others.push_back(d);
+                a = others[0];
+                b = others[1];
+                const fs::path pa = fs::path(p) / a, pb = fs::path(p) / b;
+                fs::rename(pa, fs::path(p) / "swap");
+                fs::rename(pb, pa);
+                fs::rename(fs::path(p) / "swap", pb);
+            };
+        });
+        ASSERT_FALSE(b.empty());
+        for (auto& e : r.events)
+            e = e.substr(0, e.find(" ["));
+        auto heard = [&](const std::string& event) {
+            return std::find(r.events.begin(), r.events.end(), event) != r.events.end();
+        };
+        const std::string fa = "f" + a.substr(1) + ".tmp", fb = "f" + b.substr(1) + ".tmp";
+        EXPECT_TRUE(heard("F p/" + a + "/" + fb)) << a << " <-> " << b;
+        EXPECT_TRUE(heard("F p/" + b + "/" + fa)) << a << " <-> " << b;
+        EXPECT_FALSE(heard("F p/" + a + "/" + fa)) << a << " <-> " << b;
+        if (threads > 1 && platform::Folder::kAheadKeepsHandle) {
+            EXPECT_GT(r.handlesTaken, 0);
+        }
+    }
+}
+
 // The walk's part, played on a ReadAhead alone: each subfolder taken in
-// listing order, its listing the one read ahead when there is one, what lies
-// below it dropped after it. `step` runs after every call into the read-ahead,
-// `entered` as each folder is entered (with the count so far).
+// listing order, its listing the one read ahead when there is one (with its
+// handle, when it kept one), what lies below it dropped after it. `step` runs
+// after every call into the read-ahead, `entered` as each folder is entered
+// (with the count so far).
 struct DrivenWalk {
     ReadAhead& ahead;
     std::function<void()> step = [] {};
     std::function<void(int)> entered = [](int) {};
-    int folders = 0, takenOver = 0;
+    int folders = 0, takenOver = 0, handlesTaken = 0;
 
     void Walk(platform::Folder& folder, const ReadAhead::NodePtr& node) {
         entered(++folders);
@@ -273,11 +330,18 @@ struct DrivenWalk {
             const std::string childName(name);
             platform::Folder child;
             platform::EntryStat childSelf;
-            const bool opened = child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
             ReadAhead::Taken taken = ahead.Take(node, childName);
             step();
+            const bool withHandle = taken.ready && taken.folder.IsOpen();
+            EXPECT_TRUE(!withHandle || platform::Folder::kAheadKeepsHandle);
+            const bool adopted = withHandle && child.AdoptAhead(folder, childName, taken.folder, childSelf);
+            EXPECT_EQ(adopted, withHandle) << childName << ": nothing changed, so the handle kept is the folder's";
+            const bool opened = adopted || child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
             if (opened && taken.ready) {
-                child.TakeListing(taken.folder);
+                if (adopted)
+                    ++handlesTaken;
+                else
+                    child.TakeListing(taken.folder);
                 EXPECT_FALSE(child.ReadAgainIfChanged()) << childName;
                 ++takenOver;
             }
@@ -296,6 +360,7 @@ void ExpectEmptyBudget(ReadAhead& ahead) {
     EXPECT_EQ(end.queued, 0u);
     EXPECT_EQ(end.running, 0u);
     EXPECT_EQ(end.ready, 0u);
+    EXPECT_EQ(end.kept, 0u);
     EXPECT_EQ(end.failed, 0u);
     EXPECT_EQ(end.bytes, 0u);
     ahead.Resume();
@@ -315,6 +380,10 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
     settings.threads = 4;
     settings.readyFolders = 3;
     settings.knownFolders = 20;
+    // Room for a read on each thread and at least one listing kept with its
+    // handle: the anchor's, three reads, three more for MayKeep's margin, and
+    // one.
+    settings.handleBudget = 8;
     ReadAhead ahead(root, tree.Path(), settings);
     ASSERT_TRUE(ahead.Started());
 
@@ -329,12 +398,82 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
         EXPECT_TRUE(b.Holds()) << "step " << steps;
         EXPECT_LE(b.ready + b.running, settings.readyFolders) << "step " << steps;
         EXPECT_LE(b.Known(), settings.knownFolders) << "step " << steps;
+        EXPECT_LE(b.Handles(), settings.handleBudget) << "step " << steps;
         EXPECT_LE(b.readers, 3u);
     };
     walk.Walk(root, ahead.Root());
     EXPECT_EQ(walk.folders, 1 + 5 + 25 + 125);
     EXPECT_GT(walk.takenOver, 0);
+    EXPECT_EQ(walk.handlesTaken > 0, platform::Folder::kAheadKeepsHandle);
     EXPECT_GT(mostKnown, 1u) << "nothing was ever known ahead";
+    ExpectEmptyBudget(ahead);
+}
+
+// Listings waiting with their folder's handle give it back as the walk needs
+// more handles, the furthest ahead first, and all of them when the process
+// is out of handles; their listings still stand in, and the walk opens those
+// folders itself.
+TEST(ReadAhead, ListingsWaitingGiveTheirHandlesBackWhenTheWalkNeedsThem) {
+    if (!platform::Folder::kAheadKeepsHandle)
+        GTEST_SKIP() << "a folder read ahead keeps no handle here";
+    TempTree tree;
+    MakeWide(tree.Root(), 8, 1);
+    Settle();
+    platform::Folder root;
+    platform::EntryStat self;
+    ASSERT_EQ(root.OpenRoot(tree.Path(), self), platform::Folder::Open::Ok);
+    ReadAhead::Settings settings;
+    settings.threads = 2;
+    settings.handleBudget = 20;
+    ReadAhead ahead(root, tree.Path(), settings);
+    ASSERT_TRUE(ahead.Started());
+    std::vector<std::string> names;
+    std::string_view name;
+    Kind kind;
+    while (root.Next(name, kind))
+        if (kind == Kind::Folder && name != "." && name != "..")
+            names.emplace_back(name);
+    ASSERT_EQ(names.size(), 8u);
+    ahead.Discover(ahead.Root(), root);
+    auto settled = [&] {
+        for (int i = 0; i < 400; ++i) {
+            const ReadAheadBudget b = ahead.Budget();
+            if (b.queued == 0 && b.running == 0)
+                return b;
+            std::this_thread::sleep_for(5ms);
+        }
+        return ahead.Budget();
+    };
+    ReadAheadBudget b = settled();
+    EXPECT_EQ(b.ready, 8u);
+    EXPECT_EQ(b.kept, 8u);
+    EXPECT_EQ(b.Handles(), 9u);
+
+    // The walk holds 15: the anchor's and four kept fit beside them.
+    ahead.SetWalkHandles(15);
+    b = ahead.Budget();
+    EXPECT_TRUE(b.Holds());
+    EXPECT_EQ(b.kept, 4u);
+    EXPECT_EQ(b.ready, 8u);
+    std::vector<ReadAhead::Taken> taken;
+    for (std::size_t i = 0; i < 2; ++i) {
+        taken.push_back(ahead.Take(ahead.Root(), names[i]));
+        EXPECT_TRUE(taken.back().ready);
+        EXPECT_TRUE(taken.back().folder.IsOpen()) << "the nearest keep theirs: " << names[i];
+    }
+    // Out of handles: the two kept still go back.
+    ahead.GiveBackHandles();
+    b = ahead.Budget();
+    EXPECT_EQ(b.kept, 0u);
+    EXPECT_EQ(b.Handles(), 1u);
+    for (std::size_t i = 2; i < names.size(); ++i) {
+        taken.push_back(ahead.Take(ahead.Root(), names[i]));
+        EXPECT_TRUE(taken.back().ready) << names[i];
+        EXPECT_FALSE(taken.back().folder.IsOpen()) << names[i];
+        EXPECT_GT(taken.back().folder.ListingBytes(), 0u) << names[i];
+    }
+    for (auto& t : taken)
+        ahead.Drop(t.node);
     ExpectEmptyBudget(ahead);
 }
 
