@@ -434,6 +434,13 @@ void ReadAhead::GiveBackFurthest() {
 void ReadAhead::SetWalkHandles(std::size_t count) {
     if (!usable_)
         return;
+    if (idle_ && budget_.kept == 0) {
+        // No thread runs while idle (only this thread starts them, under the
+        // lock): nothing to wake, nothing to give back. The walk tells its
+        // handles at every folder, so this saves it a lock each time.
+        budget_.walkHandles = count;
+        return;
+    }
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
     budget_.walkHandles = count;
