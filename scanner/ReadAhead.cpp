@@ -65,7 +65,6 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     budget_.bytesLimit = settings_.readyBytes;
     budget_.knownLimit = settings_.knownFolders;
     budget_.handleLimit = settings_.handleBudget;
-    budget_.keepHandles = platform::Folder::kAheadKeepsHandle;
     // Nothing is queued before the walk hands on the root's subfolders: no
     // thread reads the budget before that.
     budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
@@ -265,7 +264,7 @@ void ReadAhead::Work() {
         lock.lock();
         // The handle stays with the listing for the walk to take, if there is
         // room; otherwise it goes back now, and the walk opens the folder.
-        const bool keep = ok && budget_.keepHandles && budget_.MayKeep();
+        const bool keep = ok && platform::Folder::kAheadKeepsHandle && budget_.MayKeep();
         if (ok && !keep) {
             lock.unlock();
             folder.Drain();

@@ -12,10 +12,9 @@
 // of at most platform::Folder::kAheadBytes for each thread); read-ahead and
 // walk together hold at most `handleBudget` handles; at most `knownFolders`
 // folders are known ahead. A listing waiting for the walk keeps its folder's
-// handle, so that the walk takes the folder over instead of opening it again:
-// where it can (POSIX), no read starts unless every listing waiting could keep
-// its handle beside a read on every thread, and the handles furthest ahead go
-// back as the walk needs more. A pause stops every thread
+// handle while there is room for it beside a read on every thread, so that
+// the walk takes the folder over instead of opening it again; the handles
+// furthest ahead go back as the walk needs more. A pause stops every thread
 // before its next read; the destructor ends them.
 #pragma once
 
@@ -50,7 +49,6 @@ struct ReadAheadBudget {
     std::size_t bytesLimit = 8 << 20; // and the memory they take
     std::size_t knownLimit = 16384;   // folders known ahead, read or not
     std::size_t handleLimit = 128;    // handles of read-ahead and walk together
-    bool keepHandles = false;         // listings waiting for the walk keep their handles
     // The counts, of folders known ahead by their state.
     std::size_t queued = 0;  // waiting for a thread
     std::size_t running = 0; // being read, each with a handle (a dropped one until its read ends)
@@ -64,20 +62,13 @@ struct ReadAheadBudget {
     // The anchor's handle, one for each folder being read, and those kept.
     std::size_t Handles() const { return 1 + running + kept; }
     // Whether a thread may start reading the next folder (besides pause and rest).
-    // Where listings keep their handles, a read starts only if what it reads
-    // could keep its handle too, beside every listing waiting: a listing
-    // without its handle costs the walk an open, and a read ahead of more
-    // folders than that would mostly make such listings.
     bool MayStart() const {
         return queued > 0 && ready + running < readyLimit && bytes < bytesLimit &&
-               Handles() + walkHandles < handleLimit && (!keepHandles || KeptAfter(ready + running + 1) <= handleLimit);
+               Handles() + walkHandles < handleLimit;
     }
     // Whether a listing just read may keep its handle: there is still room
     // for a read on every thread beside it.
-    bool MayKeep() const { return KeptAfter(kept + 1) <= handleLimit; }
-    // The handles held with `waiting` listings keeping theirs and a read under
-    // way on every thread.
-    std::size_t KeptAfter(std::size_t waiting) const { return 1 + readers + waiting + walkHandles; }
+    bool MayKeep() const { return Handles() + walkHandles + readers < handleLimit; }
     // The invariant. A read starts only while the bytes are under their limit,
     // and adds at most one listing: the reads under way can take them over it
     // by one listing each.

@@ -380,8 +380,9 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
     settings.threads = 4;
     settings.readyFolders = 3;
     settings.knownFolders = 20;
-    // Room for a read on each thread and a few listings kept with their
-    // handles: the anchor's, three reads, and four.
+    // Room for a read on each thread and at least one listing kept with its
+    // handle: the anchor's, three reads, three more for MayKeep's margin, and
+    // one.
     settings.handleBudget = 8;
     ReadAhead ahead(root, tree.Path(), settings);
     ASSERT_TRUE(ahead.Started());
@@ -398,11 +399,6 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
         EXPECT_LE(b.ready + b.running, settings.readyFolders) << "step " << steps;
         EXPECT_LE(b.Known(), settings.knownFolders) << "step " << steps;
         EXPECT_LE(b.Handles(), settings.handleBudget) << "step " << steps;
-        // The walk's handles stay as they are: every listing waiting keeps
-        // its own.
-        if (b.keepHandles) {
-            EXPECT_EQ(b.kept, b.ready) << "step " << steps;
-        }
         EXPECT_LE(b.readers, 3u);
     };
     walk.Walk(root, ahead.Root());
@@ -413,10 +409,10 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
     ExpectEmptyBudget(ahead);
 }
 
-// Listings waiting with their folder's handle: no more are read than could
-// keep theirs; they give them back as the walk needs more handles, the
-// furthest ahead first, and all of them when the process is out of handles;
-// their listings still stand in, and the walk opens those folders itself.
+// Listings waiting with their folder's handle give it back as the walk needs
+// more handles, the furthest ahead first, and all of them when the process
+// is out of handles; their listings still stand in, and the walk opens those
+// folders itself.
 TEST(ReadAhead, ListingsWaitingGiveTheirHandlesBackWhenTheWalkNeedsThem) {
     if (!platform::Folder::kAheadKeepsHandle)
         GTEST_SKIP() << "a folder read ahead keeps no handle here";
@@ -438,30 +434,17 @@ TEST(ReadAhead, ListingsWaitingGiveTheirHandlesBackWhenTheWalkNeedsThem) {
         if (kind == Kind::Folder && name != "." && name != "..")
             names.emplace_back(name);
     ASSERT_EQ(names.size(), 8u);
-    // What is read stops growing (the threads may have nothing left they may
-    // start).
-    auto settled = [&] {
-        ReadAheadBudget b = ahead.Budget();
-        for (int i = 0, still = 0; i < 400 && still < 10; ++i) {
-            std::this_thread::sleep_for(5ms);
-            const ReadAheadBudget now = ahead.Budget();
-            still = now.running == 0 && now.ready == b.ready ? still + 1 : 0;
-            b = now;
-        }
-        return b;
-    };
-
-    // The walk holds 13 handles: beside the anchor's and one for a read,
-    // five listings can keep theirs, and no more are read.
-    ahead.SetWalkHandles(13);
     ahead.Discover(ahead.Root(), root);
+    auto settled = [&] {
+        for (int i = 0; i < 400; ++i) {
+            const ReadAheadBudget b = ahead.Budget();
+            if (b.queued == 0 && b.running == 0)
+                return b;
+            std::this_thread::sleep_for(5ms);
+        }
+        return ahead.Budget();
+    };
     ReadAheadBudget b = settled();
-    EXPECT_EQ(b.ready, 5u);
-    EXPECT_EQ(b.kept, 5u);
-    EXPECT_EQ(b.queued, 3u);
-    // It gives them back: the rest is read.
-    ahead.SetWalkHandles(0);
-    b = settled();
     EXPECT_EQ(b.ready, 8u);
     EXPECT_EQ(b.kept, 8u);
     EXPECT_EQ(b.Handles(), 9u);
