@@ -65,32 +65,11 @@ void ListingSource::Stop() {
     levels_.clear();
 }
 
-void ListingSource::TakeAhead(platform::Folder& child, const platform::Folder& parent, std::string_view name,
-                              platform::EntryStat& self) {
-    takenAtOpen_ = true;
-    taken_ = ahead_->Take(levels_.back().node, name);
-    if (!taken_.ready || !taken_.folder.IsOpen())
-        return;
-    if (child.AdoptAhead(parent, name, taken_.folder, self)) {
-        handleTaken_ = true;
-        return;
-    }
-    // The name leads elsewhere now: what was read there is not this folder's.
-    taken_.ready = false;
-    taken_.folder = platform::Folder();
-    std::vector<AheadDetails>().swap(taken_.details);
-}
-
 platform::Folder::Open ListingSource::OpenTimed(platform::Folder& child, const platform::Folder& parent,
                                                 std::string_view name, platform::EntryStat& self) {
-    takenAtOpen_ = handleTaken_ = false;
-    // The folder is taken from what was read ahead before it is opened, so
-    // that a handle that came with it stands in for a new one.
-    if (nodesKept_ && levels_.back().node)
-        TakeAhead(child, parent, name, self);
     const bool timed = adaptive_ && !aheadOn_;
     const auto started = timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-    auto result = handleTaken_ ? platform::Folder::Open::Ok : child.OpenChild(parent, name, self);
+    auto result = child.OpenChild(parent, name, self);
     if (result == platform::Folder::Open::NoHandles) {
         // What waits ahead gives its handles back first.
         ahead_->GiveBackHandles();
@@ -154,21 +133,7 @@ void ListingSource::EnterAhead(platform::Folder& child, bool opened, const std::
                                std::string_view name) {
     const ReadAhead::NodePtr parent = levels_.back().node;
     Level level;
-    if (takenAtOpen_) {
-        takenAtOpen_ = false;
-        ReadAhead::Taken taken = std::move(taken_);
-        level.node = std::move(taken.node);
-        if (opened && taken.ready) {
-            if (handleTaken_)
-                ++handlesTaken_;
-            else
-                child.TakeListing(taken.folder);
-            level.partsSeen = child.Parts();
-            level.details = std::move(taken.details);
-            level.check = true;
-            ++takenOver_;
-        }
-    } else if (nodesKept_ && !parent) {
+    if (nodesKept_ && !parent) {
         // Entered below a folder read while the threads rested: a node of its
         // own, for what lies below it.
         const std::string path = paths::Join(parentPath, name);

@@ -1,11 +1,9 @@
 // Where the walk gets the listings of the folders it enters. The walk opens
-// every folder through the source and lists it entry by entry; the source
-// decides whether a listing read ahead on another thread (ReadAhead.h) stands
-// in for the one the folder would give now, checks it, counts it and times the
-// walk's opens to tell whether reading ahead pays. A folder read ahead whose
-// handle is still open is taken over rather than opened again, once the name
-// is seen to lead to it. With one thread, or where read-ahead cannot work,
-// every call passes straight through to the folder.
+// every folder itself and lists it entry by entry; the source decides whether
+// a listing read ahead on another thread (ReadAhead.h) stands in for the one
+// the folder would give now, checks it, counts it and times the walk's opens
+// to tell whether reading ahead pays. With one thread, or where read-ahead
+// cannot work, every call passes straight through to the folder.
 //
 // The contract, which keeps the walk's events and their order those of a walk
 // on its own:
@@ -17,11 +15,10 @@
 //   depth and not excluded (as `Settings` tells them), whether they open or
 //   not. The source hands the folders listed after them to the threads in the
 //   same order, and matches what was read ahead to the walk by that order.
-// - A listing read ahead is taken over at Open (with its handle) or Enter,
-//   but the walk reads it only with its first Next, which comes after the
-//   folder's own event: only then is the folder checked for changes made
-//   since it was read (by the walk's own listeners too), and read again if it
-//   changed.
+// - A listing read ahead is taken over at Enter, but the walk reads it only
+//   with its first Next, which comes after the folder's own event: only then
+//   is the folder checked for changes made since it was read (by the walk's
+//   own listeners too), and read again if it changed.
 // - Between Pause and Resume nothing is read ahead; Stop ends the threads
 //   before it returns.
 #pragma once
@@ -64,8 +61,8 @@ public:
     void Start(const platform::Folder& root, const std::string& rootPath, Settings settings);
 
     // Opens the subfolder `name` of `parent` for the walk, as Folder::OpenChild
-    // does, or takes over the handle of that folder read ahead; handles
-    // waiting ahead are given back first when the process is out of them.
+    // does; handles waiting ahead are given back first when the process is
+    // out of them.
     platform::Folder::Open Open(platform::Folder& child, const platform::Folder& parent, std::string_view name,
                                 platform::EntryStat& self) {
         if (!ahead_)
@@ -125,11 +122,10 @@ public:
     // Ends the reading ahead; the walk reads the rest alone.
     void Stop();
 
-    // Folders read ahead, those of them that stood in for their own listing
-    // to the end, and the folders whose handle the walk took over.
+    // Folders read ahead, and those of them that stood in for their own
+    // listing to the end.
     int64_t FoldersReadAhead() const { return foldersRead_; }
     int64_t FoldersTakenOver() const { return takenOver_; }
-    int64_t HandlesTakenOver() const { return handlesTaken_; }
 
 private:
     // What the source keeps of each folder the walk is in: its place among
@@ -154,18 +150,9 @@ private:
     void LeaveAhead();
     void StartDetails();
     void Adapt(int64_t nanos);
-    // Takes what was read ahead of the subfolder `name` of the folder entered
-    // last into `taken_`, and the folder itself into `child` when its handle
-    // came with it.
-    void TakeAhead(platform::Folder& child, const platform::Folder& parent, std::string_view name,
-                   platform::EntryStat& self);
 
     std::unique_ptr<ReadAhead> ahead_;
     std::vector<Level> levels_; // one for each folder the walk is in, the root first
-    // What Open took ahead for the folder it opened, for Enter.
-    ReadAhead::Taken taken_;
-    bool takenAtOpen_ = false;
-    bool handleTaken_ = false; // the folder is the one read ahead, its handle taken over
     std::string rootPath_;
     bool detailsWanted_ = false;
     // Entries listed and files whose details the walk's listeners read, since
@@ -185,7 +172,6 @@ private:
     uint32_t lookAt_ = 0;    // how many it looks at next
     int64_t foldersRead_ = 0;
     int64_t takenOver_ = 0;
-    int64_t handlesTaken_ = 0;
 };
 
 } // namespace fernwick

@@ -109,12 +109,11 @@ bool ReadAhead::Wanted(std::string_view name) const {
     const PatternList* patterns = settings_.patterns;
     if (!patterns || !patterns->UseFilter())
         return true;
-    bool wanted = false;
-    patterns->ForEachMatch(name, [&](std::size_t) {
-        wanted = true;
-        return false; // one is enough
-    });
-    return wanted;
+    for (std::size_t i = patterns->NextCandidate(name, 0); i < patterns->Size();
+         i = patterns->NextCandidate(name, i + 1))
+        if ((*patterns)[i].Matches(name))
+            return true;
+    return false;
 }
 
 std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder) const {
@@ -259,17 +258,10 @@ void ReadAhead::Work() {
                 if (folder.Stat(name, d.stat))
                     found.push_back(std::move(d));
             }
+            folder.Drain(); // the handle goes back; the listing stays
         }
 
         lock.lock();
-        // The handle stays with the listing for the walk to take, if there is
-        // room; otherwise it goes back now, and the walk opens the folder.
-        const bool keep = ok && platform::Folder::kAheadKeepsHandle && budget_.MayKeep();
-        if (ok && !keep) {
-            lock.unlock();
-            folder.Drain();
-            lock.lock();
-        }
         --budget_.running;
         if (ok && node->state == Node::State::Running && !stopping_) {
             node->state = Node::State::Ready;
@@ -277,10 +269,6 @@ void ReadAhead::Work() {
             node->folder = std::move(folder);
             node->details = std::move(found);
             ++budget_.ready;
-            if (keep) {
-                ++budget_.kept;
-                kept_.insert(node);
-            }
             foldersRead_.fetch_add(1, std::memory_order_relaxed);
             AddChildren(*node, 0, subfolders);
         } else if (node->state != Node::State::Dropped) {
@@ -328,8 +316,6 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         if (child->state == Node::State::Ready) {
             taken.ready = true;
-            if (kept_.erase(child) != 0)
-                --budget_.kept;
             budget_.bytes -= child->folder.ListingBytes();
             taken.folder = std::move(child->folder);
             taken.details = std::move(child->details);
@@ -407,8 +393,6 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
             break;
         case Node::State::Running: break; // its thread finds it dropped
         case Node::State::Ready:
-            if (kept_.erase(child) != 0)
-                --budget_.kept;
             budget_.bytes -= child->folder.ListingBytes();
             closing.push_back(std::move(child->folder));
             --budget_.ready;
@@ -452,30 +436,19 @@ void ReadAhead::Resume() {
     work_.notify_all();
 }
 
-void ReadAhead::GiveBackFurthest() {
-    auto furthest = std::prev(kept_.end());
-    // The whole listing is in memory: this only closes the handle.
-    (*furthest)->folder.Drain();
-    kept_.erase(furthest);
-    --budget_.kept;
-    budget_.Check();
-}
-
 void ReadAhead::SetWalkHandles(std::size_t count) {
     if (!usable_)
         return;
-    if (idle_ && budget_.kept == 0) {
+    if (idle_) {
         // No thread runs while idle (only this thread starts them, under the
-        // lock): nothing to wake, nothing to give back. The walk tells its
-        // handles at every folder, so this saves it a lock each time.
+        // lock): nothing to wake. The walk tells its handles at every folder,
+        // so this saves it a lock each time.
         budget_.walkHandles = count;
         return;
     }
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
     budget_.walkHandles = count;
-    while (budget_.kept > 0 && budget_.Handles() + budget_.walkHandles > budget_.handleLimit)
-        GiveBackFurthest();
     if (fewer && MayStart())
         WakeThreads(1);
 }
@@ -486,8 +459,6 @@ void ReadAhead::GiveBackHandles() {
     std::unique_lock lock(mutex_);
     // Only the anchor's handle stays beside the walk's.
     budget_.handleLimit = std::min(budget_.handleLimit, budget_.walkHandles + 1);
-    while (budget_.kept > 0)
-        GiveBackFurthest();
     walkWaits_ = true;
     done_.wait(lock, [this] { return budget_.running == 0; });
     walkWaits_ = false;

@@ -10,12 +10,9 @@
 // Bounds, kept in one ReadAheadBudget: at most `readyFolders` listings wait
 // for the walk, taking at most `readyBytes` together (give or take one listing
 // of at most platform::Folder::kAheadBytes for each thread); read-ahead and
-// walk together hold at most `handleBudget` handles; at most `knownFolders`
-// folders are known ahead. A listing waiting for the walk keeps its folder's
-// handle while there is room for it beside a read on every thread, so that
-// the walk takes the folder over instead of opening it again; the handles
-// furthest ahead go back as the walk needs more. A pause stops every thread
-// before its next read; the destructor ends them.
+// walk together hold at most `handleBudget` handles (a listing waiting for the
+// walk holds none); at most `knownFolders` folders are known ahead. A pause
+// stops every thread before its next read; the destructor ends them.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
@@ -52,28 +49,24 @@ struct ReadAheadBudget {
     // The counts, of folders known ahead by their state.
     std::size_t queued = 0;  // waiting for a thread
     std::size_t running = 0; // being read, each with a handle (a dropped one until its read ends)
-    std::size_t ready = 0;   // read, waiting for the walk
-    std::size_t kept = 0;    // of them, those that still hold their handle
+    std::size_t ready = 0;   // read, waiting for the walk without a handle
     std::size_t failed = 0;  // could not be read ahead, left to the walk
     std::size_t bytes = 0;   // the memory the ready listings take
     std::size_t walkHandles = 0;
 
     std::size_t Known() const { return queued + running + ready + failed; }
-    // The anchor's handle, one for each folder being read, and those kept.
-    std::size_t Handles() const { return 1 + running + kept; }
+    // The anchor's handle, and one for each folder being read.
+    std::size_t Handles() const { return 1 + running; }
     // Whether a thread may start reading the next folder (besides pause and rest).
     bool MayStart() const {
         return queued > 0 && ready + running < readyLimit && bytes < bytesLimit &&
                Handles() + walkHandles < handleLimit;
     }
-    // Whether a listing just read may keep its handle: there is still room
-    // for a read on every thread beside it.
-    bool MayKeep() const { return Handles() + walkHandles + readers < handleLimit; }
     // The invariant. A read starts only while the bytes are under their limit,
     // and adds at most one listing: the reads under way can take them over it
     // by one listing each.
     bool Holds() const {
-        return running <= readers && kept <= ready && ready + running <= readyLimit && Known() <= knownLimit &&
+        return running <= readers && ready + running <= readyLimit && Known() <= knownLimit &&
                (ready > 0 || bytes == 0) && bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
     }
     void Check() const { assert(Holds()); }
@@ -122,8 +115,7 @@ public:
 
     // What the walk gets for a subfolder it is about to enter: the node to
     // pass on for the folder's own subfolders, and, when `ready`, the folder's
-    // listing (for Folder::TakeListing, or Folder::AdoptAhead when it still
-    // holds its handle) and the details of the files in it.
+    // listing (for Folder::TakeListing) and the details of the files in it.
     struct Taken {
         NodePtr node;
         bool ready = false;
@@ -144,13 +136,10 @@ public:
     // under way.
     void Pause();
     void Resume();
-    // The walk holds this many handles now: listings waiting with a handle
-    // give theirs back, the furthest ahead first, while together they would
-    // hold more than the budget.
+    // The walk holds this many handles now.
     void SetWalkHandles(std::size_t count);
     // The process ran out of handles: no read starts while the walk holds as
-    // many as now, the listings waiting give their handles back, and the
-    // reads under way have ended when this returns.
+    // many as now, and those under way have ended when this returns.
     void GiveBackHandles();
     // The walk reads the details of the files it reports: read them ahead.
     void WantDetails() { wantDetails_.store(true, std::memory_order_relaxed); }
@@ -208,9 +197,6 @@ private:
     // will enter; no lock needed.
     std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder) const;
     void DropBelow(Node& node, std::vector<platform::Folder>& closing);
-    // The listing waiting furthest ahead with its handle gives it back; the
-    // lock is held.
-    void GiveBackFurthest();
     bool Wanted(std::string_view name) const;
 
     Settings settings_;
@@ -222,7 +208,6 @@ private:
     std::condition_variable done_; // for the walk: a read ended
     bool walkWaits_ = false;
     std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
-    std::set<NodePtr, ByPlace> kept_;  // read, waiting with their handle
     ReadAheadBudget budget_;
     std::size_t sleeping_ = 0; // threads waiting for something to read
     uint64_t serial_ = 0;

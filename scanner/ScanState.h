@@ -76,7 +76,6 @@ struct ScanState {
     // Folders read ahead of the walk, and those of them it took over.
     int64_t foldersReadAhead = 0;
     int64_t foldersTakenOver = 0;
-    int64_t handlesTakenOver = 0;
 
     CurrentEntry current;
 };

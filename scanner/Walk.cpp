@@ -104,7 +104,6 @@ void Walk::Run(const std::string& root) {
     listings_.Stop();
     s_.foldersReadAhead += listings_.FoldersReadAhead();
     s_.foldersTakenOver += listings_.FoldersTakenOver();
-    s_.handlesTakenOver += listings_.HandlesTakenOver();
 }
 
 void Walk::StartReadAhead(const platform::Folder& root) {

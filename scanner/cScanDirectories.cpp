@@ -82,7 +82,6 @@ int32_t cScanDirectories::Threads() const { return s_->threads; }
 void cScanDirectories::SetThreads(int32_t value) { s_->threads = std::clamp<int32_t>(value, 0, kMaxThreads); }
 int64_t cScanDirectories::FoldersReadAhead() const { return s_->foldersReadAhead; }
 int64_t cScanDirectories::FoldersTakenOver() const { return s_->foldersTakenOver; }
-int64_t cScanDirectories::HandlesTakenOver() const { return s_->handlesTakenOver; }
 int32_t cScanDirectories::DefaultThreads(const std::string& root) {
     return std::clamp<int32_t>(platform::DefaultThreads(root), 1, kMaxThreads);
 }
@@ -133,7 +132,6 @@ void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::
     s.totalFolders = 0;
     s.foldersReadAhead = 0;
     s.foldersTakenOver = 0;
-    s.handlesTakenOver = 0;
     // Who the protected folders are now: a stat of each, once for the scan.
     s.protectedIdentities = PlaceIdentities(s.protectedPlaces);
 

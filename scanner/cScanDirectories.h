@@ -153,13 +153,10 @@ public:
     // The number that 0 stands for when walking `root`.
     static int32_t DefaultThreads(const std::string& root);
     static constexpr int32_t kMaxThreads = 16;
-    // Of the scan under way or the last one: folders read ahead, those of
-    // them the walk took over (the others it read again itself), and the
-    // folders whose handle the walk took from read-ahead instead of opening
-    // them again.
+    // Of the scan under way or the last one: folders read ahead, and those of
+    // them the walk took over (the others it read again itself).
     int64_t FoldersReadAhead() const;
     int64_t FoldersTakenOver() const;
-    int64_t HandlesTakenOver() const;
 
     // Where drive mode reads its list of drives (POSIX: the mount table and the
     // sysfs tree used to tell removable devices). Tests feed their own.

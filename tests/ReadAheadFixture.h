@@ -90,7 +90,7 @@ inline WalkSetup TmpFiles() {
 
 struct Result {
     std::vector<std::string> events;
-    int64_t readAhead = 0, takenOver = 0, handlesTaken = 0;
+    int64_t readAhead = 0, takenOver = 0;
 };
 
 inline Result WalkTree(const std::string& root, int threads, const WalkSetup& setup,
@@ -119,7 +119,7 @@ inline Result WalkTree(const std::string& root, int threads, const WalkSetup& se
     if (hook)
         hook(rec, s);
     s.BeginScanning();
-    return {rec.events, s.FoldersReadAhead(), s.FoldersTakenOver(), s.HandlesTakenOver()};
+    return {rec.events, s.FoldersReadAhead(), s.FoldersTakenOver()};
 }
 
 // A tree of `width` folders per level, `levels` deep, each with a few files

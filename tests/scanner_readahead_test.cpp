@@ -204,13 +204,9 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
             std::find(ahead.events.begin(), ahead.events.end(), mustNot ? seen.substr(1) : seen) != ahead.events.end();
         EXPECT_NE(heard, mustNot) << seen;
         // Every folder was read ahead before the change, and the changed one
-        // not taken over; the others came with their handles where a listing
-        // can keep one.
+        // not taken over.
         EXPECT_GE(ahead.readAhead, 3);
         EXPECT_LT(ahead.takenOver, ahead.readAhead);
-        if (platform::Folder::kAheadKeepsHandle) {
-            EXPECT_GT(ahead.handlesTaken, 0);
-        }
     }
 }
 
@@ -254,7 +250,7 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
 // Two folders read ahead swap names while the walk lists their parent, after
 // the parent was found unchanged: the walk must list under each name the
 // folder that the name leads to then, as the walk on one thread does, not the
-// one read ahead (and perhaps held open) under that name.
+// one read ahead under that name.
 TEST(ReadAhead, FoldersSwappedWhileTheirParentIsListedAreTheOnesTheirNamesLeadTo) {
     for (const int threads : {1, 4}) {
         SCOPED_TRACE(threads);
@@ -297,22 +293,21 @@ TEST(ReadAhead, FoldersSwappedWhileTheirParentIsListedAreTheOnesTheirNamesLeadTo
         EXPECT_TRUE(heard("F p/" + a + "/" + fb)) << a << " <-> " << b;
         EXPECT_TRUE(heard("F p/" + b + "/" + fa)) << a << " <-> " << b;
         EXPECT_FALSE(heard("F p/" + a + "/" + fa)) << a << " <-> " << b;
-        if (threads > 1 && platform::Folder::kAheadKeepsHandle) {
-            EXPECT_GT(r.handlesTaken, 0);
+        if (threads > 1) {
+            EXPECT_GT(r.takenOver, 0);
         }
     }
 }
 
 // The walk's part, played on a ReadAhead alone: each subfolder taken in
-// listing order, its listing the one read ahead when there is one (with its
-// handle, when it kept one), what lies below it dropped after it. `step` runs
-// after every call into the read-ahead, `entered` as each folder is entered
-// (with the count so far).
+// listing order, its listing the one read ahead when there is one, what lies
+// below it dropped after it. `step` runs after every call into the read-ahead,
+// `entered` as each folder is entered (with the count so far).
 struct DrivenWalk {
     ReadAhead& ahead;
     std::function<void()> step = [] {};
     std::function<void(int)> entered = [](int) {};
-    int folders = 0, takenOver = 0, handlesTaken = 0;
+    int folders = 0, takenOver = 0;
 
     void Walk(platform::Folder& folder, const ReadAhead::NodePtr& node) {
         entered(++folders);
@@ -330,18 +325,11 @@ struct DrivenWalk {
             const std::string childName(name);
             platform::Folder child;
             platform::EntryStat childSelf;
+            const bool opened = child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
             ReadAhead::Taken taken = ahead.Take(node, childName);
             step();
-            const bool withHandle = taken.ready && taken.folder.IsOpen();
-            EXPECT_TRUE(!withHandle || platform::Folder::kAheadKeepsHandle);
-            const bool adopted = withHandle && child.AdoptAhead(folder, childName, taken.folder, childSelf);
-            EXPECT_EQ(adopted, withHandle) << childName << ": nothing changed, so the handle kept is the folder's";
-            const bool opened = adopted || child.OpenChild(folder, childName, childSelf) == platform::Folder::Open::Ok;
             if (opened && taken.ready) {
-                if (adopted)
-                    ++handlesTaken;
-                else
-                    child.TakeListing(taken.folder);
+                child.TakeListing(taken.folder);
                 EXPECT_FALSE(child.ReadAgainIfChanged()) << childName;
                 ++takenOver;
             }
@@ -360,7 +348,6 @@ void ExpectEmptyBudget(ReadAhead& ahead) {
     EXPECT_EQ(end.queued, 0u);
     EXPECT_EQ(end.running, 0u);
     EXPECT_EQ(end.ready, 0u);
-    EXPECT_EQ(end.kept, 0u);
     EXPECT_EQ(end.failed, 0u);
     EXPECT_EQ(end.bytes, 0u);
     ahead.Resume();
@@ -380,10 +367,6 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
     settings.threads = 4;
     settings.readyFolders = 3;
     settings.knownFolders = 20;
-    // Room for a read on each thread and at least one listing kept with its
-    // handle: the anchor's, three reads, three more for MayKeep's margin, and
-    // one.
-    settings.handleBudget = 8;
     ReadAhead ahead(root, tree.Path(), settings);
     ASSERT_TRUE(ahead.Started());
 
@@ -398,82 +381,12 @@ TEST(ReadAhead, TheBudgetHoldsAtEveryStepAndIsEmptyAfterTheWalk) {
         EXPECT_TRUE(b.Holds()) << "step " << steps;
         EXPECT_LE(b.ready + b.running, settings.readyFolders) << "step " << steps;
         EXPECT_LE(b.Known(), settings.knownFolders) << "step " << steps;
-        EXPECT_LE(b.Handles(), settings.handleBudget) << "step " << steps;
         EXPECT_LE(b.readers, 3u);
     };
     walk.Walk(root, ahead.Root());
     EXPECT_EQ(walk.folders, 1 + 5 + 25 + 125);
     EXPECT_GT(walk.takenOver, 0);
-    EXPECT_EQ(walk.handlesTaken > 0, platform::Folder::kAheadKeepsHandle);
     EXPECT_GT(mostKnown, 1u) << "nothing was ever known ahead";
-    ExpectEmptyBudget(ahead);
-}
-
-// Listings waiting with their folder's handle give it back as the walk needs
-// more handles, the furthest ahead first, and all of them when the process
-// is out of handles; their listings still stand in, and the walk opens those
-// folders itself.
-TEST(ReadAhead, ListingsWaitingGiveTheirHandlesBackWhenTheWalkNeedsThem) {
-    if (!platform::Folder::kAheadKeepsHandle)
-        GTEST_SKIP() << "a folder read ahead keeps no handle here";
-    TempTree tree;
-    MakeWide(tree.Root(), 8, 1);
-    Settle();
-    platform::Folder root;
-    platform::EntryStat self;
-    ASSERT_EQ(root.OpenRoot(tree.Path(), self), platform::Folder::Open::Ok);
-    ReadAhead::Settings settings;
-    settings.threads = 2;
-    settings.handleBudget = 20;
-    ReadAhead ahead(root, tree.Path(), settings);
-    ASSERT_TRUE(ahead.Started());
-    std::vector<std::string> names;
-    std::string_view name;
-    Kind kind;
-    while (root.Next(name, kind))
-        if (kind == Kind::Folder && name != "." && name != "..")
-            names.emplace_back(name);
-    ASSERT_EQ(names.size(), 8u);
-    ahead.Discover(ahead.Root(), root);
-    auto settled = [&] {
-        for (int i = 0; i < 400; ++i) {
-            const ReadAheadBudget b = ahead.Budget();
-            if (b.queued == 0 && b.running == 0)
-                return b;
-            std::this_thread::sleep_for(5ms);
-        }
-        return ahead.Budget();
-    };
-    ReadAheadBudget b = settled();
-    EXPECT_EQ(b.ready, 8u);
-    EXPECT_EQ(b.kept, 8u);
-    EXPECT_EQ(b.Handles(), 9u);
-
-    // The walk holds 15: the anchor's and four kept fit beside them.
-    ahead.SetWalkHandles(15);
-    b = ahead.Budget();
-    EXPECT_TRUE(b.Holds());
-    EXPECT_EQ(b.kept, 4u);
-    EXPECT_EQ(b.ready, 8u);
-    std::vector<ReadAhead::Taken> taken;
-    for (std::size_t i = 0; i < 2; ++i) {
-        taken.push_back(ahead.Take(ahead.Root(), names[i]));
-        EXPECT_TRUE(taken.back().ready);
-        EXPECT_TRUE(taken.back().folder.IsOpen()) << "the nearest keep theirs: " << names[i];
-    }
-    // Out of handles: the two kept still go back.
-    ahead.GiveBackHandles();
-    b = ahead.Budget();
-    EXPECT_EQ(b.kept, 0u);
-    EXPECT_EQ(b.Handles(), 1u);
-    for (std::size_t i = 2; i < names.size(); ++i) {
-        taken.push_back(ahead.Take(ahead.Root(), names[i]));
-        EXPECT_TRUE(taken.back().ready) << names[i];
-        EXPECT_FALSE(taken.back().folder.IsOpen()) << names[i];
-        EXPECT_GT(taken.back().folder.ListingBytes(), 0u) << names[i];
-    }
-    for (auto& t : taken)
-        ahead.Drop(t.node);
     ExpectEmptyBudget(ahead);
 }
 

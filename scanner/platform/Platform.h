@@ -93,24 +93,6 @@ public:
     // For a folder just opened the usual way: the listing `ahead` read of it
     // stands in for its own, until ReadAgainIfChanged.
     void TakeListing(Folder& ahead);
-    // Whether a folder read ahead may keep its handle for the walk to take
-    // (AdoptAhead) instead of the walk opening the folder once more. Win32
-    // reads ahead by path and keeps no handle.
-    static constexpr bool kAheadKeepsHandle =
-#ifdef _WIN32
-        false;
-#else
-        true;
-#endif
-    // Opens the subfolder `name` of `parent` by taking over `ahead`, that
-    // folder read ahead with its handle still open: one look at the name (no
-    // link followed) must show that it leads to that very folder, on the
-    // parent's file system and no mount point, as OpenChild would have found
-    // it. `self` then holds what OpenChild gives. The listing read ahead
-    // stands in for its own, until ReadAgainIfChanged. False, with `ahead`
-    // left as it was, when the name leads elsewhere or cannot be looked at:
-    // the folder is then opened the usual way.
-    bool AdoptAhead(const Folder& parent, std::string_view name, Folder& ahead, EntryStat& self);
     // Before the first entry of a folder with a listing read ahead: when it is
     // not the folder that was read ahead, or has changed since, what was read
     // is forgotten and the listing starts again, as it would have started now.

@@ -502,39 +502,6 @@ void Folder::TakeListing(Folder& ahead) {
     ahead.Close();
 }
 
-bool Folder::AdoptAhead(const Folder& parent, std::string_view name, Folder& ahead, EntryStat& self) {
-    if (parent.handle_ < 0 || ahead.handle_ < 0 || !ahead.changed_.valid || !ahead.buffer_)
-        return false;
-    CName cname(name);
-    if (!cname.ok)
-        return false;
-    // What the name leads to now, as the walk's own open would find it: a
-    // folder, not a link, on the parent's file system and no mount point.
-    // The inode on that device is the folder the thread has open (a folder
-    // moved away and another put in its place has another inode; one moved
-    // back has changed since, which ReadAgainIfChanged tells).
-    struct statx sx;
-    if (statx(static_cast<int>(parent.handle_), cname.text, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, kStatMask, &sx) !=
-        0)
-        return false;
-    if (!S_ISDIR(sx.stx_mode) || sx.stx_ino != ahead.listedInode_ ||
-        makedev(sx.stx_dev_major, sx.stx_dev_minor) != parent.device_ ||
-        !(sx.stx_attributes_mask & STATX_ATTR_MOUNT_ROOT) || IsMountRoot(sx))
-        return false;
-    const bool uniform = parent.uniformDevice_;
-    *this = std::move(ahead);
-    // As OpenChild: on a mount of one device number the details stay to be
-    // read through the parent.
-    if (!uniform)
-        FillStat(name, sx, self);
-    device_ = parent.device_;
-    inode_ = sx.stx_ino;
-    uniformDevice_ = uniform;
-    peekable_ = false;
-    error_ = 0;
-    return true;
-}
-
 bool Folder::ReadAgainIfChanged() {
     if (!changed_.valid || handle_ < 0)
         return false;

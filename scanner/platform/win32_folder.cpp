@@ -572,10 +572,6 @@ void Folder::TakeListing(Folder& ahead) {
     ahead.Close();
 }
 
-bool Folder::AdoptAhead(const Folder&, std::string_view, Folder&, EntryStat&) {
-    return false; // a folder read ahead keeps no handle here
-}
-
 bool Folder::ReadAgainIfChanged() {
     if (!changed_.valid || !IsOpen())
         return false;
