@@ -133,33 +133,56 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     return names;
 }
 
-ReadAhead::NodePtr ReadAhead::MakeNode(std::string name, std::string path, std::string relative, std::string place,
-                                       int64_t level) {
+ReadAhead::NodePtr ReadAhead::NewNode(std::string name, std::string path, std::string relative, std::string place,
+                                      int64_t level) {
     auto node = std::make_shared<Node>();
     node->name = std::move(name);
     node->path = std::move(path);
     node->relative = std::move(relative);
     node->place = std::move(place);
     node->level = level;
+    return node;
+}
+
+ReadAhead::NodePtr ReadAhead::MakeNode(std::string name, std::string path, std::string relative, std::string place,
+                                       int64_t level) {
+    NodePtr node = NewNode(std::move(name), std::move(path), std::move(relative), std::move(place), level);
     node->serial = ++serial_;
     return node;
 }
 
-ReadAhead::NodePtr ReadAhead::MakeChild(const Node& parent, std::string_view name, std::size_t index) {
+ReadAhead::NodePtr ReadAhead::NewChild(const Node& parent, std::string_view name, std::size_t index) {
     std::string place = parent.place;
     AppendIndex(place, index);
     std::string relative =
         parent.relative.empty() ? std::string(name) : parent.relative + kSeparator + std::string(name);
-    return MakeNode(std::string(name), paths::Join(parent.path, name), std::move(relative), std::move(place),
-                    parent.level + 1);
+    return NewNode(std::string(name), paths::Join(parent.path, name), std::move(relative), std::move(place),
+                   parent.level + 1);
 }
 
-void ReadAhead::AddChildren(Node& parent, std::vector<std::string>& names) {
+ReadAhead::NodePtr ReadAhead::MakeChild(const Node& parent, std::string_view name, std::size_t index) {
+    NodePtr node = NewChild(parent, name, index);
+    node->serial = ++serial_;
+    return node;
+}
+
+std::vector<ReadAhead::NodePtr> ReadAhead::NewChildren(const Node& parent, std::size_t first,
+                                                       const std::vector<std::string>& names) {
+    std::vector<NodePtr> made;
+    made.reserve(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i)
+        made.push_back(NewChild(parent, names[i], first + i));
+    return made;
+}
+
+void ReadAhead::AddChildren(Node& parent, std::size_t first, std::vector<NodePtr>& made) {
+    assert(parent.children.size() == first);
+    (void)first;
     std::size_t added = 0;
-    for (auto& name : names) {
+    for (auto& child : made) {
         if (budget_.Known() >= budget_.knownLimit)
             break; // the walk reads the rest itself
-        NodePtr child = MakeChild(parent, name, parent.children.size());
+        child->serial = ++serial_;
         child->state = Node::State::Queued;
         ++budget_.queued;
         queue_.insert(child);
@@ -205,7 +228,7 @@ void ReadAhead::Work() {
         lock.unlock();
 
         platform::Folder folder;
-        std::vector<std::string> subfolders;
+        std::vector<NodePtr> subfolders;
         std::vector<AheadDetails> found;
         const auto started = std::chrono::steady_clock::now();
         const bool ok = folder.OpenAhead(anchor_, node->relative);
@@ -218,7 +241,8 @@ void ReadAhead::Work() {
             readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
         }
         if (ok) {
-            subfolders = SubfoldersToEnter(*node, folder);
+            // A folder being read has no children yet: they come from this read.
+            subfolders = NewChildren(*node, 0, SubfoldersToEnter(*node, folder));
             std::size_t cursor = 0;
             std::string_view name;
             Kind kind;
@@ -246,7 +270,7 @@ void ReadAhead::Work() {
             node->details = std::move(found);
             ++budget_.ready;
             foldersRead_.fetch_add(1, std::memory_order_relaxed);
-            AddChildren(*node, subfolders);
+            AddChildren(*node, 0, subfolders);
         } else if (node->state != Node::State::Dropped) {
             node->state = Node::State::Failed;
             ++budget_.failed;
@@ -276,9 +300,12 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
             lock.unlock();
             const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
             for (int spin = 0; child->state.load(std::memory_order_acquire) == Node::State::Running; ++spin) {
-                if ((spin & 63) == 63 && std::chrono::steady_clock::now() > until)
+                if ((spin & 1023) == 1023 && std::chrono::steady_clock::now() > until)
                     break;
-                std::this_thread::yield();
+                // Mostly a look at the state alone: a yield is a system call,
+                // and the thread reading it runs on another core.
+                if ((spin & 4095) == 4095)
+                    std::this_thread::yield();
             }
             lock.lock();
         }
@@ -345,11 +372,14 @@ void ReadAhead::SetIdle(bool idle) {
 void ReadAhead::Discover(const NodePtr& node, const platform::Folder& folder) {
     if (!usable_)
         return;
-    auto names = SubfoldersToEnter(*node, folder);
+    const auto names = SubfoldersToEnter(*node, folder);
     if (names.empty())
         return;
+    // Only the walk's thread adds to the children of a folder it lists itself.
+    const std::size_t first = node->children.size();
+    std::vector<NodePtr> made = NewChildren(*node, first, names);
     std::lock_guard lock(mutex_);
-    AddChildren(*node, names);
+    AddChildren(*node, first, made);
 }
 
 void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
@@ -409,6 +439,13 @@ void ReadAhead::Resume() {
 void ReadAhead::SetWalkHandles(std::size_t count) {
     if (!usable_)
         return;
+    if (idle_) {
+        // No thread runs while idle (only this thread starts them, under the
+        // lock): nothing to wake. The walk tells its handles at every folder,
+        // so this saves it a lock each time.
+        budget_.walkHandles = count;
+        return;
+    }
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
     budget_.walkHandles = count;

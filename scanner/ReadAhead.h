@@ -175,14 +175,23 @@ private:
     bool MayStart() const;
     // Wakes up to `count` sleeping threads; the lock is held.
     void WakeThreads(std::size_t count);
-    // Makes nodes for the subfolders `names` of `parent`; the lock is held.
-    void AddChildren(Node& parent, std::vector<std::string>& names);
-    // Every node is made here (the lock is held, or no thread runs yet): the
-    // folder `name` at `path` as the walk shows it, `relative` below the root,
-    // at `place` in the walk's order.
+    // The nodes of the subfolders `names` of `parent`, its children from the
+    // `first`th on, made without the lock by the one thread that adds to them
+    // (the thread reading the folder, or the walk listing it itself).
+    static std::vector<NodePtr> NewChildren(const Node& parent, std::size_t first,
+                                            const std::vector<std::string>& names);
+    // Adds the nodes `made` by NewChildren (with `first`) to `parent`, as many
+    // as may be known; the lock is held.
+    void AddChildren(Node& parent, std::size_t first, std::vector<NodePtr>& made);
+    // Every node is made here: the folder `name` at `path` as the walk shows
+    // it, `relative` below the root, at `place` in the walk's order. Its
+    // serial, which orders nodes of one place, is given under the lock (or
+    // while no thread runs yet) by MakeNode and AddChildren.
+    static NodePtr NewNode(std::string name, std::string path, std::string relative, std::string place, int64_t level);
     NodePtr MakeNode(std::string name, std::string path, std::string relative, std::string place, int64_t level);
     // The node of the subfolder `name` of `parent`, the `index`th of its
     // subfolders.
+    static NodePtr NewChild(const Node& parent, std::string_view name, std::size_t index);
     NodePtr MakeChild(const Node& parent, std::string_view name, std::size_t index);
     // The subfolders in the part of `folder`'s listing read last that the walk
     // will enter; no lock needed.

@@ -247,6 +247,58 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
 }
 
+// Two folders read ahead swap names while the walk lists their parent, after
+// the parent was found unchanged: the walk must list under each name the
+// folder that the name leads to then, as the walk on one thread does, not the
+// one read ahead under that name.
+TEST(ReadAhead, FoldersSwappedWhileTheirParentIsListedAreTheOnesTheirNamesLeadTo) {
+    for (const int threads : {1, 4}) {
+        SCOPED_TRACE(threads);
+        TempTree tree{"p/d1/f1.tmp", "p/d2/f2.tmp", "p/d3/f3.tmp", "p/d4/f4.tmp"};
+        Settle();
+        const std::string p = tree.Path("p");
+        FakePump pump;
+        std::string first, a, b;
+        Result r = WalkTree(tree.Path(), threads, TmpFiles(), [&](FullRecorder& rec, cScanDirectories& s) {
+            pump.onPass = [&] {
+                if (pump.passes == 1)
+                    std::this_thread::sleep_for(300ms);
+            };
+            s.SetMessagePump(&pump);
+            // At the first event inside p, two of its folders not yet opened
+            // change places.
+            rec.onFolder = [&](std::string& path, bool&, bool&) {
+                if (!first.empty() || path.size() <= p.size() || path.compare(0, p.size(), p) != 0)
+                    return;
+                first = path.substr(p.size() + 1);
+                std::vector<std::string> others;
+                for (const char* d : {"d1", "d2", "d3"})
+                    if (first != d)
+                        others.push_back(d);
+                a = others[0];
+                b = others[1];
+                const fs::path pa = fs::path(p) / a, pb = fs::path(p) / b;
+                fs::rename(pa, fs::path(p) / "swap");
+                fs::rename(pb, pa);
+                fs::rename(fs::path(p) / "swap", pb);
+            };
+        });
+        ASSERT_FALSE(b.empty());
+        for (auto& e : r.events)
+            e = e.substr(0, e.find(" ["));
+        auto heard = [&](const std::string& event) {
+            return std::find(r.events.begin(), r.events.end(), event) != r.events.end();
+        };
+        const std::string fa = "f" + a.substr(1) + ".tmp", fb = "f" + b.substr(1) + ".tmp";
+        EXPECT_TRUE(heard("F p/" + a + "/" + fb)) << a << " <-> " << b;
+        EXPECT_TRUE(heard("F p/" + b + "/" + fa)) << a << " <-> " << b;
+        EXPECT_FALSE(heard("F p/" + a + "/" + fa)) << a << " <-> " << b;
+        if (threads > 1) {
+            EXPECT_GT(r.takenOver, 0);
+        }
+    }
+}
+
 // The walk's part, played on a ReadAhead alone: each subfolder taken in
 // listing order, its listing the one read ahead when there is one, what lies
 // below it dropped after it. `step` runs after every call into the read-ahead,
