@@ -109,11 +109,7 @@ bool ReadAhead::Wanted(std::string_view name) const {
     const PatternList* patterns = settings_.patterns;
     if (!patterns || !patterns->UseFilter())
         return true;
-    for (std::size_t i = patterns->NextCandidate(name, 0); i < patterns->Size();
-         i = patterns->NextCandidate(name, i + 1))
-        if ((*patterns)[i].Matches(name))
-            return true;
-    return false;
+    return patterns->FirstMatch(name) < patterns->Size();
 }
 
 std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder) const {
