@@ -8,10 +8,15 @@ namespace fernwick {
 namespace {
 
 // An open and the first part of a listing that wait for the disk take a
-// hundred microseconds and more; in memory, an open takes one or two, and the
-// part (up to 32 KiB of names) some tens. A read ahead of a folder in memory
-// takes some tens of microseconds, most of it listing.
+// hundred microseconds and more; in memory, an open takes one or two, and a
+// part of a few names some more. A long part takes longer in memory too (ext4
+// sorts a large folder's names by their hash as it first lists it): on the
+// walk's benchmark tree a 32 KiB part took 280 µs at the median and 470 at
+// most in memory, and 450 µs at least and 870 at the median from the disk.
+// So a part is slow beyond 80 µs and 10 ns a byte of it. A read ahead of a
+// folder in memory takes some tens of microseconds, most of it listing.
 constexpr int64_t kSlowOpenNanoseconds = 80'000;
+constexpr int64_t kSlowNanosecondsPerByte = 10;
 constexpr int64_t kQuickReadNanoseconds = 60'000;
 // The walk looks at its opens after the first few folders, then every so
 // many. Read-ahead starts when a quarter of them were slow: on a disk that
@@ -91,16 +96,17 @@ bool ListingSource::NextTimed(platform::Folder& folder, std::string_view& name, 
     timing_ = false;
     const auto started = std::chrono::steady_clock::now();
     const bool more = folder.Next(name, kind);
-    Adapt(timedNanos_ +
-          std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    const int64_t nanos =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    Adapt(timedNanos_ + nanos, folder.PartBytes());
     return more;
 }
 
-void ListingSource::Adapt(int64_t nanos) {
+void ListingSource::Adapt(int64_t nanos, std::size_t partBytes) {
     if (!adaptive_)
         return;
     if (!aheadOn_) {
-        slowOpens_ += nanos > kSlowOpenNanoseconds ? 1 : 0;
+        slowOpens_ += nanos > kSlowOpenNanoseconds + kSlowNanosecondsPerByte * static_cast<int64_t>(partBytes) ? 1 : 0;
         if (++sinceLook_ < lookAt_)
             return;
         const bool slow = slowOpens_ * 4 >= sinceLook_;

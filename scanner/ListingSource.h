@@ -149,7 +149,9 @@ private:
     bool NextTimed(platform::Folder& folder, std::string_view& name, Kind& kind);
     void LeaveAhead();
     void StartDetails();
-    void Adapt(int64_t nanos);
+    // One more folder, whose open and first part of its listing (`partBytes`
+    // long, 0 for none) took `nanos`.
+    void Adapt(int64_t nanos, std::size_t partBytes = 0);
 
     std::unique_ptr<ReadAhead> ahead_;
     std::vector<Level> levels_; // one for each folder the walk is in, the root first

@@ -87,6 +87,9 @@ public:
     static constexpr std::size_t kAheadBytes = 256 * 1024;
     // The memory the listing held in memory takes.
     std::size_t ListingBytes() const;
+    // The length of the part of the listing read last, in bytes; 0 where a
+    // listing comes one entry at a time (Win32).
+    std::size_t PartBytes() const;
     // A second handle on this open folder, for read-ahead threads to open
     // subfolders through while the walk goes on with this one.
     bool Duplicate(Folder& out) const;

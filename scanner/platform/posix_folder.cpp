@@ -526,6 +526,8 @@ bool Folder::ReadAgainIfChanged() {
 
 std::size_t Folder::ListingBytes() const { return buffer_ ? capacity_ : 0; }
 
+std::size_t Folder::PartBytes() const { return buffer_ ? end_ : 0; }
+
 bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const {
     if (!peekable_ || !buffer_ || cursor >= end_)
         return false;

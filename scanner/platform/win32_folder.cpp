@@ -513,6 +513,8 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     return true;
 }
 
+std::size_t Folder::PartBytes() const { return 0; }
+
 std::size_t Folder::ListingBytes() const {
     if (!listing_)
         return 0;
