@@ -139,6 +139,16 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
     }
 }
 
+// At the root's first entry, time for the threads to read everything below
+// it, so that what changes later was read ahead before.
+void WaitAtTheFirstEntry(FakePump& pump, cScanDirectories& s) {
+    pump.onPass = [&pump] {
+        if (pump.passes == 1)
+            std::this_thread::sleep_for(300ms);
+    };
+    s.SetMessagePump(&pump);
+}
+
 // Folders changed after they were read ahead and before the walk gets there:
 // the walk must see them as they are then, as the walk on one thread does.
 TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
@@ -174,13 +184,7 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
             const std::string b = tree.Path("p/b");
             FakePump pump;
             Result r = WalkTree(tree.Path(), threads, TmpFiles(), [&](FullRecorder& rec, cScanDirectories& s) {
-                // At the root's first entry, time for the threads to read
-                // everything below it.
-                pump.onPass = [&] {
-                    if (pump.passes == 1)
-                        std::this_thread::sleep_for(300ms);
-                };
-                s.SetMessagePump(&pump);
+                WaitAtTheFirstEntry(pump, s);
                 rec.onFolder = [&](std::string& path, bool&, bool&) {
                     if (path == tree.Path("p"))
                         c.change(b);
@@ -260,11 +264,7 @@ TEST(ReadAhead, FoldersSwappedWhileTheirParentIsListedAreTheOnesTheirNamesLeadTo
         FakePump pump;
         std::string first, a, b;
         Result r = WalkTree(tree.Path(), threads, TmpFiles(), [&](FullRecorder& rec, cScanDirectories& s) {
-            pump.onPass = [&] {
-                if (pump.passes == 1)
-                    std::this_thread::sleep_for(300ms);
-            };
-            s.SetMessagePump(&pump);
+            WaitAtTheFirstEntry(pump, s);
             // At the first event inside p, two of its folders not yet opened
             // change places.
             rec.onFolder = [&](std::string& path, bool&, bool&) {
