@@ -151,6 +151,10 @@ FoundIdentity FoundFiles::Identity(std::size_t i) const {
     id.attributes = f.attributes;
     if (!UnpackTime(uint64_t{r.birthHigh} << 32 | r.birthLow, id.birth))
         id.birth = SpillOf(i).birth;
+    // What the scan saw of its contents, which a removal checks too.
+    id.size = SizeOf(i);
+    if (const TimeStamp written = Modified(i); written.valid)
+        id.written = written;
     return id;
 }
 

@@ -83,7 +83,8 @@ public:
     const QString& FolderText(std::size_t i) const { return folders_[RowAt(i).folder].text; }
     // The file lies in a protected place.
     bool IsProtected(std::size_t i) const { return folders_[RowAt(i).folder].protectedPlace; }
-    // Exactly as appended: every field, whatever its value.
+    // Exactly as appended: every field, whatever its value; with the size and
+    // last write kept for the row, which a removal checks.
     FoundIdentity Identity(std::size_t i) const;
     TimeStamp Modified(std::size_t i) const;
     // Whether rows i and j lie in the same folder (the folder table holds a

@@ -86,7 +86,9 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
         const double size = static_cast<double>(bytes);
         if (outcome.fate == FileOutcome::Fate::Removed) {
             ++tally.removed;
-            tally.bytes += size;
+            // The space recovered is that of what went; the row's own size
+            // leaves the list's total.
+            tally.bytes += static_cast<double>(outcome.removal.size);
             tally.leaving.push_back(i);
             tally.leavingBytes += size;
         } else {

@@ -23,7 +23,8 @@ FileOutcome cRemovalService::Remove(const std::string& root, const std::string& 
     outcome.fate = FileOutcome::Fate::Removed;
     ++files_;
     ++outcomes_.removed;
-    outcomes_.bytes += size;
+    // The space recovered is that of what went, as it was checked.
+    outcomes_.bytes += outcome.removal.size;
     Journal(root, folder, name, identity, size, outcome.removal);
     return outcome;
 }

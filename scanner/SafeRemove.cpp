@@ -253,7 +253,7 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
         if (path.empty())
             return Outcome(RemoveResult::Unreachable);
         if (const Step aside = site_->SetAsideInTrash(path); aside.result != Step::Result::Done)
-            return FromStep(aside);
+            return site_->InStaging() ? PutBack(*site_, name, FromStep(aside)) : FromStep(aside);
     } else if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done) {
         return FromStep(aside);
     }
@@ -261,15 +261,21 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
     // the name in between.
     if (auto refusal = Refusal(site_->Facts(), identity))
         return PutBack(*site_, name, *refusal);
+    // What goes is what was checked where it was set aside: its size is the
+    // space recovered.
+    const int64_t size = site_->Facts().size;
     if (disposal_ == Disposal::Trash) {
         RemoveOutcome trashed = Outcome(RemoveResult::Removed);
         trashed.trashed = site_->Trashed();
         trashed.root = site_->Root();
+        trashed.size = size;
         return trashed;
     }
     if (const Step deleted = site_->Delete(); deleted.result != Step::Result::Done)
         return PutBack(*site_, name, FromStep(deleted));
-    return Outcome(RemoveResult::Removed);
+    RemoveOutcome removed = Outcome(RemoveResult::Removed);
+    removed.size = size;
+    return removed;
 }
 
 RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder, std::string_view name,

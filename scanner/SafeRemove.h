@@ -30,10 +30,11 @@ struct FoundIdentity {
     // and another created under its name may get the same inode number at once;
     // its birth time tells them apart.
     TimeStamp birth;
-    // What a report said of the file's contents, where a removal is to check
-    // them too (`fernwick-scan --apply`): a file whose size or last write
-    // differs has changed since it was listed, and stays. Left out, neither
-    // is checked.
+    // What the scan or a report saw of the file's contents: a file whose size
+    // or last write differs has changed since it was listed (a program wrote
+    // real work into it, or a new file took the name and its inode number
+    // where the file system keeps no birth time), and stays. The scanner's
+    // identity of a found file carries both; left out, neither is checked.
     std::optional<int64_t> size = std::nullopt;
     std::optional<TimeStamp> written = std::nullopt;
 };
@@ -77,6 +78,8 @@ struct RemoveOutcome {
     // Why its Trash cannot be used (NoTrash), or what the entry is now
     // (KindChanged: "a link"), in a few words.
     std::string detail = {};
+    // The size of what was removed, as it was read where it was set aside.
+    int64_t size = 0;
 };
 
 namespace platform {

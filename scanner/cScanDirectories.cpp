@@ -221,7 +221,13 @@ FoundIdentity cScanDirectories::CurrentFileIdentity() const {
     if (!current.Any())
         return {};
     const auto& d = current.Details();
-    return {d.device, d.inode, current.Attributes(), d.birth};
+    FoundIdentity identity{d.device, d.inode, current.Attributes(), d.birth};
+    // A removal checks that the file has not changed since: neither written
+    // to, nor another file under the name that took its inode number.
+    identity.size = d.size;
+    if (d.lastWrite.valid)
+        identity.written = d.lastWrite;
+    return identity;
 }
 
 TimeStamp cScanDirectories::CurrentFileWritten() const {

@@ -188,7 +188,7 @@ public:
     uint64_t CurrentFileDevice() const;
     uint64_t CurrentFileInode() const;
     // All of the above that tells the entry apart from one that may later stand
-    // under its name: what RemoveFoundFile checks.
+    // under its name, with its size and last write: what RemoveFoundFile checks.
     FoundIdentity CurrentFileIdentity() const;
     // The last write of the entry read last, as it was read (UTC).
     TimeStamp CurrentFileWritten() const;

@@ -83,6 +83,8 @@ public:
     // reads its facts again there. NoTrash when that Trash cannot be used,
     // Missing when the entry left its name meanwhile. Trashed() then says
     // where it is; PutBack takes it out again and removes the info file.
+    // Where the way into the Trash leads through the staging folder and ends
+    // there, InStaging() says so, and PutBack returns it from there.
     Step SetAsideInTrash(const std::string& absolutePath);
     const TrashPlace& Trashed() const;
     // Takes hold of an entry that a removal moved to the Trash, and reads its
@@ -98,6 +100,8 @@ public:
     // Where the entry stands now, relative to the folder: its name, or the
     // place it was set aside to when it could not be put back.
     std::string Place() const;
+    // Whether the entry stands in the staging folder.
+    bool InStaging() const;
 
 private:
     struct Held;

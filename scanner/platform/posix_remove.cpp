@@ -11,6 +11,15 @@
 // rename it. What stands there cannot change any more: it is checked there and
 // deleted, or put back. The staging folder serves every file of its folder
 // until the site moves on, and is removed then if it is empty.
+//
+// Where the file system refuses renameat2's flags (NFS, 9p, many FUSE file
+// systems), nothing is ever unlinked by name in a folder that others can
+// write: between a link and an unlink there, another writer can put any file
+// under the name, and the unlink would destroy it. A move out of such a folder
+// is a plain rename into a folder that is ours and brand new, where nothing
+// stands under the name (the staging folder); a move out of a folder of ours
+// is a link, which never replaces, and an unlink there. The Trash, which is
+// ours but not new, is reached through the staging folder so.
 #include "Removal.h"
 #include "posix_support.h"
 
@@ -21,9 +30,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <map>
+#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -78,16 +90,42 @@ Step EntryFailed(int error) {
     return Step{Step::Result::Refused, error};
 }
 
-// Moves an entry to a name that must be free. A file system without
-// RENAME_NOREPLACE (EINVAL) gets a link and an unlink instead: linkat refuses
-// a taken name just as well.
-int MoveToFreeName(int fromFolder, const char* from, int toFolder, const char* to) {
-    if (::renameat2(fromFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
+// Whether renameat2 failed for a flag the file system does not know.
+bool FlagsRefused(int error) { return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP; }
+
+// Moves an entry out of a folder of ours (the staging folder, the Trash) to a
+// name that must be free. Where the file system refuses RENAME_NOREPLACE it
+// is linked there, which refuses a taken name just as well, and unlinked here,
+// where nobody else can have put anything under its name.
+int MoveOutOfOwnFolder(int ownFolder, const char* from, int toFolder, const char* to) {
+    if (::renameat2(ownFolder, from, toFolder, to, RENAME_NOREPLACE) == 0)
         return 0;
-    if (errno != EINVAL || ::linkat(fromFolder, from, toFolder, to, 0) != 0)
+    if (!FlagsRefused(errno) || ::linkat(ownFolder, from, toFolder, to, 0) != 0)
         return -1;
-    ::unlinkat(fromFolder, from, 0);
+    // Should the unlink fail, the entry stands under both names, and the one
+    // in our folder keeps it from being removed as empty: nothing is lost.
+    ::unlinkat(ownFolder, from, 0);
     return 0;
+}
+
+// Moves an entry of a folder others may write into a folder of ours made for
+// it (the staging folder), under a name free there. Where the file system
+// refuses RENAME_NOREPLACE a plain rename does it: nobody but us can have put
+// anything under the name in our folder, so it replaces nothing; and whatever
+// stands under the name where it was moves as one, nothing is unlinked there.
+int MoveIntoOwnFolder(int fromFolder, const char* from, int ownFolder, const char* to) {
+    if (::renameat2(fromFolder, from, ownFolder, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (!FlagsRefused(errno))
+        return -1;
+    struct stat st;
+    if (::fstatat(ownFolder, to, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    if (errno != ENOENT)
+        return -1;
+    return ::renameat(fromFolder, from, ownFolder, to);
 }
 
 // Letters and digits drawn at random, for names nobody can guess.
@@ -384,10 +422,27 @@ struct RemovalSite::Held {
 
     std::string InfoName() const { return trashed.name + kInfoSuffix; }
 
+    // Moves the entry into the staging folder (made when there is none yet).
+    Step MoveToStaging() {
+        if (aside)
+            LeaveStaging(); // it holds an entry that could not be put back: start a new one
+        if (!staging.Valid())
+            if (const Step made = MakeStaging(); made.result != Step::Result::Done)
+                return made;
+        if (MoveIntoOwnFolder(folder.Get(), name.c_str(), staging.Get(), name.c_str()) != 0)
+            return EntryFailed(errno);
+        aside = true;
+        return Done();
+    }
+
     // Reserves an info file and moves the entry into files/ under the same
-    // name, trying names until one is free in both.
+    // name, trying names until one is free in both. Where the file system
+    // refuses RENAME_NOREPLACE the entry goes through the staging folder, and
+    // from there into files/ by a link: should it not get there, it is left in
+    // the staging folder (`aside`), for the caller to put back.
     Step MoveToTrash(TrashFolder& into, const std::string& absolutePath) {
         const std::string info = TrashInfoText(absolutePath, DeletionDate());
+        const std::string shownInfo = JoinPath(into.place.base, into.place.within) + "/info";
         for (int n = 1; n <= kTrashNames; ++n) {
             const std::string candidate = TrashName(name, n);
             const std::string infoName = candidate + kInfoSuffix;
@@ -396,18 +451,33 @@ struct RemovalSite::Held {
             if (fd < 0) {
                 if (errno == EEXIST)
                     continue;
-                return NoTrash("its info file cannot be made", JoinPath(into.place.base, into.place.within) + "/info",
-                               errno);
+                return NoTrash("its info file cannot be made", shownInfo, errno);
             }
             int error = WriteAll(fd, info);
             if (::close(fd) != 0 && error == 0)
                 error = errno;
             if (error != 0) {
                 ::unlinkat(into.info.Get(), infoName.c_str(), 0);
-                return NoTrash("its info file cannot be written",
-                               JoinPath(into.place.base, into.place.within) + "/info", error);
+                return NoTrash("its info file cannot be written", shownInfo, error);
             }
-            if (MoveToFreeName(folder.Get(), name.c_str(), into.files.Get(), candidate.c_str()) != 0) {
+            int moved = -1;
+            if (!aside) {
+                moved = ::renameat2(folder.Get(), name.c_str(), into.files.Get(), candidate.c_str(), RENAME_NOREPLACE);
+                if (moved != 0 && FlagsRefused(errno)) {
+                    if (const Step set = MoveToStaging(); set.result != Step::Result::Done) {
+                        ::unlinkat(into.info.Get(), infoName.c_str(), 0);
+                        return set;
+                    }
+                }
+            }
+            if (aside) {
+                moved = ::linkat(staging.Get(), name.c_str(), into.files.Get(), candidate.c_str(), 0);
+                if (moved == 0) {
+                    ::unlinkat(staging.Get(), name.c_str(), 0);
+                    aside = false;
+                }
+            }
+            if (moved != 0) {
                 const int moveError = errno;
                 ::unlinkat(into.info.Get(), infoName.c_str(), 0);
                 if (moveError == EEXIST)
@@ -424,10 +494,48 @@ struct RemovalSite::Held {
         return NoTrash("no free name is left in the Trash", JoinPath(into.place.base, into.place.within));
     }
 
+    // Removes the staging folders of earlier removals that a killed run left
+    // empty here. One that a removal still uses is locked by it; one that is
+    // not empty keeps what it holds; one that is not ours is not touched.
+    void ClearStaleStaging() {
+        // A folder without subfolders has no staging folder left: where the
+        // file system counts them in its link count, nothing is listed.
+        struct stat here;
+        if (::fstat(folder.Get(), &here) == 0 && here.st_nlink == 2)
+            return;
+        const int listing = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (listing < 0)
+            return;
+        DIR* dir = ::fdopendir(listing);
+        if (!dir) {
+            ::close(listing);
+            return;
+        }
+        std::vector<std::string> stale;
+        const std::size_t prefix = std::strlen(kStagingPrefix);
+        while (const dirent* entry = ::readdir(dir))
+            if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) &&
+                std::strncmp(entry->d_name, kStagingPrefix, prefix) == 0)
+                stale.emplace_back(entry->d_name);
+        ::closedir(dir);
+        for (const auto& candidate : stale) {
+            Fd left(::openat(folder.Get(), candidate.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            struct stat st, named;
+            if (!left.Valid() || ::fstat(left.Get(), &st) != 0 || st.st_uid != ::geteuid() ||
+                (st.st_mode & 0777) != 0700)
+                continue;
+            if (::flock(left.Get(), LOCK_EX | LOCK_NB) != 0)
+                continue; // in use by a removal that runs, or a file system that cannot tell
+            if (::fstatat(folder.Get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && SameEntry(st, named))
+                ::unlinkat(folder.Get(), candidate.c_str(), AT_REMOVEDIR); // refused unless empty
+        }
+    }
+
     // Makes a staging folder under a name nobody took, and makes sure that what
     // it holds is that folder: anyone who may write the folder can put a folder
     // or a link of their own under the name between mkdirat and openat.
     Step MakeStaging() {
+        ClearStaleStaging();
         int error = EEXIST;
         for (int i = 0; i < kStagingTries; ++i) {
             const std::string candidate = StagingName();
@@ -446,6 +554,17 @@ struct RemovalSite::Held {
             if ((st.st_mode & 0777) != 0700 && ::fchmod(made.Get(), 0700) != 0) {
                 error = errno;
                 continue;
+            }
+            // Locked while it serves, so that a removal beside us does not
+            // take it for one a killed run left (where the file system has
+            // no locks, it is left alone by the others all the same).
+            if (::flock(made.Get(), LOCK_EX | LOCK_NB) == 0) {
+                struct stat named;
+                if (::fstatat(folder.Get(), candidate.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 ||
+                    !SameEntry(st, named)) {
+                    error = EEXIST;
+                    continue; // taken away before the lock held
+                }
             }
             staging.Reset(made.Release());
             stagingName = candidate;
@@ -529,9 +648,8 @@ Step RemovalSite::SetAside() {
             return made;
     if (TestSeams().beforeMove)
         TestSeams().beforeMove();
-    if (MoveToFreeName(h.folder.Get(), h.name.c_str(), h.staging.Get(), h.name.c_str()) != 0)
-        return EntryFailed(errno);
-    h.aside = true;
+    if (const Step moved = h.MoveToStaging(); moved.result != Step::Result::Done)
+        return moved;
     if (TestSeams().setAside)
         TestSeams().setAside(h.staging.Get(), h.name);
     // Facts that cannot be read here belong to no file that was found: the
@@ -546,6 +664,8 @@ Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
     Held& h = *held_;
     h.trash = nullptr;
     h.trashed = TrashPlace{};
+    if (h.aside)
+        h.LeaveStaging(); // it holds an entry that could not be put back: start a new one
     TrashFolder& trash = h.TrashOfFolder();
     if (trash.state.result != Step::Result::Done)
         return trash.state;
@@ -619,17 +739,19 @@ Step RemovalSite::PutBack(std::string_view name) {
     const std::string to(name);
     if (h.trash) {
         // Out of the Trash; its info file goes only once the file is out.
-        if (MoveToFreeName(h.trash->files.Get(), h.trashed.name.c_str(), h.folder.Get(), to.c_str()) != 0)
+        if (MoveOutOfOwnFolder(h.trash->files.Get(), h.trashed.name.c_str(), h.folder.Get(), to.c_str()) != 0)
             return EntryFailed(errno);
         ::unlinkat(h.trash->info.Get(), h.InfoName().c_str(), 0);
         h.trash = nullptr;
         return Done();
     }
-    if (MoveToFreeName(h.staging.Get(), h.name.c_str(), h.folder.Get(), to.c_str()) != 0)
+    if (MoveOutOfOwnFolder(h.staging.Get(), h.name.c_str(), h.folder.Get(), to.c_str()) != 0)
         return EntryFailed(errno);
     h.aside = false;
     return Done();
 }
+
+bool RemovalSite::InStaging() const { return held_->aside; }
 
 std::string RemovalSite::Place() const {
     const Held& h = *held_;

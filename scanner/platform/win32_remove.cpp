@@ -537,6 +537,9 @@ Step RemovalSite::PutBack(std::string_view name) {
 
 std::string RemovalSite::Place() const { return held_->name; }
 
+// Windows deletes and recycles through the entry's handle: nothing is set aside.
+bool RemovalSite::InStaging() const { return false; }
+
 // "name:stream" would reach an alternate data stream of another file.
 bool IsEntryName(std::string_view name) { return name.find(':') == std::string_view::npos; }
 
