@@ -47,7 +47,7 @@ TEST(RemovalService, EachFileIsRemovedOrNamedWithWhyItStayed) {
     }
     const RemovalOutcomes& outcomes = service.Finish();
     EXPECT_EQ(outcomes.removed, 2);
-    EXPECT_EQ(outcomes.bytes, 10);
+    EXPECT_EQ(outcomes.bytes, 8) << "the sizes of what went (5 and 3 bytes), not those handed over";
     EXPECT_EQ(outcomes.gone, 1);
     ASSERT_EQ(outcomes.notRemoved.size(), 3u);
     // Each named by its place in the order the files came, with its reason.

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <set>
 #include <thread>
 
 namespace fernwick::test {
@@ -230,6 +231,55 @@ TEST(SafeRemoveStaging, PlantedStagingNamesAreLeftAlone) {
     EXPECT_TRUE(Contents(tree.Path("scan/.fernwick-removing-folder")).empty());
     EXPECT_TRUE(Contents(tree.Path("outside")).empty());
     EXPECT_FALSE(fs::exists(fs::symlink_status(tree.Path("missing"))));
+}
+
+// A run killed while it removed files of a folder leaves its staging folder
+// there, empty when it was killed between two files. The next removal in that
+// folder takes it away, and only such a one: a staging folder that holds an
+// entry, that another removal is using right now, or that is not ours in
+// owner or mode is left as it is.
+TEST(SafeRemoveStaging, StagingFoldersThatAKilledRunLeftEmptyAreRemoved) {
+    TempTree tree{"scan/f.tmp", "scan/g.tmp", "scan/.fernwick-removing-holds/keep=kept"};
+    const std::string scan = tree.Path("scan");
+    const auto make = [&](const std::string& name, mode_t mode) {
+        ASSERT_EQ(mkdir((scan + "/" + name).c_str(), 0700), 0);
+        ASSERT_EQ(chmod((scan + "/" + name).c_str(), mode), 0);
+    };
+    make(".fernwick-removing-killed", 0700);
+    make(".fernwick-removing-killed2", 0700);
+    make(".fernwick-removing-shared", 0755);
+    chmod((scan + "/.fernwick-removing-holds").c_str(), 0700);
+    make(".fernwick-removing-other", 0700);
+    ASSERT_EQ(chown((scan + "/.fernwick-removing-other").c_str(), 54321, 54321), 0);
+    ASSERT_EQ(symlink(tree.Path("scan/.fernwick-removing-holds").c_str(), (scan + "/.fernwick-removing-link").c_str()),
+              0);
+    const auto found = ScanFor(scan, "*.tmp");
+    // Another removal is at work in the folder: its staging folder is empty
+    // between two files, and in use.
+    cSafeRemover other;
+    const Found& g = found.at("g.tmp");
+    const std::set<std::string> planted = {".fernwick-removing-killed", ".fernwick-removing-killed2",
+                                           ".fernwick-removing-shared", ".fernwick-removing-holds",
+                                           ".fernwick-removing-other",  ".fernwick-removing-link"};
+    std::string othersStaging;
+    {
+        Seams seams({{}, [&](int, const std::string&) {
+                         for (const auto& name : StagingFolders(scan))
+                             if (!planted.count(name))
+                                 othersStaging = name;
+                     }});
+        ASSERT_EQ(other.Remove(g.root, g.folder, g.name, g.id).result, RemoveResult::Removed);
+    }
+    ASSERT_FALSE(othersStaging.empty());
+
+    EXPECT_EQ(Remove(found.at("f.tmp")).result, RemoveResult::Removed);
+    auto left = StagingFolders(scan);
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {".fernwick-removing-holds", ".fernwick-removing-link",
+                                         ".fernwick-removing-other", ".fernwick-removing-shared", othersStaging};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+    EXPECT_EQ(Slurp(scan + "/.fernwick-removing-holds/keep"), "kept");
 }
 
 } // namespace

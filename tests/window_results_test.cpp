@@ -331,6 +331,18 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
              fs::remove(r / "sub/victim.tmp");
              MakeLink(outside / "victim.tmp", r / "sub/victim.tmp");
          }},
+        // A program wrote real work into it: it is no longer the junk that
+        // was listed, and nothing is recovered.
+        {"file grew since the scan",
+         [](const fs::path& r, const fs::path&) {
+             std::ofstream(r / "sub/victim.tmp", std::ios::app) << " and real work written since";
+         }},
+        {"file rewritten with as many bytes",
+         [](const fs::path& r, const fs::path&) {
+             const auto before = fs::last_write_time(r / "sub/victim.tmp");
+             std::ofstream(r / "sub/victim.tmp", std::ios::binary | std::ios::in) << "REWORK!";
+             fs::last_write_time(r / "sub/victim.tmp", before + std::chrono::seconds(2));
+         }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +365,7 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
         EXPECT_EQ(boxes.shown[1].text, "[ 1] Files not Removed...");
         std::ifstream in(outside / "victim.tmp");
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "precious");
+        EXPECT_TRUE(fs::exists(fs::symlink_status(root / "sub/victim.tmp"))) << "whatever stands there stays";
     }
 }
 
