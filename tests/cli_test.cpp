@@ -1,5 +1,6 @@
 // fernwick-scan end to end: the real executable over small trees.
 #include "ScanFixture.h"
+#include "FuseMount.h"
 
 #include "Options.h"
 #include "Report.h"
@@ -1419,6 +1420,114 @@ TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
         EXPECT_EQ(Lines(r.out).size(), 20u);
     }
 #endif
+}
+
+// On a file system that refuses renameat2's flags (NFS, 9p, many FUSE file
+// systems), another writer of the folder swaps the listed file's name with a
+// precious file's over and over while --delete, --trash or --apply removes it.
+// The precious file is never lost: only what was listed goes (a scan that
+// happened to read the precious file under the listed name lists it so, with
+// its size, and is left out of the count).
+TEST(Cli, RemovalWhereRenamesCannotRefuseToReplaceNeverLosesASwappedFile) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        bool apply;
+    };
+    const std::vector<Case> cases = {
+        {"--delete", {"--delete"}, false},
+        {"--trash", {"--trash"}, false},
+        {"--apply", {}, true},
+        {"--apply --trash", {"--trash"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TrashHome home;
+        FuseMount mount({.refuseRenameFlags = true});
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.WhyNot();
+        int checked = 0;
+        for (int trial = 0; trial < 30 && !HasFailure(); ++trial) {
+            const std::string folder = "t" + std::to_string(trial);
+            fs::create_directories(mount.Path(folder));
+            Write(mount.Path(folder + "/a.tmp"), "found");
+            const std::string precious = "precious " + std::to_string(trial) + " of real work";
+            Write(mount.Path(folder + "/keep.doc"), precious);
+            std::string report;
+            if (c.apply) {
+                const auto listed = Scan({"--json", "-f", "*.tmp", mount.Path(folder)});
+                ASSERT_EQ(listed.status, 0) << listed.err;
+                report = mount.Behind(folder + ".json");
+                Write(report, listed.out);
+            }
+            std::atomic<bool> stop = false;
+            std::atomic<int> swaps = 0;
+            std::thread swapper([&, a = mount.Behind(folder + "/a.tmp"), b = mount.Behind(folder + "/keep.doc")] {
+                while (!stop)
+                    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+                        ++swaps;
+            });
+            while (swaps < 1 + trial % 5)
+                std::this_thread::yield();
+            std::vector<std::string> args = c.options;
+            if (c.apply) {
+                args.insert(args.begin(), {"--apply", report});
+            } else {
+                args.insert(args.end(), {"--long", "-f", "*.tmp", mount.Path(folder)});
+            }
+            const auto r = Scan(args);
+            stop = true;
+            swapper.join();
+            // What the scan listed under the name, by its size.
+            if (!c.apply && r.out.rfind("5\t", 0) != 0)
+                continue;
+            ++checked;
+            std::vector<std::string> holding;
+            for (const auto& e : fs::recursive_directory_iterator(mount.Path()))
+                if (e.is_regular_file() && Slurp(e.path().string()) == precious)
+                    holding.push_back(fs::relative(e.path(), mount.Path()).string());
+            ASSERT_EQ(holding.size(), 1u) << "trial " << trial << ": " << r.out << r.err;
+            EXPECT_EQ(holding[0].rfind(folder + "/", 0), 0u) << "trial " << trial << ": it went to " << holding[0];
+        }
+        EXPECT_GT(checked, 0);
+    }
+}
+
+// A run killed while it removes the files of a folder leaves its staging
+// folder behind; the next removal in that folder takes it away.
+TEST(Cli, TheStagingFolderOfAKilledRunGoesWithTheNextRemoval) {
+    TrashHome home;
+    TempTree tree;
+    const auto staging = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(tree.Path()))
+            if (e.path().filename().string().starts_with(".fernwick-removing-"))
+                names.push_back(e.path().filename().string());
+        return names;
+    };
+    for (int attempt = 0; attempt < 20 && staging().empty(); ++attempt) {
+        for (int i = 0; i < 20000; ++i)
+            Write(tree.Path("f" + std::to_string(i) + ".tmp"), "");
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ::execl(FERNWICK_SCAN, FERNWICK_SCAN, "--delete", "-q", "-f", "*.tmp", tree.Path().c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        // Killed once it has begun to remove.
+        while (fs::exists(tree.Path("f0.tmp")) && fs::exists(tree.Path("f19999.tmp")) &&
+               ::waitpid(pid, nullptr, WNOHANG) == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(attempt % 5));
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+    ASSERT_EQ(staging().size(), 1u) << "no run was killed among its files";
+    Write(tree.Path("next.tmp"), "");
+    const auto r = Scan({"--delete", "-q", "-f", "next.tmp", tree.Path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(staging().empty());
+    EXPECT_FALSE(fs::exists(tree.Path("next.tmp")));
 }
 
 } // namespace

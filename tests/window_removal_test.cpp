@@ -7,6 +7,13 @@
 
 #include <filesystem>
 #include <fstream>
+#ifdef FERNWICK_FUSE_PASSTHROUGH
+#include "FuseMount.h"
+
+#include <atomic>
+#include <fcntl.h>
+#include <thread>
+#endif
 
 namespace fernwick::testing {
 namespace {
@@ -18,7 +25,8 @@ class Collector : public cScanDirectoriesEvents {
 public:
     Collector(cScanDirectories& scanner, FoundFiles& store) : scanner_(scanner), store_(store) {}
     void CurrentFile(std::string& File, std::string& Path, bool&) override {
-        store_.Append(scanner_.CurrentRoot(), Path, File, scanner_.CurrentFileSize(), scanner_.CurrentFileIdentity());
+        store_.Append(scanner_.CurrentRoot(), Path, File, scanner_.CurrentFileSize(), scanner_.CurrentFileIdentity(),
+                      FoundFiles::kNoPattern, scanner_.CurrentFileWritten());
     }
     void CurrentFolder(std::string&, bool&, bool&) override {}
     void DoneScanning(int32_t&, int32_t&) override {}
@@ -190,6 +198,57 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     EXPECT_EQ(tally.restored.size(), 1u);
     EXPECT_EQ(fs::file_size(data / "a.tmp"), 10u);
 }
+
+#ifdef FERNWICK_FUSE_PASSTHROUGH
+// On a file system that refuses renameat2's flags (NFS, 9p, many FUSE file
+// systems), another writer of the folder swaps the ticked file's name with a
+// precious file's over and over during Remove Selected: the precious file is
+// never lost, deleted or sent to the Trash.
+TEST_F(RemovalTest, AFileSwappedInWhereRenamesCannotRefuseToReplaceIsNeverLost) {
+    for (const Disposal disposal : {Disposal::Delete, Disposal::Trash}) {
+        SCOPED_TRACE(disposal == Disposal::Trash ? "to the Trash" : "deleted");
+        DataHomeAt data(dir.filePath("data"));
+        fernwick::test::FuseMount mount({.refuseRenameFlags = true});
+        if (!mount.Mounted())
+            GTEST_SKIP() << mount.WhyNot();
+        int removed = 0;
+        for (int trial = 0; trial < 30 && !HasFailure(); ++trial) {
+            const std::string folder = "t" + std::to_string(trial);
+            root = fs::path(mount.Path(folder));
+            const std::string precious = "precious " + std::to_string(trial);
+            Make("a.tmp", 5);
+            std::ofstream(root / "keep.doc") << precious;
+            store.Clear();
+            Scan();
+            ASSERT_EQ(store.Size(), 1u);
+            std::atomic<bool> stop = false;
+            std::atomic<int> swaps = 0;
+            std::thread swapper([&, a = mount.Behind(folder + "/a.tmp"), b = mount.Behind(folder + "/keep.doc")] {
+                while (!stop)
+                    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+                        ++swaps;
+            });
+            while (swaps < 1 + trial % 5)
+                std::this_thread::yield();
+            cRemoval removal(store, LogPath(), locale, {}, disposal, cRemovalJournal::DefaultPath());
+            const RemovalTally tally = removal.Run({0});
+            stop = true;
+            swapper.join();
+            removed += static_cast<int>(tally.removed);
+            std::vector<std::string> holding;
+            for (const auto& e : fs::recursive_directory_iterator(mount.Path()))
+                if (e.is_regular_file() && !e.is_symlink()) {
+                    std::ifstream in(e.path(), std::ios::binary);
+                    if (std::string(std::istreambuf_iterator<char>(in), {}) == precious)
+                        holding.push_back(fs::relative(e.path(), mount.Path()).string());
+                }
+            ASSERT_EQ(holding.size(), 1u) << "trial " << trial;
+            EXPECT_EQ(holding[0].rfind(folder + "/", 0), 0u) << "trial " << trial << ": it went to " << holding[0];
+        }
+        EXPECT_GT(removed, 0);
+    }
+}
+#endif
 
 TEST(ScanControl, StatesFollowTheWalk) {
     const Tree tree(5);
