@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 namespace fernwick {
 
@@ -33,5 +34,11 @@ struct TimeStamp {
     int32_t nanoseconds = 0;
     bool valid = false;
 };
+
+// The folders a removal sets entries aside in (POSIX: beside them, mode 0700,
+// the removal's own) are named so. They are the removal's bookkeeping, not
+// part of the user's tree: a walk neither enters nor reports them.
+constexpr std::string_view kStagingPrefix = ".fernwick-removing-";
+inline bool IsStagingFolderName(std::string_view name) { return name.starts_with(kStagingPrefix); }
 
 } // namespace fernwick

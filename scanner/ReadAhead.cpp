@@ -120,7 +120,7 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     std::string_view name;
     Kind kind;
     while (folder.Peek(cursor, name, kind)) {
-        if (kind != Kind::Folder || name == "." || name == "..")
+        if (kind != Kind::Folder || name == "." || name == ".." || IsStagingFolderName(name))
             continue;
         if (settings_.excluded && settings_.excluded(paths::Join(node.path, name)))
             continue;

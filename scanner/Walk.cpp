@@ -193,6 +193,8 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         return;
     if (s_.scanDeep != 0 && level > s_.scanDeep)
         return;
+    if (IsStagingFolderName(name))
+        return; // a removal's own, neither entered nor reported
 
     if (!resolvedRoot_.empty()) {
         const std::size_t parentLength = path_.size();

@@ -1505,7 +1505,18 @@ TEST(Cli, TheStagingFolderOfAKilledRunGoesWithTheNextRemoval) {
                 names.push_back(e.path().filename().string());
         return names;
     };
-    for (int attempt = 0; attempt < 20 && staging().empty(); ++attempt) {
+    // Killed between two files, it leaves its staging folder empty (killed
+    // between the move and the deletion, it leaves the file in it: that one
+    // is not the case here and is taken away before the next attempt).
+    const auto emptyStaging = [&] {
+        for (const auto& name : staging()) {
+            if (fs::is_empty(tree.Path(name)))
+                return true;
+            fs::remove_all(tree.Path(name));
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 50 && !emptyStaging(); ++attempt) {
         for (int i = 0; i < 20000; ++i)
             Write(tree.Path("f" + std::to_string(i) + ".tmp"), "");
         const pid_t pid = ::fork();

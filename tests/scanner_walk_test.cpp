@@ -74,6 +74,23 @@ TEST(Walk, ReportsFoldersAndMatchingFilesThenDoneOnce) {
     EXPECT_FALSE(scan.s.Scanning());
 }
 
+// A removal sets files aside in a staging folder of its own beside them; one
+// that a run killed in the middle left behind, or one a removal beside the
+// walk uses now, is the removal's bookkeeping, not part of the tree.
+TEST(Walk, StagingFoldersOfARemovalAreNeitherEnteredNorReported) {
+    TempTree tree{"a.tmp",
+                  ".fernwick-removing-Ab12Cd/set-aside.tmp",
+                  "sub/.fernwick-removing-x/b.tmp",
+                  "sub/c.tmp",
+                  ".fernwick-removing.tmp",
+                  "fernwick-removing-not/d.tmp"};
+    Scan scan(tree, "*.tmp");
+    scan.s.BeginScanning();
+    EXPECT_EQ(scan.rec.Sorted("D"), Strings({".", "sub", "fernwick-removing-not"}));
+    EXPECT_EQ(scan.rec.Sorted("F"),
+              Strings({"a.tmp", "sub/c.tmp", ".fernwick-removing.tmp", "fernwick-removing-not/d.tmp"}));
+}
+
 TEST(Walk, DepthFirstEachSubtreeBeforeTheParentsLaterEntries) {
     TempTree tree{"x/1/f.tmp", "x/2/g.tmp", "y/h.tmp"};
     Scan scan(tree, "*.tmp");

@@ -70,7 +70,6 @@ private:
     int fd_;
 };
 
-constexpr const char* kStagingPrefix = ".fernwick-removing-";
 // Names tried before giving up: a clash means someone planted the name, or
 // luck beyond reason.
 constexpr int kStagingTries = 64;
@@ -145,7 +144,7 @@ std::string RandomLetters(std::size_t count) {
 std::string StagingName() {
     if (TestSeams().stagingName)
         return TestSeams().stagingName();
-    return kStagingPrefix + RandomLetters(6);
+    return std::string(kStagingPrefix) + RandomLetters(6);
 }
 
 // Reads an entry's facts without following a link.
@@ -512,10 +511,8 @@ struct RemovalSite::Held {
             return;
         }
         std::vector<std::string> stale;
-        const std::size_t prefix = std::strlen(kStagingPrefix);
         while (const dirent* entry = ::readdir(dir))
-            if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) &&
-                std::strncmp(entry->d_name, kStagingPrefix, prefix) == 0)
+            if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) && IsStagingFolderName(entry->d_name))
                 stale.emplace_back(entry->d_name);
         ::closedir(dir);
         for (const auto& candidate : stale) {
