@@ -326,11 +326,6 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
              fs::remove(r / "sub/victim.tmp");
              std::ofstream(r / "sub/victim.tmp") << "new";
          }},
-        {"file replaced by a link",
-         [](const fs::path& r, const fs::path& outside) {
-             fs::remove(r / "sub/victim.tmp");
-             MakeLink(outside / "victim.tmp", r / "sub/victim.tmp");
-         }},
         // A program wrote real work into it: it is no longer the junk that
         // was listed, and nothing is recovered.
         {"file grew since the scan",
@@ -342,6 +337,12 @@ TEST_F(ResultsTest, WhatChangedSinceTheScanIsNotRemoved) {
              const auto before = fs::last_write_time(r / "sub/victim.tmp");
              std::ofstream(r / "sub/victim.tmp", std::ios::binary | std::ios::in) << "REWORK!";
              fs::last_write_time(r / "sub/victim.tmp", before + std::chrono::seconds(2));
+         }},
+        // Last: a link to a file is what Wine's tree removal cannot take away.
+        {"file replaced by a link",
+         [](const fs::path& r, const fs::path& outside) {
+             fs::remove(r / "sub/victim.tmp");
+             MakeLink(outside / "victim.tmp", r / "sub/victim.tmp");
          }},
     };
     for (const auto& c : cases) {
