@@ -1,10 +1,11 @@
 #include "ListExport.h"
 
+#include "FileNames.h"
+#include "ReplacingFile.h"
 #include "Report.h"
 #include "SafeRemove.h"
 
 #include <QCoreApplication>
-#include <QSaveFile>
 
 namespace fernwick {
 
@@ -98,37 +99,29 @@ bool SaveList(const FoundFiles& store, const std::vector<std::size_t>& rows, con
             QCoreApplication::translate("fernwick::ListExport", "the name ends neither in .csv nor in .jsonl or .json");
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        problem = file.errorString();
+    ReplacingFile file;
+    const auto failed = [&] {
+        problem = QString::fromStdString(file.ErrorText());
+        file.Cancel();
         return false;
-    }
+    };
+    if (!file.Open(FileNameBytes(path)))
+        return failed();
     // Written a megabyte at a time: the text of a million rows is not held at once.
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::string text;
     text.reserve(kChunk + 4096);
     AppendHeader(text, format);
-    const auto write = [&] {
-        const bool ok = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size());
-        text.clear();
-        return ok;
-    };
     for (std::size_t k = 0; k < rows.size(); ++k) {
         AppendRow(text, store, rows[k], format);
-        if (text.size() >= kChunk && !write())
-            break;
+        if (text.size() < kChunk)
+            continue;
+        if (!file.Write(text))
+            return failed();
+        text.clear();
     }
-    if (!file.error() && !text.empty())
-        write();
-    if (file.error() != QFileDevice::NoError) {
-        problem = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    if (!file.commit()) {
-        problem = file.errorString();
-        return false;
-    }
+    if (!file.Write(text) || !file.Commit())
+        return failed();
     return true;
 }
 

@@ -2,8 +2,9 @@
 // size, name, folder, pattern and modified; no text cell that a spreadsheet
 // would run as a formula) or JSON Lines (one ReportLine a row, the format of
 // fernwick-scan --json). The file is written under a temporary name beside it
-// and renamed into place once complete, so that a failure leaves any earlier
-// file of that name as it was.
+// and renamed into place once complete (ReplacingFile), so that a failure
+// leaves any earlier file of that name as it was, and a link at the name is
+// replaced, never written through.
 #pragma once
 
 #include "FoundFilesModel.h"

@@ -92,6 +92,29 @@ PlaceIdentities::PlaceIdentities(const ProtectedPlaces& places) {
             continue;
         folders_.push_back(Folder{device, inode, !exception});
     }
+    if (!folders_.empty())
+        AddMountedFolders(places);
+}
+
+void PlaceIdentities::AddMountedFolders(const ProtectedPlaces& places) {
+    // A folder that the system shows at more than one path is one folder: in
+    // a place at any of them, it is a place at all of them. A folder below a
+    // place that a mount shows on its own (/var/lib/x bound at /mnt/k) has no
+    // place on the way up from its mount point; one bound into a place from a
+    // file system mounted elsewhere too (its folder at /mnt/d/x bound at
+    // /opt/x) has none on the way down from that other mount. Known by the
+    // identity of the folder at the mount point, both are found wherever a
+    // walk or a removal meets them.
+    const auto inPlace = [&](const std::string& path) { return places.Covers(path) || Covers(path); };
+    std::vector<Folder> mounted;
+    for (const auto& mount : platform::MountsSeenElsewhere()) {
+        if (!inPlace(mount.mountPoint) && std::none_of(mount.elsewhere.begin(), mount.elsewhere.end(), inPlace))
+            continue;
+        uint64_t device = 0, inode = 0;
+        if (platform::FolderIdentityOf(mount.mountPoint, device, inode))
+            mounted.push_back(Folder{device, inode, true});
+    }
+    folders_.insert(folders_.end(), mounted.begin(), mounted.end());
 }
 
 bool PlaceIdentities::OnDevice(uint64_t device) const {

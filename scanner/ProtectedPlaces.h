@@ -11,7 +11,10 @@
 // container's or a chroot's view of the same folder, a link given as a root. So
 // the places are also known by identity (PlaceIdentities): a folder whose
 // device and inode are those of a protected place is protected, and so is
-// everything below it, whatever path reached it.
+// everything below it, whatever path reached it. A mount can show a folder
+// below a place on its own, with no place above it; the mount table tells
+// where else the system shows that folder, and a folder seen in a place
+// there is known by identity as a place too.
 #pragma once
 
 #include "RemovalValues.h"
@@ -61,14 +64,19 @@ private:
 };
 
 // The folders of a list of places as the system knows them: read once (a stat
-// of each place), then asked about each folder a walk or a removal passes.
+// of each place, and the mount table), then asked about each folder a walk or
+// a removal passes.
 class PlaceIdentities {
 public:
     // Knows no folder.
     PlaceIdentities() = default;
     // Reads who each entry's folder is now, a link named by the entry followed
     // (a place named "/bin" is the folder that path leads to). A place that
-    // cannot be read is passed over: its path still covers it.
+    // cannot be read is passed over: its path still covers it. A folder that
+    // a mount shows and that the system's tree shows at other paths too (the
+    // mount table's other mounts of its file system) is a place of its own,
+    // known by the folder at the mount point, when any of its paths lies in
+    // a place: /var/lib/x bound at /mnt/k is protected at /mnt/k.
     explicit PlaceIdentities(const ProtectedPlaces& places);
 
     bool Empty() const { return folders_.empty(); }
@@ -90,6 +98,8 @@ private:
         uint64_t device, inode;
         bool protects; // false: taken out
     };
+    void AddMountedFolders(const ProtectedPlaces& places);
+
     std::vector<Folder> folders_;
 };
 

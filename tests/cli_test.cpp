@@ -1,4 +1,5 @@
 // fernwick-scan end to end: the real executable over small trees.
+#include "PrivateMounts.h"
 #include "ScanFixture.h"
 #include "FuseMount.h"
 
@@ -429,6 +430,42 @@ TEST(Cli, ASystemFolderBoundElsewhereIsLeftAlone) {
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
     EXPECT_EQ(Slurp(file), "system's");
     EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+}
+
+// A folder below a system folder bound on its own at a folder of the user's
+// (/var/lib/x at /mnt/k): no system folder lies above the mount point, yet
+// its files are the system's. --delete, --trash and --apply (which goes down
+// from "/" through the mount point) list them and remove none. /opt is a file
+// system of the test's own here, in a mount namespace of its own, so that
+// nothing of the real /opt is touched.
+TEST(Cli, AFolderBelowASystemFolderBoundOnItsOwnIsLeftAlone) {
+    TempTree tree{"view/", "data/"};
+    const std::string view = tree.Path("view"), seen = view + "/a.tmp", file = "/opt/lib/x/a.tmp";
+    const auto run = InPrivateMounts([&] {
+        ASSERT_EQ(::mount("fernwick-test", "/opt", "tmpfs", 0, "size=1m,mode=0755"), 0) << std::strerror(errno);
+        fs::create_directories("/opt/lib/x");
+        ASSERT_EQ(::mount("/opt/lib/x", view.c_str(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        TrashHome home(tree.Path("data"));
+        for (const char* removal : {"--delete", "--trash"}) {
+            SCOPED_TRACE(removal);
+            Write(file, "system's");
+            const auto r = Scan({removal, "-f", "a.tmp", view});
+            EXPECT_EQ(r.status, 1);
+            EXPECT_EQ(r.out, seen + "\n") << "listed all the same";
+            EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n" +
+                                 "1 folders, 1 files, 8 bytes, 0 removed, 1 not removed\n");
+            EXPECT_EQ(Slurp(file), "system's");
+        }
+        Write(file, "system's");
+        const auto r = Scan({"--apply", JsonReport(tree, {"-f", "a.tmp", view})});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
+        EXPECT_EQ(Slurp(file), "system's");
+        EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+    });
+    if (run == PrivateMounts::Unavailable)
+        GTEST_SKIP() << "no mounts of the test's own here (only root may mount)";
+    EXPECT_EQ(run, PrivateMounts::Passed);
 }
 
 // Each file that --trash removes goes to the Trash with an info file naming

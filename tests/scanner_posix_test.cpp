@@ -480,6 +480,60 @@ private:
     int fd_;
 };
 
+// Which mounts show a folder that the system shows elsewhere too, from the
+// lines of a mount table: the folder a mount shows (the fourth field), seen
+// through each other mount of its file system whose root holds it.
+TEST(PosixMounts, FoldersSeenElsewhereFromTheMountTable) {
+    using Seen = std::map<std::string, std::vector<std::string>>;
+    const auto seen = [](const std::string& table) {
+        Seen out;
+        for (const auto& mount : platform::MountsSeenElsewhereIn(table))
+            out[mount.mountPoint] = mount.elsewhere;
+        return out;
+    };
+    struct Case {
+        const char* name;
+        std::string table;
+        Seen expected;
+    };
+    const std::string root = "20 1 254:0 / / rw,relatime shared:1 - ext4 /dev/vda rw\n";
+    const Case cases[] = {
+        {"a folder below a place bound on its own",
+         root + "30 20 254:0 /var/lib/x /mnt/k rw shared:1 - ext4 /dev/vda rw\n",
+         {{"/mnt/k", {"/var/lib/x"}}}},
+        {"blanks, a tab and a backslash escaped in both paths",
+         root + "31 20 254:0 /srv/my\\040data/a\\011b\\134c /mnt/my\\040view rw - ext4 /dev/vda rw\n",
+         {{"/mnt/my view", {"/srv/my data/a\tb\\c"}}}},
+        {"a file system mounted whole twice (roots that are \"/\")",
+         root + "40 20 8:2 / /home rw - ext4 /dev/sdb1 rw\n41 20 8:2 / /mnt/again rw - ext4 /dev/sdb1 rw\n",
+         {{"/home", {"/mnt/again"}}, {"/mnt/again", {"/home"}}}},
+        {"a bind of a subfolder of another mount, and one of a subfolder of that",
+         root + "50 20 0:50 / /opt rw - tmpfs tmpfs rw\n51 20 0:50 /sys/x /srv/k rw - tmpfs tmpfs rw\n" +
+             "52 20 0:50 /sys/x/deeper /srv/d rw - tmpfs tmpfs rw\n",
+         {{"/srv/k", {"/opt/sys/x"}}, {"/srv/d", {"/opt/sys/x/deeper", "/srv/k/deeper"}}}},
+        {"no other mount shows the folder (none of its file system's whole, none above it)",
+         root + "60 20 8:3 /data/x /mnt/x rw - ext4 /dev/sdc1 rw\n61 20 8:3 /data/xy /mnt/xy rw - ext4 /dev/sdc1 rw\n" +
+             "62 20 0:60 / /tmp rw - tmpfs tmpfs rw\n",
+         {}},
+        {"hidden by a mount over a folder above it, or over its own point",
+         root + "70 20 254:0 /var/lib/x /mnt/k rw - ext4 /dev/vda rw\n71 20 0:70 / /mnt rw - tmpfs tmpfs rw\n" +
+             "72 20 254:0 /var/lib/y /srv/s rw - ext4 /dev/vda rw\n73 72 0:71 / /srv/s rw - tmpfs tmpfs rw\n",
+         {}},
+        {"a mount of a mount below another: its parent decides",
+         root + "80 20 0:80 / /mnt rw - tmpfs tmpfs rw\n81 80 254:0 /var/lib/x /mnt/k rw - ext4 /dev/vda rw\n",
+         {{"/mnt/k", {"/var/lib/x"}}}},
+        {"a chroot's view: the top's parent is not listed, a mount seen at its own point is not elsewhere",
+         "90 7 254:0 /srv/jail / rw - ext4 /dev/vda rw\n91 90 254:0 /srv/jail/etc /etc rw - ext4 /dev/vda rw\n"
+         "92 90 254:0 /srv/jail/etc/ssl /mnt/ssl rw - ext4 /dev/vda rw\n",
+         {{"/mnt/ssl", {"/etc/ssl"}}}},
+        {"lines that are not a mount's",
+         "garbage\n1 2 3\n100 20 x:y / /a rw - ext4 /dev/vda rw\n101 20 8:1 / /b rw shared:1\n\n",
+         {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(seen(c.table), c.expected) << c.name;
+}
+
 TEST(PosixReadAhead, NothingIsReadWhilePaused) {
     TempTree tree;
     MakeWide(tree.Root(), 6, 3);

@@ -7,6 +7,8 @@
 #include "SafeRemove.h"
 
 #ifndef _WIN32
+#include "PrivateMounts.h"
+
 #include <sys/mount.h>
 #include <unistd.h>
 #endif
@@ -231,6 +233,61 @@ TEST(PlaceIdentities, AProtectedFolderReachedThroughABindMountIsProtected) {
     }
     EXPECT_TRUE(tree.Exists("outer/place/a.tmp"));
     EXPECT_TRUE(tree.Exists("outer/place/sub/b.tmp"));
+#endif
+}
+
+// A folder below a protected place that a mount shows on its own, as
+// /var/lib/x bound at /mnt/k: no protected folder lies on the way up from the
+// mount point, yet it is the place's folder. And a folder bound into a place
+// from elsewhere on its file system is the place's where it lies too. The scan
+// marks their files and a removal refuses them, whatever root or way reaches
+// them (--apply goes down from "/"); a folder taken out below the place stays
+// open. The mounts are the test's own, in a namespace of its own.
+TEST(PlaceIdentities, AFolderBelowAPlaceBoundOnItsOwnIsProtected) {
+#ifdef _WIN32
+    GTEST_SKIP() << "bind mounts are POSIX's";
+#else
+    TempTree tree{"place/x/a.tmp", "place/x/sub/b.tmp", "place/x/open/c.tmp", "place/y/", "user/y/d.tmp", "user/e.tmp",
+                  "view/"};
+    const ProtectedPlaces places({tree.Path("place"), "!" + tree.Path("place/x/open")});
+    const auto run = InPrivateMounts([&] {
+        for (const auto& [folder, at] : {std::pair{"place/x", "view"}, std::pair{"user/y", "place/y"}})
+            ASSERT_EQ(::mount(tree.Path(folder).c_str(), tree.Path(at).c_str(), nullptr, MS_BIND, nullptr), 0)
+                << folder << ": " << std::strerror(errno);
+        struct Case {
+            const char* name;
+            std::string root;
+            std::map<std::string, bool> marks;
+        };
+        const Case cases[] = {
+            {"the folder bound below the place, as the root",
+             tree.Path("view"),
+             {{"a.tmp", true}, {"sub/b.tmp", true}, {"open/c.tmp", false}}},
+            {"a root inside it", tree.Path("view/sub"), {{"b.tmp", true}}},
+            {"a folder bound into the place, scanned where else it lies",
+             tree.Path("user"),
+             {{"y/d.tmp", true}, {"e.tmp", false}}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(MarkedByScan(c.root, places), c.marks);
+            // The way down from "/" passes the mount point.
+            cSafeRemover remover(places);
+            for (const auto& [rel, f] : ScanFor(c.root))
+                EXPECT_EQ(remover.Remove("/", f.folder, f.name, f.id).result,
+                          c.marks.at(rel) ? RemoveResult::Protected : RemoveResult::Removed)
+                    << "from /: " << rel;
+            tree.Add({"place/x/open/c.tmp", "user/e.tmp"});
+            for (const auto& [rel, result] : RemovedWith(c.root, places))
+                EXPECT_EQ(result, c.marks.at(rel) ? RemoveResult::Protected : RemoveResult::Removed) << rel;
+            tree.Add({"place/x/open/c.tmp", "user/e.tmp"});
+        }
+    });
+    if (run == PrivateMounts::Unavailable)
+        GTEST_SKIP() << "no mounts of the test's own here (only root may bind a folder)";
+    EXPECT_EQ(run, PrivateMounts::Passed);
+    for (const char* kept : {"place/x/a.tmp", "place/x/sub/b.tmp", "user/y/d.tmp"})
+        EXPECT_TRUE(tree.Exists(kept)) << kept;
 #endif
 }
 

@@ -6,6 +6,7 @@
 #include "FileNames.h"
 #include "ListExport.h"
 #include "Report.h"
+#include "SystemError.h"
 
 #include <QCheckBox>
 #include <QClipboard>
@@ -24,8 +25,16 @@
 #include <QTest>
 #include <QTimer>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace fernwick::testing {
 namespace {
@@ -413,6 +422,37 @@ TEST_F(StoreTest, ASaveThatFailsSaysWhy) {
     EXPECT_TRUE(QFileInfo(dir.filePath("folder.csv")).isDir());
 }
 
+#ifndef Q_OS_WIN
+// A save that the system stops midway (here a limit on the size of a file, as
+// a full disk would stop it) leaves the old file as it was and nothing beside
+// it, and says why.
+TEST_F(StoreTest, ASaveStoppedMidwayLeavesTheOldFile) {
+    for (int i = 0; i < 5000; ++i)
+        Add("/r/folder", "file" + std::to_string(i) + ".tmp", i);
+    std::vector<std::size_t> rows;
+    for (std::size_t i = 0; i < store.Size(); ++i)
+        rows.push_back(i);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("list.csv");
+    std::ofstream(QFile::encodeName(path).toStdString()) << "old list";
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    const auto signal = std::signal(SIGXFSZ, SIG_IGN); // the write fails instead
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    QString problem;
+    const bool saved = SaveList(store, rows, path, problem);
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, signal);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(problem.toStdString(), SystemErrorText(EFBIG));
+    EXPECT_EQ(ReadAll(path), "old list");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+              QStringList{"list.csv"});
+}
+#endif
+
 // The window, after a scan of a small tree.
 class ReviewTest : public WindowTest {
 protected:
@@ -624,6 +664,68 @@ TEST_F(ReviewTest, CtrlSSavesAllRowsOrTheTickedOnesInTheListOrder) {
     ASSERT_FALSE(boxes.shown.empty());
     EXPECT_TRUE(boxes.shown.back().text.startsWith("The list could not be saved"))
         << boxes.shown.back().text.toStdString();
+}
+
+// Ctrl+S onto a name that is a link, the "Replace?" answered Yes: the link is
+// replaced by the list, or the save refuses and says why; what the link led to
+// is never written. Another user's link in a shared folder that everybody may
+// write but only owners remove from (mode 1777, as /tmp) is the attack: a
+// second user (as root, uid 54321) makes it.
+TEST_F(ReviewTest, CtrlSOntoALinkNeverWritesWhatItLeadsTo) {
+    ShowAndActivate();
+    form->ShowPage(Form1::kResultPage);
+    const fs::path base = fs::path(QFile::encodeName(dir.path()).toStdString());
+    const fs::path precious = base / "precious.txt";
+    std::ofstream(precious, std::ios::binary) << "precious";
+    struct Case {
+        const char* name;
+        fs::path link;
+        bool otherUsers;
+    };
+    const Case cases[] = {
+        {"a link of one's own in one's own folder", base / "own" / "list.csv", false},
+        {"another user's link in a shared sticky folder", base / "share" / "list.csv", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(c.link.parent_path());
+        if (c.otherUsers) {
+#ifdef Q_OS_WIN
+            continue; // no sticky folders
+#else
+            if (::geteuid() != 0)
+                continue; // a second user needs root
+            // The window's temporary folder is its own (0700): others may pass.
+            ASSERT_EQ(::chmod(base.c_str(), 0755), 0);
+            ASSERT_EQ(::chmod(c.link.parent_path().c_str(), 01777), 0);
+            const pid_t pid = ::fork();
+            if (pid == 0)
+                ::_exit(::setresgid(54321, 54321, 54321) == 0 && ::setresuid(54321, 54321, 54321) == 0 &&
+                                ::symlink(precious.c_str(), c.link.c_str()) == 0
+                            ? 0
+                            : 1);
+            int status = -1;
+            ::waitpid(pid, &status, 0);
+            ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the other user made no link";
+#endif
+        } else {
+            ASSERT_NO_THROW(MakeLink(precious, c.link));
+        }
+        boxes.shown.clear();
+        saving.answer = ListSaveChoice{PathText(c.link), false};
+        QTest::keyClick(View(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_EQ(ReadAll(PathText(precious)), "precious");
+        const bool replaced = !fs::is_symlink(c.link) && ParseCsv(ReadAll(PathText(c.link))).size() == 5;
+        const bool refused = fs::is_symlink(c.link) && !boxes.shown.empty() &&
+                             boxes.shown.back().text.startsWith("The list could not be saved") &&
+                             !boxes.shown.back().text.endsWith("\n");
+        EXPECT_TRUE(c.otherUsers ? replaced || refused : replaced)
+            << "replaced " << replaced << ", refused " << refused;
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(c.link.parent_path()))
+            names.push_back(entry.path().filename().string());
+        EXPECT_EQ(names, std::vector<std::string>{"list.csv"}) << "nothing left beside it";
+    }
 }
 
 } // namespace

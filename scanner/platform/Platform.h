@@ -209,6 +209,25 @@ bool FolderIdentityOf(const std::string& path, uint64_t& device, uint64_t& inode
 // ProtectedPlaces takes them ("!" before a folder taken out again).
 std::vector<std::string> SystemFolders();
 
+// A mount whose folder the system's tree shows under other paths too. A mount
+// can show a folder below the top of its file system (/var/lib/x bound at
+// /mnt/k), and a file system can be mounted more than once: the folder a
+// mount shows (its root, the fourth field of /proc/self/mountinfo) is seen
+// through each other mount of that file system whose root holds it, at that
+// mount's point and the rest (/var/lib/x through the mount of the whole file
+// system at /).
+struct MountSeenElsewhere {
+    std::string mountPoint;             // where the mount shows the folder
+    std::vector<std::string> elsewhere; // where the other mounts show it
+};
+// Each mount of the mount table (POSIX: /proc/self/mountinfo) that shows its
+// folder at its mount point (no mount over it hides it there) and whose
+// folder is seen elsewhere; read when asked. None when the table cannot be
+// read, and none on Windows, which has no bind mounts.
+std::vector<MountSeenElsewhere> MountsSeenElsewhere();
+// The same from a mount table given as its text (POSIX: mountinfo's lines).
+std::vector<MountSeenElsewhere> MountsSeenElsewhereIn(std::string_view mountTable);
+
 // The upper case of a character beyond ASCII by the rules of the user's locale,
 // as the system's own upper-casing gives it; the character itself when it has
 // no single upper-case form.

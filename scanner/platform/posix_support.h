@@ -7,6 +7,7 @@
 
 #include "FileFacts.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -19,6 +20,19 @@ Kind KindFromMode(mode_t mode);
 
 // Writes all of `contents` to `fd`: 0, or the system's error number.
 int WriteAll(int fd, std::string_view contents);
+
+// One line of a mount table in mountinfo's form ("ID PARENT MAJOR:MINOR ROOT
+// MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS"), its paths
+// unescaped (the table writes blanks, tabs, newlines and backslashes as \ooo).
+struct MountLine {
+    uint64_t id = 0, parent = 0;
+    unsigned major = 0, minor = 0;
+    std::string root;       // the folder of its file system that the mount shows
+    std::string mountPoint; // where the mount shows it
+    std::string type, source;
+};
+// False for a line that is not one.
+bool ParseMountLine(std::string_view line, MountLine& out);
 
 // A test's hands inside the removal (posix_remove.cpp); empty outside tests.
 struct RemovalSeams {

@@ -2,6 +2,7 @@
 // error texts and local time on POSIX.
 #include "Platform.h"
 #include "Removal.h"
+#include "posix_support.h"
 
 #include "Account.h"
 #include "Drives.h"
@@ -66,22 +67,6 @@ std::string XdgUserFolder(const std::string& key, const char* fallback) {
             return value;
     }
     return home + "/" + fallback;
-}
-
-// Mount points in the mount table escape blanks and a few other bytes as \ooo.
-std::string Unescape(const std::string& s) {
-    std::string out;
-    out.reserve(s.size());
-    for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 3 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '3' && s[i + 2] >= '0' &&
-            s[i + 2] <= '7' && s[i + 3] >= '0' && s[i + 3] <= '7') {
-            out += static_cast<char>((s[i + 1] - '0') * 64 + (s[i + 2] - '0') * 8 + (s[i + 3] - '0'));
-            i += 3;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
 }
 
 bool OneOf(const std::string& s, std::initializer_list<const char*> list) {
@@ -281,26 +266,16 @@ std::optional<std::vector<Drive>> ListDrives(const std::string& mountTable, cons
     std::ifstream in(mountTable);
     if (!in)
         return std::nullopt;
-    // mountinfo: id parent major:minor root mount-point options [optional...] - type source super-options
     std::vector<Drive> drives;
     std::string line;
     while (std::getline(in, line)) {
-        std::istringstream fields(line);
-        std::string id, parent, devno, root, mountPoint, options, field;
-        if (!(fields >> id >> parent >> devno >> root >> mountPoint >> options))
-            continue;
-        while (fields >> field && field != "-") {
-        }
-        std::string fsType, source;
-        if (field != "-" || !(fields >> fsType >> source))
-            continue;
-        unsigned major = 0, minor = 0;
-        if (std::sscanf(devno.c_str(), "%u:%u", &major, &minor) != 2)
+        MountLine mount;
+        if (!ParseMountLine(line, mount))
             continue;
         Drive d;
-        d.name = Unescape(mountPoint);
+        d.name = mount.mountPoint;
         d.root = WithoutTrailingSeparators(d.name);
-        d.kindBit = KindBit(fsType, Unescape(source), major, minor, deviceRoot);
+        d.kindBit = KindBit(mount.type, mount.source, mount.major, mount.minor, deviceRoot);
         // A mount point mounted over again shows only the last mount: that one is
         // what a walk of the path sees.
         std::erase_if(drives, [&](const Drive& other) { return other.name == d.name; });
