@@ -511,8 +511,8 @@ TEST(Cli, UndoNeverPutsAFileBackOverAnotherAndKeepsItForLater) {
 }
 
 // --undo takes back the last run that removed anything: a run that removed
-// nothing leaves the journal as it was, and a deletion leaves nothing to take
-// back (its files are gone for good, and an earlier run's stay in the Trash).
+// nothing leaves the journals as they were, and so does a deletion (its files
+// are gone for good, and an earlier run's are still in the Trash).
 TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
     TrashHome home;
     TempTree tree{"first/a.tmp=a", "refused/r.tmp", "deleted/d.tmp"};
@@ -526,27 +526,27 @@ TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
     ASSERT_EQ(Scan({"--trash", tree.Path("first")}).status, 0);
     ASSERT_EQ(Scan({"--delete", tree.Path("deleted")}).status, 0);
     r = Scan({"--undo"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "fernwick-scan: nothing to undo\n");
-    EXPECT_EQ(EntryNames(home.Trash("/files")), std::vector<std::string>{"a.tmp"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, tree.Path("first/a.tmp") + "\n");
+    EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+    EXPECT_EQ(Scan({"--undo"}).err, "fernwick-scan: nothing to undo\n");
 }
 
 // A journal that cannot be written is said once. The files still go to the
 // Trash, where the file manager can restore them; but --undo cannot, and the
-// run says so in its status. After --delete nothing is lost for it.
+// run says so in its status. --delete keeps no journal, and has nothing to say.
 TEST(Cli, AJournalThatCannotBeWrittenIsReportedOnce) {
     TrashHome home;
-    std::ofstream(home.Data("/fernwick")) << "a file where the journal's folder should be";
+    std::ofstream(home.Data("/fernwick")) << "a file where the journals' folder should be";
     for (const char* removal : {"--trash", "--delete"}) {
         SCOPED_TRACE(removal);
         TempTree tree{"a.tmp", "b.tmp"};
         const auto r = Scan({removal, tree.Path()});
         const bool trash = std::string(removal) == "--trash";
         EXPECT_EQ(r.status, trash ? 1 : 0);
-        const std::string said = trash ? "fernwick-scan: the journal of this removal cannot be written: "
-                                       : "fernwick-scan: the journal of the last removal cannot be emptied: ";
-        const auto at = r.err.find(said + home.Data("/fernwick/last-removal.journal"));
-        EXPECT_NE(at, std::string::npos) << r.err;
+        const std::string said = "fernwick-scan: the journal of this removal cannot be written: ";
+        const auto at = r.err.find(said + home.Data("/fernwick/journals"));
+        EXPECT_EQ(at != std::string::npos, trash) << r.err;
         EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("1 folders, 2 files, 0 bytes, 2 removed, 0 not removed\n"), std::string::npos);
         EXPECT_TRUE(EntryNames(tree.Path()).empty());

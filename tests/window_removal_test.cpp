@@ -168,7 +168,7 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     root = link;
     Scan();
     ASSERT_EQ(store.Size(), 1u);
-    const std::string journal = dir.filePath("data/journal").toStdString();
+    const std::string journal = dir.filePath("data/journals").toStdString();
     const DataHomeAt home(dir.filePath("data"));
     cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journal);
     ASSERT_EQ(removal.Run({0}).removed, 1);

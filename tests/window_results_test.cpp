@@ -671,6 +671,7 @@ TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
 // cannot bring the files back, after a deletion it may offer an earlier
 // removal's. The files go all the same.
 TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
+    // A deletion keeps no journal: nothing to tell then.
     struct Case {
         const char* name;
         bool trash;
@@ -678,15 +679,15 @@ TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
     };
     const Case cases[] = {
         {"to the Trash", true, "The record of the last removal could not be kept:"},
-        {"deleted", false, "The record of the last removal could not be emptied:"},
+        {"deleted", false, nullptr},
     };
     std::ofstream(QFile::encodeName(dir.filePath("blocker")).toStdString()) << "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Build();
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
-        // A file where the journal's folder should be.
-        form->SetJournalFile(QFile::encodeName(dir.filePath("blocker/last-removal.journal")).toStdString());
+        // A file where the journals' folder should be.
+        form->SetJournalFile(QFile::encodeName(dir.filePath("blocker/journals")).toStdString());
         Find<QCheckBox>("MoveToTrashCheck")->setChecked(c.trash);
         Make("a.tmp", 10);
         ScanTree();
@@ -694,6 +695,10 @@ TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
         boxes.shown.clear();
         Remove();
         EXPECT_FALSE(fs::exists(root / "a.tmp"));
+        if (!c.told) {
+            EXPECT_EQ(boxes.shown.size(), 1u) << "the confirmation only";
+            continue;
+        }
         ASSERT_EQ(boxes.shown.size(), 2u) << "the confirmation and the journal's trouble";
         const QString& told = boxes.shown[1].text;
         EXPECT_TRUE(told.startsWith(QLatin1String(c.told))) << told.toStdString();

@@ -306,6 +306,7 @@ struct RemovalSite::Held {
     TrashFolder* trash = nullptr;
     TrashPlace trashed;
     TrashFolder restoreTrash; // held for an undo
+    TrashPlace missing;       // what OpenTrashed found missing last
 
     ~Held() { LeaveStaging(); }
 
@@ -386,7 +387,7 @@ struct RemovalSite::Held {
 
     // Reserves an info file and moves the entry into files/ under the same
     // name, trying names until one is free in both.
-    Step MoveToTrash(TrashFolder& into, const std::string& absolutePath) {
+    Step MoveToTrash(TrashFolder& into, const std::string& absolutePath, const BeforeTrash& ahead) {
         const std::string info = TrashInfoText(absolutePath, DeletionDate());
         for (int n = 1; n <= kTrashNames; ++n) {
             const std::string candidate = TrashName(name, n);
@@ -406,6 +407,12 @@ struct RemovalSite::Held {
                 ::unlinkat(into.info.Get(), infoName.c_str(), 0);
                 return NoTrash("its info file cannot be written",
                                JoinPath(into.place.base, into.place.within) + "/info", error);
+            }
+            // Told before the entry moves, so that no ending leaves it in
+            // the Trash unknown to whoever asked.
+            if (ahead && !ahead(TrashPlace{into.place.base, into.place.within, candidate})) {
+                ::unlinkat(into.info.Get(), infoName.c_str(), 0);
+                return Step{Step::Result::Refused, ECANCELED};
             }
             if (MoveToFreeName(folder.Get(), name.c_str(), into.files.Get(), candidate.c_str()) != 0) {
                 const int moveError = errno;
@@ -479,6 +486,7 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     h.trash = nullptr;
     h.folderTrash = nullptr;
     root_ = FolderIdentity{};
+    reached_ = FolderIdentity{};
     if (way)
         way->clear();
     const auto identify = [&]() {
@@ -507,6 +515,10 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
         if (const int error = identify())
             return WayFailed(error);
     }
+    if (struct stat st; components.empty())
+        reached_ = root_;
+    else if (::fstat(h.folder.Get(), &st) == 0)
+        reached_ = FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
     return Done();
 }
 
@@ -542,7 +554,7 @@ Step RemovalSite::SetAside() {
     return Done();
 }
 
-Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
+Step RemovalSite::SetAsideInTrash(const std::string& absolutePath, const BeforeTrash& ahead) {
     Held& h = *held_;
     h.trash = nullptr;
     h.trashed = TrashPlace{};
@@ -551,7 +563,7 @@ Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
         return trash.state;
     if (TestSeams().beforeMove)
         TestSeams().beforeMove();
-    if (const Step moved = h.MoveToTrash(trash, absolutePath); moved.result != Step::Result::Done)
+    if (const Step moved = h.MoveToTrash(trash, absolutePath, ahead); moved.result != Step::Result::Done)
         return moved;
     if (TestSeams().setAside)
         TestSeams().setAside(trash.files.Get(), h.trashed.name);
@@ -569,14 +581,19 @@ const TrashPlace& RemovalSite::Trashed() const {
 Step RemovalSite::OpenTrashed(const TrashPlace& place) {
     Held& h = *held_;
     h.trash = nullptr;
+    h.missing = TrashPlace{};
     TrashFolder& trash = h.restoreTrash;
+    // Only a Trash folder reached and the user's own can tell that a file is
+    // not in it: whoever may rename the way to it (the owner of a shared
+    // $topdir/.Trash) could otherwise make an undo forget its files.
+    const auto unreachable = [](int error) { return Step{Step::Result::Unreachable, error}; };
     if (trash.place.base != place.base || trash.place.within != place.within || !trash.files.Valid()) {
         trash.files.Reset(-1);
         trash.info.Reset(-1);
         trash.place = TrashPlace{place.base, place.within, {}};
         Fd at(::open(place.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!at.Valid())
-            return WayFailed(errno);
+            return unreachable(errno);
         std::string_view rest = place.within;
         while (!rest.empty()) {
             const auto slash = rest.find('/');
@@ -586,24 +603,45 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
                 return Step{Step::Result::NotPlain};
             const int next = ::openat(at.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0)
-                return WayFailed(errno);
+                return unreachable(errno);
             at.Reset(next);
         }
         for (auto [part, fd] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
             const int opened = ::openat(at.Get(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (opened < 0)
-                return WayFailed(errno);
+                return unreachable(errno);
             fd->Reset(opened);
+        }
+        for (const int fd : {at.Get(), trash.files.Get()}) {
+            struct stat st;
+            if (::fstat(fd, &st) != 0)
+                return unreachable(errno);
+            if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+                trash.files.Reset(-1);
+                trash.info.Reset(-1);
+                return unreachable(EPERM);
+            }
         }
     }
     if (place.name.find('/') != std::string::npos || place.name == "." || place.name == "..")
         return Step{Step::Result::NotPlain};
     int error = 0;
-    if (!ReadFacts(trash.files.Get(), place.name, facts_, error))
+    if (!ReadFacts(trash.files.Get(), place.name, facts_, error)) {
+        if (error == ENOENT)
+            h.missing = place;
         return WayFailed(error);
+    }
     h.trash = &trash;
     h.trashed = place;
     return Done();
+}
+
+void RemovalSite::ForgetTrashed() {
+    Held& h = *held_;
+    if (h.missing.Empty() || !h.restoreTrash.info.Valid())
+        return;
+    ::unlinkat(h.restoreTrash.info.Get(), (h.missing.name + kInfoSuffix).c_str(), 0);
+    h.missing = TrashPlace{};
 }
 
 Step RemovalSite::Delete() {
