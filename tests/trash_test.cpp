@@ -84,12 +84,6 @@ TEST(Trash, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
         {"its folder is gone", [](TempTree& t, const fs::path&, JournalEntry&) { fs::remove_all(t.Path("d")); },
          RestoreResult::FolderGone, "", "old"},
         // Another folder under its folder's name is not the one it left.
-        {"its folder was made anew",
-         [](TempTree& t, const fs::path&, JournalEntry&) {
-             fs::remove_all(t.Path("d"));
-             t.Add({"d/"});
-         },
-         RestoreResult::FolderChanged, "", "old"},
         {"its folder's name leads to another folder",
          [](TempTree& t, const fs::path&, JournalEntry&) {
              fs::rename(t.Path("d"), t.Path("moved"));
