@@ -46,20 +46,34 @@ constexpr std::string_view kJournalSuffix = ".journal";
 constexpr std::size_t kEarlierFields = 14;
 constexpr std::size_t kEntryFields = 15;
 
-// A folder's identity as DEVICE.INODE; empty when not known.
+// A folder's identity as DEVICE.INODE, and .SECONDS.NANOSECONDS of its birth
+// where it is known; empty when not known.
 std::string IdentityField(const FolderIdentity& id) {
-    return id.known ? std::to_string(id.device) + '.' + std::to_string(id.inode) : std::string();
+    if (!id.known)
+        return {};
+    std::string text = std::to_string(id.device) + '.' + std::to_string(id.inode);
+    if (id.birth.valid)
+        text += '.' + std::to_string(id.birth.seconds) + '.' + std::to_string(id.birth.nanoseconds);
+    return text;
 }
 
 bool ParseIdentity(std::string_view text, FolderIdentity& id) {
     if (text.empty())
         return true;
-    const auto dot = text.find('.');
-    uint64_t device = 0, inode = 0;
-    if (dot == std::string_view::npos || !ParseNumber(text.substr(0, dot), device) ||
-        !ParseNumber(text.substr(dot + 1), inode))
+    std::vector<std::string_view> parts;
+    for (std::size_t dot; (dot = text.find('.')) != std::string_view::npos; text.remove_prefix(dot + 1))
+        parts.push_back(text.substr(0, dot));
+    parts.push_back(text);
+    FolderIdentity read{0, 0, true};
+    if ((parts.size() != 2 && parts.size() != 4) || !ParseNumber(parts[0], read.device) ||
+        !ParseNumber(parts[1], read.inode))
         return false;
-    id = FolderIdentity{device, inode, true};
+    if (parts.size() == 4) {
+        if (!ParseNumber(parts[2], read.birth.seconds) || !ParseNumber(parts[3], read.birth.nanoseconds))
+            return false;
+        read.birth.valid = true;
+    }
+    id = read;
     return true;
 }
 

@@ -779,7 +779,7 @@ TEST(Cli, UndoRestoresNoFileIntoAFolderSomeoneElseMade) {
     TempTree tree{"shared/d/f.tmp=mine"};
     chmod(tree.Path().c_str(), 0755);
     chmod(tree.Path("shared").c_str(), 01777);
-    ASSERT_EQ(Scan({"--trash", tree.Path("shared/d")}).status, 0);
+    ASSERT_EQ(Scan({"--trash", tree.Path("shared")}).status, 0);
     fs::remove(tree.Path("shared/d"));
     const auto made = [&] {
         const pid_t child = fork();

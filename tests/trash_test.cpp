@@ -83,7 +83,14 @@ TEST(Trash, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
          RestoreResult::PlaceTaken, "new", "old", [](TempTree& t, JournalEntry&) { fs::remove(t.Path("d/f.tmp")); }},
         {"its folder is gone", [](TempTree& t, const fs::path&, JournalEntry&) { fs::remove_all(t.Path("d")); },
          RestoreResult::FolderGone, "", "old"},
-        // Another folder under its folder's name is not the one it left.
+        // Another folder under its folder's name is not the one it left,
+        // even where it got the removed folder's inode number back.
+        {"its folder was made anew",
+         [](TempTree& t, const fs::path&, JournalEntry&) {
+             fs::remove_all(t.Path("d"));
+             t.Add({"d/"});
+         },
+         RestoreResult::FolderChanged, "", "old"},
         {"its folder's name leads to another folder",
          [](TempTree& t, const fs::path&, JournalEntry&) {
              fs::rename(t.Path("d"), t.Path("moved"));

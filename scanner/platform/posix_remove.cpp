@@ -515,10 +515,13 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
         if (const int error = identify())
             return WayFailed(error);
     }
-    if (struct stat st; components.empty())
-        reached_ = root_;
-    else if (::fstat(h.folder.Get(), &st) == 0)
-        reached_ = FolderIdentity{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino), true};
+    // With its birth, where the file system keeps it: a folder made anew
+    // under the name may get the inode number of the one removed.
+    if (struct statx st; ::statx(h.folder.Get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) == 0) {
+        reached_ = FolderIdentity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, true};
+        if (st.stx_mask & STATX_BTIME)
+            reached_.birth = TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true};
+    }
     return Done();
 }
 

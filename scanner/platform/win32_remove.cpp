@@ -397,7 +397,8 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     }
     if (BY_HANDLE_FILE_INFORMATION info; ::GetFileInformationByHandle(h.pinned.back().Get(), &info))
         reached_ = FolderIdentity{info.dwVolumeSerialNumber,
-                                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
+                                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true,
+                                  win32::StampFromTicks(win32::Ticks(info.ftCreationTime))};
     return Done();
 }
 
