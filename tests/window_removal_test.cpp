@@ -5,6 +5,8 @@
 #include "Removal.h"
 #include "ScanControl.h"
 
+#include <QProcess>
+
 #include <filesystem>
 #include <fstream>
 
@@ -189,6 +191,47 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     tally = removal.Restore();
     EXPECT_EQ(tally.restored.size(), 1u);
     EXPECT_EQ(fs::file_size(data / "a.tmp"), 10u);
+}
+
+// A press of the window and a fernwick-scan --trash at the same time keep
+// journals of their own: neither loses a file from the other's, and Undo
+// brings both back, one after the other.
+TEST_F(RemovalTest, ARemovalBesideOneOfTheCommandLineLeavesBothToUndo) {
+    if (OnWindows())
+        GTEST_SKIP() << "fernwick-scan keeps its journals in %LOCALAPPDATA%, which the tests cannot point elsewhere";
+    constexpr int kFiles = 3000;
+    const fs::path cli = fs::path(dir.path().toStdString()) / "cli";
+    fs::create_directories(cli);
+    for (int i = 0; i < kFiles; ++i) {
+        Make(std::to_string(i) + ".tmp", 1);
+        std::ofstream(cli / (std::to_string(i) + ".tmp"), std::ios::binary) << "c";
+    }
+    Scan();
+    ASSERT_EQ(store.Size(), static_cast<std::size_t>(kFiles));
+    const DataHomeAt home(dir.filePath("data"));
+    const std::string journals = cRemovalJournal::DefaultFolder();
+    std::vector<std::size_t> rows(store.Size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = i;
+    cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journals);
+    QProcess other;
+    other.start(QStringLiteral(FERNWICK_SCAN), {QStringLiteral("--trash"), QString::fromStdString(cli.string())});
+    ASSERT_TRUE(other.waitForStarted());
+    const RemovalTally tally = removal.Run(rows);
+    ASSERT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(tally.removed, kFiles);
+    EXPECT_TRUE(tally.journalProblem.empty()) << tally.journalProblem;
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+    std::size_t restored = 0;
+    for (int undo = 0; undo < 2; ++undo)
+        restored += removal.Restore().restored.size();
+    EXPECT_EQ(restored, 2u * kFiles);
+    EXPECT_TRUE(removal.Restore().restored.empty());
+    std::size_t back = 0;
+    for (int i = 0; i < kFiles; ++i)
+        back += fs::exists(root / (std::to_string(i) + ".tmp")) + fs::exists(cli / (std::to_string(i) + ".tmp"));
+    EXPECT_EQ(back, 2u * kFiles);
 }
 
 TEST(ScanControl, StatesFollowTheWalk) {
