@@ -1,5 +1,7 @@
 #include "RestoreTrashed.h"
 
+#include "Paths.h"
+#include "ProtectedPlaces.h"
 #include "RemovalWay.h"
 #include "SafeRemove.h"
 #include "SystemError.h"
@@ -51,7 +53,9 @@ RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
         // Its journal was written before it moved: a removal that ended in
         // between left the file where it was, and its info file reserved.
         if (AtItsPlace(site, entry)) {
-            site.ForgetTrashed();
+            const std::string folder = ProtectedPlaces::AbsoluteFolder(entry.root, entry.folder);
+            if (!folder.empty())
+                site.ForgetTrashed(paths::Join(folder, entry.name));
             return RestoreOutcome{RestoreResult::AlreadyBack};
         }
         return RestoreOutcome{RestoreResult::NotInTrash, opened.error};

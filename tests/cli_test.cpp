@@ -690,7 +690,7 @@ TEST(Cli, RemovalsAndUndosAtOnceLoseNoFileFromTheJournals) {
 // However a --trash run ends (killed here, at several moments), every file in
 // the Trash is named by a journal: --undo brings each back and tells of no
 // file falsely, the one whose journal entry was written and whose move never
-// happened included.
+// happened included (its info file reserved goes).
 TEST(Cli, AKilledTrashRunLeavesNoTrashedFileUnknownToUndo) {
     for (const std::size_t at : {300u, 2500u, 5200u}) {
         SCOPED_TRACE(at);
@@ -709,10 +709,7 @@ TEST(Cli, AKilledTrashRunLeavesNoTrashedFileUnknownToUndo) {
         EXPECT_EQ(r.err, std::to_string(trashed) + " restored, 0 not restored\n");
         EXPECT_EQ(Standing(files), files.size());
         EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
-        // An info file reserved for a move that never came goes with the
-        // undo; one reserved just before the kill, ahead of its journal
-        // entry, names no file and stays (at most that one).
-        EXPECT_LE(EntryNames(home.Trash("/info")).size(), 1u);
+        EXPECT_TRUE(EntryNames(home.Trash("/info")).empty()) << "an info file reserved for a move that never came";
         EXPECT_EQ(Scan({"--undo"}).err, "fernwick-scan: nothing to undo\n");
     }
 }

@@ -88,11 +88,11 @@ public:
     // Missing when the entry left its name meanwhile. Trashed() then says
     // where it is; PutBack takes it out again and removes the info file.
     //
-    // `ahead`, when given, hears of the move before it happens, once the
-    // place in the Trash is known (POSIX: its name reserved by the info file;
-    // Windows, where the Shell picks the name only as it moves the file: an
-    // empty place). A false answer stops the move (the info file goes again):
-    // Refused.
+    // `ahead`, when given, hears of the move before anything is made in the
+    // Trash, with the place tried there (POSIX: the name its info file is
+    // reserved under next; told again for each other name tried; Windows,
+    // where the Shell picks the name only as it moves the file: an empty
+    // place). A false answer stops it: Refused.
     using BeforeTrash = std::function<bool(const TrashPlace& place)>;
     Step SetAsideInTrash(const std::string& absolutePath, const BeforeTrash& ahead = {});
     const TrashPlace& Trashed() const;
@@ -104,9 +104,10 @@ public:
     // not the user's, proves nothing (Unreachable).
     Step OpenTrashed(const TrashPlace& place);
     // After OpenTrashed said Missing: removes the info file that a removal
-    // reserved for the entry at that place, if it is there, since its file
-    // never arrived (the removal ended in between) or left.
-    void ForgetTrashed();
+    // reserved for the entry at that place, if it is there and names
+    // `absolutePath`, since its file never arrived (the removal ended in
+    // between).
+    void ForgetTrashed(const std::string& absolutePath);
     // Deletes the entry (from where it was set aside).
     Step Delete();
     // Returns the entry set aside (in the staging folder or in the Trash) to

@@ -392,6 +392,10 @@ struct RemovalSite::Held {
         for (int n = 1; n <= kTrashNames; ++n) {
             const std::string candidate = TrashName(name, n);
             const std::string infoName = candidate + kInfoSuffix;
+            // Told before anything is made in the Trash, so that no ending
+            // leaves there a file, or an info file, unknown to whoever asked.
+            if (ahead && !ahead(TrashPlace{into.place.base, into.place.within, candidate}))
+                return Step{Step::Result::Refused, ECANCELED};
             const int fd =
                 ::openat(into.info.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
@@ -407,12 +411,6 @@ struct RemovalSite::Held {
                 ::unlinkat(into.info.Get(), infoName.c_str(), 0);
                 return NoTrash("its info file cannot be written",
                                JoinPath(into.place.base, into.place.within) + "/info", error);
-            }
-            // Told before the entry moves, so that no ending leaves it in
-            // the Trash unknown to whoever asked.
-            if (ahead && !ahead(TrashPlace{into.place.base, into.place.within, candidate})) {
-                ::unlinkat(into.info.Get(), infoName.c_str(), 0);
-                return Step{Step::Result::Refused, ECANCELED};
             }
             if (MoveToFreeName(folder.Get(), name.c_str(), into.files.Get(), candidate.c_str()) != 0) {
                 const int moveError = errno;
@@ -639,12 +637,27 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
     return Done();
 }
 
-void RemovalSite::ForgetTrashed() {
+void RemovalSite::ForgetTrashed(const std::string& absolutePath) {
     Held& h = *held_;
     if (h.missing.Empty() || !h.restoreTrash.info.Valid())
         return;
-    ::unlinkat(h.restoreTrash.info.Get(), (h.missing.name + kInfoSuffix).c_str(), 0);
+    const std::string infoName = h.missing.name + kInfoSuffix;
     h.missing = TrashPlace{};
+    // Only an info file that names this very file: the name may have been
+    // another's when the removal tried it.
+    Fd info(::openat(h.restoreTrash.info.Get(), infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // An info file is small: its path percent-encoded, at most three bytes
+    // a byte of PATH_MAX, and two short lines.
+    std::string text(4 * PATH_MAX, '\0');
+    const ssize_t n = info.Valid() ? ::read(info.Get(), text.data(), text.size()) : -1;
+    if (n < 0)
+        return;
+    // Whole, or cut short where the removal ended while it wrote it.
+    const std::string_view read(text.data(), static_cast<std::size_t>(n));
+    const std::string ours = TrashInfoText(absolutePath, {});
+    const std::string_view named = std::string_view(ours).substr(0, ours.find("DeletionDate="));
+    if (named.starts_with(read) || read.starts_with(named))
+        ::unlinkat(h.restoreTrash.info.Get(), infoName.c_str(), 0);
 }
 
 Step RemovalSite::Delete() {

@@ -525,7 +525,7 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
 
 // The Recycle Bin learns of a file only as the Shell moves it there: there
 // is no info file reserved ahead of a move that did not happen.
-void RemovalSite::ForgetTrashed() {}
+void RemovalSite::ForgetTrashed(const std::string&) {}
 
 Step RemovalSite::PutBack(std::string_view name) {
     Held& h = *held_;
