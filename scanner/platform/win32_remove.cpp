@@ -395,10 +395,12 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
         if (const DWORD failed = identify(); failed != ERROR_SUCCESS)
             return WayFailed(failed);
     }
+    // Without its creation time: Wine hands on the Unix inode's change time
+    // for it, which every file that leaves the folder moves on; and NTFS does
+    // not hand a file index on to the next folder made at once.
     if (BY_HANDLE_FILE_INFORMATION info; ::GetFileInformationByHandle(h.pinned.back().Get(), &info))
         reached_ = FolderIdentity{info.dwVolumeSerialNumber,
-                                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true,
-                                  win32::StampFromTicks(win32::Ticks(info.ftCreationTime))};
+                                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
     return Done();
 }
 
