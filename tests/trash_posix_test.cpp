@@ -273,6 +273,45 @@ private:
     fs::path old_;
 };
 
+// A removal that ended between its journal entry and its move left the file
+// at its place, and maybe the info file it reserved: an undo counts the file
+// as never gone (not as lost) and removes that info file, but only one that
+// names this very file, whole or cut short; another's info under the name
+// stays.
+TEST(TrashPosix, AnEntryWrittenAheadOfAMoveThatNeverCameIsNeitherRestoredNorLost) {
+    struct Case {
+        const char* name;
+        std::string info; // what stands at info/f.tmp.trashinfo ("-" for nothing)
+        bool removed;
+    };
+    for (const bool cut : {false, true}) {
+        Home home;
+        TempTree tree{"d/f.tmp=mine", "d/other.tmp=x"};
+        const auto found = ScanFor(tree.Path(), "*.tmp");
+        // Makes the Trash and its folders, as a removal does.
+        ASSERT_EQ(Trash(found.at("d/other.tmp")).result, RemoveResult::Removed);
+        const std::string mine = TrashInfoText(tree.Path("d/f.tmp"), "2027-01-03T12:00:00");
+        const Case cases[] = {
+            {"its own info file", cut ? mine.substr(0, 20) : mine, true},
+            {"another's info file", TrashInfoText(tree.Path("d/elsewhere.tmp"), "2027-01-03T12:00:00"), false},
+            {"no info file", "-", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string info = home.Trash("/info/f.tmp.trashinfo");
+            fs::remove(info);
+            if (c.info != "-")
+                std::ofstream(info, std::ios::binary) << c.info;
+            JournalEntry entry = Entry(found.at("d/f.tmp"), RemoveOutcome{});
+            entry.place = TrashPlace{home.Data(), "Trash", "f.tmp"};
+            const RestoreOutcome back = RestoreTrashed(entry);
+            EXPECT_EQ(back.result, RestoreResult::AlreadyBack) << Describe(back);
+            EXPECT_EQ(Slurp(tree.Path("d/f.tmp")), "mine");
+            EXPECT_EQ(fs::exists(info), c.info != "-" && !c.removed);
+        }
+    }
+}
+
 // A root given relative to the current folder is kept as the folder it named
 // at the removal: an undo run from elsewhere, beside a folder of the same
 // relative name, puts the file back where it was found and nowhere else.
