@@ -20,7 +20,7 @@ FileOutcome cRemovalService::Remove(const std::string& root, const std::string& 
     FileOutcome outcome;
     inHand_ = InHand{&root, &folder, name, &identity, size};
     outcome.removal = remover_->Remove(root, folder, name, identity);
-    Journal(root, folder, name, identity, size, outcome.removal);
+    Journal(outcome.removal);
     if (outcome.removal.result != RemoveResult::Removed) {
         outcome.fate =
             outcome.removal.result == RemoveResult::Gone ? FileOutcome::Fate::Gone : FileOutcome::Fate::Stayed;
@@ -76,8 +76,7 @@ bool cRemovalService::WriteAhead(const TrashPlace& place, const FolderIdentity& 
     return true;
 }
 
-void cRemovalService::Journal(const std::string&, const std::string&, std::string_view, const FoundIdentity&, int64_t,
-                              const RemoveOutcome& removal) {
+void cRemovalService::Journal(const RemoveOutcome& removal) {
     if (!ahead_)
         return;
     const std::size_t number = *ahead_;

@@ -185,8 +185,9 @@ private:
     bool aheadPlaced_ = false;
     std::string journalFolder_;
 
-    void Journal(const std::string& root, const std::string& folder, std::string_view name,
-                 const FoundIdentity& identity, int64_t size, const RemoveOutcome& removal);
+    // Completes the entry written ahead of the file handed over last: its
+    // place, where only the move told it, or settled, where it did not go.
+    void Journal(const RemoveOutcome& removal);
     void JournalFailed();
     FileOutcome NotRemoved(FileOutcome outcome);
 

@@ -44,10 +44,16 @@ RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
     if ((entry.rootIdentity.known && !(site.Root() == entry.rootIdentity)) ||
         (entry.folderIdentity.known && !(site.Reached() == entry.folderIdentity)))
         return RestoreOutcome{RestoreResult::FolderChanged};
-    if (entry.place.Empty())
-        return AtItsPlace(site, entry) ? RestoreOutcome{RestoreResult::AlreadyBack}
-                                       : RestoreOutcome{RestoreResult::PlaceUnknown};
-    if (const Step opened = site.OpenTrashed(entry.place); opened.result != Step::Result::Done) {
+    // A removal that ended after the move and before it learned the place
+    // left the entry without one: the file is looked for where it can be.
+    TrashPlace place = entry.place;
+    if (place.Empty()) {
+        if (AtItsPlace(site, entry))
+            return RestoreOutcome{RestoreResult::AlreadyBack};
+        if (!site.FindTrashed(entry.name, entry.identity.device, entry.identity.inode, place))
+            return RestoreOutcome{RestoreResult::PlaceUnknown};
+    }
+    if (const Step opened = site.OpenTrashed(place); opened.result != Step::Result::Done) {
         if (opened.result != Step::Result::Missing)
             return RestoreOutcome{RestoreResult::Unreachable, opened.error};
         // Its journal was written before it moved: a removal that ended in
@@ -89,7 +95,8 @@ std::string Describe(const RestoreOutcome& outcome) {
     case RestoreResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
     case RestoreResult::AlreadyBack: return "it stands at its place already";
     case RestoreResult::PlaceUnknown:
-        return "the removal ended before it learned where in the Trash the file went; it can be restored from there";
+        return "the removal ended before it learned where in the Trash the file went, and it is not found there; it "
+               "can be restored from the Trash";
     }
     return "not restored";
 }

@@ -21,7 +21,8 @@ enum class RestoreResult {
     // (the removal ended between its journal and its move) or came back.
     AlreadyBack,
     // The removal ended before it learned where in the Trash the file went
-    // (the Recycle Bin's name comes after the move): it stays there.
+    // (the Recycle Bin's name comes after the move), and it is not found
+    // there by its identity either: it stays in the Trash, and in the journal.
     PlaceUnknown,
 };
 

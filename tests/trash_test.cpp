@@ -136,6 +136,34 @@ TEST(Trash, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
     }
 }
 
+// An entry whose place in the Trash the removal never learned (it ended
+// after the move, before the place came back from the Shell): the file is
+// looked for in the Recycle Bin by its identity, and a file at its place is
+// back already. On POSIX the place is known before the move, and nothing is
+// looked for: such an entry waits, never lost.
+TEST(Trash, AnEntryWithoutItsPlaceIsLookedForOrWaits) {
+    TestTrash trash;
+    TempTree tree{"d/f.tmp=went", "d/g.tmp=stayed"};
+    const auto found = ScanFor(tree.Path(), "*.tmp");
+    const RemoveOutcome out = ToTrash(found.at("d/f.tmp"));
+    ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
+    JournalEntry went = EntryOf(found.at("d/f.tmp"), out);
+    went.place = TrashPlace{};
+    JournalEntry stayed = EntryOf(found.at("d/g.tmp"), out);
+    stayed.place = TrashPlace{};
+    EXPECT_EQ(RestoreTrashed(stayed).result, RestoreResult::AlreadyBack);
+    const RestoreOutcome back = RestoreTrashed(went);
+    if (kSeparator == '\\') {
+        EXPECT_EQ(back.result, RestoreResult::Restored) << Describe(back);
+        EXPECT_EQ(Contents(tree.Path("d/f.tmp")), "went");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(trash.FileAt(out.trashed))));
+    } else {
+        EXPECT_EQ(back.result, RestoreResult::PlaceUnknown) << Describe(back);
+        EXPECT_EQ(Contents(trash.FileAt(out.trashed)), "went");
+        trash.Empty(out.trashed);
+    }
+}
+
 // The journal carries the removal across a restart: what is read back leads
 // to the very files, whatever bytes their names hold.
 TEST(Trash, TheJournalKeepsNamesBeyondAsciiAndLeadsBack) {

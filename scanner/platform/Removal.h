@@ -103,6 +103,12 @@ public:
     // has no entry of that name: a Trash folder that cannot be reached, or is
     // not the user's, proves nothing (Unreachable).
     Step OpenTrashed(const TrashPlace& place);
+    // Looks for the entry `device`/`inode` among the entries that a file of
+    // that name may have become in the Trash of the folder reached: where a
+    // removal ended after the move and before it learned the place (Windows,
+    // whose Shell names the file in the Recycle Bin as it moves it). POSIX
+    // reserves the name before the move and always knows it: false there.
+    bool FindTrashed(std::string_view name, uint64_t device, uint64_t inode, TrashPlace& place);
     // After OpenTrashed said Missing: removes the info file that a removal
     // reserved for the entry at that place, if it is there and names
     // `absolutePath`, since its file never arrived (the removal ended in

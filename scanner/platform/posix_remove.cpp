@@ -637,6 +637,10 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
     return Done();
 }
 
+// The name in the Trash is reserved before the move and goes ahead to the
+// journal: there is never a place to look for.
+bool RemovalSite::FindTrashed(std::string_view, uint64_t, uint64_t, TrashPlace&) { return false; }
+
 void RemovalSite::ForgetTrashed(const std::string& absolutePath) {
     Held& h = *held_;
     if (h.missing.Empty() || !h.restoreTrash.info.Valid())

@@ -529,6 +529,34 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
 // is no info file reserved ahead of a move that did not happen.
 void RemovalSite::ForgetTrashed(const std::string&) {}
 
+bool RemovalSite::FindTrashed(std::string_view name, uint64_t device, uint64_t inode, TrashPlace& place) {
+    Held& h = *held_;
+    const std::wstring own = Join(h.path, Wide(name));
+    for (const auto& candidate : win32::RecycleBinFolders(VolumeRoot(own), Wide(name))) {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = ::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
+                                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        bool found = false;
+        do {
+            const std::wstring item = candidate.folder + L"\\" + entry.cFileName;
+            DWORD error = ERROR_SUCCESS;
+            Handle held = OpenEntry(item, error);
+            EntryFacts facts;
+            // Who it is decides; whether it is still the file found is the
+            // undo's check, made as for any entry.
+            found = held.Valid() && ReadFacts(held.Get(), facts) && facts.device == device && facts.inode == inode;
+            if (found)
+                place = TrashPlace{Narrow(ShortForm(candidate.folder)), {}, Narrow(entry.cFileName)};
+        } while (!found && ::FindNextFileW(find, &entry));
+        ::FindClose(find);
+        if (found)
+            return true;
+    }
+    return false;
+}
+
 Step RemovalSite::PutBack(std::string_view name) {
     Held& h = *held_;
     // Nothing else was moved: a file checked for deletion is still under its name.
