@@ -578,6 +578,27 @@ TEST_F(ResultsTest, TheSystemsOwnFoldersAreProtectedUntilTheUserStoresAListOfThe
 // With "Move removed files to the Trash" ticked (as it is at first) the files go
 // to the Trash, each record says so, and "Undo Last Removal" brings them back to
 // their places and their rows back to the list, after a restart too.
+// Each press keeps its own journal: Undo brings the last press back, stays
+// offered, and the next Undo brings the press before it.
+TEST_F(ResultsTest, UndoAfterUndoBringsBackEveryPressTheLastOneFirst) {
+    Make("first.tmp", 1);
+    Make("second.tmp", 2);
+    ScanTree();
+    Tick("first.tmp");
+    Remove();
+    Tick("second.tmp");
+    Remove();
+    EXPECT_TRUE(Names().isEmpty());
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(Names(), QStringList({"second.tmp"}));
+    EXPECT_FALSE(fs::exists(root / "first.tmp"));
+    EXPECT_TRUE(Find<QPushButton>("UndoButton")->isEnabled()) << "the first press is still in the Trash";
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(Names(), QStringList({"first.tmp", "second.tmp"}));
+    EXPECT_EQ(fs::file_size(root / "first.tmp"), 1u);
+    EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+}
+
 TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     Make("a.tmp", 10);
     Make("sub/b.tmp", 20);
