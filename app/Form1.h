@@ -115,8 +115,8 @@ public:
     const QString& RemovalLogFile() const;
     void SetRemovalLogFile(const QString& path);
     static QString DefaultRemovalLogPath();
-    // The journal of the last removal, which "Undo Last Removal" reads: in the
-    // per-user data folder, shared with fernwick-scan --undo.
+    // The folder of the removals' journals, which "Undo Last Removal" reads:
+    // in the per-user data folder, shared with fernwick-scan --undo.
     const std::string& JournalFile() const;
     void SetJournalFile(const std::string& path);
 

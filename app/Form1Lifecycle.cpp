@@ -128,7 +128,7 @@ void Form1::Form_Load() {
     removal_->SetLogFile(DefaultRemovalLogPath());
     RunStep([&] { settings_.MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings)); });
     // The journal outlives the run: an undo works after a restart.
-    SetJournalFile(cRemovalJournal::DefaultPath());
+    SetJournalFile(cRemovalJournal::DefaultFolder());
 
     for (int page = kScanPage; page < kPageCount; ++page)
         SSTab1->SetPageShown(page, false);

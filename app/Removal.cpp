@@ -109,7 +109,7 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
     const RemovalOutcomes& outcomes = service.Finish();
     if (outcomes.journal != JournalTrouble::None) {
         tally.journalProblem = outcomes.journalProblem;
-        tally.journalStale = outcomes.journal == JournalTrouble::NotEmptied;
+        tally.journalPath = service.JournalPath();
     }
     return tally;
 }
@@ -118,14 +118,17 @@ RestoreTally cRemoval::Restore() {
     cRemovalService service(ProtectedPlaces(), Disposal::Trash, journalPath_);
     return service.Undo([this](std::size_t done, std::size_t total, const JournalEntry& entry,
                                const RestoreOutcome& outcome, const std::string& why) {
+        if (hooks_.progress)
+            hooks_.progress(done, total);
+        // Never gone, or back already: nothing happened to it now.
+        if (outcome.result == RestoreResult::AlreadyBack)
+            return;
         const std::string name = LogText(entry.name), folder = LogText(entry.folder);
         Stamp(name, folder);
         if (outcome.result == RestoreResult::Restored)
             Record(LogRecord({name, folder, date_, time_, kRestored}));
         else
             Record(LogRecord({name, folder, date_, time_, "NOT RESTORED: " + why}));
-        if (hooks_.progress)
-            hooks_.progress(done, total);
     });
 }
 

@@ -46,9 +46,7 @@ struct RemovalTally {
     // Why the journal of the removal could not be kept, or empty: the files
     // in the Trash can still be restored by the file manager, but not by Undo.
     std::string journalProblem;
-    // With journalProblem: the files were deleted and the journal could not
-    // be emptied, so Undo may offer the files of an earlier removal.
-    bool journalStale = false;
+    std::string journalPath; // the journal (or its folder) concerned
 };
 
 // RestoreTally, what an undo did, is the removal service's (RemovalService.h).
@@ -65,7 +63,7 @@ public:
     };
 
     // Opens the log at `logPath` for appending (creating it when missing).
-    // `journalPath`: the journal of the last removal.
+    // `journalPath`: the folder of the removals' journals.
     cRemoval(const FoundFiles& store, const QString& logPath, const QLocale& locale, Hooks hooks,
              Disposal disposal = Disposal::Delete, std::string journalPath = {});
     Q_DISABLE_COPY_MOVE(cRemoval)

@@ -37,16 +37,6 @@ QString JournalUnwritable(const std::string& path, const std::string& why) {
         .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
 }
 
-// The journal could not be emptied after a deletion: Undo may offer the files
-// of the removal before, which are still in the Trash.
-QString JournalNotEmptied(const std::string& path, const std::string& why) {
-    return QCoreApplication::translate(
-               "fernwick::Form1",
-               "The record of the last removal could not be emptied:\n%1\n%2\n\n\"Undo Last Removal\" may bring "
-               "back the files of an earlier removal.")
-        .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
-}
-
 // The first files of a list of those that stayed where they were, each with
 // why, one a line: enough to act on, short enough for a box. The log has them all.
 QString FilesWithReasons(const QLocale& locale, std::size_t count,
@@ -126,11 +116,11 @@ void cRemovalPresenter::RemoveTicked() {
         p_.view.AddBytes(-tally.leavingBytes);
     }
     ShowTally(tally, removal);
-    // A press that removed a file began the journal anew: it names the files
-    // if they went to the Trash, none if they were deleted. Reading it back
-    // would cost a pause after a large removal.
-    if (tally.removed > 0 && tally.journalProblem.empty()) {
-        undoOffered_ = disposal == Disposal::Trash;
+    // A press that sent files to the Trash kept a journal of its own, which
+    // names them: reading it back would cost a pause after a large removal. A
+    // deletion left the journals of earlier removals as they were.
+    if (tally.removed > 0 && tally.journalProblem.empty() && disposal == Disposal::Trash) {
+        undoOffered_ = true;
         ShowUndo();
     } else if (tally.removed > 0) {
         ReadJournal();
@@ -181,8 +171,7 @@ void cRemovalPresenter::ShowTally(const RemovalTally& tally, const cRemoval& rem
     else if (!removal.LogProblem().isEmpty() && !removal.Asked())
         Inform(LogUnwritable(logPath_, removal.LogProblem()));
     if (!tally.journalProblem.empty())
-        Inform(tally.journalStale ? JournalNotEmptied(journalPath_, tally.journalProblem)
-                                  : JournalUnwritable(journalPath_, tally.journalProblem));
+        Inform(JournalUnwritable(tally.journalPath, tally.journalProblem));
 }
 
 void cRemovalPresenter::SetJournalFile(const std::string& path) {
@@ -191,8 +180,7 @@ void cRemovalPresenter::SetJournalFile(const std::string& path) {
 }
 
 void cRemovalPresenter::ReadJournal() {
-    cRemovalJournal journal(journalPath_);
-    undoOffered_ = !journalPath_.empty() && journal.HasEntries();
+    undoOffered_ = cRemovalJournal::AnyHoldsFiles(journalPath_);
     ShowUndo();
 }
 
@@ -231,7 +219,7 @@ void cRemovalPresenter::UndoLastRemoval() {
     c_.statusBar->SetPanelText(
         2, QCoreApplication::translate("fernwick::Form1", "Restored from the Trash : %n Files", nullptr, restored));
     if (!tally.journalProblem.empty())
-        Inform(JournalUnwritable(journalPath_, tally.journalProblem));
+        Inform(JournalUnwritable(tally.journal, tally.journalProblem));
     if (!tally.notRestored.empty()) {
         Inform(QCoreApplication::translate("fernwick::Form1", "[ %1] Files not Restored...\n")
                    .arg(tally.notRestored.size()) +
@@ -244,12 +232,8 @@ void cRemovalPresenter::UndoLastRemoval() {
     }
     if (removal.LogProblem().size() > 0)
         Inform(LogUnwritable(logPath_, removal.LogProblem()));
-    if (tally.journalProblem.empty()) {
-        undoOffered_ = !tally.left.empty();
-        ShowUndo();
-    } else {
-        ReadJournal();
-    }
+    // What this undo left, and the removals before it, may be undone next.
+    ReadJournal();
 }
 
 void cRemovalPresenter::Hold(bool hold) {

@@ -3,7 +3,7 @@
 // (its events go on, its controls take no action), shows the progress in the
 // status bar, takes the rows that left off the Result list and puts those
 // brought back on it again, tells what could not be done, and keeps "Undo Last
-// Removal" offered exactly while the journal holds files to bring back.
+// Removal" offered exactly while a journal holds files to bring back.
 #pragma once
 
 #include <QString>
@@ -56,10 +56,11 @@ public:
 
     // "Remove Selected": asks, removes the ticked files, tells how it went.
     void RemoveTicked();
-    // "Undo Last Removal": brings the files of the journal back from the Trash.
+    // "Undo Last Removal": brings the files of the last removal still in the
+    // Trash back (cRemovalService::Undo); the next press, those of the one before.
     void UndoLastRemoval();
 
-    // Reads whether the journal holds files to bring back, and shows it.
+    // Reads whether a journal holds files to bring back, and shows it.
     void ReadJournal();
     // Offers "Undo Last Removal" when the journal holds files to bring back and
     // neither a scan nor a removal runs.

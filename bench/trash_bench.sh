@@ -15,7 +15,7 @@
 #                                    (untimed)
 # The contenders take turns, each round starting with the next one. After each
 # run every file must be gone from the tree and be in the scratch Trash with its
-# info file, and fernwick's journal must hold one line per file; the Trash is
+# info file, and fernwick's journal must hold one entry per file; the Trash is
 # then moved aside (removed at the end) and the journal removed, untimed. HOME
 # and XDG_DATA_HOME point to a scratch folder in FOLDER (default: $TMPDIR or
 # /tmp), beside the tree, so that every contender uses the home Trash of the
@@ -73,7 +73,7 @@ mkdir -p "$scratch/home" "$scratch/data" "$scratch/config" "$scratch/cache" "$sc
 export HOME=$scratch/home XDG_DATA_HOME=$scratch/data XDG_CONFIG_HOME=$scratch/config XDG_CACHE_HOME=$scratch/cache
 tree=$scratch/tree
 trash=$XDG_DATA_HOME/Trash
-journal=$XDG_DATA_HOME/fernwick/last-removal.journal
+journals=$XDG_DATA_HOME/fernwick/journals
 [[ $(stat -c %d "$scratch/data") == $(stat -c %d "$scratch") ]] || { echo "$0: the scratch folder spans file systems" >&2; exit 1; }
 
 echo "Files:    $files empty files in $folders folders, below $tree"
@@ -98,11 +98,12 @@ check_trashed() {
     fi
 }
 
+# One journal for the run, one entry (E) a file.
 check_journal() {
     local lines
-    lines=$(wc -l <"$journal")
-    if [[ $lines != $((files + 1)) ]]; then
-        echo "$0: $1 wrote $lines journal lines for $files files" >&2
+    lines=$(cat "$journals"/*.journal | grep -c $'^E\t')
+    if [[ $lines != "$files" ]]; then
+        echo "$0: $1 wrote $lines journal entries for $files files" >&2
         exit 1
     fi
 }

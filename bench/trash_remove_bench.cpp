@@ -75,7 +75,7 @@ int main(int argc, char** argv) {
 
     const double cpu0 = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    cRemovalService service(ProtectedPlaces::SystemDefaults(), Disposal::Trash, cRemovalJournal::DefaultPath());
+    cRemovalService service(ProtectedPlaces::SystemDefaults(), Disposal::Trash, cRemovalJournal::DefaultFolder());
     for (const Found& f : collector.found) {
         const FileOutcome outcome = service.Remove(f);
         if (outcome.fate != FileOutcome::Fate::Removed)

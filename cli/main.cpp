@@ -95,7 +95,7 @@ class Remover {
 public:
     explicit Remover(const Options& options)
         : service_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults(),
-                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultPath()) {}
+                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultFolder()) {}
 
     using Found = fernwick::FoundFile;
 
@@ -121,14 +121,12 @@ public:
     // A file that stays without being tried.
     void NotTried(const std::string& path, const std::string& why) { Said(path, service_.NotTried(why)); }
 
-    // Writes out what the journal still holds; false when a journal of files
-    // moved to the Trash could not be kept, so that --undo cannot put them back.
-    // A journal that only had to be emptied after a deletion does not fail the
-    // run: the files were deleted, as asked.
+    // Lets go of the journal; false when a journal of files moved to the
+    // Trash could not be kept, so that --undo cannot put them back.
     bool FinishJournal() {
         service_.Finish();
         SayJournalTrouble();
-        return service_.Outcomes().journal != fernwick::JournalTrouble::NotKept;
+        return service_.Outcomes().journal == fernwick::JournalTrouble::None;
     }
 
     int64_t Removed() const { return service_.Outcomes().removed; }
@@ -157,16 +155,10 @@ private:
         std::fflush(stdout);
         const std::string& path = service_.JournalPath();
         const std::string where = path.empty() ? std::string() : path + ": ";
-        if (outcomes.journal == fernwick::JournalTrouble::NotKept)
-            std::fprintf(stderr,
-                         "fernwick-scan: the journal of this removal cannot be written: %s%s; --undo cannot put "
-                         "these files back, but they are in the Trash, where the file manager can restore them\n",
-                         where.c_str(), outcomes.journalProblem.c_str());
-        else
-            std::fprintf(stderr,
-                         "fernwick-scan: the journal of the last removal cannot be emptied: %s%s; --undo may put "
-                         "back the files of an earlier removal\n",
-                         where.c_str(), outcomes.journalProblem.c_str());
+        std::fprintf(stderr,
+                     "fernwick-scan: the journal of this removal cannot be written: %s%s; --undo cannot put "
+                     "these files back, but they are in the Trash, where the file manager can restore them\n",
+                     where.c_str(), outcomes.journalProblem.c_str());
     }
 
     // One for the run: the files of a folder share its staging folder.
@@ -593,55 +585,72 @@ int Apply(const Options& o) {
     }
 }
 
-// --undo: each file of the journal goes back to its place, if it safely can;
-// what stays in the Trash for a reason that may pass (its place taken, its
-// folder gone) stays in the journal for another try.
+// --undo: each file of the last removal's journal goes back to its place, if
+// it safely can; what stays in the Trash for a reason that may pass (its place
+// taken, its folder gone, its Trash out of reach) stays in the journal for
+// another try, and so does what a stop signal left untried. The files are
+// printed as they come and not kept: an undo of millions of files holds none.
 int Undo(const Options& o) {
+    fernwick::CatchStopSignals();
     fernwick::cRemovalService service(fernwick::ProtectedPlaces(), fernwick::Disposal::Trash,
-                                      fernwick::cRemovalJournal::DefaultPath());
+                                      fernwick::cRemovalJournal::DefaultFolder());
     using Trouble = fernwick::RestoreTally::Trouble;
-    const fernwick::RestoreTally tally =
-        service.Undo([&](std::size_t, std::size_t, const fernwick::JournalEntry& entry,
-                         const fernwick::RestoreOutcome& outcome, const std::string& why) {
-            const std::string path = paths::Join(entry.folder, entry.name);
-            if (outcome.result == fernwick::RestoreResult::Restored) {
-                WritePath(stdout, path);
-                std::fputc(o.print0 ? '\0' : '\n', stdout);
-                return;
-            }
-            std::fflush(stdout);
-            std::fputs("fernwick-scan: not restored: ", stderr);
-            WritePath(stderr, path);
-            std::fprintf(stderr, ": %s\n", why.c_str());
-        });
+    fernwick::cRemovalService::UndoRequest request;
+    request.keepEntries = false;
+    request.stop = [] { return fernwick::StopSignal() != 0; };
+    request.each = [&](std::size_t, std::size_t, const fernwick::JournalEntry& entry,
+                       const fernwick::RestoreOutcome& outcome, const std::string& why) {
+        const std::string path = paths::Join(entry.folder, entry.name);
+        if (outcome.result == fernwick::RestoreResult::Restored) {
+            WritePath(stdout, path);
+            std::fputc(o.print0 ? '\0' : '\n', stdout);
+            return;
+        }
+        // Never gone, or back already: nothing to say.
+        if (outcome.result == fernwick::RestoreResult::AlreadyBack)
+            return;
+        std::fflush(stdout);
+        std::fputs("fernwick-scan: not restored: ", stderr);
+        WritePath(stderr, path);
+        std::fprintf(stderr, ": %s\n", why.c_str());
+    };
+    fernwick::RestoreTally tally;
+    try {
+        tally = service.Undo(request);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+        return 1;
+    }
     if (tally.trouble == Trouble::NoJournal) {
-        std::fputs("fernwick-scan: cannot undo: the system names no data folder for the user, where the journal "
-                   "of the last removal is kept\n",
+        std::fputs("fernwick-scan: cannot undo: the system names no data folder for the user, where the journals "
+                   "of the removals are kept\n",
                    stderr);
         return 2;
     }
-    if (tally.trouble == Trouble::Unreadable) {
-        std::fprintf(stderr, "fernwick-scan: the journal of the last removal cannot be read: %s: %s\n",
-                     service.JournalPath().c_str(), tally.journalProblem.c_str());
+    if (tally.trouble == Trouble::Unreadable && tally.restoredCount + tally.notRestoredCount == 0) {
+        std::fprintf(stderr, "fernwick-scan: the journal of the removal cannot be read: %s: %s\n",
+                     tally.journal.c_str(), tally.journalProblem.c_str());
         return 2;
     }
-    if (tally.restored.empty() && tally.notRestored.empty()) {
+    if (tally.restoredCount == 0 && tally.notRestoredCount == 0 && !tally.stopped && tally.trouble == Trouble::None) {
         if (!o.quiet)
             std::fputs("fernwick-scan: nothing to undo\n", stderr);
         return 0;
     }
-    int status = tally.notRestored.empty() ? 0 : 1;
+    int status = tally.notRestoredCount == 0 ? 0 : 1;
     std::fflush(stdout);
-    if (tally.trouble == Trouble::NotRewritten) {
+    if (tally.trouble != Trouble::None) {
         std::fprintf(stderr,
-                     "fernwick-scan: the journal of the last removal cannot be rewritten: %s: %s; another "
-                     "--undo will find the files put back now no longer in the Trash\n",
-                     service.JournalPath().c_str(), tally.journalProblem.c_str());
+                     "fernwick-scan: the journal of the removal cannot be written or read to its end: %s: %s; "
+                     "another --undo will try its files again\n",
+                     tally.journal.c_str(), tally.journalProblem.c_str());
         status = 1;
     }
+    // Stopped between files: what was not tried waits in the journal.
+    status = RunStatus(status != 0);
     if (status != 0 || !o.quiet)
-        std::fprintf(stderr, "%lld restored, %lld not restored\n", static_cast<long long>(tally.restored.size()),
-                     static_cast<long long>(tally.notRestored.size()));
+        std::fprintf(stderr, "%lld restored, %lld not restored\n", static_cast<long long>(tally.restoredCount),
+                     static_cast<long long>(tally.notRestoredCount));
     return status;
 }
 

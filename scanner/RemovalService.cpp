@@ -3,17 +3,24 @@
 #include "Paths.h"
 
 namespace fernwick {
-cRemovalService::cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalPath)
-    : places_(std::move(places)), disposal_(disposal), journal_(std::move(journalPath)) {}
+cRemovalService::cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalFolder)
+    : journalFolder_(journalFolder), places_(std::move(places)), disposal_(disposal),
+      journal_(std::move(journalFolder)) {}
 
 cRemovalService::~cRemovalService() { Finish(); }
 
 FileOutcome cRemovalService::Remove(const std::string& root, const std::string& folder, std::string_view name,
                                     const FoundIdentity& identity, int64_t size) {
-    if (!remover_)
+    if (!remover_) {
         remover_ = std::make_unique<cSafeRemover>(places_, disposal_);
+        if (disposal_ == Disposal::Trash)
+            remover_->HearBeforeTrash([this](const TrashPlace& place, const FolderIdentity& root,
+                                             const FolderIdentity& folder) { return WriteAhead(place, root, folder); });
+    }
     FileOutcome outcome;
+    inHand_ = InHand{&root, &folder, name, &identity, size};
     outcome.removal = remover_->Remove(root, folder, name, identity);
+    Journal(outcome.removal);
     if (outcome.removal.result != RemoveResult::Removed) {
         outcome.fate =
             outcome.removal.result == RemoveResult::Gone ? FileOutcome::Fate::Gone : FileOutcome::Fate::Stayed;
@@ -25,7 +32,6 @@ FileOutcome cRemovalService::Remove(const std::string& root, const std::string& 
     ++outcomes_.removed;
     // The space recovered is that of what went, as it was checked.
     outcomes_.bytes += outcome.removal.size;
-    Journal(root, folder, name, identity, size, outcome.removal);
     return outcome;
 }
 
@@ -42,18 +48,50 @@ FileOutcome cRemovalService::NotRemoved(FileOutcome outcome) {
     return outcome;
 }
 
-void cRemovalService::Journal(const std::string& root, const std::string& folder, std::string_view name,
-                              const FoundIdentity& identity, int64_t size, const RemoveOutcome& removal) {
-    // The first file gone starts the journal anew: a removal that removes
-    // nothing leaves the last one as it was.
+bool cRemovalService::WriteAhead(const TrashPlace& place, const FolderIdentity& root, const FolderIdentity& folder) {
+    // Another name for the same file (the one asked first was taken meanwhile):
+    // the entry of the first never went.
+    if (ahead_ && !journal_.Settled(*ahead_))
+        JournalFailed();
+    ahead_.reset();
+    // The first file to go begins the journal: a removal that removes
+    // nothing leaves none.
     if (!journalBegun_) {
         journalBegun_ = true;
         if (!journal_.Begin())
             JournalFailed();
     }
-    if (journalFailed_ || removal.trashed.Empty())
+    // A journal that cannot be kept does not keep the file from the Trash,
+    // where the file manager can restore it; the trouble is said.
+    if (journalFailed_)
+        return true;
+    std::size_t number = 0;
+    const InHand& f = inHand_;
+    if (!journal_.Add(JournalEntry{*f.root, *f.folder, std::string(f.name), *f.identity, f.size, place, root, folder},
+                      number)) {
+        JournalFailed();
+        return true;
+    }
+    ahead_ = number;
+    aheadPlaced_ = !place.Empty();
+    return true;
+}
+
+void cRemovalService::Journal(const RemoveOutcome& removal) {
+    if (!ahead_)
         return;
-    if (!journal_.Add(JournalEntry{root, folder, std::string(name), identity, size, removal.trashed, removal.root}))
+    const std::size_t number = *ahead_;
+    ahead_.reset();
+    if (journalFailed_)
+        return;
+    // Written ahead, and it did not go (or came back at once, or stands in
+    // the Trash as another file than the one found): nothing to undo.
+    if (removal.result != RemoveResult::Removed) {
+        if (!journal_.Settled(number))
+            JournalFailed();
+        return;
+    }
+    if (!aheadPlaced_ && !removal.trashed.Empty() && !journal_.Placed(number, removal.trashed))
         JournalFailed();
 }
 
@@ -61,11 +99,7 @@ void cRemovalService::JournalFailed() {
     if (journalFailed_)
         return;
     journalFailed_ = true;
-    // Where the system names no data folder there is no journal to empty
-    // after a deletion, nor one for an undo to find.
-    if (disposal_ != Disposal::Trash && journal_.Path().empty())
-        return;
-    outcomes_.journal = disposal_ == Disposal::Trash ? JournalTrouble::NotKept : JournalTrouble::NotEmptied;
+    outcomes_.journal = JournalTrouble::NotKept;
     outcomes_.journalProblem = journal_.Problem();
 }
 
@@ -116,38 +150,65 @@ std::optional<FileOutcome> cRemovalService::RemoveListed(const ReportFields& lin
     return Remove(*found);
 }
 
-RestoreTally cRemovalService::Undo(const RestoreProgress& each) {
+RestoreTally cRemovalService::Undo(const UndoRequest& request) {
     RestoreTally tally;
-    if (journal_.Path().empty()) {
+    if (journalFolder_.empty()) {
         tally.trouble = RestoreTally::Trouble::NoJournal;
         tally.journalProblem = "the system names no data folder for the user";
         return tally;
     }
-    std::vector<JournalEntry> entries;
-    if (!journal_.Load(entries)) {
+    cUndoJournal journal(journalFolder_);
+    const bool taken = journal.Take();
+    tally.journal = journal.Path();
+    if (!taken) {
         tally.trouble = RestoreTally::Trouble::Unreadable;
-        tally.journalProblem = journal_.Problem();
+        tally.journalProblem = journal.Problem();
         return tally;
     }
-    for (std::size_t n = 0; n < entries.size(); ++n) {
-        JournalEntry& entry = entries[n];
-        const RestoreOutcome outcome = RestoreTrashed(entry);
-        const std::string why = outcome.result == RestoreResult::Restored ? std::string() : Describe(outcome);
-        if (each)
-            each(n + 1, entries.size(), entry, outcome, why);
-        if (outcome.result == RestoreResult::Restored) {
-            tally.restored.push_back(std::move(entry));
-            continue;
+    const std::size_t total = journal.Unsettled();
+    std::size_t done = 0;
+    const bool read = journal.ForEach([&](std::size_t number, const JournalEntry& entry) {
+        if (request.stop && request.stop()) {
+            tally.stopped = true;
+            return false;
         }
-        // What has left the Trash cannot come back from there; the rest waits
-        // there for another try (its folder back, its place free).
-        if (outcome.result != RestoreResult::NotInTrash)
-            tally.left.push_back(entry);
-        tally.notRestored.push_back({std::move(entry), why});
+        const RestoreOutcome outcome = RestoreTrashed(entry);
+        const bool restored = outcome.result == RestoreResult::Restored;
+        const std::string why = restored ? std::string() : Describe(outcome);
+        if (request.each)
+            request.each(++done, total, entry, outcome, why);
+        // An entry leaves the journal only when its file is back or proven
+        // gone from the Trash; the rest waits there for another try (its
+        // folder back, its place free, its Trash within reach again).
+        const bool settled =
+            restored || outcome.result == RestoreResult::AlreadyBack || outcome.result == RestoreResult::NotInTrash;
+        if (settled)
+            journal.Settle(number);
+        if (outcome.result == RestoreResult::AlreadyBack) {
+            ++tally.alreadyBack;
+        } else if (restored) {
+            ++tally.restoredCount;
+            if (request.keepEntries)
+                tally.restored.push_back(entry);
+        } else {
+            ++tally.notRestoredCount;
+            if (!settled) {
+                ++tally.leftCount;
+                if (request.keepEntries)
+                    tally.left.push_back(entry);
+            }
+            if (request.keepEntries)
+                tally.notRestored.push_back({entry, why});
+        }
+        return true;
+    });
+    if (!read) {
+        tally.trouble = RestoreTally::Trouble::Unreadable;
+        tally.journalProblem = journal.Problem();
     }
-    if (!entries.empty() && !journal_.Replace(tally.left)) {
+    if (!journal.Finish(!tally.stopped && read) && tally.trouble == RestoreTally::Trouble::None) {
         tally.trouble = RestoreTally::Trouble::NotRewritten;
-        tally.journalProblem = journal_.Problem();
+        tally.journalProblem = journal.Problem();
     }
     return tally;
 }

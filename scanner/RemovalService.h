@@ -7,12 +7,15 @@
 // of them: the window writes its removal log and lets its events run between
 // files, the command line prints.
 //
-// The journal starts anew with the first file that goes: a removal that
-// removes nothing leaves the last one to undo. A deletion leaves it empty,
-// since nothing brings deleted files back. A journal that cannot be kept is a
-// trouble of its own (JournalTrouble), said once: the files go on all the
-// same, and those in the Trash can still be restored from there by the file
-// manager.
+// Each removal that sends files to the Trash keeps a journal of its own
+// (RemovalJournal.h), begun with the first file that goes and written ahead
+// of each move, so that removals and undos running at once never lose a file
+// from one another's journals, and no ending leaves a trashed file that no
+// journal names. A deletion keeps none, and leaves the journals of earlier
+// removals as they are: their files are still in the Trash. A journal that
+// cannot be kept is a trouble of its own (JournalTrouble), said once: the
+// files go on all the same, and those in the Trash can still be restored from
+// there by the file manager.
 #pragma once
 
 #include "ProtectedPlaces.h"
@@ -54,15 +57,12 @@ struct FileOutcome {
     RemoveOutcome removal = {};
 };
 
-// How the journal of the last removal fared.
+// How the journal of the removal fared.
 enum class JournalTrouble : uint8_t {
     None,
     // Files went to the Trash that the journal does not name: Undo cannot
     // bring them back (the file manager can).
     NotKept,
-    // Files were deleted and the journal could not be emptied: Undo may offer
-    // the files of an earlier removal, which are still in the Trash.
-    NotEmptied,
 };
 
 // What a removal did, file by file: the count of those removed, and each of
@@ -92,19 +92,28 @@ struct RestoreTally {
         Unreadable,   // the journal cannot be read: nothing was tried
         NotRewritten, // the journal still names the files put back now
     };
+    // The files, where the undo was asked to keep them (UndoRequest).
     std::vector<JournalEntry> restored;
     std::vector<NotRestored> notRestored;
     // What the journal keeps for another try: the files still in the Trash.
     std::vector<JournalEntry> left;
+    // How many of each, kept or not.
+    std::size_t restoredCount = 0, notRestoredCount = 0, leftCount = 0;
+    // Not in the Trash, and at their places already (RestoreResult::AlreadyBack):
+    // neither restored nor lost.
+    std::size_t alreadyBack = 0;
+    // A stop was asked for: the files not tried stay in the journal.
+    bool stopped = false;
     Trouble trouble = Trouble::None;
     std::string journalProblem; // why, when there is a trouble
+    std::string journal;        // the journal undone (or the one that could not be read)
 };
 
 class cRemovalService {
 public:
-    // `places`: where nothing is removed (ProtectedPlaces.h); `journalPath`:
-    // the journal of the last removal, normally cRemovalJournal::DefaultPath().
-    cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalPath);
+    // `places`: where nothing is removed (ProtectedPlaces.h); `journalFolder`:
+    // the folder of the journals, normally cRemovalJournal::DefaultFolder().
+    cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalFolder);
     // Writes out what the journal still holds.
     ~cRemovalService();
     cRemovalService(const cRemovalService&) = delete;
@@ -134,20 +143,51 @@ public:
     // Writes out the journal; the outcomes are complete then.
     const RemovalOutcomes& Finish();
     const RemovalOutcomes& Outcomes() const { return outcomes_; }
-    const std::string& JournalPath() const { return journal_.Path(); }
+    // The journal of this removal once it was begun, else the folder of the
+    // journals.
+    const std::string& JournalPath() const { return journal_.Path().empty() ? journalFolder_ : journal_.Path(); }
 
-    // Moves the files of the last removal back from the Trash, oldest first,
-    // each where it safely can go (RestoreTrashed); the journal keeps those
-    // that may come back at another try (its place taken, its folder gone).
-    // `each` hears of every file as its turn ends: how many of how many are
-    // done, and its outcome with the reason.
+    // Moves the files of one removal back from the Trash, oldest first, each
+    // where it safely can go (RestoreTrashed): the last removal whose journal
+    // still names files, and that no removal or undo holds now; a removal
+    // that an undo went through before comes after those that none did, so
+    // that undo after undo brings back every removal still in the Trash, the
+    // last one first. The journal keeps those that may come back at another
+    // try (its place taken, its folder gone, its Trash out of reach) and
+    // those a stop left untried. `each` hears of every file as its turn ends:
+    // how many of how many are done, and its outcome with the reason.
     using RestoreProgress = std::function<void(std::size_t done, std::size_t total, const JournalEntry& entry,
                                                const RestoreOutcome& outcome, const std::string& reason)>;
-    RestoreTally Undo(const RestoreProgress& each = {});
+    struct UndoRequest {
+        RestoreProgress each = {};
+        // Asked before each file: true ends the undo there.
+        std::function<bool()> stop = {};
+        // Whether the tally keeps the files (else only their counts, so that
+        // an undo of millions of files holds none of them).
+        bool keepEntries = true;
+    };
+    RestoreTally Undo(const RestoreProgress& each = {}) { return Undo(UndoRequest{each}); }
+    RestoreTally Undo(const UndoRequest& request);
 
 private:
-    void Journal(const std::string& root, const std::string& folder, std::string_view name,
-                 const FoundIdentity& identity, int64_t size, const RemoveOutcome& removal);
+    // Writes the file in hand ahead of its move (cSafeRemover::BeforeTrash).
+    bool WriteAhead(const TrashPlace& place, const FolderIdentity& root, const FolderIdentity& folder);
+    // The file in hand, for WriteAhead.
+    struct InHand {
+        const std::string *root = nullptr, *folder = nullptr;
+        std::string_view name;
+        const FoundIdentity* identity = nullptr;
+        int64_t size = 0;
+    } inHand_;
+    // Its entry in the journal, once written ahead; whether its place was
+    // known then.
+    std::optional<std::size_t> ahead_;
+    bool aheadPlaced_ = false;
+    std::string journalFolder_;
+
+    // Completes the entry written ahead of the file handed over last: its
+    // place, where only the move told it, or settled, where it did not go.
+    void Journal(const RemoveOutcome& removal);
     void JournalFailed();
     FileOutcome NotRemoved(FileOutcome outcome);
 

@@ -5,6 +5,8 @@
 // platform layer can include it without reaching up into the rules.
 #pragma once
 
+#include "FileFacts.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -16,10 +18,20 @@ namespace fernwick {
 // root led to, so that an undo can tell whether a root given as a link still
 // leads there; `known` is false where it could not be read (or a journal of an
 // earlier version did not keep it).
+//
+// `birth`, where it is read and the file system keeps it, tells a folder
+// made anew from the one that stood under the name before: a file system
+// hands the inode number of a folder just removed to the next one made.
 struct FolderIdentity {
     uint64_t device = 0, inode = 0;
     bool known = false;
-    bool operator==(const FolderIdentity&) const = default;
+    TimeStamp birth = {};
+    // The same folder: device and inode, and birth where both sides know it.
+    bool operator==(const FolderIdentity& o) const {
+        return device == o.device && inode == o.inode && known == o.known &&
+               (!birth.valid || !o.birth.valid ||
+                (birth.seconds == o.birth.seconds && birth.nanoseconds == o.birth.nanoseconds));
+    }
 };
 
 // Where a file went in the Trash: the Trash folder is `within` below `base`

@@ -1,5 +1,7 @@
 #include "RestoreTrashed.h"
 
+#include "Paths.h"
+#include "ProtectedPlaces.h"
 #include "RemovalWay.h"
 #include "SafeRemove.h"
 #include "SystemError.h"
@@ -8,6 +10,19 @@
 namespace fernwick {
 
 using platform::Step;
+
+namespace {
+
+// Whether the very file of `entry` stands at its place in the folder reached.
+bool AtItsPlace(platform::RemovalSite& site, const JournalEntry& entry) {
+    if (site.Open(entry.name).result != Step::Result::Done)
+        return false;
+    const platform::EntryFacts& now = site.Facts();
+    return IsFoundEntry(entry.identity, now.device, now.inode, now.birth) &&
+           now.kind == platform::KindOfFound(entry.identity.attributes);
+}
+
+} // namespace
 
 RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
     platform::RemovalSite site;
@@ -23,19 +38,40 @@ RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
     }
     // A root given as a link is followed only to the folder it led to at the
     // removal: pointed elsewhere since, it would put the file into another
-    // folder. A journal that kept no identity has nothing to compare.
-    if (entry.rootIdentity.known && !(site.Root() == entry.rootIdentity))
+    // folder. And the folder reached must be the one the file left, not one
+    // made anew under its name (by someone else, in a folder others may
+    // write). A journal that kept no identity has nothing to compare.
+    if ((entry.rootIdentity.known && !(site.Root() == entry.rootIdentity)) ||
+        (entry.folderIdentity.known && !(site.Reached() == entry.folderIdentity)))
         return RestoreOutcome{RestoreResult::FolderChanged};
-    if (const Step opened = site.OpenTrashed(entry.place); opened.result != Step::Result::Done) {
-        if (opened.result == Step::Result::Missing)
-            return RestoreOutcome{RestoreResult::NotInTrash, opened.error};
-        return RestoreOutcome{RestoreResult::Unreachable, opened.error};
+    // A removal that ended after the move and before it learned the place
+    // left the entry without one: the file is looked for where it can be.
+    TrashPlace place = entry.place;
+    if (place.Empty()) {
+        if (AtItsPlace(site, entry))
+            return RestoreOutcome{RestoreResult::AlreadyBack};
+        if (!site.FindTrashed(entry.name, entry.identity.device, entry.identity.inode, place))
+            return RestoreOutcome{RestoreResult::PlaceUnknown};
+    }
+    if (const Step opened = site.OpenTrashed(place); opened.result != Step::Result::Done) {
+        if (opened.result != Step::Result::Missing)
+            return RestoreOutcome{RestoreResult::Unreachable, opened.error};
+        // Its journal was written before it moved: a removal that ended in
+        // between left the file where it was, and its info file reserved.
+        if (AtItsPlace(site, entry)) {
+            const std::string folder = ProtectedPlaces::AbsoluteFolder(entry.root, entry.folder);
+            if (!folder.empty())
+                site.ForgetTrashed(paths::Join(folder, entry.name));
+            return RestoreOutcome{RestoreResult::AlreadyBack};
+        }
+        return RestoreOutcome{RestoreResult::NotInTrash, opened.error};
     }
     // Whatever stands there now must be the very file that was moved there.
     const platform::EntryFacts& now = site.Facts();
     const FoundIdentity& was = entry.identity;
     if (!IsFoundEntry(was, now.device, now.inode, now.birth) || now.kind != platform::KindOfFound(was.attributes))
-        return RestoreOutcome{RestoreResult::NotInTrash};
+        return AtItsPlace(site, entry) ? RestoreOutcome{RestoreResult::AlreadyBack}
+                                       : RestoreOutcome{RestoreResult::NotInTrash};
     const Step put = site.PutBack(entry.name);
     switch (put.result) {
     case Step::Result::Done: return RestoreOutcome{RestoreResult::Restored};
@@ -57,6 +93,10 @@ std::string Describe(const RestoreOutcome& outcome) {
         return outcome.error ? "its folder or the Trash cannot be reached: " + SystemErrorText(outcome.error)
                              : std::string("its folder or the Trash cannot be reached without following a link");
     case RestoreResult::Failed: return "the system refused: " + SystemErrorText(outcome.error);
+    case RestoreResult::AlreadyBack: return "it stands at its place already";
+    case RestoreResult::PlaceUnknown:
+        return "the removal ended before it learned where in the Trash the file went, and it is not found there; it "
+               "can be restored from the Trash";
     }
     return "not restored";
 }

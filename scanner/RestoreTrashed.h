@@ -17,6 +17,13 @@ enum class RestoreResult {
     FolderChanged, // the root leads to another folder than at the removal (a link pointed elsewhere)
     Unreachable,   // its folder or the Trash cannot be reached without following a link
     Failed,        // the system refused the move
+    // Not in the Trash, and the very file stands at its place: it never left
+    // (the removal ended between its journal and its move) or came back.
+    AlreadyBack,
+    // The removal ended before it learned where in the Trash the file went
+    // (the Recycle Bin's name comes after the move), and it is not found
+    // there by its identity either: it stays in the Trash, and in the journal.
+    PlaceUnknown,
 };
 
 struct RestoreOutcome {
@@ -25,8 +32,13 @@ struct RestoreOutcome {
 };
 
 // Moves a trashed file back to its place, if it is still the file that was
-// moved there (device, inode, birth time, kind) and its place is free; then
-// removes its info file. Nothing is ever restored over another file.
+// moved there (device, inode, birth time, kind), its place is free, and the
+// folder reached is the one the file left (and the root's, where the journal
+// kept them); then removes its info file. Nothing is ever restored over
+// another file, nor into a folder that someone made anew under the name.
+// NotInTrash only where the Trash was reached and proves it: the user's own
+// Trash folder, without the file (a Trash folder that cannot be reached says
+// Unreachable).
 RestoreOutcome RestoreTrashed(const JournalEntry& entry);
 
 // A short English phrase for the log and for messages.

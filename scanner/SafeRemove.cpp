@@ -252,7 +252,10 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
         const std::string path = AbsolutePath(root, folder, name);
         if (path.empty())
             return Outcome(RemoveResult::Unreachable);
-        if (const Step aside = site_->SetAsideInTrash(path); aside.result != Step::Result::Done)
+        platform::RemovalSite::BeforeTrash ahead;
+        if (beforeTrash_)
+            ahead = [this](const TrashPlace& place) { return beforeTrash_(place, site_->Root(), site_->Reached()); };
+        if (const Step aside = site_->SetAsideInTrash(path, ahead); aside.result != Step::Result::Done)
             return site_->InStaging() ? PutBack(*site_, name, FromStep(aside)) : FromStep(aside);
     } else if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done) {
         return FromStep(aside);
@@ -269,6 +272,7 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
         trashed.trashed = site_->Trashed();
         trashed.root = site_->Root();
         trashed.size = size;
+        trashed.folder = site_->Reached();
         return trashed;
     }
     if (const Step deleted = site_->Delete(); deleted.result != Step::Result::Done)

@@ -13,6 +13,7 @@
 #include "RemovalValues.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -73,8 +74,9 @@ struct RemoveOutcome {
     // Where in the Trash it is: set when it went there, and when it was to
     // come back from there and could not.
     TrashPlace trashed = {};
-    // The folder the scan root led to when the file went to the Trash.
-    FolderIdentity root = {};
+    // The folder the scan root led to when the file went to the Trash, and
+    // the folder it left.
+    FolderIdentity root = {}, folder = {};
     // Why its Trash cannot be used (NoTrash), or what the entry is now
     // (KindChanged: "a link"), in a few words.
     std::string detail = {};
@@ -116,7 +118,17 @@ public:
     RemoveOutcome Remove(const std::string& root, const std::string& folder, std::string_view name,
                          const FoundIdentity& identity);
 
+    // Heard before each move into the Trash, once the file has passed its
+    // checks and its place there is known (on Windows: empty, since the Shell
+    // names it as it moves it), with the folders the root led to and the file
+    // is in: a journal writes the file ahead of its move. A false answer
+    // keeps the file where it is (RemoveResult::Failed).
+    using BeforeTrash =
+        std::function<bool(const TrashPlace& place, const FolderIdentity& root, const FolderIdentity& folder)>;
+    void HearBeforeTrash(BeforeTrash hear) { beforeTrash_ = std::move(hear); }
+
 private:
+    BeforeTrash beforeTrash_;
     // Whether the folder lies in a protected place, asked once for the files of
     // a folder that come in a row.
     bool InProtectedPlace(const std::string& root, const std::string& folder);

@@ -42,9 +42,9 @@ public:
     // Whether its info file is there, which the desktop reads to show and
     // restore it (info/NAME.trashinfo; the Recycle Bin's $I file).
     bool HasInfoFile(const TrashPlace& place) const;
-    // A journal of the last removal of the test's own, in a folder that does
-    // not exist yet.
-    std::string JournalPath() const;
+    // A folder of journals of the test's own, which does not exist yet (the
+    // earlier version's journal would be last-removal.journal beside it).
+    std::string JournalFolder() const;
     // Removes what a test left in the Trash at `place`.
     void Empty(const TrashPlace& place) const;
 

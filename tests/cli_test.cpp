@@ -7,6 +7,7 @@
 #include "Report.h"
 #include "cScanDirectories.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <chrono>
@@ -549,8 +550,8 @@ TEST(Cli, UndoNeverPutsAFileBackOverAnotherAndKeepsItForLater) {
 }
 
 // --undo takes back the last run that removed anything: a run that removed
-// nothing leaves the journal as it was, and a deletion leaves nothing to take
-// back (its files are gone for good, and an earlier run's stay in the Trash).
+// nothing leaves the journals as they were, and so does a deletion (its files
+// are gone for good, and an earlier run's are still in the Trash).
 TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
     TrashHome home;
     TempTree tree{"first/a.tmp=a", "refused/r.tmp", "deleted/d.tmp"};
@@ -564,32 +565,323 @@ TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
     ASSERT_EQ(Scan({"--trash", tree.Path("first")}).status, 0);
     ASSERT_EQ(Scan({"--delete", tree.Path("deleted")}).status, 0);
     r = Scan({"--undo"});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.err, "fernwick-scan: nothing to undo\n");
-    EXPECT_EQ(EntryNames(home.Trash("/files")), std::vector<std::string>{"a.tmp"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, tree.Path("first/a.tmp") + "\n");
+    EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+    EXPECT_EQ(Scan({"--undo"}).err, "fernwick-scan: nothing to undo\n");
 }
 
 // A journal that cannot be written is said once. The files still go to the
 // Trash, where the file manager can restore them; but --undo cannot, and the
-// run says so in its status. After --delete nothing is lost for it.
+// run says so in its status. --delete keeps no journal, and has nothing to say.
 TEST(Cli, AJournalThatCannotBeWrittenIsReportedOnce) {
     TrashHome home;
-    std::ofstream(home.Data("/fernwick")) << "a file where the journal's folder should be";
+    std::ofstream(home.Data("/fernwick")) << "a file where the journals' folder should be";
     for (const char* removal : {"--trash", "--delete"}) {
         SCOPED_TRACE(removal);
         TempTree tree{"a.tmp", "b.tmp"};
         const auto r = Scan({removal, tree.Path()});
         const bool trash = std::string(removal) == "--trash";
         EXPECT_EQ(r.status, trash ? 1 : 0);
-        const std::string said = trash ? "fernwick-scan: the journal of this removal cannot be written: "
-                                       : "fernwick-scan: the journal of the last removal cannot be emptied: ";
-        const auto at = r.err.find(said + home.Data("/fernwick/last-removal.journal"));
-        EXPECT_NE(at, std::string::npos) << r.err;
+        const std::string said = "fernwick-scan: the journal of this removal cannot be written: ";
+        const auto at = r.err.find(said + home.Data("/fernwick/journals"));
+        EXPECT_EQ(at != std::string::npos, trash) << r.err;
         EXPECT_EQ(r.err.find(said, at + 1), std::string::npos) << r.err;
         EXPECT_NE(r.err.find("1 folders, 2 files, 0 bytes, 2 removed, 0 not removed\n"), std::string::npos);
         EXPECT_TRUE(EntryNames(tree.Path()).empty());
     }
     EXPECT_EQ(EntryNames(home.Trash("/files")), (std::vector<std::string>{"a.tmp", "b.tmp"}));
+}
+
+// A run of the program started and left to go on: its output and errors go
+// to files; `uid` other than -1 runs it as that user (the test being root).
+struct Started {
+    pid_t pid = -1;
+    std::string out, err;
+    fernwick::test::Run Wait() const {
+        fernwick::test::Run r;
+        int status = 0;
+        if (waitpid(pid, &status, 0) == pid)
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 256 + WTERMSIG(status);
+        r.out = Slurp(out);
+        r.err = Slurp(err);
+        return r;
+    }
+};
+
+Started Start(const TempTree& io, const std::string& tag, const std::vector<std::string>& args, uid_t uid = -1) {
+    Started s;
+    s.out = io.Path(tag + ".out");
+    s.err = io.Path(tag + ".err");
+    std::vector<std::string> all = {FERNWICK_SCAN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int out = open(s.out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int err = open(s.err.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    s.pid = fork();
+    if (s.pid == 0) {
+        dup2(out, 1);
+        dup2(err, 2);
+        if (uid != static_cast<uid_t>(-1) && (setresgid(uid, uid, uid) != 0 || setresuid(uid, uid, uid) != 0))
+            _exit(125);
+        execv(argv[0], argv.data());
+        _exit(126);
+    }
+    close(out);
+    close(err);
+    return s;
+}
+
+fernwick::test::Run RunAs(const TempTree& io, uid_t uid, const std::vector<std::string>& args) {
+    return Start(io, "as", args, uid).Wait();
+}
+
+// `count` files named N.tmp, N their content, below `folder`, 500 a folder.
+std::vector<std::string> MakeFiles(const std::string& folder, int count) {
+    std::vector<std::string> paths;
+    for (int i = 0; i < count; ++i) {
+        const std::string sub = folder + "/" + std::to_string(i / 500);
+        if (i % 500 == 0)
+            fs::create_directories(sub);
+        paths.push_back(sub + "/" + std::to_string(i) + ".tmp");
+        std::ofstream(paths.back(), std::ios::binary) << i;
+    }
+    return paths;
+}
+
+std::size_t Standing(const std::vector<std::string>& paths) {
+    return static_cast<std::size_t>(std::count_if(
+        paths.begin(), paths.end(), [](const std::string& p) { return fs::exists(fs::symlink_status(p)); }));
+}
+
+// Undoes until nothing is left; the files each undo restored.
+std::vector<std::size_t> UndoAll() {
+    std::vector<std::size_t> restored;
+    for (int i = 0; i < 20; ++i) {
+        const auto r = Scan({"--undo"});
+        if (r.err == "fernwick-scan: nothing to undo\n")
+            break;
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err.find("not restored:"), std::string::npos) << r.err;
+        restored.push_back(Split(r.out, '\n').size());
+    }
+    return restored;
+}
+
+// Removals and undos that run at once keep journals of their own: none loses
+// a file from another's, none fails for another's, and undo after undo
+// brings every removal back, the last one first.
+TEST(Cli, RemovalsAndUndosAtOnceLoseNoFileFromTheJournals) {
+    TrashHome home;
+    TempTree tree{"io/"};
+    {
+        SCOPED_TRACE("two removals of 5,000 files at once");
+        const auto one = MakeFiles(tree.Path("one"), 5000), two = MakeFiles(tree.Path("two"), 5000);
+        const Started a = Start(tree, "a", {"--trash", tree.Path("one")});
+        const Started b = Start(tree, "b", {"--trash", tree.Path("two")});
+        for (const Started& s : {a, b}) {
+            const auto r = s.Wait();
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_TRUE(r.err.ends_with(", 5000 removed, 0 not removed\n")) << r.err;
+        }
+        EXPECT_EQ(UndoAll(), (std::vector<std::size_t>{5000, 5000}));
+        EXPECT_EQ(Standing(one) + Standing(two), 10000u);
+    }
+    {
+        SCOPED_TRACE("eight removals at once");
+        std::vector<std::vector<std::string>> files;
+        std::vector<Started> runs;
+        for (int i = 0; i < 8; ++i) {
+            files.push_back(MakeFiles(tree.Path("eight/" + std::to_string(i)), 300));
+            runs.push_back(Start(tree, "r" + std::to_string(i), {"--trash", tree.Path("eight/" + std::to_string(i))}));
+        }
+        for (const Started& s : runs) {
+            const auto r = s.Wait();
+            EXPECT_EQ(r.status, 0) << r.err;
+            EXPECT_EQ(r.err.find("journal"), std::string::npos) << r.err;
+        }
+        EXPECT_EQ(UndoAll(), std::vector<std::size_t>(8, 300));
+        for (const auto& f : files)
+            EXPECT_EQ(Standing(f), 300u);
+    }
+    {
+        SCOPED_TRACE("an undo beside a removal");
+        const auto earlier = MakeFiles(tree.Path("earlier"), 2000), later = MakeFiles(tree.Path("later"), 5000);
+        ASSERT_EQ(Scan({"--trash", tree.Path("earlier")}).status, 0);
+        const Started removal = Start(tree, "removal", {"--trash", tree.Path("later")});
+        const Started undo = Start(tree, "undo", {"--undo"});
+        const auto u = undo.Wait(), r = removal.Wait();
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(u.status, 0) << u.err;
+        EXPECT_EQ(u.err.find("not restored:"), std::string::npos) << u.err;
+        UndoAll();
+        EXPECT_EQ(Standing(earlier), 2000u);
+        EXPECT_EQ(Standing(later), 5000u);
+    }
+    EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+    EXPECT_TRUE(EntryNames(home.Trash("/info")).empty());
+}
+
+// However a --trash run ends (killed here, at several moments), every file in
+// the Trash is named by a journal: --undo brings each back and tells of no
+// file falsely, the one whose journal entry was written and whose move never
+// happened included (its info file reserved goes).
+TEST(Cli, AKilledTrashRunLeavesNoTrashedFileUnknownToUndo) {
+    for (const std::size_t at : {300u, 2500u, 5200u}) {
+        SCOPED_TRACE(at);
+        TrashHome home;
+        TempTree tree{"io/"};
+        const auto files = MakeFiles(tree.Path("scan"), 6000);
+        const Started run = Start(tree, "run", {"--trash", tree.Path("scan")});
+        for (int tries = 0; tries < 6000 && EntryNames(home.Trash("/files")).size() < at; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        kill(run.pid, SIGKILL);
+        EXPECT_EQ(run.Wait().status, 256 + SIGKILL);
+        const std::size_t trashed = EntryNames(home.Trash("/files")).size();
+        EXPECT_GE(trashed, at);
+        const auto r = Scan({"--undo"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, std::to_string(trashed) + " restored, 0 not restored\n");
+        EXPECT_EQ(Standing(files), files.size());
+        EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
+        EXPECT_TRUE(EntryNames(home.Trash("/info")).empty()) << "an info file reserved for a move that never came";
+        EXPECT_EQ(Scan({"--undo"}).err, "fernwick-scan: nothing to undo\n");
+    }
+}
+
+// --undo stops between files on SIGINT and SIGTERM, and keeps in the journal
+// what it did not bring back: the next --undo restores the rest and has
+// nothing false to say. Caught mid-run without timing: it blocks writing to
+// a pipe of one page that is not read until the signal was sent.
+TEST(Cli, AStoppedUndoKeepsWhatItDidNotBringBack) {
+    for (const auto& [signal, status] : {std::pair{SIGINT, 130}, std::pair{SIGTERM, 143}}) {
+        SCOPED_TRACE(signal);
+        TrashHome home;
+        TempTree tree{"io/"};
+        const auto files = MakeFiles(tree.Path("scan"), 4000);
+        ASSERT_EQ(Scan({"--trash", tree.Path("scan")}).status, 0);
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+        const int pipeSize = fcntl(out[1], F_GETPIPE_SZ);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::string program = FERNWICK_SCAN, undo = "--undo";
+        char* argv[] = {program.data(), undo.data(), nullptr};
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        int waiting = 0;
+        for (int tries = 0; tries < 3000; ++tries) {
+            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GE(waiting, pipeSize) << "the undo never filled the pipe";
+        ASSERT_EQ(kill(pid, signal), 0);
+        std::string listing;
+        ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+        int raw = 0;
+        ASSERT_EQ(waitpid(pid, &raw, 0), pid);
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), status);
+        const std::size_t first = Split(listing, '\n').size();
+        EXPECT_GT(first, 0u);
+        EXPECT_LT(first, files.size());
+        EXPECT_NE(Slurp(tree.Path("err")).find("interrupted"), std::string::npos) << Slurp(tree.Path("err"));
+        const auto r = Scan({"--undo"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, std::to_string(files.size() - first) + " restored, 0 not restored\n");
+        EXPECT_EQ(Standing(files), files.size());
+    }
+}
+
+// A second user of the machine, for the tests that need one: root only.
+constexpr uid_t kOtherUser = 54321;
+
+// A file's folder removed, and another user's folder of the same name (open
+// to all) made in its place: --undo does not put the file there, and says why.
+TEST(Cli, UndoRestoresNoFileIntoAFolderSomeoneElseMade) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user needs root";
+    TrashHome home;
+    TempTree tree{"shared/d/f.tmp=mine"};
+    chmod(tree.Path().c_str(), 0755);
+    chmod(tree.Path("shared").c_str(), 01777);
+    ASSERT_EQ(Scan({"--trash", tree.Path("shared")}).status, 0);
+    fs::remove(tree.Path("shared/d"));
+    const auto made = [&] {
+        const pid_t child = fork();
+        if (child == 0) {
+            if (setresgid(kOtherUser, kOtherUser, kOtherUser) != 0 || setresuid(kOtherUser, kOtherUser, kOtherUser))
+                _exit(125);
+            umask(0);
+            _exit(mkdir(tree.Path("shared/d").c_str(), 0777) == 0 ? 0 : 1);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return fernwick::test::Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", ""};
+    }();
+    ASSERT_EQ(made.status, 0);
+    const auto r = Scan({"--undo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("not restored: " + tree.Path("shared/d/f.tmp") +
+                         ": its folder is no longer the one it was removed from; it stays in the Trash"),
+              std::string::npos)
+        << r.err;
+    EXPECT_TRUE(EntryNames(tree.Path("shared/d")).empty());
+    EXPECT_EQ(Slurp(home.Trash("/files/f.tmp")), "mine");
+}
+
+// The owner of a shared sticky $topdir/.Trash who renames a user's .Trash/UID
+// away does not make that user's --undo forget the files: a Trash folder out
+// of reach proves nothing, and once it is back the files come back.
+TEST(Cli, ATrashFolderOutOfReachIsNoProofThatItsFilesAreGone) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a second user and a mount need root";
+    TempTree tree{"mnt/", "user/data/", "user/home/", "io/"};
+    chmod(tree.Path().c_str(), 0755);
+    chmod(tree.Path("io").c_str(), 0777);
+    const std::string mnt = tree.Path("mnt");
+    if (::mount("fernwick-test", mnt.c_str(), "tmpfs", 0, "size=16m") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{mnt};
+    fs::create_directory(mnt + "/.Trash");
+    chmod((mnt + "/.Trash").c_str(), 01777);
+    chmod(mnt.c_str(), 0755);
+    const auto files = MakeFiles(mnt + "/w", 20);
+    for (const auto& p : fs::recursive_directory_iterator(mnt + "/w"))
+        ASSERT_EQ(lchown(p.path().c_str(), kOtherUser, kOtherUser), 0);
+    ASSERT_EQ(lchown((mnt + "/w").c_str(), kOtherUser, kOtherUser), 0);
+    for (const char* rel : {"user", "user/data", "user/home"})
+        ASSERT_EQ(lchown(tree.Path(rel).c_str(), kOtherUser, kOtherUser), 0);
+    EnvVar data("XDG_DATA_HOME", tree.Path("user/data")), home("HOME", tree.Path("user/home"));
+
+    auto r = RunAs(tree, kOtherUser, {"--trash", mnt + "/w"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string own = mnt + "/.Trash/" + std::to_string(kOtherUser);
+    ASSERT_EQ(EntryNames(own + "/files").size(), files.size());
+    // The owner of .Trash takes the user's Trash folder out of the way.
+    fs::rename(own, mnt + "/.Trash/away");
+    r = RunAs(tree, kOtherUser, {"--undo"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err.find("no longer in the Trash"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("cannot be reached"), std::string::npos) << r.err;
+    EXPECT_EQ(Standing(files), 0u);
+    fs::rename(mnt + "/.Trash/away", own);
+    r = RunAs(tree, kOtherUser, {"--undo"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "20 restored, 0 not restored\n");
+    EXPECT_EQ(Standing(files), files.size());
 }
 
 // The desktop's other readers of the Trash see what --trash moved, at its

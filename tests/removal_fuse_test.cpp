@@ -126,7 +126,7 @@ TEST(RemovalWithoutRenameFlags, DeletesTrashesAndRestores) {
     Write(mount.Path("trashed.tmp"), "1234567");
     auto found = ScanFor(mount.Path(), "*.tmp");
     {
-        cRemovalService deleting(ProtectedPlaces::SystemDefaults(), Disposal::Delete, trash.JournalPath());
+        cRemovalService deleting(ProtectedPlaces::SystemDefaults(), Disposal::Delete, trash.JournalFolder());
         const Found& gone = found.at("gone.tmp");
         EXPECT_EQ(deleting.Remove(gone.root, gone.folder, gone.name, gone.id, 5).fate, FileOutcome::Fate::Removed);
         EXPECT_FALSE(fs::exists(mount.Path("gone.tmp")));
@@ -134,7 +134,7 @@ TEST(RemovalWithoutRenameFlags, DeletesTrashesAndRestores) {
     }
     FileOutcome outcome;
     {
-        cRemovalService trashing(ProtectedPlaces::SystemDefaults(), Disposal::Trash, trash.JournalPath());
+        cRemovalService trashing(ProtectedPlaces::SystemDefaults(), Disposal::Trash, trash.JournalFolder());
         const Found& t = found.at("trashed.tmp");
         outcome = trashing.Remove(t.root, t.folder, t.name, t.id, 7);
         ASSERT_EQ(outcome.fate, FileOutcome::Fate::Removed) << outcome.reason;
@@ -147,7 +147,7 @@ TEST(RemovalWithoutRenameFlags, DeletesTrashesAndRestores) {
     for (const auto& e : fs::directory_iterator(mount.Path()))
         EXPECT_FALSE(e.path().filename().string().starts_with(".fernwick-removing-")) << e.path();
 
-    cRemovalService undoing(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+    cRemovalService undoing(ProtectedPlaces(), Disposal::Trash, trash.JournalFolder());
     const RestoreTally tally = undoing.Undo();
     ASSERT_EQ(tally.restored.size(), 1u);
     EXPECT_EQ(Slurp(mount.Path("trashed.tmp")), "1234567");
@@ -191,7 +191,7 @@ TEST(RemovalWithoutBirthTimes, ANewFileThatTookTheNameAndTheInodeNumberStays) {
             ASSERT_EQ(::lstat(mount.Path("a.tmp").c_str(), &after), 0);
             ASSERT_EQ(after.st_ino, before.st_ino) << "the new file took the inode number";
 
-            cRemovalService service(ProtectedPlaces::SystemDefaults(), disposal, trash.JournalPath());
+            cRemovalService service(ProtectedPlaces::SystemDefaults(), disposal, trash.JournalFolder());
             const FileOutcome outcome = service.Remove(found.root, found.folder, found.name, found.id, 5);
             EXPECT_EQ(outcome.fate, FileOutcome::Fate::Stayed);
             EXPECT_EQ(outcome.removal.result, RemoveResult::Changed) << outcome.reason;

@@ -38,7 +38,7 @@ bool TestTrash::HasInfoFile(const TrashPlace& place) const {
     return fs::exists(fs::symlink_status(TrashFolder(place) / "info" / (place.name + ".trashinfo")));
 }
 
-std::string TestTrash::JournalPath() const { return held_->tree.Path("data/fernwick/last-removal.journal"); }
+std::string TestTrash::JournalFolder() const { return held_->tree.Path("data/fernwick/journals"); }
 
 void TestTrash::Empty(const TrashPlace& place) const {
     std::error_code ec;

@@ -47,7 +47,7 @@ bool TestTrash::HasInfoFile(const TrashPlace& place) const {
     return !info.empty() && fs::exists(fs::symlink_status(fs::path(info)));
 }
 
-std::string TestTrash::JournalPath() const { return held_->tree.Path("data/fernwick/last-removal.journal"); }
+std::string TestTrash::JournalFolder() const { return held_->tree.Path("data/fernwick/journals"); }
 
 void TestTrash::Empty(const TrashPlace& place) const {
     if (place.Empty())

@@ -32,7 +32,7 @@ TEST(RemovalService, EachFileIsRemovedOrNamedWithWhyItStayed) {
     fs::remove(tree.Path("replaced.tmp"));
     tree.Add({"replaced.tmp=new"});
 
-    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalPath());
+    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalFolder());
     const std::pair<const char*, Fate> order[] = {
         {"removed.tmp", Fate::Removed}, {"gone.tmp", Fate::Gone},        {"locked.tmp", Fate::Stayed},
         {"replaced.tmp", Fate::Stayed}, {"sub/also.tmp", Fate::Removed},
@@ -80,14 +80,14 @@ TEST(RemovalService, NothingInAProtectedPlaceIsRemoved) {
     auto found = ScanFor(tree.Path());
     const std::string system = ProtectedPlaces::AbsoluteFolder(tree.Path(), tree.Path("system"));
     ASSERT_FALSE(system.empty());
-    cRemovalService service(ProtectedPlaces({system}), Disposal::Delete, trash.JournalPath());
+    cRemovalService service(ProtectedPlaces({system}), Disposal::Delete, trash.JournalFolder());
     EXPECT_EQ(RemoveWith(service, found.at("system/lib.chk")).reason, "protected place");
     EXPECT_EQ(RemoveWith(service, found.at("mine/a.chk")).fate, Fate::Removed);
     EXPECT_TRUE(tree.Exists("system/lib.chk"));
 }
 
-// The journal starts anew with the first file that goes, names the files that
-// went to the Trash, and is emptied by a deletion. One that cannot be kept is
+// The journal of a removal is begun with the first file that goes and names
+// the files that went to the Trash; a deletion keeps none. One that cannot be kept is
 // a trouble the service names, whichever front end asked; the files go all the
 // same.
 TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
@@ -104,7 +104,8 @@ TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
         {"trashed, journal blocked", Disposal::Trash, Journal::Blocked, JournalTrouble::NotKept, false},
         {"trashed, no data folder", Disposal::Trash, Journal::NoDataFolder, JournalTrouble::NotKept, false},
         {"deleted, journal emptied", Disposal::Delete, Journal::Writable, JournalTrouble::None, false},
-        {"deleted, journal blocked", Disposal::Delete, Journal::Blocked, JournalTrouble::NotEmptied, false},
+        // A deletion keeps no journal, and leaves those of earlier removals.
+        {"deleted, journal blocked", Disposal::Delete, Journal::Blocked, JournalTrouble::None, false},
         // Without a data folder there is no journal to empty, nor one that an
         // undo could find.
         {"deleted, no data folder", Disposal::Delete, Journal::NoDataFolder, JournalTrouble::None, false},
@@ -114,11 +115,11 @@ TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
         TestTrash trash;
         TempTree tree{"a.tmp=a", "d/b.tmp=b"};
         auto found = ScanFor(tree.Path(), "*.tmp");
-        std::string journalPath = trash.JournalPath();
+        std::string journalPath = trash.JournalFolder();
         if (c.journal == Journal::Blocked) {
             // A file where the journal's folder should be.
             tree.Add({"blocked=a file"});
-            journalPath = tree.Path("blocked/last-removal.journal");
+            journalPath = tree.Path("blocked/journals");
         } else if (c.journal == Journal::NoDataFolder) {
             journalPath.clear();
         }
@@ -145,7 +146,7 @@ TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
         EXPECT_EQ(outcomes.removed, 2);
         EXPECT_FALSE(tree.Exists("a.tmp"));
         if (c.journal != Journal::NoDataFolder) {
-            EXPECT_EQ(cRemovalJournal(journalPath).HasEntries(), c.undoable);
+            EXPECT_EQ(cRemovalJournal::AnyHoldsFiles(journalPath), c.undoable);
         }
         if (c.undoable) {
             const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, journalPath).Undo();
@@ -157,23 +158,23 @@ TEST(RemovalService, TheJournalOfTheLastRemovalIsKeptOrItsTroubleNamed) {
 }
 
 // A removal that removes nothing leaves the journal of the last one to undo,
-// deleting or not; one that removes a file starts it anew.
-TEST(RemovalService, OnlyARemovalThatRemovesSomethingStartsTheJournalAnew) {
+// deleting or not.
+TEST(RemovalService, ARemovalThatRemovesNothingLeavesTheLastOneToUndo) {
     TestTrash trash;
     TempTree tree{"first.tmp=1", "later.tmp=2"};
     auto found = ScanFor(tree.Path(), "*.tmp");
     {
-        cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+        cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalFolder());
         ASSERT_EQ(RemoveWith(service, found.at("first.tmp")).fate, Fate::Removed);
     }
     fs::remove(tree.Path("later.tmp"));
     for (const Disposal disposal : {Disposal::Trash, Disposal::Delete}) {
-        cRemovalService service(ProtectedPlaces(), disposal, trash.JournalPath());
+        cRemovalService service(ProtectedPlaces(), disposal, trash.JournalFolder());
         EXPECT_EQ(RemoveWith(service, found.at("later.tmp")).fate, Fate::Gone);
         EXPECT_EQ(service.Finish().journal, JournalTrouble::None);
-        EXPECT_TRUE(cRemovalJournal(trash.JournalPath()).HasEntries());
+        EXPECT_TRUE(cRemovalJournal::AnyHoldsFiles(trash.JournalFolder()));
     }
-    const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, trash.JournalPath()).Undo();
+    const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, trash.JournalFolder()).Undo();
     ASSERT_EQ(tally.restored.size(), 1u);
     EXPECT_EQ(tally.restored[0].name, "first.tmp");
     EXPECT_EQ(Contents(tree.Path("first.tmp")), "1");
@@ -187,7 +188,7 @@ TEST(RemovalService, AnUndoKeepsWhatMayComeBackLaterAndDropsWhatLeftTheTrash) {
     auto found = ScanFor(tree.Path(), "*.tmp");
     std::map<std::string, TrashPlace> places;
     {
-        cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+        cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalFolder());
         for (const char* rel : {"ok.tmp", "taken/f.tmp", "left.tmp"}) {
             const FileOutcome outcome = RemoveWith(service, found.at(rel), 2);
             ASSERT_EQ(outcome.fate, Fate::Removed) << rel << ": " << outcome.reason;
@@ -199,7 +200,7 @@ TEST(RemovalService, AnUndoKeepsWhatMayComeBackLaterAndDropsWhatLeftTheTrash) {
     trash.Empty(places.at("left.tmp"));
 
     std::vector<std::string> heard;
-    cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalPath());
+    cRemovalService service(ProtectedPlaces(), Disposal::Trash, trash.JournalFolder());
     RestoreTally tally = service.Undo([&](std::size_t done, std::size_t total, const JournalEntry& entry,
                                           const RestoreOutcome& outcome, const std::string& why) {
         EXPECT_EQ(why.empty(), outcome.result == RestoreResult::Restored) << entry.name;
@@ -289,7 +290,7 @@ TEST(RemovalService, AReportsLinesRemoveTheFilesTheyNameAsTheyWereListed) {
     grown.size -= 1;
     unchecked.modified = TimeStamp{};
 
-    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalPath());
+    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalFolder());
     const auto first = service.RemoveListed(listed);
     ASSERT_TRUE(first.has_value());
     EXPECT_EQ(first->fate, Fate::Removed) << first->reason;

@@ -7,6 +7,7 @@
 #include "ScanFixture.h"
 #include "TestPlatform.h"
 
+#include "JournalFixture.h"
 #include "RemovalJournal.h"
 #include "RestoreTrashed.h"
 #include "PosixSeams.h"
@@ -42,7 +43,7 @@ private:
 
 // The entry a trashed file got, as an undo would find it in the journal.
 JournalEntry Entry(const Found& f, const RemoveOutcome& outcome) {
-    return JournalEntry{f.root, f.folder, f.name, f.id, 0, outcome.trashed};
+    return JournalEntry{f.root, f.folder, f.name, f.id, 0, outcome.trashed, {}, outcome.folder};
 }
 
 RemoveOutcome Trash(const Found& f) {
@@ -272,28 +273,68 @@ private:
     fs::path old_;
 };
 
+// A removal that ended between its journal entry and its move left the file
+// at its place, and maybe the info file it reserved: an undo counts the file
+// as never gone (not as lost) and removes that info file, but only one that
+// names this very file, whole or cut short; another's info under the name
+// stays.
+TEST(TrashPosix, AnEntryWrittenAheadOfAMoveThatNeverCameIsNeitherRestoredNorLost) {
+    struct Case {
+        const char* name;
+        std::string info; // what stands at info/f.tmp.trashinfo ("-" for nothing)
+        bool removed;
+    };
+    for (const bool cut : {false, true}) {
+        Home home;
+        TempTree tree{"d/f.tmp=mine", "d/other.tmp=x"};
+        const auto found = ScanFor(tree.Path(), "*.tmp");
+        // Makes the Trash and its folders, as a removal does.
+        ASSERT_EQ(Trash(found.at("d/other.tmp")).result, RemoveResult::Removed);
+        const std::string mine = TrashInfoText(tree.Path("d/f.tmp"), "2027-01-03T12:00:00");
+        const Case cases[] = {
+            {"its own info file", cut ? mine.substr(0, 20) : mine, true},
+            {"another's info file", TrashInfoText(tree.Path("d/elsewhere.tmp"), "2027-01-03T12:00:00"), false},
+            {"no info file", "-", false},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string info = home.Trash("/info/f.tmp.trashinfo");
+            fs::remove(info);
+            if (c.info != "-")
+                std::ofstream(info, std::ios::binary) << c.info;
+            JournalEntry entry = Entry(found.at("d/f.tmp"), RemoveOutcome{});
+            entry.place = TrashPlace{home.Data(), "Trash", "f.tmp"};
+            const RestoreOutcome back = RestoreTrashed(entry);
+            EXPECT_EQ(back.result, RestoreResult::AlreadyBack) << Describe(back);
+            EXPECT_EQ(Slurp(tree.Path("d/f.tmp")), "mine");
+            EXPECT_EQ(fs::exists(info), c.info != "-" && !c.removed);
+        }
+    }
+}
+
 // A root given relative to the current folder is kept as the folder it named
 // at the removal: an undo run from elsewhere, beside a folder of the same
 // relative name, puts the file back where it was found and nowhere else.
 TEST(TrashPosix, AJournalKeepsARelativeRootAsTheFolderItNamedAtTheRemoval) {
     Home home;
     TempTree tree{"here/t/sub/f.tmp=junk", "elsewhere/t/sub/"};
-    const std::string journalPath = home.Data() + "/fernwick/last-removal.journal";
+    const std::string journalFolder = home.Data() + "/fernwick/journals";
     {
         CurrentFolder here(tree.Path("here"));
         const Found found = ScanFor("t", "*.tmp").at("sub/f.tmp");
         ASSERT_EQ(found.root, "t");
-        cRemovalJournal journal(journalPath);
+        cRemovalJournal journal(journalFolder);
         ASSERT_TRUE(journal.Begin()) << journal.Problem();
         const RemoveOutcome out = Trash(found);
         ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
-        ASSERT_TRUE(journal.Add(Entry(found, out)));
+        std::size_t number = 0;
+        ASSERT_TRUE(journal.Add(Entry(found, out), number));
         ASSERT_TRUE(journal.Finish()) << journal.Problem();
     }
     CurrentFolder elsewhere(tree.Path("elsewhere"));
     std::vector<JournalEntry> entries;
-    cRemovalJournal journal(journalPath);
-    ASSERT_TRUE(journal.Load(entries)) << journal.Problem();
+    std::string problem;
+    ASSERT_TRUE(UndoableEntries(journalFolder, entries, problem)) << problem;
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].folder, fs::canonical(tree.Path("here")).string() + "/t/sub");
     EXPECT_EQ(RestoreTrashed(entries[0]).result, RestoreResult::Restored);
@@ -323,6 +364,8 @@ TEST(TrashPosix, AnUndoFollowsALinkRootOnlyToTheFolderItLedToAtTheRemoval) {
         TempTree tree{"data/sub/f.tmp=junk", "other/sub/"};
         fs::create_directory_symlink(tree.Path("data"), tree.Path("dl"));
         const Found found = ScanFor(tree.Path("dl"), "*.tmp").at("sub/f.tmp");
+        const std::string journalFolder = home.Data() + "/fernwick/journals";
+        // The earlier version kept one journal, beside the folder.
         const std::string journalPath = home.Data() + "/fernwick/last-removal.journal";
         const RemoveOutcome out = Trash(found);
         ASSERT_EQ(out.result, RemoveResult::Removed) << c.name << ": " << Describe(out);
@@ -340,11 +383,12 @@ TEST(TrashPosix, AnUndoFollowsALinkRootOnlyToTheFolderItLedToAtTheRemoval) {
                 << found.id.birth.nanoseconds << "\t4\t" << PercentEncodePath(out.trashed.base) << '\t'
                 << PercentEncodePath(out.trashed.within) << '\t' << PercentEncodePath(out.trashed.name) << "\t\n";
         } else {
-            cRemovalJournal journal(journalPath);
+            cRemovalJournal journal(journalFolder);
             ASSERT_TRUE(journal.Begin()) << journal.Problem();
             JournalEntry entry = Entry(found, out);
             entry.rootIdentity = out.root;
-            ASSERT_TRUE(journal.Add(entry));
+            std::size_t number = 0;
+            ASSERT_TRUE(journal.Add(entry, number));
             ASSERT_TRUE(journal.Finish()) << journal.Problem();
         }
         if (c.repoint) {
@@ -352,9 +396,9 @@ TEST(TrashPosix, AnUndoFollowsALinkRootOnlyToTheFolderItLedToAtTheRemoval) {
             fs::create_directory_symlink(tree.Path("other"), tree.Path("dl"));
         }
 
-        cRemovalJournal journal(journalPath);
         std::vector<JournalEntry> entries;
-        ASSERT_TRUE(journal.Load(entries)) << c.name << ": " << journal.Problem();
+        std::string problem;
+        ASSERT_TRUE(UndoableEntries(journalFolder, entries, problem)) << c.name << ": " << problem;
         ASSERT_EQ(entries.size(), 1u) << c.name;
         EXPECT_EQ(entries[0].rootIdentity.known, !c.oldJournal) << c.name;
         const RestoreOutcome back = RestoreTrashed(entries[0]);
@@ -368,8 +412,7 @@ TEST(TrashPosix, AnUndoFollowsALinkRootOnlyToTheFolderItLedToAtTheRemoval) {
         EXPECT_EQ(Slurp(home.Trash("/files/f.tmp")), "junk") << c.name;
         EXPECT_TRUE(fs::exists(home.Trash("/info/f.tmp.trashinfo"))) << c.name;
         // Kept for another try, identity and all: the link leads home again.
-        ASSERT_TRUE(journal.Replace(entries));
-        ASSERT_TRUE(journal.Load(entries));
+        ASSERT_TRUE(UndoableEntries(journalFolder, entries, problem)) << problem;
         ASSERT_EQ(entries.size(), 1u);
         EXPECT_EQ(entries[0].rootIdentity, out.root) << c.name;
         fs::remove(tree.Path("dl"));

@@ -8,6 +8,7 @@
 #include "ScanFixture.h"
 #include "TestPlatform.h"
 
+#include "JournalFixture.h"
 #include "RemovalJournal.h"
 #include "RestoreTrashed.h"
 #include "SafeRemove.h"
@@ -26,7 +27,7 @@ RemoveOutcome ToTrash(const Found& f) {
 
 // The entry a trashed file got, as an undo finds it in the journal.
 JournalEntry EntryOf(const Found& f, const RemoveOutcome& outcome) {
-    return JournalEntry{f.root, f.folder, f.name, f.id, 0, outcome.trashed, outcome.root};
+    return JournalEntry{f.root, f.folder, f.name, f.id, 0, outcome.trashed, outcome.root, outcome.folder};
 }
 
 TEST(Trash, AFoundFileGoesToTheTrashWithItsInfoFileAndComesBackOnce) {
@@ -55,8 +56,9 @@ TEST(Trash, AFoundFileGoesToTheTrashWithItsInfoFileAndComesBackOnce) {
         EXPECT_EQ(Contents(tree.Root() / fs::u8path(file)), "contents");
         EXPECT_FALSE(fs::exists(fs::symlink_status(trash.FileAt(out.trashed))));
         EXPECT_FALSE(trash.HasInfoFile(out.trashed)) << "its info file stayed behind";
-        // It came back once: the Trash no longer holds it.
-        EXPECT_EQ(RestoreTrashed(entry).result, RestoreResult::NotInTrash);
+        // It came back once: the Trash no longer holds it, and it stands at
+        // its place (neither restored again nor lost).
+        EXPECT_EQ(RestoreTrashed(entry).result, RestoreResult::AlreadyBack);
         EXPECT_EQ(Contents(tree.Root() / fs::u8path(file)), "contents");
         EXPECT_TRUE(tree.Exists("keep.txt"));
     }
@@ -80,7 +82,25 @@ TEST(Trash, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
         {"another file took its place", [](TempTree& t, const fs::path&, JournalEntry&) { t.Add({"d/f.tmp=new"}); },
          RestoreResult::PlaceTaken, "new", "old", [](TempTree& t, JournalEntry&) { fs::remove(t.Path("d/f.tmp")); }},
         {"its folder is gone", [](TempTree& t, const fs::path&, JournalEntry&) { fs::remove_all(t.Path("d")); },
-         RestoreResult::FolderGone, "", "old", [](TempTree& t, JournalEntry&) { t.Add({"d/"}); }},
+         RestoreResult::FolderGone, "", "old"},
+        // Another folder under its folder's name is not the one it left,
+        // even where it got the removed folder's inode number back.
+        {"its folder was made anew",
+         [](TempTree& t, const fs::path&, JournalEntry&) {
+             fs::remove_all(t.Path("d"));
+             t.Add({"d/"});
+         },
+         RestoreResult::FolderChanged, "", "old"},
+        {"its folder's name leads to another folder",
+         [](TempTree& t, const fs::path&, JournalEntry&) {
+             fs::rename(t.Path("d"), t.Path("moved"));
+             t.Add({"d/"});
+         },
+         RestoreResult::FolderChanged, "", "old",
+         [](TempTree& t, JournalEntry&) {
+             fs::remove(t.Path("d"));
+             fs::rename(t.Path("moved"), t.Path("d"));
+         }},
         {"its root leads to another folder now",
          [](TempTree&, const fs::path&, JournalEntry& e) { e.rootIdentity.inode ^= 1; }, RestoreResult::FolderChanged,
          "", "old", [](TempTree&, JournalEntry& e) { e.rootIdentity.inode ^= 1; }},
@@ -116,6 +136,34 @@ TEST(Trash, AnUndoRestoresOnlyTheFileThatWentAndNeverOverAnother) {
     }
 }
 
+// An entry whose place in the Trash the removal never learned (it ended
+// after the move, before the place came back from the Shell): the file is
+// looked for in the Recycle Bin by its identity, and a file at its place is
+// back already. On POSIX the place is known before the move, and nothing is
+// looked for: such an entry waits, never lost.
+TEST(Trash, AnEntryWithoutItsPlaceIsLookedForOrWaits) {
+    TestTrash trash;
+    TempTree tree{"d/f.tmp=went", "d/g.tmp=stayed"};
+    const auto found = ScanFor(tree.Path(), "*.tmp");
+    const RemoveOutcome out = ToTrash(found.at("d/f.tmp"));
+    ASSERT_EQ(out.result, RemoveResult::Removed) << Describe(out);
+    JournalEntry went = EntryOf(found.at("d/f.tmp"), out);
+    went.place = TrashPlace{};
+    JournalEntry stayed = EntryOf(found.at("d/g.tmp"), out);
+    stayed.place = TrashPlace{};
+    EXPECT_EQ(RestoreTrashed(stayed).result, RestoreResult::AlreadyBack);
+    const RestoreOutcome back = RestoreTrashed(went);
+    if (kSeparator == '\\') {
+        EXPECT_EQ(back.result, RestoreResult::Restored) << Describe(back);
+        EXPECT_EQ(Contents(tree.Path("d/f.tmp")), "went");
+        EXPECT_FALSE(fs::exists(fs::symlink_status(trash.FileAt(out.trashed))));
+    } else {
+        EXPECT_EQ(back.result, RestoreResult::PlaceUnknown) << Describe(back);
+        EXPECT_EQ(Contents(trash.FileAt(out.trashed)), "went");
+        trash.Empty(out.trashed);
+    }
+}
+
 // The journal carries the removal across a restart: what is read back leads
 // to the very files, whatever bytes their names hold.
 TEST(Trash, TheJournalKeepsNamesBeyondAsciiAndLeadsBack) {
@@ -125,24 +173,27 @@ TEST(Trash, TheJournalKeepsNamesBeyondAsciiAndLeadsBack) {
     TempTree tree{files[0] + "=one", files[1] + "=two"};
     const auto found = ScanFor(tree.Path());
     // The journal's folder does not exist yet: it is made.
-    const std::string path = trash.JournalPath();
+    const std::string folder = trash.JournalFolder();
     std::vector<JournalEntry> written;
     {
-        cRemovalJournal journal(path);
+        cRemovalJournal journal(folder);
         ASSERT_TRUE(journal.Begin()) << journal.Problem();
         for (const auto& file : files) {
             const Found& f = found.at(file);
             const RemoveOutcome outcome = ToTrash(f);
             ASSERT_EQ(outcome.result, RemoveResult::Removed) << file << ": " << Describe(outcome);
             written.push_back(EntryOf(f, outcome));
-            ASSERT_TRUE(journal.Add(written.back())) << journal.Problem();
+            std::size_t number = 0;
+            ASSERT_TRUE(journal.Add(written.back(), number)) << journal.Problem();
+            EXPECT_EQ(number, written.size() - 1);
         }
         ASSERT_TRUE(journal.Finish()) << journal.Problem();
     }
+    // As a new run of the program.
     std::vector<JournalEntry> read;
-    cRemovalJournal again(path); // as a new run of the program
-    EXPECT_TRUE(again.HasEntries());
-    ASSERT_TRUE(again.Load(read)) << again.Problem();
+    std::string problem;
+    EXPECT_TRUE(cRemovalJournal::AnyHoldsFiles(folder));
+    ASSERT_TRUE(UndoableEntries(folder, read, problem, {0})) << problem;
     ASSERT_EQ(read.size(), written.size());
     for (std::size_t i = 0; i < read.size(); ++i) {
         EXPECT_EQ(read[i].root, written[i].root);
@@ -156,35 +207,36 @@ TEST(Trash, TheJournalKeepsNamesBeyondAsciiAndLeadsBack) {
         EXPECT_EQ(read[i].place.within, written[i].place.within);
         EXPECT_EQ(read[i].place.name, written[i].place.name);
         EXPECT_EQ(read[i].rootIdentity, written[i].rootIdentity);
+        EXPECT_EQ(read[i].folderIdentity, written[i].folderIdentity);
     }
-    // What an undo leaves is all the journal then holds.
-    ASSERT_TRUE(again.Replace({read[1]}));
-    ASSERT_TRUE(again.Load(read));
+    // What an undo settled leaves the journal.
+    ASSERT_TRUE(UndoableEntries(folder, read, problem)) << problem;
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].name, written[1].name);
     for (const JournalEntry& entry : written)
         EXPECT_EQ(RestoreTrashed(entry).result, RestoreResult::Restored) << entry.name;
     EXPECT_EQ(Contents(tree.Root() / fs::u8path(files[0])), "one");
     EXPECT_EQ(Contents(tree.Root() / fs::u8path(files[1])), "two");
-    ASSERT_TRUE(again.Replace({}));
-    EXPECT_FALSE(again.HasEntries());
-    ASSERT_TRUE(again.Load(read));
+    // A journal whose every entry is settled is removed.
+    EXPECT_TRUE(cRemovalJournal::AnyHoldsFiles(folder));
+    ASSERT_TRUE(UndoableEntries(folder, read, problem, {0}));
+    EXPECT_FALSE(cRemovalJournal::AnyHoldsFiles(folder));
+    ASSERT_TRUE(UndoableEntries(folder, read, problem));
     EXPECT_TRUE(read.empty());
 }
 
 TEST(Trash, AJournalThatIsNotOursOrDamagedIsReported) {
-    TempTree tree{"notours=hello\n", "damaged=fernwick removal journal 1\nbroken\nline\n",
-                  "cut=fernwick removal journal 1\n%2Ftmp\tx"};
+    TempTree tree{"notours/j/x.journal=hello\n", "damaged/j/x.journal=fernwick removal journal 2\nbroken\nline\n",
+                  "cut/j/x.journal=fernwick removal journal 2\nE\t%2Ftmp\tx", "missing/"};
     std::vector<JournalEntry> entries;
+    std::string problem;
     for (const char* name : {"notours", "damaged"}) {
-        cRemovalJournal journal(tree.Path(name));
-        EXPECT_FALSE(journal.Load(entries)) << name;
-        EXPECT_FALSE(journal.Problem().empty());
+        EXPECT_FALSE(UndoableEntries(tree.Path(name) + kSeparator + "j", entries, problem)) << name;
+        EXPECT_FALSE(problem.empty());
     }
-    // A last line cut short by a crash is passed over; a missing journal is empty.
+    // A last line cut short by an ending is passed over; a missing journal is empty.
     for (const char* name : {"cut", "missing"}) {
-        cRemovalJournal journal(tree.Path(name));
-        EXPECT_TRUE(journal.Load(entries)) << name << ": " << journal.Problem();
+        EXPECT_TRUE(UndoableEntries(tree.Path(name) + kSeparator + "j", entries, problem)) << name << ": " << problem;
         EXPECT_TRUE(entries.empty());
     }
 }

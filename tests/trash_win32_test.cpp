@@ -142,23 +142,28 @@ TEST(TrashWin32, AFoundFileGoesToTheRecycleBinAndComesBack) {
         EXPECT_EQ(Contents(tree.Root() / fs::u8path(c.file)), "contents") << c.name;
         EXPECT_FALSE(fs::exists(fs::symlink_status(InTrash(outcome.trashed)))) << c.name;
         EXPECT_FALSE(ListedInRecycleBin(found.folder, found.name)) << c.name << ": its info file stayed behind";
-        // It came back once: the Recycle Bin no longer holds it.
-        EXPECT_EQ(RestoreTrashed(entry).result, RestoreResult::NotInTrash) << c.name;
+        // It came back once: the Recycle Bin no longer holds it, and it
+        // stands at its place.
+        EXPECT_EQ(RestoreTrashed(entry).result, RestoreResult::AlreadyBack) << c.name;
         EXPECT_EQ(Contents(tree.Root() / fs::u8path(c.file)), "contents") << c.name;
     }
 }
 
 TEST(TrashWin32, TheJournalNeverFollowsALinkAtItsName) {
-    TempTree tree{"target/"};
-    if (!MakeFolderLink(tree.Root() / "last-removal.journal", tree.Root() / "target"))
+    TempTree tree{"target/", "journals/"};
+    if (!MakeFolderLink(tree.Root() / "last-removal.journal", tree.Root() / "target") ||
+        !MakeFolderLink(tree.Root() / "journals" / "x.journal", tree.Root() / "target"))
         GTEST_SKIP() << "no folder link can be made here";
-    cRemovalJournal journal(tree.Path("last-removal.journal"));
-    std::vector<JournalEntry> entries;
-    EXPECT_FALSE(journal.Load(entries));
-    EXPECT_FALSE(journal.Problem().empty());
-    EXPECT_FALSE(journal.Begin());
+    // The earlier version's journal, and one of the folder: neither is read
+    // through the link (refused, or passed by).
+    for (const bool earlier : {true, false}) {
+        cUndoJournal journal(tree.Path("journals"));
+        EXPECT_FALSE(journal.Take() && journal.Taken()) << earlier;
+        if (earlier)
+            RemoveFolderLink(tree.Root() / "last-removal.journal");
+    }
     EXPECT_TRUE(fs::is_empty(tree.Path("target")));
-    RemoveFolderLink(tree.Root() / "last-removal.journal");
+    RemoveFolderLink(tree.Root() / "journals" / "x.journal");
 }
 
 // Where the Recycle Bin cannot take a file, the Shell deletes it outright

@@ -5,6 +5,8 @@
 #include "Removal.h"
 #include "ScanControl.h"
 
+#include <QProcess>
+
 #include <filesystem>
 #include <fstream>
 #ifdef FERNWICK_FUSE_PASSTHROUGH
@@ -176,7 +178,7 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     root = link;
     Scan();
     ASSERT_EQ(store.Size(), 1u);
-    const std::string journal = dir.filePath("data/journal").toStdString();
+    const std::string journal = dir.filePath("data/journals").toStdString();
     const DataHomeAt home(dir.filePath("data"));
     cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journal);
     ASSERT_EQ(removal.Run({0}).removed, 1);
@@ -230,7 +232,7 @@ TEST_F(RemovalTest, AFileSwappedInWhereRenamesCannotRefuseToReplaceIsNeverLost) 
             });
             while (swaps < 1 + trial % 5)
                 std::this_thread::yield();
-            cRemoval removal(store, LogPath(), locale, {}, disposal, cRemovalJournal::DefaultPath());
+            cRemoval removal(store, LogPath(), locale, {}, disposal, cRemovalJournal::DefaultFolder());
             const RemovalTally tally = removal.Run({0});
             stop = true;
             swapper.join();
@@ -249,6 +251,47 @@ TEST_F(RemovalTest, AFileSwappedInWhereRenamesCannotRefuseToReplaceIsNeverLost) 
     }
 }
 #endif
+
+// A press of the window and a fernwick-scan --trash at the same time keep
+// journals of their own: neither loses a file from the other's, and Undo
+// brings both back, one after the other.
+TEST_F(RemovalTest, ARemovalBesideOneOfTheCommandLineLeavesBothToUndo) {
+    if (OnWindows())
+        GTEST_SKIP() << "fernwick-scan keeps its journals in %LOCALAPPDATA%, which the tests cannot point elsewhere";
+    constexpr int kFiles = 3000;
+    const fs::path cli = fs::path(dir.path().toStdString()) / "cli";
+    fs::create_directories(cli);
+    for (int i = 0; i < kFiles; ++i) {
+        Make(std::to_string(i) + ".tmp", 1);
+        std::ofstream(cli / (std::to_string(i) + ".tmp"), std::ios::binary) << "c";
+    }
+    Scan();
+    ASSERT_EQ(store.Size(), static_cast<std::size_t>(kFiles));
+    const DataHomeAt home(dir.filePath("data"));
+    const std::string journals = cRemovalJournal::DefaultFolder();
+    std::vector<std::size_t> rows(store.Size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        rows[i] = i;
+    cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journals);
+    QProcess other;
+    other.start(QStringLiteral(FERNWICK_SCAN), {QStringLiteral("--trash"), QString::fromStdString(cli.string())});
+    ASSERT_TRUE(other.waitForStarted());
+    const RemovalTally tally = removal.Run(rows);
+    ASSERT_TRUE(other.waitForFinished(120000));
+    EXPECT_EQ(tally.removed, kFiles);
+    EXPECT_TRUE(tally.journalProblem.empty()) << tally.journalProblem;
+    EXPECT_EQ(other.exitCode(), 0) << other.readAllStandardError().toStdString();
+
+    std::size_t restored = 0;
+    for (int undo = 0; undo < 2; ++undo)
+        restored += removal.Restore().restored.size();
+    EXPECT_EQ(restored, 2u * kFiles);
+    EXPECT_TRUE(removal.Restore().restored.empty());
+    std::size_t back = 0;
+    for (int i = 0; i < kFiles; ++i)
+        back += fs::exists(root / (std::to_string(i) + ".tmp")) + fs::exists(cli / (std::to_string(i) + ".tmp"));
+    EXPECT_EQ(back, 2u * kFiles);
+}
 
 TEST(ScanControl, StatesFollowTheWalk) {
     const Tree tree(5);

@@ -592,6 +592,27 @@ TEST_F(ResultsTest, TheSystemsOwnFoldersAreProtectedUntilTheUserStoresAListOfThe
 // With "Move removed files to the Trash" ticked (as it is at first) the files go
 // to the Trash, each record says so, and "Undo Last Removal" brings them back to
 // their places and their rows back to the list, after a restart too.
+// Each press keeps its own journal: Undo brings the last press back, stays
+// offered, and the next Undo brings the press before it.
+TEST_F(ResultsTest, UndoAfterUndoBringsBackEveryPressTheLastOneFirst) {
+    Make("first.tmp", 1);
+    Make("second.tmp", 2);
+    ScanTree();
+    Tick("first.tmp");
+    Remove();
+    Tick("second.tmp");
+    Remove();
+    EXPECT_TRUE(Names().isEmpty());
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(Names(), QStringList({"second.tmp"}));
+    EXPECT_FALSE(fs::exists(root / "first.tmp"));
+    EXPECT_TRUE(Find<QPushButton>("UndoButton")->isEnabled()) << "the first press is still in the Trash";
+    Find<QPushButton>("UndoButton")->click();
+    EXPECT_EQ(Names(), QStringList({"first.tmp", "second.tmp"}));
+    EXPECT_EQ(fs::file_size(root / "first.tmp"), 1u);
+    EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
+}
+
 TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     Make("a.tmp", 10);
     Make("sub/b.tmp", 20);
@@ -685,6 +706,7 @@ TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
 // cannot bring the files back, after a deletion it may offer an earlier
 // removal's. The files go all the same.
 TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
+    // A deletion keeps no journal: nothing to tell then.
     struct Case {
         const char* name;
         bool trash;
@@ -692,15 +714,15 @@ TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
     };
     const Case cases[] = {
         {"to the Trash", true, "The record of the last removal could not be kept:"},
-        {"deleted", false, "The record of the last removal could not be emptied:"},
+        {"deleted", false, nullptr},
     };
     std::ofstream(QFile::encodeName(dir.filePath("blocker")).toStdString()) << "";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Build();
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));
-        // A file where the journal's folder should be.
-        form->SetJournalFile(QFile::encodeName(dir.filePath("blocker/last-removal.journal")).toStdString());
+        // A file where the journals' folder should be.
+        form->SetJournalFile(QFile::encodeName(dir.filePath("blocker/journals")).toStdString());
         Find<QCheckBox>("MoveToTrashCheck")->setChecked(c.trash);
         Make("a.tmp", 10);
         ScanTree();
@@ -708,6 +730,10 @@ TEST_F(ResultsTest, AJournalThatCannotBeKeptIsToldWhicheverWayTheFilesWent) {
         boxes.shown.clear();
         Remove();
         EXPECT_FALSE(fs::exists(root / "a.tmp"));
+        if (!c.told) {
+            EXPECT_EQ(boxes.shown.size(), 1u) << "the confirmation only";
+            continue;
+        }
         ASSERT_EQ(boxes.shown.size(), 2u) << "the confirmation and the journal's trouble";
         const QString& told = boxes.shown[1].text;
         EXPECT_TRUE(told.startsWith(QLatin1String(c.told))) << told.toStdString();

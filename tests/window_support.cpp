@@ -135,7 +135,7 @@ DataHomeAt::DataHomeAt(const QString& folder) : saved_(qgetenv("XDG_DATA_HOME"))
         qputenv("XDG_DATA_HOME", QFile::encodeName(folder));
         return;
     }
-    journal_ = QDir::toNativeSeparators(folder + QStringLiteral("/fernwick/last-removal.journal")).toStdString();
+    journal_ = QDir::toNativeSeparators(folder + QStringLiteral("/fernwick/journals")).toStdString();
     if (UnderWine()) {
         QDir().mkpath(folder);
         if (const QByteArray unix = WineUnixPath(folder); !unix.isEmpty())

@@ -19,6 +19,7 @@
 #include "RemovalValues.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -71,6 +72,9 @@ public:
                      std::vector<FolderIdentity>* way = nullptr);
     // The folder `root` led to, read by ReachFolder as it opened it.
     const FolderIdentity& Root() const { return root_; }
+    // The folder ReachFolder reached last (the root itself when there were no
+    // components).
+    const FolderIdentity& Reached() const { return reached_; }
     // Takes hold of the entry `name` of that folder and reads its facts.
     Step Open(std::string_view name);
     const EntryFacts& Facts() const { return facts_; }
@@ -85,12 +89,33 @@ public:
     // where it is; PutBack takes it out again and removes the info file.
     // Where the way into the Trash leads through the staging folder and ends
     // there, InStaging() says so, and PutBack returns it from there.
-    Step SetAsideInTrash(const std::string& absolutePath);
+    //
+    // `ahead`, when given, hears of the move before anything is made in the
+    // Trash, with the place tried there (POSIX: the name its info file is
+    // reserved under next; told again for each other name tried; Windows,
+    // where the Shell picks the name only as it moves the file: an empty
+    // place). A false answer stops it: Refused.
+    using BeforeTrash = std::function<bool(const TrashPlace& place)>;
+    Step SetAsideInTrash(const std::string& absolutePath, const BeforeTrash& ahead = {});
     const TrashPlace& Trashed() const;
     // Takes hold of an entry that a removal moved to the Trash, and reads its
     // facts there: Missing when it is no longer there. PutBack then returns it
     // to the folder reached, and removes its info file.
+    // Missing only when the Trash folder was reached, is the user's own, and
+    // has no entry of that name: a Trash folder that cannot be reached, or is
+    // not the user's, proves nothing (Unreachable).
     Step OpenTrashed(const TrashPlace& place);
+    // Looks for the entry `device`/`inode` among the entries that a file of
+    // that name may have become in the Trash of the folder reached: where a
+    // removal ended after the move and before it learned the place (Windows,
+    // whose Shell names the file in the Recycle Bin as it moves it). POSIX
+    // reserves the name before the move and always knows it: false there.
+    bool FindTrashed(std::string_view name, uint64_t device, uint64_t inode, TrashPlace& place);
+    // After OpenTrashed said Missing: removes the info file that a removal
+    // reserved for the entry at that place, if it is there and names
+    // `absolutePath`, since its file never arrived (the removal ended in
+    // between).
+    void ForgetTrashed(const std::string& absolutePath);
     // Deletes the entry (from where it was set aside).
     Step Delete();
     // Returns the entry set aside (in the staging folder or in the Trash) to
@@ -107,7 +132,7 @@ private:
     struct Held;
     std::unique_ptr<Held> held_;
     EntryFacts facts_;
-    FolderIdentity root_;
+    FolderIdentity root_, reached_;
 };
 
 // Whether `name` (not empty, not "." or "..", without a separator) can name an
@@ -127,5 +152,50 @@ std::string LocalDateTimeNow();
 int ReadWholeFile(const std::string& path, std::string& contents);
 extern const int kMissingFileError; // what ReadWholeFile gives for a file that is not there
 int ReplaceWholeFile(const std::string& path, std::string_view contents);
+
+// A file held under an exclusive lock of the system's (POSIX flock, Windows
+// LockFileEx) for as long as the object holds it: a journal, which one removal
+// or one undo writes at a time. The lock is advisory on POSIX: it binds those
+// who ask for it, which every journal's writer does. A link at the file's name
+// is never followed.
+class LockedFile {
+public:
+    enum class Opened : uint8_t { Done, Missing, Busy, Failed };
+
+    LockedFile() = default;
+    ~LockedFile();
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    // Makes `path` anew, locked: it must not exist (Taken-like EEXIST, the
+    // platform's error, otherwise). The folders on the way are made. 0 or the
+    // system's error number.
+    int Create(const std::string& path);
+    // Opens the existing `path` and locks it without waiting: Busy while
+    // another holds it, Missing when it is gone (or was removed while the lock
+    // was waited for). `error` says why on Failed.
+    Opened Open(const std::string& path, int& error);
+    bool IsOpen() const { return handle_ != -1; }
+    // Appends all of `bytes` at the end, handed to the system at once.
+    int Append(std::string_view bytes);
+    // Reads up to `size` bytes at `offset`; `got` is 0 at the end.
+    int ReadAt(int64_t offset, char* buffer, std::size_t size, std::size_t& got);
+    // The file's size now; -1 when it cannot be told.
+    int64_t Size();
+    // Cuts the file to `size` bytes.
+    int Truncate(int64_t size);
+    // Gives the file the free name `to` (never over another file), keeping
+    // the lock; the folders on the way are made.
+    int Rename(const std::string& to);
+    // Removes the file from its folder and lets go of it.
+    int Remove();
+    void Close();
+    const std::string& Path() const { return path_; }
+
+private:
+    intptr_t handle_ = -1;
+    std::string path_;
+};
+extern const int kFileExistsError; // what LockedFile::Create gives for a name that is taken
 
 } // namespace fernwick::platform

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -139,6 +140,123 @@ int ReplaceWholeFile(const std::string& path, std::string_view contents) {
     if (error != 0)
         ::unlink(temporary.c_str());
     return error;
+}
+
+} // namespace fernwick::platform
+
+namespace fernwick::platform {
+
+const int kFileExistsError = EEXIST;
+
+LockedFile::~LockedFile() { Close(); }
+
+int LockedFile::Create(const std::string& path) {
+    Close();
+    if (const int error = MakeParents(path))
+        return error;
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return errno;
+    // Nobody else knows the name yet: the lock is free.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::unlink(path.c_str());
+        ::close(fd);
+        return error;
+    }
+    handle_ = fd;
+    path_ = path;
+    return 0;
+}
+
+LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
+    Close();
+    error = 0;
+    const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        error = errno;
+        return error == ENOENT ? Opened::Missing : Opened::Failed;
+    }
+    struct stat held, named;
+    if (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode)) {
+        error = ::fstat(fd, &held) != 0 ? errno : EINVAL;
+        ::close(fd);
+        return Opened::Failed;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK ? Opened::Busy : Opened::Failed;
+    }
+    // The one who held it before may have removed or renamed it meanwhile:
+    // then what is held is no longer the file of that name.
+    if (::stat(path.c_str(), &named) != 0 || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        return Opened::Missing;
+    }
+    ::fcntl(fd, F_SETFL, O_RDWR | O_APPEND);
+    handle_ = fd;
+    path_ = path;
+    return Opened::Done;
+}
+
+int LockedFile::Append(std::string_view bytes) {
+    if (handle_ < 0)
+        return EBADF;
+    return WriteAll(static_cast<int>(handle_), bytes);
+}
+
+int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    while (true) {
+        const ssize_t n = ::pread(static_cast<int>(handle_), buffer, size, offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return errno;
+        got = static_cast<std::size_t>(n);
+        return 0;
+    }
+}
+
+int64_t LockedFile::Size() {
+    struct stat st;
+    return handle_ >= 0 && ::fstat(static_cast<int>(handle_), &st) == 0 ? static_cast<int64_t>(st.st_size) : -1;
+}
+
+int LockedFile::Truncate(int64_t size) {
+    return ::ftruncate(static_cast<int>(handle_), static_cast<off_t>(size)) == 0 ? 0 : errno;
+}
+
+int LockedFile::Rename(const std::string& to) {
+    if (const int error = MakeParents(to))
+        return error;
+    // A link where the new name should be is not ours to replace: the rename
+    // refuses a taken name (or, where the file system cannot refuse, a link
+    // and an unlink of our own name do).
+    if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) != 0) {
+        if (errno != EINVAL)
+            return errno;
+        if (::link(path_.c_str(), to.c_str()) != 0)
+            return errno;
+        ::unlink(path_.c_str());
+    }
+    path_ = to;
+    return 0;
+}
+
+int LockedFile::Remove() {
+    // Removed while it is held: whoever waits for it finds it gone.
+    const int error = ::unlink(path_.c_str()) == 0 ? 0 : errno;
+    Close();
+    return error;
+}
+
+void LockedFile::Close() {
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_)); // the lock goes with it
+    handle_ = -1;
+    path_.clear();
 }
 
 } // namespace fernwick::platform

@@ -343,6 +343,7 @@ struct RemovalSite::Held {
     TrashFolder* trash = nullptr;
     TrashPlace trashed;
     TrashFolder restoreTrash; // held for an undo
+    TrashPlace missing;       // what OpenTrashed found missing last
 
     ~Held() { LeaveStaging(); }
 
@@ -439,12 +440,16 @@ struct RemovalSite::Held {
     // refuses RENAME_NOREPLACE the entry goes through the staging folder, and
     // from there into files/ by a link: should it not get there, it is left in
     // the staging folder (`aside`), for the caller to put back.
-    Step MoveToTrash(TrashFolder& into, const std::string& absolutePath) {
+    Step MoveToTrash(TrashFolder& into, const std::string& absolutePath, const BeforeTrash& ahead) {
         const std::string info = TrashInfoText(absolutePath, DeletionDate());
         const std::string shownInfo = JoinPath(into.place.base, into.place.within) + "/info";
         for (int n = 1; n <= kTrashNames; ++n) {
             const std::string candidate = TrashName(name, n);
             const std::string infoName = candidate + kInfoSuffix;
+            // Told before anything is made in the Trash, so that no ending
+            // leaves there a file, or an info file, unknown to whoever asked.
+            if (ahead && !ahead(TrashPlace{into.place.base, into.place.within, candidate}))
+                return Step{Step::Result::Refused, ECANCELED};
             const int fd =
                 ::openat(into.info.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             if (fd < 0) {
@@ -595,6 +600,7 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     h.trash = nullptr;
     h.folderTrash = nullptr;
     root_ = FolderIdentity{};
+    reached_ = FolderIdentity{};
     if (way)
         way->clear();
     const auto identify = [&]() {
@@ -622,6 +628,13 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
         h.folder.Reset(next);
         if (const int error = identify())
             return WayFailed(error);
+    }
+    // With its birth, where the file system keeps it: a folder made anew
+    // under the name may get the inode number of the one removed.
+    if (struct statx st; ::statx(h.folder.Get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) == 0) {
+        reached_ = FolderIdentity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, true};
+        if (st.stx_mask & STATX_BTIME)
+            reached_.birth = TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true};
     }
     return Done();
 }
@@ -657,7 +670,7 @@ Step RemovalSite::SetAside() {
     return Done();
 }
 
-Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
+Step RemovalSite::SetAsideInTrash(const std::string& absolutePath, const BeforeTrash& ahead) {
     Held& h = *held_;
     h.trash = nullptr;
     h.trashed = TrashPlace{};
@@ -668,7 +681,7 @@ Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
         return trash.state;
     if (TestSeams().beforeMove)
         TestSeams().beforeMove();
-    if (const Step moved = h.MoveToTrash(trash, absolutePath); moved.result != Step::Result::Done)
+    if (const Step moved = h.MoveToTrash(trash, absolutePath, ahead); moved.result != Step::Result::Done)
         return moved;
     if (TestSeams().setAside)
         TestSeams().setAside(trash.files.Get(), h.trashed.name);
@@ -686,14 +699,19 @@ const TrashPlace& RemovalSite::Trashed() const {
 Step RemovalSite::OpenTrashed(const TrashPlace& place) {
     Held& h = *held_;
     h.trash = nullptr;
+    h.missing = TrashPlace{};
     TrashFolder& trash = h.restoreTrash;
+    // Only a Trash folder reached and the user's own can tell that a file is
+    // not in it: whoever may rename the way to it (the owner of a shared
+    // $topdir/.Trash) could otherwise make an undo forget its files.
+    const auto unreachable = [](int error) { return Step{Step::Result::Unreachable, error}; };
     if (trash.place.base != place.base || trash.place.within != place.within || !trash.files.Valid()) {
         trash.files.Reset(-1);
         trash.info.Reset(-1);
         trash.place = TrashPlace{place.base, place.within, {}};
         Fd at(::open(place.base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         if (!at.Valid())
-            return WayFailed(errno);
+            return unreachable(errno);
         std::string_view rest = place.within;
         while (!rest.empty()) {
             const auto slash = rest.find('/');
@@ -703,24 +721,64 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
                 return Step{Step::Result::NotPlain};
             const int next = ::openat(at.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (next < 0)
-                return WayFailed(errno);
+                return unreachable(errno);
             at.Reset(next);
         }
         for (auto [part, fd] : {std::pair{"files", &trash.files}, std::pair{"info", &trash.info}}) {
             const int opened = ::openat(at.Get(), part, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (opened < 0)
-                return WayFailed(errno);
+                return unreachable(errno);
             fd->Reset(opened);
+        }
+        for (const int fd : {at.Get(), trash.files.Get()}) {
+            struct stat st;
+            if (::fstat(fd, &st) != 0)
+                return unreachable(errno);
+            if (st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+                trash.files.Reset(-1);
+                trash.info.Reset(-1);
+                return unreachable(EPERM);
+            }
         }
     }
     if (place.name.find('/') != std::string::npos || place.name == "." || place.name == "..")
         return Step{Step::Result::NotPlain};
     int error = 0;
-    if (!ReadFacts(trash.files.Get(), place.name, facts_, error))
+    if (!ReadFacts(trash.files.Get(), place.name, facts_, error)) {
+        if (error == ENOENT)
+            h.missing = place;
         return WayFailed(error);
+    }
     h.trash = &trash;
     h.trashed = place;
     return Done();
+}
+
+// The name in the Trash is reserved before the move and goes ahead to the
+// journal: there is never a place to look for.
+bool RemovalSite::FindTrashed(std::string_view, uint64_t, uint64_t, TrashPlace&) { return false; }
+
+void RemovalSite::ForgetTrashed(const std::string& absolutePath) {
+    Held& h = *held_;
+    if (h.missing.Empty() || !h.restoreTrash.info.Valid())
+        return;
+    const std::string infoName = h.missing.name + kInfoSuffix;
+    h.missing = TrashPlace{};
+    // Only an info file that names this very file: the name may have been
+    // another's when the removal tried it.
+    Fd info(::openat(h.restoreTrash.info.Get(), infoName.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    // An info file is small: its path percent-encoded, at most three bytes
+    // a byte of PATH_MAX, and two short lines.
+    std::string text(4 * PATH_MAX, '\0');
+    const ssize_t n = info.Valid() ? ::read(info.Get(), text.data(), text.size()) : -1;
+    if (n < 0)
+        return;
+    // Whole, or cut short where the removal ended while it wrote it.
+    const std::string_view read(text.data(), static_cast<std::size_t>(n));
+    const std::string ours = TrashInfoText(absolutePath, {});
+    const std::string_view named = std::string_view(ours).substr(0, ours.find("DeletionDate="));
+    if (named.starts_with(read) || read.starts_with(named))
+        ::unlinkat(h.restoreTrash.info.Get(), infoName.c_str(), 0);
 }
 
 Step RemovalSite::Delete() {

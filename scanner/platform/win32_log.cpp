@@ -209,3 +209,156 @@ int ReplaceWholeFile(const std::string& path, std::string_view contents) {
 }
 
 } // namespace fernwick::platform
+
+namespace fernwick::platform {
+
+const int kFileExistsError = ERROR_FILE_EXISTS;
+
+namespace {
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The whole file, locked for one holder; LOCKFILE_FAIL_IMMEDIATELY: never
+// waited for.
+bool LockWhole(HANDLE h) {
+    OVERLAPPED at{};
+    return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+constexpr DWORD kJournalAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+// Others may open it (to find it locked), and it may be removed or renamed
+// while it is open.
+constexpr DWORD kJournalShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+LockedFile::~LockedFile() { Close(); }
+
+int LockedFile::Create(const std::string& path) {
+    Close();
+    const std::wstring target = LongPath(path);
+    if (const DWORD error = MakeParents(target))
+        return static_cast<int>(error);
+    HANDLE h = ::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return static_cast<int>(::GetLastError());
+    if (!LockWhole(h)) {
+        const DWORD error = ::GetLastError();
+        FILE_DISPOSITION_INFO gone{TRUE};
+        ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+        ::CloseHandle(h);
+        return static_cast<int>(error);
+    }
+    handle_ = reinterpret_cast<intptr_t>(h);
+    path_ = path;
+    return 0;
+}
+
+LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
+    Close();
+    error = 0;
+    const std::wstring target = LongPath(path);
+    HANDLE h = ::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD failed = ::GetLastError();
+        error = static_cast<int>(failed);
+        // A file being removed cannot be opened again: it is as good as gone.
+        if (failed == ERROR_FILE_NOT_FOUND || failed == ERROR_PATH_NOT_FOUND || failed == ERROR_ACCESS_DENIED)
+            return Opened::Missing;
+        return failed == ERROR_SHARING_VIOLATION ? Opened::Busy : Opened::Failed;
+    }
+    if (!IsPlainFile(h)) {
+        ::CloseHandle(h);
+        error = ERROR_CANT_ACCESS_FILE;
+        return Opened::Failed;
+    }
+    if (!LockWhole(h)) {
+        const DWORD failed = ::GetLastError();
+        ::CloseHandle(h);
+        error = static_cast<int>(failed);
+        return failed == ERROR_LOCK_VIOLATION || failed == ERROR_IO_PENDING ? Opened::Busy : Opened::Failed;
+    }
+    // The one who held it before may have renamed it meanwhile (removed, it
+    // could not have been opened).
+    BY_HANDLE_FILE_INFORMATION held, named;
+    OwnedHandle again(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kJournalShare, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!again.Valid() || !::GetFileInformationByHandle(h, &held) ||
+        !::GetFileInformationByHandle(again.Get(), &named) || held.nFileIndexLow != named.nFileIndexLow ||
+        held.nFileIndexHigh != named.nFileIndexHigh || held.dwVolumeSerialNumber != named.dwVolumeSerialNumber) {
+        ::CloseHandle(h);
+        return Opened::Missing;
+    }
+    handle_ = reinterpret_cast<intptr_t>(h);
+    path_ = path;
+    return Opened::Done;
+}
+
+int LockedFile::Append(std::string_view bytes) {
+    if (handle_ == -1)
+        return ERROR_INVALID_HANDLE;
+    LARGE_INTEGER none{};
+    if (!::SetFilePointerEx(AsHandle(handle_), none, nullptr, FILE_END))
+        return static_cast<int>(::GetLastError());
+    return static_cast<int>(WriteAll(AsHandle(handle_), bytes));
+}
+
+int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    if (!::ReadFile(AsHandle(handle_), buffer, want, &n, &at)) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_HANDLE_EOF ? 0 : static_cast<int>(error);
+    }
+    got = n;
+    return 0;
+}
+
+int64_t LockedFile::Size() {
+    LARGE_INTEGER size;
+    return handle_ != -1 && ::GetFileSizeEx(AsHandle(handle_), &size) ? size.QuadPart : -1;
+}
+
+int LockedFile::Truncate(int64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    if (!::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(AsHandle(handle_)))
+        return static_cast<int>(::GetLastError());
+    return 0;
+}
+
+int LockedFile::Rename(const std::string& to) {
+    const std::wstring target = LongPath(to);
+    if (const DWORD error = MakeParents(target))
+        return static_cast<int>(error);
+    // Never over another file; the handle, opened to share its removal, may
+    // stay open across the move, and the lock with it.
+    if (!::MoveFileExW(LongPath(path_).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return static_cast<int>(::GetLastError());
+    path_ = to;
+    return 0;
+}
+
+int LockedFile::Remove() {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    const int error = ::SetFileInformationByHandle(AsHandle(handle_), FileDispositionInfo, &gone, sizeof gone)
+                          ? 0
+                          : static_cast<int>(::GetLastError());
+    Close();
+    return error;
+}
+
+void LockedFile::Close() {
+    if (handle_ != -1)
+        ::CloseHandle(AsHandle(handle_)); // the lock goes with it
+    handle_ = -1;
+    path_.clear();
+}
+
+} // namespace fernwick::platform

@@ -361,6 +361,7 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     h.path = win32::LongPath(root);
     DWORD error = ERROR_SUCCESS;
     root_ = FolderIdentity{};
+    reached_ = FolderIdentity{};
     if (way)
         way->clear();
     // Who the folder pinned last is, by the handle that holds it.
@@ -394,6 +395,12 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
         if (const DWORD failed = identify(); failed != ERROR_SUCCESS)
             return WayFailed(failed);
     }
+    // Without its creation time: Wine hands on the Unix inode's change time
+    // for it, which every file that leaves the folder moves on; and NTFS does
+    // not hand a file index on to the next folder made at once.
+    if (BY_HANDLE_FILE_INFORMATION info; ::GetFileInformationByHandle(h.pinned.back().Get(), &info))
+        reached_ = FolderIdentity{info.dwVolumeSerialNumber,
+                                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow, true};
     return Done();
 }
 
@@ -441,7 +448,7 @@ Step RemovalSite::Delete() {
     return Done();
 }
 
-Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
+Step RemovalSite::SetAsideInTrash(const std::string& absolutePath, const BeforeTrash& ahead) {
     Held& h = *held_;
     h.LeaveTrash();
     if (!h.file.Valid())
@@ -457,6 +464,10 @@ Step RemovalSite::SetAsideInTrash(const std::string& absolutePath) {
     h.mayDelete = false;
     if (!LeadsTo(own, checked))
         return Failed(Step::Result::Missing, ERROR_FILE_NOT_FOUND);
+    // The Shell names the file in the Recycle Bin only as it moves it: what
+    // is known goes ahead, the place follows.
+    if (ahead && !ahead(TrashPlace{}))
+        return Failed(Step::Result::Refused, ERROR_CANCELLED);
     const Recycling answer = AskTheShell([&] { return win32::RecycleWithFileOperation(shellPath); });
     const std::wstring volume = VolumeRoot(own);
     switch (answer.result) {
@@ -494,21 +505,56 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
         return Failed(Step::Result::NotPlain, ERROR_SUCCESS);
     // The folder as it stands (the Recycle Bin's own path), held while the
     // item is; the item itself is not followed.
+    // Only the Recycle Bin's folder reached can tell that the file is not in
+    // it: a folder that cannot be reached proves nothing.
     const std::wstring folder = win32::LongPath(place.base);
     DWORD error = ERROR_SUCCESS;
     h.trashFolder = PinFolder(folder, true, error);
     if (!h.trashFolder.Valid())
-        return WayFailed(error);
+        return Failed(Step::Result::Unreachable, error);
     const std::wstring name = Wide(place.name);
     h.trashed = OpenEntry(Join(folder, name), error);
     if (!h.trashed.Valid())
-        return IsMissing(error) ? Failed(Step::Result::Missing, error) : Failed(Step::Result::Refused, error);
+        return error == ERROR_FILE_NOT_FOUND ? Failed(Step::Result::Missing, error)
+                                             : Failed(Step::Result::Refused, error);
     if (!ReadFacts(h.trashed.Get(), facts_))
         return Failed(Step::Result::Refused, ::GetLastError());
     h.inTrash = true;
     h.place = place;
     h.infoFile = win32::RecycleInfoFile(folder, name);
     return Done();
+}
+
+// The Recycle Bin learns of a file only as the Shell moves it there: there
+// is no info file reserved ahead of a move that did not happen.
+void RemovalSite::ForgetTrashed(const std::string&) {}
+
+bool RemovalSite::FindTrashed(std::string_view name, uint64_t device, uint64_t inode, TrashPlace& place) {
+    Held& h = *held_;
+    const std::wstring own = Join(h.path, Wide(name));
+    for (const auto& candidate : win32::RecycleBinFolders(VolumeRoot(own), Wide(name))) {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = ::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
+                                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
+        if (find == INVALID_HANDLE_VALUE)
+            continue;
+        bool found = false;
+        do {
+            const std::wstring item = candidate.folder + L"\\" + entry.cFileName;
+            DWORD error = ERROR_SUCCESS;
+            Handle held = OpenEntry(item, error);
+            EntryFacts facts;
+            // Who it is decides; whether it is still the file found is the
+            // undo's check, made as for any entry.
+            found = held.Valid() && ReadFacts(held.Get(), facts) && facts.device == device && facts.inode == inode;
+            if (found)
+                place = TrashPlace{Narrow(ShortForm(candidate.folder)), {}, Narrow(entry.cFileName)};
+        } while (!found && ::FindNextFileW(find, &entry));
+        ::FindClose(find);
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 Step RemovalSite::PutBack(std::string_view name) {
