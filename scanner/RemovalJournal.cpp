@@ -608,7 +608,8 @@ bool cUndoJournal::ForEach(const std::function<bool(std::size_t number, const Jo
     std::size_t number = 0;
     // An entry whose place was learned after it moved waits for the record
     // of that place, which comes next.
-    std::optional<std::size_t> waiting;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::size_t waiting = kNone;
     JournalEntry waitingEntry;
     Record r;
     const auto hand = [&](std::size_t n, const JournalEntry& entry) { return settled_[n] || each(n, entry); };
@@ -618,17 +619,17 @@ bool cUndoJournal::ForEach(const std::function<bool(std::size_t number, const Jo
         // The earlier version's entries are bare: 14 fields and no tag.
         if (!ParseRecord(line, Fields(line).size() == kEarlierFields, r))
             continue; // read once already by Take
-        if (r.kind == Record::Kind::Placed && waiting && r.number == *waiting) {
+        if (r.kind == Record::Kind::Placed && waiting != kNone && r.number == waiting) {
             waitingEntry.place = r.entry.place;
-            const std::size_t n = *waiting;
-            waiting.reset();
+            const std::size_t n = waiting;
+            waiting = kNone;
             if (!hand(n, waitingEntry))
                 return true;
             continue;
         }
-        if (waiting) {
-            const std::size_t n = *waiting;
-            waiting.reset();
+        if (waiting != kNone) {
+            const std::size_t n = waiting;
+            waiting = kNone;
             if (!hand(n, waitingEntry))
                 return true;
         }
@@ -645,7 +646,7 @@ bool cUndoJournal::ForEach(const std::function<bool(std::size_t number, const Jo
         if (!hand(n, r.entry))
             return true;
     }
-    if (waiting && !hand(*waiting, waitingEntry))
+    if (waiting != kNone && !hand(waiting, waitingEntry))
         return true;
     if (lines.Error()) {
         problem_ = SystemErrorText(lines.Error());
