@@ -41,6 +41,35 @@ using paths::IsSeparator;
 // The path exactly as its bytes are.
 void WritePath(std::FILE* out, const std::string& path) { std::fwrite(path.data(), 1, path.size(), out); }
 
+// Why standard output took no more (the system's error number): set by the
+// first write that failed, after which the run lists and removes nothing more.
+int outputError = 0;
+
+// Writes `size` bytes to standard output, flushed at once with `now`. False
+// when standard output can take no more: its reader went away (EPIPE, which
+// ends the run as SIGPIPE does: the signal may be blocked, and Windows sends
+// none), or the file it goes to cannot be written.
+bool Emit(const char* data, std::size_t size, bool now) {
+    if (outputError != 0)
+        return false;
+    errno = 0;
+    const bool written = std::fwrite(data, 1, size, stdout) == size && (!now || std::fflush(stdout) == 0);
+    if (written && !std::ferror(stdout))
+        return true;
+    outputError = errno != 0 ? errno : EIO;
+    if (outputError == EPIPE) {
+        fernwick::NoteStop(fernwick::BrokenPipeSignal());
+    } else {
+        std::fprintf(stderr, "fernwick-scan: standard output cannot be written: %s\n",
+                     fernwick::SystemErrorText(outputError).c_str());
+    }
+    return false;
+}
+
+// Whether the run is to end now: a stop signal came, or standard output can
+// take no more.
+bool Stopping() { return fernwick::StopSignal() != 0 || outputError != 0; }
+
 void OutOfMemory() {
     std::fflush(stdout);
     std::fputs("fernwick-scan: out of memory: the run stopped here\n", stderr);
@@ -52,12 +81,17 @@ void OutOfMemory() {
 // How a run that removed files ends: 1 when a file stayed or the journal
 // could not be kept, 128 + the signal when a stop signal cut it short (said
 // once); standard output flushed before the totals go to standard error.
+// A write to standard output that failed ends the run too: with SIGPIPE's
+// status when its reader went away, else with 1.
 int RunStatus(bool failed) {
-    int status = failed ? 1 : 0;
-    if (fernwick::StopSignal()) {
+    int status = failed || outputError != 0 ? 1 : 0;
+    if (const int signal = fernwick::StopSignal()) {
         std::fflush(stdout);
-        std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
-        status = 128 + fernwick::StopSignal();
+        if (signal == fernwick::BrokenPipeSignal() && outputError == EPIPE)
+            std::fputs("fernwick-scan: standard output was closed by its reader: the run stopped here\n", stderr);
+        else
+            std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
+        status = 128 + signal;
     }
     std::fflush(stdout);
     return status;
@@ -74,7 +108,7 @@ public:
     void RunPending() override {
         if (++calls_ % kLookEvery != 0 || cancelled_)
             return;
-        if (fernwick::StopSignal()) {
+        if (Stopping()) {
             cancelled_ = true;
             scanner_.CancelScanning();
         }
@@ -181,6 +215,7 @@ public:
         // A buffer of our own: given none, the C library takes the size the
         // output suggests, a single page for a pipe.
         std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
+        reader_.StopWhen([] { return fernwick::StopSignal() != 0; });
     }
 
     // The found-file stream tells of each file once, with the first pattern it
@@ -214,9 +249,19 @@ public:
         }
         path_.assign(Path);
         paths::Append(path_, File);
-        const std::string crc32 = o_.crc32 ? Checksum(path_, identity) : std::string();
-        if (!o_.summary)
+        const std::string crc32 = o_.crc32 ? Checksum(Path, File, identity) : std::string();
+        if (!o_.summary) {
             Listing(line_, path_, size, pattern, identity, crc32);
+            // With a removal the line leaves the program before its file
+            // goes, so that only a file whose line was written is removed: a
+            // reader that went away (`| head`) has a file removed only once
+            // it could still have read its line. A line that cannot be
+            // written ends the run, its file neither listed nor removed.
+            if (!Emit(line_.data(), line_.size(), o_.removal.has_value())) {
+                scanner_.CancelScanning();
+                return;
+            }
+        }
         pending_ = o_.removal.has_value();
         ++files_;
         bytes_ += size;
@@ -224,8 +269,6 @@ public:
             ++tally_[pattern].files;
             tally_[pattern].bytes += size;
         }
-        if (!o_.summary)
-            std::fwrite(line_.data(), 1, line_.size(), stdout);
         if (o_.crc32 && checksumError_)
             Unchecksummed(path_);
     }
@@ -302,7 +345,7 @@ private:
     // A stop signal came: the file listed last is still removed (it was
     // listed as going), nothing after it is listed, and the walk ends.
     bool StopRequested() {
-        if (!fernwick::StopSignal())
+        if (!Stopping())
             return false;
         SettlePending();
         scanner_.CancelScanning();
@@ -348,14 +391,23 @@ private:
     // compare: a link is never followed, and a device or a fifo could block
     // the read. What is read is the file the walk found: another entry under
     // its name by now is not read, and named as a file that cannot be.
-    std::string Checksum(const std::string& path, const fernwick::FoundIdentity& identity) {
+    //
+    // The file is opened in its folder, reached from the scan's root without
+    // following a link on the way, so that a folder swapped for a link since
+    // the walk leads nowhere outside the tree. A stop signal ends a long read
+    // between two chunks: the file gets no checksum, and is not named as one
+    // that cannot be read, since nothing is wrong with it.
+    std::string Checksum(const std::string& folder, const std::string& name, const fernwick::FoundIdentity& identity) {
         checksumError_.reset();
         if (fernwick::KindOfFound(identity.attributes) != fernwick::Kind::File)
             return {};
         uint32_t crc = 0;
-        const auto outcome = reader_.Read(path, identity, [&crc](const char* data, std::size_t size) {
-            crc = fernwick::BufferChecksum(data, size, crc);
-        });
+        const auto outcome =
+            reader_.Read(scanner_.CurrentRoot(), folder, name, identity, [&crc](const char* data, std::size_t size) {
+                crc = fernwick::BufferChecksum(data, size, crc);
+            });
+        if (outcome.result == fernwick::ReadResult::Stopped)
+            return {};
         if (outcome.result != fernwick::ReadResult::Read) {
             checksumError_ = outcome;
             return {};
@@ -483,7 +535,7 @@ int Scan(const Options& o) {
                 }
                 status = 1;
             }
-            if (fernwick::StopSignal())
+            if (Stopping())
                 break;
         }
     } catch (const std::bad_alloc&) {
@@ -564,11 +616,14 @@ int ApplyReport(const Options& o, Remover& remover) {
     }
 
     for (const auto& f : listed) {
-        if (fernwick::StopSignal())
+        if (Stopping())
             break;
         if (remover.RemoveListed(f)) {
-            WritePath(stdout, f.path);
-            std::fputc(o.print0 ? '\0' : '\n', stdout);
+            // Each name leaves the program at once: a reader that went away
+            // ends the run before another file goes unnamed.
+            std::string named = f.path;
+            named += o.print0 ? '\0' : '\n';
+            Emit(named.data(), named.size(), true);
         }
     }
     const bool journalFailed = !remover.FinishJournal();
