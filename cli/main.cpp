@@ -621,9 +621,15 @@ int ApplyReport(const Options& o, Remover& remover) {
         if (remover.RemoveListed(f)) {
             // Each name leaves the program at once: a reader that went away
             // ends the run before another file goes unnamed.
+            // The file whose name could not be written went all the same: it
+            // is named on standard error instead.
             std::string named = f.path;
             named += o.print0 ? '\0' : '\n';
-            Emit(named.data(), named.size(), true);
+            if (!Emit(named.data(), named.size(), true)) {
+                std::fputs("fernwick-scan: removed, but not listed on standard output: ", stderr);
+                WritePath(stderr, f.path);
+                std::fputc('\n', stderr);
+            }
         }
     }
     const bool journalFailed = !remover.FinishJournal();

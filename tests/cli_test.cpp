@@ -252,6 +252,13 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         {"--trash, SIGTERM", {"--trash", "--filter", "*.tmp"}, SIGTERM, 143, false, true},
         {"--delete, SIGTERM", {"--delete", "--filter", "*.tmp"}, SIGTERM, 143, false, false},
         {"--apply --trash, SIGINT", {"--trash", "--apply"}, SIGINT, 130, true, true},
+        {"--trash, SIGHUP", {"--trash", "--filter", "*.tmp"}, SIGHUP, 129, false, true},
+        {"--delete, SIGHUP", {"--delete", "--filter", "*.tmp"}, SIGHUP, 129, false, false},
+        {"--apply --delete, SIGHUP", {"--delete", "--apply"}, SIGHUP, 129, true, false},
+        // SIGPIPE: the reader closes its end of the pipe instead of a kill.
+        {"--trash, the reader goes", {"--trash", "--filter", "*.tmp"}, SIGPIPE, 141, false, true},
+        {"--delete, the reader goes", {"--delete", "--filter", "*.tmp"}, SIGPIPE, 141, false, false},
+        {"--apply --trash, the reader goes", {"--trash", "--apply"}, SIGPIPE, 141, true, true},
     };
     constexpr int kFiles = 1500;
     const std::string padding(150, 'x');
@@ -290,17 +297,30 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         // Full: the program is blocked in the middle of its run, with files
-        // still to go.
+        // still to go. A line is written whole or not at all (a pipe's write
+        // of at most a page is), so full means no room for one more.
+        const int longestLine = static_cast<int>(root.size() + std::string("/2/1499.tmp\n").size() + padding.size());
         int waiting = 0;
         for (int tries = 0; tries < 3000; ++tries) {
-            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_GE(waiting, pipeSize) << c.name << ": the program never filled the pipe";
-        ASSERT_EQ(kill(pid, c.signal), 0);
+        ASSERT_GT(waiting, pipeSize - longestLine) << c.name << ": the program never filled the pipe";
         std::string listing;
-        ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+        if (c.signal == SIGPIPE) {
+            // What the program wrote is copied out of the pipe without being
+            // read from it (the program stays blocked), then the reader goes.
+            int copy[2];
+            ASSERT_EQ(pipe2(copy, O_CLOEXEC), 0);
+            ASSERT_EQ(tee(out[0], copy[1], static_cast<std::size_t>(waiting), 0), waiting) << std::strerror(errno);
+            close(copy[1]);
+            close(out[0]);
+            ASSERT_NO_FATAL_FAILURE(ReadToEnd(copy[0], listing));
+        } else {
+            ASSERT_EQ(kill(pid, c.signal), 0);
+            ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+        }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
@@ -318,12 +338,25 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         std::vector<std::string> listed = Split(listing, '\n');
         for (auto& line : listed)
             line += '\n';
+        const std::string err = Slurp(tree.Path("err"));
+        // --apply names a file once it went: the one whose name found no
+        // reader is named on standard error instead. A scan lists a file
+        // before it goes, and one whose line could not be written stays.
+        if (const std::string unlisted = "fernwick-scan: removed, but not listed on standard output: ";
+            c.signal == SIGPIPE && c.apply) {
+            const std::size_t at = err.find(unlisted);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << err;
+            listed.push_back(err.substr(at + unlisted.size(), err.find('\n', at) + 1 - at - unlisted.size()));
+            std::sort(listed.begin(), listed.end());
+        }
         EXPECT_EQ(listed, left) << c.name;
         EXPECT_GT(left.size(), 0u) << c.name;
         EXPECT_LT(left.size(), static_cast<std::size_t>(kFiles)) << c.name;
-        const std::string err = Slurp(tree.Path("err"));
         const std::string totals = std::to_string(left.size()) + " removed, 0 not removed\n";
-        EXPECT_NE(err.find("fernwick-scan: interrupted: the run stopped here\n"), std::string::npos) << c.name << err;
+        const std::string stopped =
+            c.signal == SIGPIPE ? "fernwick-scan: standard output was closed by its reader: the run stopped here\n"
+                                : "fernwick-scan: interrupted: the run stopped here\n";
+        EXPECT_NE(err.find(stopped), std::string::npos) << c.name << err;
         EXPECT_TRUE(err.ends_with(totals)) << c.name << ": " << err;
         if (!c.trash) {
             EXPECT_TRUE(EntryNames(home.Trash("/files")).empty()) << c.name;
