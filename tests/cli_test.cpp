@@ -12,6 +12,7 @@
 #include <thread>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -1401,6 +1402,123 @@ TEST(Cli, Crc32ReadsNothingSwappedInSinceTheWalk) {
         EXPECT_EQ(Slurp(tree.Path("f.tmp.was")), "found") << c.swap; // the swap took place
     }
 #endif
+}
+
+// --crc32 goes to each file's folder from the scan's root without following a
+// link on the way: a folder of the tree swapped for a link to a folder outside
+// it, between the walk and the read, leads nowhere. Outside wait a fifo with a
+// writer blocked in its open (which any open for reading would wake) and a
+// file that must not be read; the system's own record of opens there
+// (inotify) and the writer tell whether anything outside was touched.
+TEST(Cli, Crc32GoesThroughNoFolderSwappedForALink) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime must come first in the process, before any preloaded library";
+#else
+    TempTree tree{"scan/keep.tmp=123456789", "scan/sub/f.tmp=found", "scan/sub/g.tmp=found too",
+                  "outside/g.tmp=secret"};
+    ASSERT_EQ(mkfifo(tree.Path("outside/f.tmp").c_str(), 0644), 0) << std::strerror(errno);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(inotify_add_watch(watch, tree.Path("outside").c_str(), IN_OPEN | IN_ACCESS), 0) << std::strerror(errno);
+    int woken[2];
+    ASSERT_EQ(pipe2(woken, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open(tree.Path("outside/f.tmp").c_str(), O_WRONLY); // blocks until a reader comes
+        const char mark = 'w';
+        (void)!write(woken[1], &mark, 1);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    close(woken[1]);
+
+    const std::string preload = "FERNWICK_TEST_SWAP_NAME=sub FERNWICK_TEST_SWAP_FOR=folder FERNWICK_TEST_SWAP_TO=" +
+                                Quote(tree.Path("outside")) + " FERNWICK_TEST_SWAP_IN=" + Quote(tree.Path("scan")) +
+                                " LD_PRELOAD=" + Quote(FERNWICK_SWAP_PRELOAD) + " ";
+    const auto r = Scan({"-l", "--crc32", "--threads", "1", "-f", "*.tmp", tree.Path("scan")}, preload);
+    ASSERT_TRUE(fs::is_symlink(tree.Path("scan/sub"))) << "the swap took place";
+
+    char events[4096];
+    const ssize_t opened = read(watch, events, sizeof events);
+    EXPECT_LT(opened, 0) << "something outside the tree was opened";
+    close(watch);
+    char mark;
+    EXPECT_LT(read(woken[0], &mark, 1), 0) << "the fifo's writer outside the tree was woken";
+    // Let the writer go.
+    const int release = open(tree.Path("outside/f.tmp").c_str(), O_RDONLY | O_NONBLOCK);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    close(release);
+    close(woken[0]);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string root = tree.Path("scan");
+    EXPECT_EQ(Split(r.out, '\n'),
+              Split("9\tCBF43926\t" + root + "/keep.tmp\n5\t-\t" + root + "/sub/f.tmp\n9\t-\t" + root + "/sub/g.tmp\n",
+                    '\n'));
+    for (const char* name : {"f.tmp", "g.tmp"})
+        EXPECT_NE(r.err.find("fernwick-scan: cannot read " + root + "/sub/" + name + ": "), std::string::npos)
+            << name << ": " << r.err;
+    EXPECT_NE(r.err.find(", 2 files not read\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(tree.Path("outside/g.tmp")), "secret");
+#endif
+}
+
+// A stop signal ends --crc32's read of a huge file between two chunks: the
+// file gets no checksum and the run ends as a stopped one, long before the
+// terabyte (sparse: it takes no room) could have been read. The signal comes
+// once the program holds the file open.
+TEST(Cli, AStopSignalEndsTheChecksumOfAHugeFile) {
+    TempTree tree{"scan/"};
+    {
+        const int fd = open(tree.Path("scan/huge.tmp").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const bool made = ftruncate(fd, off_t{1} << 40) == 0;
+        close(fd);
+        if (!made)
+            GTEST_SKIP() << "no sparse file of a terabyte here: " << std::strerror(errno);
+    }
+    std::vector<std::string> args = {FERNWICK_SCAN, "-l", "--crc32", "-f", "*.tmp", tree.Path("scan")};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, tree.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto holdsTheFile = [&] {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            if (fs::read_symlink(fd.path(), ec) == tree.Path("scan/huge.tmp"))
+                return true;
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!holdsTheFile() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(holdsTheFile()) << "the program never began to read the file";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    // Ended, within a bound far above what a stop takes and far below what
+    // reading a terabyte takes; not a measure of speed.
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the run did not stop at SIGINT";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(Slurp(tree.Path("out")), "1099511627776\t-\t" + tree.Path("scan/huge.tmp") + "\n");
+    EXPECT_EQ(Slurp(tree.Path("err")),
+              "fernwick-scan: interrupted: the run stopped here\n1 folders, 1 files, 1099511627776 bytes\n");
 }
 
 // Out of memory in the middle of a scan (here: once the listing's first
