@@ -251,7 +251,7 @@ public:
         paths::Append(path_, File);
         const std::string crc32 = o_.crc32 ? Checksum(Path, File, identity) : std::string();
         if (!o_.summary) {
-            Listing(line_, path_, size, pattern, identity, crc32);
+            Listing(line_, Path, File, path_, size, pattern, identity, crc32);
             // With a removal the line leaves the program before its file
             // goes, so that only a file whose line was written is removed: a
             // reader that went away (`| head`) has a file removed only once
@@ -354,12 +354,25 @@ private:
 
     // The line that lists a file, its end included: a report line, or the
     // name after the columns of --long and --crc32.
-    void Listing(std::string& line, const std::string& path, int64_t size, uint16_t pattern,
-                 const fernwick::FoundIdentity& identity, const std::string& crc32) const {
+    // The path a --json record names its file by: the listing's own, unless
+    // the root as written has "." or ".." in it (ReportRoot), so that
+    // --apply can follow every report without following a link.
+    std::string RecordPath(const std::string& folder, const std::string& name, const std::string& path) const {
+        const std::string& root = scanner_.CurrentRoot();
+        if (!reportRootOf_ || *reportRootOf_ != root) {
+            reportRootOf_ = root;
+            reportRoot_ = fernwick::ReportRoot(root);
+        }
+        return reportRoot_ == root ? path : fernwick::ReportPath(root, reportRoot_, folder, name);
+    }
+
+    void Listing(std::string& line, const std::string& folder, const std::string& name, const std::string& path,
+                 int64_t size, uint16_t pattern, const fernwick::FoundIdentity& identity,
+                 const std::string& crc32) const {
         line.clear();
         if (o_.json) {
             fernwick::ReportFields fields;
-            fields.path = path;
+            fields.path = RecordPath(folder, name, path);
             fields.size = size;
             fields.modified = scanner_.CurrentFileWritten();
             fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
@@ -435,6 +448,9 @@ private:
     std::optional<Remover::Found> last_;
     bool pending_ = false;
     std::string path_, line_;
+    // The root a report's paths begin with, for the root it was made of.
+    mutable std::optional<std::string> reportRootOf_;
+    mutable std::string reportRoot_;
     fernwick::cFoundFileReader reader_;
     std::optional<fernwick::ReadOutcome> checksumError_;
 };

@@ -79,13 +79,36 @@ std::optional<FoundFile> cRemovalService::FoundInReport(const ReportFields& f, s
     FoundFile found;
     found.name = std::string(split.name);
     std::string folder(split.folder);
+    // A "." stands for the folder it is in: the folder is written again from
+    // its root without them. A ".." cannot go so: after a link it leads
+    // elsewhere than the text says, and a link is not followed.
+    bool dots = false;
+    for (const std::string_view component : paths::Components(folder)) {
+        if (component == "..") {
+            why = "its path goes up a folder (\"..\"), where a link before it could lead anywhere";
+            return std::nullopt;
+        }
+        dots = dots || component == ".";
+    }
+    if (dots) {
+        std::string plain(paths::Root(folder));
+        for (const std::string_view component : paths::Components(folder)) {
+            if (component == ".")
+                continue;
+            if (plain.empty())
+                plain.assign(component);
+            else
+                paths::Append(plain, component);
+        }
+        folder = std::move(plain);
+    }
     std::string root = paths::RootFolder(folder);
     if (root.empty()) {
         // Relative to the current folder, as the report was written.
         root = ".";
         folder = folder.empty() ? std::string(".") : paths::Join(".", folder);
     } else if (folder.size() <= root.size()) {
-        folder = root; // "C:" and "C:\" alike: the drive's root
+        folder = root; // "C:" and "C:\\" alike: the drive's root
     }
     found.root = root;
     found.folder = folder;

@@ -715,6 +715,43 @@ TEST(Cli, JsonReportOfAwkwardNamesAppliesBack) {
     EXPECT_TRUE(EntryNames(tree.Path("scan/sub")).empty());
 }
 
+// Every report is one --apply takes, however its root was written: "." in
+// the root goes, and a root that goes up ("..", here also after a link) is
+// written as the scan resolved it. Each report then removes exactly its files.
+TEST(Cli, AReportOfAnyRootAppliesBack) {
+    struct Case {
+        const char* cwd;  // below the tree, where both runs start
+        std::string root; // as given
+    };
+    TempTree tree{"a/d/"};
+    ASSERT_EQ(symlink(tree.Path("a/d/sub").c_str(), tree.Path("l").c_str()), 0);
+    const std::vector<Case> cases = {
+        {"a/d", "."},
+        {"a", "./d"},
+        {"a", "d/."},
+        {"a", "./d/./"},
+        {"", tree.Path("a/./d")},
+        {"", tree.Path("a/d/../d")},
+        {"a/d/sub", ".."},
+        {"", tree.Path("l/..")}, // the link's folder's parent: a/d
+    };
+    for (const Case& c : cases) {
+        tree.Add({"a/d/x.tmp=x", "a/d/sub/y.tmp=y", "a/d/keep.txt=keep", "a/other.tmp=other"});
+        const std::string cwd = "cd " + Quote(tree.Path(c.cwd)) + " && ";
+        const auto report = Scan({"--json", "-f", "*.tmp", c.root}, cwd);
+        ASSERT_EQ(report.status, 0) << c.root << ": " << report.err;
+        ASSERT_EQ(Lines(report.out).size(), 2u) << c.root << ": " << report.out;
+        std::ofstream(tree.Path("report.json"), std::ios::binary) << report.out;
+        const auto r = Scan({"--apply", tree.Path("report.json")}, cwd);
+        EXPECT_EQ(r.status, 0) << c.root << ": " << r.err;
+        EXPECT_EQ(r.err, "2 removed, 0 not removed\n") << c.root;
+        EXPECT_FALSE(fs::exists(tree.Path("a/d/x.tmp"))) << c.root;
+        EXPECT_FALSE(fs::exists(tree.Path("a/d/sub/y.tmp"))) << c.root;
+        EXPECT_TRUE(fs::exists(tree.Path("a/d/keep.txt"))) << c.root;
+        EXPECT_TRUE(fs::exists(tree.Path("a/other.tmp"))) << c.root;
+    }
+}
+
 // --apply removes a listed file only while it is the file listed: not one
 // put in its place, not one written to since, not one reached through a
 // folder swapped for a link; a line taken out of the report keeps its file.

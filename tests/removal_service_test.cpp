@@ -326,6 +326,10 @@ TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
                       {"\\d\\f.tmp", "\\", "\\d", "f.tmp"},
                       {"d\\f.tmp", ".", ".\\d", "f.tmp"},
                       {"f.tmp", ".", ".", "f.tmp"},
+                      // "." goes: the folder it stands in is the same.
+                      {".\\f.tmp", ".", ".", "f.tmp"},
+                      {".\\d\\.\\f.tmp", ".", ".\\d", "f.tmp"},
+                      {"C:\\a\\.\\d\\f.tmp", "C:\\", "C:\\a\\d", "f.tmp"},
                   }
                 : std::vector<Case>{
                       {"/home/me/f.tmp", "/", "/home/me", "f.tmp"},
@@ -333,6 +337,12 @@ TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
                       {"/home//me//f.tmp", "/", "/home//me", "f.tmp"},
                       {"d/f.tmp", ".", "./d", "f.tmp"},
                       {"f.tmp", ".", ".", "f.tmp"},
+                      // "." goes: the folder it stands in is the same.
+                      {"./f.tmp", ".", ".", "f.tmp"},
+                      {"./d/./f.tmp", ".", "./d", "f.tmp"},
+                      {"d/./sub/f.tmp", ".", "./d/sub", "f.tmp"},
+                      {"/a/./d/f.tmp", "/", "/a/d", "f.tmp"},
+                      {"/./f.tmp", "/", "/", "f.tmp"},
                   };
     for (const Case& c : cases) {
         ReportFields line;
@@ -354,6 +364,16 @@ TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
         EXPECT_EQ(found->identity.size, std::optional<int64_t>(7));
         ASSERT_TRUE(found->identity.written.has_value());
         EXPECT_EQ(found->identity.written->seconds, 1);
+    }
+    // ".." is refused for what it is: after a link it leads elsewhere than
+    // its text says.
+    for (const char* path : {"/a/d/../d/f.tmp", "../f.tmp", "d/../f.tmp"}) {
+        ReportFields line;
+        line.path = path;
+        line.modified = TimeStamp{1, 2, true};
+        std::string why;
+        EXPECT_FALSE(cRemovalService::FoundInReport(line, why).has_value()) << path;
+        EXPECT_NE(why.find("\"..\""), std::string::npos) << path << ": " << why;
     }
 }
 
