@@ -152,6 +152,9 @@ public:
         return outcome->fate == fernwick::FileOutcome::Fate::Removed;
     }
 
+    // Between two roots: the next may list the folder a file went from last.
+    void LetGoOfFolder() { service_.LetGoOfFolder(); }
+
     // A file that stays without being tried.
     void NotTried(const std::string& path, const std::string& why) { Said(path, service_.NotTried(why)); }
 
@@ -553,6 +556,11 @@ int Scan(const Options& o) {
             }
             if (Stopping())
                 break;
+            // A staging folder left beside the last file removed would be
+            // listed by a root that lists its folder again (a nested root
+            // with --depth).
+            printer.SettlePending();
+            printer.Removal().LetGoOfFolder();
         }
     } catch (const std::bad_alloc&) {
         exhausted = true;

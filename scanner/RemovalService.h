@@ -117,6 +117,10 @@ public:
     FileOutcome Remove(const FoundFile& file) {
         return Remove(file.root, file.folder, file.name, file.identity, file.size);
     }
+    // Lets go of the folder the files came from last, and of what the
+    // system needed there (on POSIX, its staging folder), before a caller
+    // lists that folder again: another scan root over the same files.
+    void LetGoOfFolder() { remover_.reset(); }
     // A file that stays without being tried, for a reason of the caller's
     // (it ran out of memory): counted with the files not removed.
     FileOutcome NotTried(std::string reason);

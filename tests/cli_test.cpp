@@ -1111,6 +1111,58 @@ TEST(Cli, OverlappingPathsAreWalkedOnceAndDeleteRemovesEachFileOnce) {
     }
 }
 
+// With --depth, a root below another is walked all the same (the walk above
+// stopped at its depth), but what the walk above reached is not listed again:
+// each file once, listed and counted, whatever the depth and the order.
+TEST(Cli, NestedPathsWithADepthListEachFileOnce) {
+    const struct {
+        const char* depth;
+        std::vector<std::string> roots; // relative to the tree, where the run starts
+        std::vector<std::string> listed;
+        int folders;
+    } cases[] = {
+        // a/1/2/3 holds a file at each level: a/top, a/1/one, a/1/2/two, a/1/2/3/three.
+        {"2", {"a", "a/1"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"2", {"a/1", "a"}, {"a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp", "a/top.tmp"}, 4},
+        {"1", {"a", "a/1"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp"}, 3},
+        {"1", {"a", "a/1/2"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"3", {"a", "a/1"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"3", {"a", "a/1/2/3"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"2", {"a", "a/1", "a/1/2"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"2", {"a/1/2", "a", "a/1"}, {"a/1/2/two.tmp", "a/1/2/3/three.tmp", "a/top.tmp", "a/1/one.tmp"}, 4},
+        {"1", {"a", "a"}, {"a/top.tmp", "a/1/one.tmp"}, 2},
+        {"1", {"a/1", "./a/1/"}, {"a/1/one.tmp", "a/1/2/two.tmp"}, 2},
+        // Through a link: the same folders, whatever the names.
+        {"1", {"a", "link/1"}, {"a/top.tmp", "a/1/one.tmp", "link/1/2/two.tmp"}, 3},
+        {"1", {"link", "a/1"}, {"link/top.tmp", "link/1/one.tmp", "a/1/2/two.tmp"}, 3},
+        {"2", {"a", "link"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::string name = std::string("--depth ") + c.depth;
+        for (const auto& root : c.roots)
+            name += " " + root;
+        TrashHome home;
+        TempTree tree{"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"};
+        ASSERT_EQ(symlink("a", tree.Path("link").c_str()), 0);
+        for (const bool remove : {false, true}) {
+            std::vector<std::string> args = {"-f", "*.tmp", "--depth", c.depth};
+            if (remove)
+                args.push_back("--delete");
+            args.insert(args.end(), c.roots.begin(), c.roots.end());
+            const auto r = Scan(args, "cd " + Quote(tree.Path()) + " && ");
+            EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+            std::string expected;
+            for (const auto& file : c.listed)
+                expected += file + "\n";
+            EXPECT_EQ(Split(r.out, '\n'), Split(expected, '\n')) << name;
+            const std::string totals =
+                std::to_string(c.folders) + " folders, " + std::to_string(c.listed.size()) + " files, 0 bytes" +
+                (remove ? ", " + std::to_string(c.listed.size()) + " removed, 0 not removed" : std::string()) + "\n";
+            EXPECT_EQ(r.err, totals) << name;
+        }
+    }
+}
+
 // The same for drives given as mount points: one named twice, or one below
 // another, is walked once.
 TEST(Cli, ADriveGivenTwiceIsWalkedOnce) {
