@@ -27,6 +27,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -129,7 +130,10 @@ class Remover {
 public:
     explicit Remover(const Options& options)
         : service_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults(),
-                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultPath()) {}
+                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultPath()) {
+        // Each file that stays is named as it comes: only the count is kept.
+        service_.KeepEachNotRemoved(false);
+    }
 
     using Found = fernwick::FoundFile;
 
@@ -144,8 +148,9 @@ public:
     }
 
     // One line of a report: true when its file was removed.
-    bool RemoveListed(const fernwick::ReportFields& line) {
-        const auto outcome = service_.RemoveListed(line);
+    bool RemoveListed(const fernwick::ReportFields& line, uint64_t place,
+                      const fernwick::cListedLines::LineAt& lineAt) {
+        const auto outcome = service_.RemoveListed(line, place, lineAt);
         if (!outcome)
             return false;
         Said(line.path, *outcome);
@@ -154,6 +159,8 @@ public:
 
     // Between two roots: the next may list the folder a file went from last.
     void LetGoOfFolder() { service_.LetGoOfFolder(); }
+
+    void ExpectListed(std::size_t lines) { service_.ExpectListed(lines); }
 
     // A file that stays without being tried.
     void NotTried(const std::string& path, const std::string& why) { Said(path, service_.NotTried(why)); }
@@ -169,7 +176,7 @@ public:
     }
 
     int64_t Removed() const { return service_.Outcomes().removed; }
-    int64_t NotRemovedCount() const { return static_cast<int64_t>(service_.Outcomes().notRemoved.size()); }
+    int64_t NotRemovedCount() const { return service_.Outcomes().notRemovedCount; }
 
 private:
     void Said(const std::string& path, const fernwick::FileOutcome& outcome) {
@@ -582,53 +589,159 @@ int Scan(const Options& o) {
 }
 
 // --apply: the files of a --json report, each removed only if it is still
-// the file the report names. The whole report is read first: when any line
-// is malformed, nothing is removed.
-// One line of a report: blank, or added to `listed`; false, and the line
-// named, when it is malformed. `split`: the line began a record that goes on
-// past it.
-bool ReadLine(const std::string& report, long number, std::string& line, std::vector<fernwick::ReportFields>& listed,
-              bool& split) {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+// the file the report names. The report is read twice: once to check every
+// line, so that a malformed line removes nothing, and once to remove, so
+// that memory stays bounded whatever its size. Standard input is spooled to
+// a file of the run's own first.
+class ReportFile {
+public:
+    ~ReportFile() {
+        lines_.close();
+        back_.close();
+        if (!spool_.empty()) {
+            std::error_code ec;
+            fs::remove_all(spool_, ec);
+        }
+    }
+
+    // False, and why, when the report cannot be opened or spooled.
+    bool Open(const std::string& report, std::string& why) {
+        fs::path path;
+        if (report == "-") {
+            if (!Spool(why))
+                return false;
+            path = spool_ / "report";
+        } else {
+            path = paths::FilesystemPath(report);
+        }
+        lines_.open(path, std::ios::binary);
+        if (!lines_) {
+            why = std::string("the report cannot be read: ") + std::strerror(errno);
+            return false;
+        }
+        back_.open(path, std::ios::binary);
+        // A read that fails throws, so that running out of memory in a long
+        // line is told from a read error.
+        lines_.exceptions(std::ios::badbit);
+        if (!spool_.empty()) {
+            // Gone from the folder at once where the system lets an open file
+            // go (POSIX); otherwise when the run ends.
+            std::error_code ec;
+            fs::remove(path, ec);
+            if (!ec)
+                fs::remove(spool_, ec);
+            if (!ec)
+                spool_.clear();
+        }
+        return true;
+    }
+
+    // From the first line again.
+    void Rewind() {
+        lines_.clear();
+        lines_.seekg(0);
+        offset_ = 0;
+    }
+
+    // The next line, without its line break, and where it begins.
+    bool Next(std::string& line, uint64_t& at) {
+        at = offset_;
+        if (!std::getline(lines_, line))
+            return false;
+        offset_ += line.size() + 1;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
+    // The record of the line that begins at `at`, read again.
+    std::optional<fernwick::ReportFields> RecordAt(uint64_t at) {
+        std::string line, why;
+        back_.clear();
+        if (!back_.seekg(static_cast<std::streamoff>(at)) || !std::getline(back_, line))
+            return std::nullopt;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return fernwick::ParseReportLine(line, why);
+    }
+
+private:
+    // Standard input to a file in a folder of the run's own, which nobody
+    // else may write: no name in the shared temporary folder is trusted.
+    bool Spool(std::string& why) {
+        std::error_code ec;
+        const fs::path temp = fs::temp_directory_path(ec);
+        if (ec) {
+            why = "standard input cannot be spooled: no folder for temporary files: " + ec.message();
+            return false;
+        }
+        std::random_device random;
+        for (int tries = 0; tries < 100 && spool_.empty(); ++tries) {
+            const fs::path folder = temp / ("fernwick-apply-" + std::to_string(random()) + std::to_string(random()));
+            if (fs::create_directory(folder, ec))
+                spool_ = folder;
+            else if (ec)
+                break;
+        }
+        if (spool_.empty()) {
+            why = "standard input cannot be spooled: no folder of its own can be made in " + temp.string() +
+                  (ec ? ": " + ec.message() : std::string());
+            return false;
+        }
+        fs::permissions(spool_, fs::perms::owner_all, fs::perm_options::replace, ec);
+        std::ofstream out(spool_ / "report", std::ios::binary);
+        std::cin.exceptions(std::ios::badbit);
+        std::vector<char> buffer(1 << 16);
+        while (out && std::cin) {
+            std::cin.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+            out.write(buffer.data(), std::cin.gcount());
+        }
+        out.close();
+        if (!out) {
+            why = "standard input cannot be spooled to " + (spool_ / "report").string() + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    std::ifstream lines_, back_;
+    uint64_t offset_ = 0;
+    fs::path spool_; // the run's own folder, while it is there
+};
+
+// One line of a report: blank, or a record (counted in `records`); false,
+// and the line named, when it is malformed. `split`: the line began a record
+// that goes on past it.
+bool CheckLine(const std::string& report, long number, const std::string& line, std::size_t& records, bool& split) {
     if (line.find_first_not_of(" \t") == std::string::npos)
         return true; // a blank line: a report trimmed by hand may keep some
     std::string why;
-    auto fields = fernwick::ParseReportLine(line, why, &split);
-    if (!fields) {
+    if (!fernwick::ParseReportLine(line, why, &split)) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
         return false;
     }
-    listed.push_back(std::move(*fields));
+    ++records;
     return true;
 }
 
 int ApplyReport(const Options& o, Remover& remover) {
     const std::string& report = *o.apply;
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (report != "-") {
-        file.open(paths::FilesystemPath(report), std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "fernwick-scan: %s: the report cannot be read: %s\n", report.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        in = &file;
+    ReportFile file;
+    if (std::string why; !file.Open(report, why)) {
+        std::fprintf(stderr, "fernwick-scan: %s: %s\n", report.c_str(), why.c_str());
+        return 2;
     }
-    std::vector<fernwick::ReportFields> listed;
     bool malformed = false;
     std::string line;
-    // A read that fails throws, so that running out of memory in a long line
-    // is told from a read error.
-    in->exceptions(std::ios::badbit);
+    uint64_t at = 0;
+    std::size_t records = 0;
     long number = 1;
     try {
         // A record spread over lines is named once, at its first line: its
         // other lines are no records either, and naming each says nothing new.
         bool split = false;
-        for (; !split && std::getline(*in, line); ++number)
-            if (!ReadLine(report, number, line, listed, split))
+        for (; !split && file.Next(line, at); ++number)
+            if (!CheckLine(report, number, line, records, split))
                 malformed = true;
     } catch (const std::ios::failure&) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
@@ -639,25 +752,45 @@ int ApplyReport(const Options& o, Remover& remover) {
         return 2;
     }
 
-    for (const auto& f : listed) {
-        if (Stopping())
-            break;
-        if (remover.RemoveListed(f)) {
+    remover.ExpectListed(records);
+    const auto recordAt = [&file](uint64_t place) { return file.RecordAt(place); };
+    int status = 0;
+    file.Rewind();
+    number = 1;
+    try {
+        for (; !Stopping() && file.Next(line, at); ++number) {
+            if (line.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            std::string why;
+            const auto fields = fernwick::ParseReportLine(line, why);
+            if (!fields) {
+                // Checked before: the file changed since. Nothing after it is trusted.
+                std::fprintf(stderr, "fernwick-scan: %s:%ld: %s: the report changed while it was applied\n",
+                             report.c_str(), number, why.c_str());
+                status = 2;
+                break;
+            }
+            if (!remover.RemoveListed(*fields, at, recordAt))
+                continue;
             // Each name leaves the program at once: a reader that went away
-            // ends the run before another file goes unnamed.
-            // The file whose name could not be written went all the same: it
-            // is named on standard error instead.
-            std::string named = f.path;
+            // ends the run before another file goes unnamed. The file whose
+            // name could not be written went all the same: it is named on
+            // standard error instead.
+            std::string named = fields->path;
             named += o.print0 ? '\0' : '\n';
             if (!Emit(named.data(), named.size(), true)) {
                 std::fputs("fernwick-scan: removed, but not listed on standard output: ", stderr);
-                WritePath(stderr, f.path);
+                WritePath(stderr, fields->path);
                 std::fputc('\n', stderr);
             }
         }
+    } catch (const std::ios::failure&) {
+        std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
+        status = 2;
     }
     const bool journalFailed = !remover.FinishJournal();
-    const int status = RunStatus(remover.NotRemovedCount() != 0 || journalFailed);
+    const int ended = RunStatus(remover.NotRemovedCount() != 0 || journalFailed);
+    status = status != 0 && ended < 128 ? status : ended;
     if (status != 0 || !o.quiet)
         std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
                      static_cast<long long>(remover.NotRemovedCount()));

@@ -2,6 +2,9 @@
 
 #include "Paths.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace fernwick {
 cRemovalService::cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalPath)
     : places_(std::move(places)), disposal_(disposal), journal_(std::move(journalPath)) {}
@@ -37,7 +40,10 @@ FileOutcome cRemovalService::NotTried(std::string reason) {
 FileOutcome cRemovalService::NotRemoved(FileOutcome outcome) {
     if (outcome.fate == FileOutcome::Fate::Gone)
         ++outcomes_.gone;
-    outcomes_.notRemoved.push_back({files_++, outcome});
+    ++outcomes_.notRemovedCount;
+    if (keepEachNotRemoved_)
+        outcomes_.notRemoved.push_back({files_, outcome});
+    ++files_;
     return outcome;
 }
 
@@ -129,13 +135,68 @@ std::optional<FoundFile> cRemovalService::FoundInReport(const ReportFields& f, s
 }
 
 std::optional<FileOutcome> cRemovalService::RemoveListed(const ReportFields& line) {
-    if (!listed_.insert(ReportLine(line)).second)
+    const auto place = static_cast<uint64_t>(listedLines_.size());
+    listedLines_.push_back(line);
+    const auto at = [this](uint64_t p) -> std::optional<ReportFields> { return listedLines_[p]; };
+    if (!listed_.Insert(line, place, at)) {
+        listedLines_.pop_back();
+        return std::nullopt;
+    }
+    return RemoveListed(line, place, {});
+}
+
+std::optional<FileOutcome> cRemovalService::RemoveListed(const ReportFields& line, uint64_t place,
+                                                         const cListedLines::LineAt& lineAt) {
+    if (lineAt && !listed_.Insert(line, place, lineAt))
         return std::nullopt;
     std::string why;
     const auto found = FoundInReport(line, why);
     if (!found)
         return NotTried(why);
     return Remove(*found);
+}
+
+std::size_t cListedLines::Home(uint64_t hash) const {
+    // The hash scaled to the table: its high bits choose the slot.
+    return static_cast<std::size_t>((static_cast<unsigned __int128>(hash) * slots_.size()) >> 64);
+}
+
+void cListedLines::Reserve(std::size_t lines) {
+    const std::size_t wanted = lines + lines / 4 + 1; // at most four fifths full
+    if (wanted > slots_.size())
+        Grow(wanted);
+}
+
+void cListedLines::Grow(std::size_t capacity) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    for (const Slot& slot : old) {
+        if (slot.hash == 0)
+            continue;
+        std::size_t i = Home(slot.hash);
+        while (slots_[i].hash != 0)
+            i = i + 1 == slots_.size() ? 0 : i + 1;
+        slots_[i] = slot;
+    }
+}
+
+bool cListedLines::Insert(const ReportFields& line, uint64_t place, const LineAt& lineAt) {
+    if ((used_ + 1) * 5 > slots_.size() * 4)
+        Grow(std::max<std::size_t>(64, slots_.size() * 2));
+    const std::string text = ReportLine(line);
+    uint64_t hash = std::hash<std::string_view>{}(text);
+    if (hash == 0)
+        hash = 1;
+    std::size_t i = Home(hash);
+    for (; slots_[i].hash != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
+        if (slots_[i].hash != hash)
+            continue;
+        // The same hash: the same line only if the line says so itself.
+        if (const auto earlier = lineAt(slots_[i].place); earlier && ReportLine(*earlier) == text)
+            return false;
+    }
+    slots_[i] = Slot{hash, place};
+    ++used_;
+    return true;
 }
 
 RestoreTally cRemovalService::Undo(const RestoreProgress& each) {

@@ -16,6 +16,7 @@
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,15 @@ void ReadToEnd(int fd, std::string& into) {
     close(fd);
 }
 
+// Whether the process `pid` is blocked writing to a pipe that is full, as the
+// system tells (its system call, and where it sleeps): only then is nothing
+// of it running that a test could race with.
+bool BlockedWritingToAPipe(pid_t pid) {
+    std::string call = Slurp("/proc/" + std::to_string(pid) + "/syscall");
+    const std::string wchan = Slurp("/proc/" + std::to_string(pid) + "/wchan");
+    return call.rfind(std::to_string(SYS_write) + " ", 0) == 0 && wchan.find("pipe_write") != std::string::npos;
+}
+
 TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/01234567.nch"};
     const auto r = Scan({tree.Path()});
@@ -161,8 +171,8 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
 TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     TrashHome home;
     TempTree tree{"scan/", "elsewhere/"};
-    // Enough output to fill the program's buffer of 64 KiB and a pipe of one
-    // page: the program blocks in a listing while it still holds files back.
+    // Enough output to fill a pipe of one page: the program blocks in a
+    // listing while it still holds files back.
     const std::string padding(200, 'x');
     for (int i = 0; i < 400; ++i)
         tree.Add({"scan/" + std::to_string(i) + padding + ".tmp"});
@@ -187,14 +197,17 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     close(out[1]);
 
     // Wait until the pipe is full: the program is then blocked in the middle of
-    // listing a file it has not deleted yet.
+    // listing a file it has not deleted yet. A line is written whole or not
+    // at all (a pipe's write of at most a page is), so full means no room
+    // for one more.
+    const int longestLine = static_cast<int>(root.size() + std::string("/399.tmp\n").size() + padding.size());
     int waiting = 0;
     for (int tries = 0; tries < 3000; ++tries) {
-        if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+        if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine && BlockedWritingToAPipe(pid))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_GE(waiting, pipeSize) << "the program never filled the pipe";
+    ASSERT_GT(waiting, pipeSize - longestLine) << "the program never filled the pipe";
 
     // Every file still there is swapped for another under the same name; the
     // names keep their places in the folder, so none is listed twice. The
@@ -303,7 +316,8 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         const int longestLine = static_cast<int>(root.size() + std::string("/2/1499.tmp\n").size() + padding.size());
         int waiting = 0;
         for (int tries = 0; tries < 3000; ++tries) {
-            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine)
+            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine &&
+                BlockedWritingToAPipe(pid))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
