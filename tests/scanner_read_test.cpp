@@ -10,6 +10,8 @@
 #include "FoundFileReader.h"
 #include "SystemError.h"
 
+#include <stdexcept>
+
 namespace fernwick::test {
 namespace {
 
@@ -138,18 +140,23 @@ TEST(FoundFileReader, NoFolderOnTheWaySwappedForALinkIsGoneThrough) {
     TempTree tree{"scan/sub/f.tmp=found", "scan/sub/g.tmp=also", "outside/f.tmp=secret"};
     const auto found = ScanFor(tree.Path("scan"), "*.tmp");
     ASSERT_EQ(found.size(), 2u);
+    const auto named = [&found](const std::string& name) -> const Found& {
+        for (const auto& [rel, f] : found)
+            if (f.name == name)
+                return f;
+        throw std::runtime_error("not found: " + name);
+    };
     cFoundFileReader reader;
-    const auto read = [&](const std::string& rel, std::string& bytes) {
-        const Found& f = found.at(rel);
+    const auto read = [&](const std::string& name, std::string& bytes) {
+        const Found& f = named(name);
         bytes.clear();
         return reader.Read(f.root, f.folder, f.name, f.id,
                            [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
     };
-    const std::string f = std::string("sub") + kSeparator + "f.tmp", g = std::string("sub") + kSeparator + "g.tmp";
     std::string bytes;
-    EXPECT_EQ(read(f, bytes).result, ReadResult::Read);
+    EXPECT_EQ(read("f.tmp", bytes).result, ReadResult::Read);
     EXPECT_EQ(bytes, "found");
-    EXPECT_EQ(read(g, bytes).result, ReadResult::Read);
+    EXPECT_EQ(read("g.tmp", bytes).result, ReadResult::Read);
     EXPECT_EQ(bytes, "also");
 
     // The folder swapped: its new link leads to a file of the same name, and
@@ -160,7 +167,7 @@ TEST(FoundFileReader, NoFolderOnTheWaySwappedForALinkIsGoneThrough) {
     if (!LinkFolder(tree.Root() / "scan" / "sub", tree.Root() / "outside"))
         GTEST_SKIP() << "no folder link can be made here";
     cFoundFileReader fresh; // no way kept from before
-    const Found& file = found.at(f);
+    const Found& file = named("f.tmp");
     bytes.clear();
     const auto outcome = fresh.Read(file.root, file.folder, file.name, file.id,
                                     [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
