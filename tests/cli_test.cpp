@@ -729,6 +729,31 @@ TEST(Cli, JsonReportOfAwkwardNamesAppliesBack) {
     EXPECT_TRUE(EntryNames(tree.Path("scan/sub")).empty());
 }
 
+// A report read from standard input is checked whole before anything goes,
+// as a file is: a malformed line at its end removes nothing. A line given
+// twice names one file, removed once and named once.
+TEST(Cli, ApplyFromStandardInputChecksTheWholeReportAndTakesEachLineOnce) {
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=a", "scan/b.tmp=b", "scan/keep.txt=keep"};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    const auto lines = Lines(Slurp(report));
+    ASSERT_EQ(lines.size(), 2u);
+    Write(tree.Path("broken.json"), lines[0] + "\n" + lines[1] + "\n" + lines[0] + "\n{\"path\":\n");
+    auto r = Scan({"--apply", "-"}, "cat " + Quote(tree.Path("broken.json")) + " | ");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("nothing was removed"), std::string::npos) << r.err;
+    EXPECT_TRUE(tree.Exists("scan/a.tmp") && tree.Exists("scan/b.tmp"));
+
+    Write(tree.Path("twice.json"), lines[0] + "\n" + lines[1] + "\n\n" + lines[0] + "\n");
+    fs::create_directory(tree.Path("tmp"));
+    r = Scan({"--apply", "-"}, "cat " + Quote(tree.Path("twice.json")) + " | TMPDIR=" + Quote(tree.Path("tmp")) + " ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "2 removed, 0 not removed\n");
+    EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("scan/a.tmp") + "\n" + tree.Path("scan/b.tmp") + "\n", '\n'));
+    EXPECT_EQ(EntryNames(tree.Path("scan")), std::vector<std::string>{"keep.txt"});
+    EXPECT_TRUE(EntryNames(tree.Path("tmp")).empty()) << "the spool of standard input is gone with the run";
+}
+
 // Every report is one --apply takes, however its root was written: "." in
 // the root goes, and a root that goes up ("..", here also after a link) is
 // written as the scan resolved it. Each report then removes exactly its files.
