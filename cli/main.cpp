@@ -607,12 +607,21 @@ public:
     // False, and why, when the report cannot be opened or spooled.
     bool Open(const std::string& report, std::string& why) {
         fs::path path;
+        std::error_code ec;
         if (report == "-") {
-            if (!Spool(why))
+            if (!Spool(std::cin, why))
                 return false;
             path = spool_ / "report";
-        } else {
-            path = paths::FilesystemPath(report);
+        } else if (path = paths::FilesystemPath(report); fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
+            // A pipe (`--apply <(...)`) or a device cannot be read twice.
+            std::ifstream once(path, std::ios::binary);
+            if (!once) {
+                why = std::string("the report cannot be read: ") + std::strerror(errno);
+                return false;
+            }
+            if (!Spool(once, why))
+                return false;
+            path = spool_ / "report";
         }
         lines_.open(path, std::ios::binary);
         if (!lines_) {
@@ -626,7 +635,6 @@ public:
         if (!spool_.empty()) {
             // Gone from the folder at once where the system lets an open file
             // go (POSIX); otherwise when the run ends.
-            std::error_code ec;
             fs::remove(path, ec);
             if (!ec)
                 fs::remove(spool_, ec);
@@ -666,13 +674,14 @@ public:
     }
 
 private:
-    // Standard input to a file in a folder of the run's own, which nobody
-    // else may write: no name in the shared temporary folder is trusted.
-    bool Spool(std::string& why) {
+    // Standard input (or a pipe given by name) to a file in a folder of the
+    // run's own, which nobody else may write: no name in the shared
+    // temporary folder is trusted.
+    bool Spool(std::istream& from, std::string& why) {
         std::error_code ec;
         const fs::path temp = fs::temp_directory_path(ec);
         if (ec) {
-            why = "standard input cannot be spooled: no folder for temporary files: " + ec.message();
+            why = "the report cannot be spooled: no folder for temporary files: " + ec.message();
             return false;
         }
         std::random_device random;
@@ -684,21 +693,26 @@ private:
                 break;
         }
         if (spool_.empty()) {
-            why = "standard input cannot be spooled: no folder of its own can be made in " + temp.string() +
+            why = "the report cannot be spooled: no folder of its own can be made in " + temp.string() +
                   (ec ? ": " + ec.message() : std::string());
             return false;
         }
         fs::permissions(spool_, fs::perms::owner_all, fs::perm_options::replace, ec);
         std::ofstream out(spool_ / "report", std::ios::binary);
-        std::cin.exceptions(std::ios::badbit);
         std::vector<char> buffer(1 << 16);
-        while (out && std::cin) {
-            std::cin.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-            out.write(buffer.data(), std::cin.gcount());
+        try {
+            from.exceptions(std::ios::badbit);
+            while (out && from) {
+                from.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+                out.write(buffer.data(), from.gcount());
+            }
+        } catch (const std::ios::failure&) {
+            why = "the report cannot be read to its end";
+            return false;
         }
         out.close();
         if (!out) {
-            why = "standard input cannot be spooled to " + (spool_ / "report").string() + ": " + std::strerror(errno);
+            why = "the report cannot be spooled to " + (spool_ / "report").string() + ": " + std::strerror(errno);
             return false;
         }
         return true;

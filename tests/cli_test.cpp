@@ -752,6 +752,15 @@ TEST(Cli, ApplyFromStandardInputChecksTheWholeReportAndTakesEachLineOnce) {
     EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("scan/a.tmp") + "\n" + tree.Path("scan/b.tmp") + "\n", '\n'));
     EXPECT_EQ(EntryNames(tree.Path("scan")), std::vector<std::string>{"keep.txt"});
     EXPECT_TRUE(EntryNames(tree.Path("tmp")).empty()) << "the spool of standard input is gone with the run";
+
+    // A report named as a pipe, which cannot be read twice, is spooled too.
+    Write(tree.Path("scan/a.tmp"), "a");
+    const std::string again = JsonReport(tree, {"-f", "a.tmp", tree.Path("scan")});
+    ASSERT_EQ(mkfifo(tree.Path("pipe").c_str(), 0600), 0) << std::strerror(errno);
+    r = Scan({"--apply", tree.Path("pipe")}, "cat " + Quote(again) + " >" + Quote(tree.Path("pipe")) + " & ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "1 removed, 0 not removed\n");
+    EXPECT_FALSE(tree.Exists("scan/a.tmp"));
 }
 
 // Every report is one --apply takes, however its root was written: "." in
