@@ -598,65 +598,92 @@ public:
     ~ReportFile() {
         lines_.close();
         back_.close();
+        spoolOut_.close();
         if (!spool_.empty()) {
             std::error_code ec;
             fs::remove_all(spool_, ec);
         }
     }
 
-    // False, and why, when the report cannot be opened or spooled.
+    // Ready for the first reading; false, and why, when the report cannot
+    // be opened or has nowhere to be spooled. Standard input, and a report
+    // that is a pipe (`--apply <(...)`), which cannot be read twice, are
+    // copied line by line to the spool as the first reading goes.
     bool Open(const std::string& report, std::string& why) {
-        fs::path path;
         std::error_code ec;
         if (report == "-") {
-            if (!Spool(std::cin, why))
-                return false;
-            path = spool_ / "report";
-        } else if (path = paths::FilesystemPath(report); fs::exists(path, ec) && !fs::is_regular_file(path, ec)) {
-            // A pipe (`--apply <(...)`) or a device cannot be read twice.
-            std::ifstream once(path, std::ios::binary);
-            if (!once) {
+            source_ = &std::cin;
+        } else if (path_ = paths::FilesystemPath(report); fs::exists(path_, ec) && !fs::is_regular_file(path_, ec)) {
+            once_.open(path_, std::ios::binary);
+            if (!once_) {
                 why = std::string("the report cannot be read: ") + std::strerror(errno);
                 return false;
             }
-            if (!Spool(once, why))
+            source_ = &once_;
+        } else {
+            lines_.open(path_, std::ios::binary);
+            if (!lines_) {
+                why = std::string("the report cannot be read: ") + std::strerror(errno);
                 return false;
-            path = spool_ / "report";
+            }
+            back_.open(path_, std::ios::binary);
+            source_ = &lines_;
         }
-        lines_.open(path, std::ios::binary);
-        if (!lines_) {
-            why = std::string("the report cannot be read: ") + std::strerror(errno);
-            return false;
+        if (source_ != &lines_) {
+            if (!MakeSpool(why))
+                return false;
+            path_ = spool_ / "report";
+            spoolOut_.open(path_, std::ios::binary);
+            if (!spoolOut_) {
+                why = "the report cannot be spooled to " + path_.string() + ": " + std::strerror(errno);
+                return false;
+            }
         }
-        back_.open(path, std::ios::binary);
         // A read that fails throws, so that running out of memory in a long
         // line is told from a read error.
-        lines_.exceptions(std::ios::badbit);
-        if (!spool_.empty()) {
-            // Gone from the folder at once where the system lets an open file
-            // go (POSIX); otherwise when the run ends.
-            fs::remove(path, ec);
-            if (!ec)
-                fs::remove(spool_, ec);
-            if (!ec)
-                spool_.clear();
-        }
+        source_->exceptions(std::ios::badbit);
         return true;
     }
 
-    // From the first line again.
-    void Rewind() {
-        lines_.clear();
-        lines_.seekg(0);
+    // From the first line again, for the second reading.
+    bool Rewind(std::string& why) {
         offset_ = 0;
+        if (source_ == &lines_) {
+            lines_.clear();
+            return static_cast<bool>(lines_.seekg(0));
+        }
+        spoolOut_.close();
+        if (!spoolOut_) {
+            why = "the report cannot be spooled to " + path_.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        lines_.open(path_, std::ios::binary);
+        back_.open(path_, std::ios::binary);
+        if (!lines_) {
+            why = "the spooled report cannot be read: " + path_.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        lines_.exceptions(std::ios::badbit);
+        source_ = &lines_;
+        // Gone from the folder at once where the system lets an open file go
+        // (POSIX); otherwise when the run ends.
+        std::error_code ec;
+        fs::remove(path_, ec);
+        if (!ec && fs::remove(spool_, ec))
+            spool_.clear();
+        return true;
     }
 
     // The next line, without its line break, and where it begins.
     bool Next(std::string& line, uint64_t& at) {
         at = offset_;
-        if (!std::getline(lines_, line))
+        if (!std::getline(*source_, line))
             return false;
         offset_ += line.size() + 1;
+        if (spoolOut_.is_open()) {
+            spoolOut_.write(line.data(), static_cast<std::streamsize>(line.size()));
+            spoolOut_.put('\n');
+        }
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         return true;
@@ -674,10 +701,9 @@ public:
     }
 
 private:
-    // Standard input (or a pipe given by name) to a file in a folder of the
-    // run's own, which nobody else may write: no name in the shared
-    // temporary folder is trusted.
-    bool Spool(std::istream& from, std::string& why) {
+    // A folder of the run's own for the spool, which nobody else may write:
+    // no name in the shared temporary folder is trusted.
+    bool MakeSpool(std::string& why) {
         std::error_code ec;
         const fs::path temp = fs::temp_directory_path(ec);
         if (ec) {
@@ -698,27 +724,13 @@ private:
             return false;
         }
         fs::permissions(spool_, fs::perms::owner_all, fs::perm_options::replace, ec);
-        std::ofstream out(spool_ / "report", std::ios::binary);
-        std::vector<char> buffer(1 << 16);
-        try {
-            from.exceptions(std::ios::badbit);
-            while (out && from) {
-                from.read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-                out.write(buffer.data(), from.gcount());
-            }
-        } catch (const std::ios::failure&) {
-            why = "the report cannot be read to its end";
-            return false;
-        }
-        out.close();
-        if (!out) {
-            why = "the report cannot be spooled to " + (spool_ / "report").string() + ": " + std::strerror(errno);
-            return false;
-        }
         return true;
     }
 
-    std::ifstream lines_, back_;
+    std::istream* source_ = nullptr; // what the next line comes from
+    std::ifstream lines_, back_, once_;
+    std::ofstream spoolOut_; // open during the first reading of a report spooled
+    fs::path path_;          // the file read the second time
     uint64_t offset_ = 0;
     fs::path spool_; // the run's own folder, while it is there
 };
@@ -766,10 +778,13 @@ int ApplyReport(const Options& o, Remover& remover) {
         return 2;
     }
 
+    if (std::string why; !file.Rewind(why)) {
+        std::fprintf(stderr, "fernwick-scan: %s: %s: nothing was removed\n", report.c_str(), why.c_str());
+        return 2;
+    }
     remover.ExpectListed(records);
     const auto recordAt = [&file](uint64_t place) { return file.RecordAt(place); };
     int status = 0;
-    file.Rewind();
     number = 1;
     try {
         for (; !Stopping() && file.Next(line, at); ++number) {
