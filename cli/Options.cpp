@@ -332,8 +332,9 @@ std::string Usage() {
            "     restored, a journal that cannot be written, out of memory\n"
            "  2  bad usage, a --apply report that cannot be read or has a malformed line\n"
            "     (then nothing is removed), or an --undo journal that cannot be read\n"
-           "  130, 143  stopped by SIGINT or SIGTERM (on Windows Ctrl+C or Ctrl+Break)\n"
-           "     between two files; --undo finds every file moved to the Trash\n";
+           "  129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE or SIGTERM (on\n"
+           "     Windows Ctrl+C or Ctrl+Break) between two files, or 141 when the reader\n"
+           "     of standard output went away; --undo finds every file moved to the Trash\n";
 }
 
 } // namespace fernwick::cli

@@ -27,6 +27,7 @@
 #include <iostream>
 #include <new>
 #include <optional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -41,6 +42,35 @@ using paths::IsSeparator;
 // The path exactly as its bytes are.
 void WritePath(std::FILE* out, const std::string& path) { std::fwrite(path.data(), 1, path.size(), out); }
 
+// Why standard output took no more (the system's error number): set by the
+// first write that failed, after which the run lists and removes nothing more.
+int outputError = 0;
+
+// Writes `size` bytes to standard output, flushed at once with `now`. False
+// when standard output can take no more: its reader went away (EPIPE, which
+// ends the run as SIGPIPE does: the signal may be blocked, and Windows sends
+// none), or the file it goes to cannot be written.
+bool Emit(const char* data, std::size_t size, bool now) {
+    if (outputError != 0)
+        return false;
+    errno = 0;
+    const bool written = std::fwrite(data, 1, size, stdout) == size && (!now || std::fflush(stdout) == 0);
+    if (written && !std::ferror(stdout))
+        return true;
+    outputError = errno != 0 ? errno : EIO;
+    if (outputError == EPIPE) {
+        fernwick::NoteStop(fernwick::BrokenPipeSignal());
+    } else {
+        std::fprintf(stderr, "fernwick-scan: standard output cannot be written: %s\n",
+                     fernwick::SystemErrorText(outputError).c_str());
+    }
+    return false;
+}
+
+// Whether the run is to end now: a stop signal came, or standard output can
+// take no more.
+bool Stopping() { return fernwick::StopSignal() != 0 || outputError != 0; }
+
 void OutOfMemory() {
     std::fflush(stdout);
     std::fputs("fernwick-scan: out of memory: the run stopped here\n", stderr);
@@ -52,12 +82,17 @@ void OutOfMemory() {
 // How a run that removed files ends: 1 when a file stayed or the journal
 // could not be kept, 128 + the signal when a stop signal cut it short (said
 // once); standard output flushed before the totals go to standard error.
+// A write to standard output that failed ends the run too: with SIGPIPE's
+// status when its reader went away, else with 1.
 int RunStatus(bool failed) {
-    int status = failed ? 1 : 0;
-    if (fernwick::StopSignal()) {
+    int status = failed || outputError != 0 ? 1 : 0;
+    if (const int signal = fernwick::StopSignal()) {
         std::fflush(stdout);
-        std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
-        status = 128 + fernwick::StopSignal();
+        if (signal == fernwick::BrokenPipeSignal() && outputError == EPIPE)
+            std::fputs("fernwick-scan: standard output was closed by its reader: the run stopped here\n", stderr);
+        else
+            std::fputs("fernwick-scan: interrupted: the run stopped here\n", stderr);
+        status = 128 + signal;
     }
     std::fflush(stdout);
     return status;
@@ -74,7 +109,7 @@ public:
     void RunPending() override {
         if (++calls_ % kLookEvery != 0 || cancelled_)
             return;
-        if (fernwick::StopSignal()) {
+        if (Stopping()) {
             cancelled_ = true;
             scanner_.CancelScanning();
         }
@@ -95,7 +130,10 @@ class Remover {
 public:
     explicit Remover(const Options& options)
         : service_(options.allowProtected ? fernwick::ProtectedPlaces() : fernwick::ProtectedPlaces::SystemDefaults(),
-                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultFolder()) {}
+                   options.removal.value_or(fernwick::Disposal::Delete), fernwick::cRemovalJournal::DefaultFolder()) {
+        // Each file that stays is named as it comes: only the count is kept.
+        service_.KeepEachNotRemoved(false);
+    }
 
     using Found = fernwick::FoundFile;
 
@@ -110,13 +148,19 @@ public:
     }
 
     // One line of a report: true when its file was removed.
-    bool RemoveListed(const fernwick::ReportFields& line) {
-        const auto outcome = service_.RemoveListed(line);
+    bool RemoveListed(const fernwick::ReportFields& line, uint64_t place,
+                      const fernwick::cListedLines::LineAt& lineAt) {
+        const auto outcome = service_.RemoveListed(line, place, lineAt);
         if (!outcome)
             return false;
         Said(line.path, *outcome);
         return outcome->fate == fernwick::FileOutcome::Fate::Removed;
     }
+
+    // Between two roots: the next may list the folder a file went from last.
+    void LetGoOfFolder() { service_.LetGoOfFolder(); }
+
+    void ExpectListed(std::size_t lines) { service_.ExpectListed(lines); }
 
     // A file that stays without being tried.
     void NotTried(const std::string& path, const std::string& why) { Said(path, service_.NotTried(why)); }
@@ -130,7 +174,7 @@ public:
     }
 
     int64_t Removed() const { return service_.Outcomes().removed; }
-    int64_t NotRemovedCount() const { return static_cast<int64_t>(service_.Outcomes().notRemoved.size()); }
+    int64_t NotRemovedCount() const { return service_.Outcomes().notRemovedCount; }
 
 private:
     void Said(const std::string& path, const fernwick::FileOutcome& outcome) {
@@ -173,6 +217,7 @@ public:
         // A buffer of our own: given none, the C library takes the size the
         // output suggests, a single page for a pipe.
         std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
+        reader_.StopWhen([] { return fernwick::StopSignal() != 0; });
     }
 
     // The found-file stream tells of each file once, with the first pattern it
@@ -206,9 +251,19 @@ public:
         }
         path_.assign(Path);
         paths::Append(path_, File);
-        const std::string crc32 = o_.crc32 ? Checksum(path_, identity) : std::string();
-        if (!o_.summary)
-            Listing(line_, path_, size, pattern, identity, crc32);
+        const std::string crc32 = o_.crc32 ? Checksum(Path, File, identity) : std::string();
+        if (!o_.summary) {
+            Listing(line_, Path, File, path_, size, pattern, identity, crc32);
+            // With a removal the line leaves the program before its file
+            // goes, so that only a file whose line was written is removed: a
+            // reader that went away (`| head`) has a file removed only once
+            // it could still have read its line. A line that cannot be
+            // written ends the run, its file neither listed nor removed.
+            if (!Emit(line_.data(), line_.size(), o_.removal.has_value())) {
+                scanner_.CancelScanning();
+                return;
+            }
+        }
         pending_ = o_.removal.has_value();
         ++files_;
         bytes_ += size;
@@ -216,8 +271,6 @@ public:
             ++tally_[pattern].files;
             tally_[pattern].bytes += size;
         }
-        if (!o_.summary)
-            std::fwrite(line_.data(), 1, line_.size(), stdout);
         if (o_.crc32 && checksumError_)
             Unchecksummed(path_);
     }
@@ -294,7 +347,7 @@ private:
     // A stop signal came: the file listed last is still removed (it was
     // listed as going), nothing after it is listed, and the walk ends.
     bool StopRequested() {
-        if (!fernwick::StopSignal())
+        if (!Stopping())
             return false;
         SettlePending();
         scanner_.CancelScanning();
@@ -303,12 +356,25 @@ private:
 
     // The line that lists a file, its end included: a report line, or the
     // name after the columns of --long and --crc32.
-    void Listing(std::string& line, const std::string& path, int64_t size, uint16_t pattern,
-                 const fernwick::FoundIdentity& identity, const std::string& crc32) const {
+    // The path a --json record names its file by: the listing's own, unless
+    // the root as written has "." or ".." in it (ReportRoot), so that
+    // --apply can follow every report without following a link.
+    std::string RecordPath(const std::string& folder, const std::string& name, const std::string& path) const {
+        const std::string& root = scanner_.CurrentRoot();
+        if (!reportRootOf_ || *reportRootOf_ != root) {
+            reportRootOf_ = root;
+            reportRoot_ = fernwick::ReportRoot(root);
+        }
+        return reportRoot_ == root ? path : fernwick::ReportPath(root, reportRoot_, folder, name);
+    }
+
+    void Listing(std::string& line, const std::string& folder, const std::string& name, const std::string& path,
+                 int64_t size, uint16_t pattern, const fernwick::FoundIdentity& identity,
+                 const std::string& crc32) const {
         line.clear();
         if (o_.json) {
             fernwick::ReportFields fields;
-            fields.path = path;
+            fields.path = RecordPath(folder, name, path);
             fields.size = size;
             fields.modified = scanner_.CurrentFileWritten();
             fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
@@ -340,14 +406,23 @@ private:
     // compare: a link is never followed, and a device or a fifo could block
     // the read. What is read is the file the walk found: another entry under
     // its name by now is not read, and named as a file that cannot be.
-    std::string Checksum(const std::string& path, const fernwick::FoundIdentity& identity) {
+    //
+    // The file is opened in its folder, reached from the scan's root without
+    // following a link on the way, so that a folder swapped for a link since
+    // the walk leads nowhere outside the tree. A stop signal ends a long read
+    // between two chunks: the file gets no checksum, and is not named as one
+    // that cannot be read, since nothing is wrong with it.
+    std::string Checksum(const std::string& folder, const std::string& name, const fernwick::FoundIdentity& identity) {
         checksumError_.reset();
         if (fernwick::KindOfFound(identity.attributes) != fernwick::Kind::File)
             return {};
         uint32_t crc = 0;
-        const auto outcome = reader_.Read(path, identity, [&crc](const char* data, std::size_t size) {
-            crc = fernwick::BufferChecksum(data, size, crc);
-        });
+        const auto outcome =
+            reader_.Read(scanner_.CurrentRoot(), folder, name, identity, [&crc](const char* data, std::size_t size) {
+                crc = fernwick::BufferChecksum(data, size, crc);
+            });
+        if (outcome.result == fernwick::ReadResult::Stopped)
+            return {};
         if (outcome.result != fernwick::ReadResult::Read) {
             checksumError_ = outcome;
             return {};
@@ -375,6 +450,9 @@ private:
     std::optional<Remover::Found> last_;
     bool pending_ = false;
     std::string path_, line_;
+    // The root a report's paths begin with, for the root it was made of.
+    mutable std::optional<std::string> reportRootOf_;
+    mutable std::string reportRoot_;
     fernwick::cFoundFileReader reader_;
     std::optional<fernwick::ReadOutcome> checksumError_;
 };
@@ -475,8 +553,13 @@ int Scan(const Options& o) {
                 }
                 status = 1;
             }
-            if (fernwick::StopSignal())
+            if (Stopping())
                 break;
+            // A staging folder left beside the last file removed would be
+            // listed by a root that lists its folder again (a nested root
+            // with --depth).
+            printer.SettlePending();
+            printer.Removal().LetGoOfFolder();
         }
     } catch (const std::bad_alloc&) {
         exhausted = true;
@@ -498,53 +581,185 @@ int Scan(const Options& o) {
 }
 
 // --apply: the files of a --json report, each removed only if it is still
-// the file the report names. The whole report is read first: when any line
-// is malformed, nothing is removed.
-// One line of a report: blank, or added to `listed`; false, and the line
-// named, when it is malformed. `split`: the line began a record that goes on
-// past it.
-bool ReadLine(const std::string& report, long number, std::string& line, std::vector<fernwick::ReportFields>& listed,
-              bool& split) {
-    if (!line.empty() && line.back() == '\r')
-        line.pop_back();
+// the file the report names. The report is read twice: once to check every
+// line, so that a malformed line removes nothing, and once to remove, so
+// that memory stays bounded whatever its size. Standard input is spooled to
+// a file of the run's own first.
+class ReportFile {
+public:
+    ~ReportFile() {
+        lines_.close();
+        back_.close();
+        spoolOut_.close();
+        if (!spool_.empty()) {
+            std::error_code ec;
+            fs::remove_all(spool_, ec);
+        }
+    }
+
+    // Ready for the first reading; false, and why, when the report cannot
+    // be opened or has nowhere to be spooled. Standard input, and a report
+    // that is a pipe (`--apply <(...)`), which cannot be read twice, are
+    // copied line by line to the spool as the first reading goes.
+    bool Open(const std::string& report, std::string& why) {
+        std::error_code ec;
+        if (report == "-") {
+            source_ = &std::cin;
+        } else if (path_ = paths::FilesystemPath(report); fs::exists(path_, ec) && !fs::is_regular_file(path_, ec)) {
+            once_.open(path_, std::ios::binary);
+            if (!once_) {
+                why = std::string("the report cannot be read: ") + std::strerror(errno);
+                return false;
+            }
+            source_ = &once_;
+        } else {
+            lines_.open(path_, std::ios::binary);
+            if (!lines_) {
+                why = std::string("the report cannot be read: ") + std::strerror(errno);
+                return false;
+            }
+            back_.open(path_, std::ios::binary);
+            source_ = &lines_;
+        }
+        if (source_ != &lines_) {
+            if (!MakeSpool(why))
+                return false;
+            path_ = spool_ / "report";
+            spoolOut_.open(path_, std::ios::binary);
+            if (!spoolOut_) {
+                why = "the report cannot be spooled to " + path_.string() + ": " + std::strerror(errno);
+                return false;
+            }
+        }
+        // A read that fails throws, so that running out of memory in a long
+        // line is told from a read error.
+        source_->exceptions(std::ios::badbit);
+        return true;
+    }
+
+    // From the first line again, for the second reading.
+    bool Rewind(std::string& why) {
+        offset_ = 0;
+        if (source_ == &lines_) {
+            lines_.clear();
+            return static_cast<bool>(lines_.seekg(0));
+        }
+        spoolOut_.close();
+        if (!spoolOut_) {
+            why = "the report cannot be spooled to " + path_.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        lines_.open(path_, std::ios::binary);
+        back_.open(path_, std::ios::binary);
+        if (!lines_) {
+            why = "the spooled report cannot be read: " + path_.string() + ": " + std::strerror(errno);
+            return false;
+        }
+        lines_.exceptions(std::ios::badbit);
+        source_ = &lines_;
+        // Gone from the folder at once where the system lets an open file go
+        // (POSIX); otherwise when the run ends.
+        std::error_code ec;
+        fs::remove(path_, ec);
+        if (!ec && fs::remove(spool_, ec))
+            spool_.clear();
+        return true;
+    }
+
+    // The next line, without its line break, and where it begins.
+    bool Next(std::string& line, uint64_t& at) {
+        at = offset_;
+        if (!std::getline(*source_, line))
+            return false;
+        offset_ += line.size() + 1;
+        if (spoolOut_.is_open()) {
+            spoolOut_.write(line.data(), static_cast<std::streamsize>(line.size()));
+            spoolOut_.put('\n');
+        }
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return true;
+    }
+
+    // The record of the line that begins at `at`, read again.
+    std::optional<fernwick::ReportFields> RecordAt(uint64_t at) {
+        std::string line, why;
+        back_.clear();
+        if (!back_.seekg(static_cast<std::streamoff>(at)) || !std::getline(back_, line))
+            return std::nullopt;
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return fernwick::ParseReportLine(line, why);
+    }
+
+private:
+    // A folder of the run's own for the spool, which nobody else may write:
+    // no name in the shared temporary folder is trusted.
+    bool MakeSpool(std::string& why) {
+        std::error_code ec;
+        const fs::path temp = fs::temp_directory_path(ec);
+        if (ec) {
+            why = "the report cannot be spooled: no folder for temporary files: " + ec.message();
+            return false;
+        }
+        std::random_device random;
+        for (int tries = 0; tries < 100 && spool_.empty(); ++tries) {
+            const fs::path folder = temp / ("fernwick-apply-" + std::to_string(random()) + std::to_string(random()));
+            if (fs::create_directory(folder, ec))
+                spool_ = folder;
+            else if (ec)
+                break;
+        }
+        if (spool_.empty()) {
+            why = "the report cannot be spooled: no folder of its own can be made in " + temp.string() +
+                  (ec ? ": " + ec.message() : std::string());
+            return false;
+        }
+        fs::permissions(spool_, fs::perms::owner_all, fs::perm_options::replace, ec);
+        return true;
+    }
+
+    std::istream* source_ = nullptr; // what the next line comes from
+    std::ifstream lines_, back_, once_;
+    std::ofstream spoolOut_; // open during the first reading of a report spooled
+    fs::path path_;          // the file read the second time
+    uint64_t offset_ = 0;
+    fs::path spool_; // the run's own folder, while it is there
+};
+
+// One line of a report: blank, or a record (counted in `records`); false,
+// and the line named, when it is malformed. `split`: the line began a record
+// that goes on past it.
+bool CheckLine(const std::string& report, long number, const std::string& line, std::size_t& records, bool& split) {
     if (line.find_first_not_of(" \t") == std::string::npos)
         return true; // a blank line: a report trimmed by hand may keep some
     std::string why;
-    auto fields = fernwick::ParseReportLine(line, why, &split);
-    if (!fields) {
+    if (!fernwick::ParseReportLine(line, why, &split)) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
         return false;
     }
-    listed.push_back(std::move(*fields));
+    ++records;
     return true;
 }
 
 int ApplyReport(const Options& o, Remover& remover) {
     const std::string& report = *o.apply;
-    std::ifstream file;
-    std::istream* in = &std::cin;
-    if (report != "-") {
-        file.open(paths::FilesystemPath(report), std::ios::binary);
-        if (!file) {
-            std::fprintf(stderr, "fernwick-scan: %s: the report cannot be read: %s\n", report.c_str(),
-                         std::strerror(errno));
-            return 2;
-        }
-        in = &file;
+    ReportFile file;
+    if (std::string why; !file.Open(report, why)) {
+        std::fprintf(stderr, "fernwick-scan: %s: %s\n", report.c_str(), why.c_str());
+        return 2;
     }
-    std::vector<fernwick::ReportFields> listed;
     bool malformed = false;
     std::string line;
-    // A read that fails throws, so that running out of memory in a long line
-    // is told from a read error.
-    in->exceptions(std::ios::badbit);
+    uint64_t at = 0;
+    std::size_t records = 0;
     long number = 1;
     try {
         // A record spread over lines is named once, at its first line: its
         // other lines are no records either, and naming each says nothing new.
         bool split = false;
-        for (; !split && std::getline(*in, line); ++number)
-            if (!ReadLine(report, number, line, listed, split))
+        for (; !split && file.Next(line, at); ++number)
+            if (!CheckLine(report, number, line, records, split))
                 malformed = true;
     } catch (const std::ios::failure&) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
@@ -555,16 +770,48 @@ int ApplyReport(const Options& o, Remover& remover) {
         return 2;
     }
 
-    for (const auto& f : listed) {
-        if (fernwick::StopSignal())
-            break;
-        if (remover.RemoveListed(f)) {
-            WritePath(stdout, f.path);
-            std::fputc(o.print0 ? '\0' : '\n', stdout);
+    if (std::string why; !file.Rewind(why)) {
+        std::fprintf(stderr, "fernwick-scan: %s: %s: nothing was removed\n", report.c_str(), why.c_str());
+        return 2;
+    }
+    remover.ExpectListed(records);
+    const auto recordAt = [&file](uint64_t place) { return file.RecordAt(place); };
+    int status = 0;
+    number = 1;
+    try {
+        for (; !Stopping() && file.Next(line, at); ++number) {
+            if (line.find_first_not_of(" \t") == std::string::npos)
+                continue;
+            std::string why;
+            const auto fields = fernwick::ParseReportLine(line, why);
+            if (!fields) {
+                // Checked before: the file changed since. Nothing after it is trusted.
+                std::fprintf(stderr, "fernwick-scan: %s:%ld: %s: the report changed while it was applied\n",
+                             report.c_str(), number, why.c_str());
+                status = 2;
+                break;
+            }
+            if (!remover.RemoveListed(*fields, at, recordAt))
+                continue;
+            // Each name leaves the program at once: a reader that went away
+            // ends the run before another file goes unnamed. The file whose
+            // name could not be written went all the same: it is named on
+            // standard error instead.
+            std::string named = fields->path;
+            named += o.print0 ? '\0' : '\n';
+            if (!Emit(named.data(), named.size(), true)) {
+                std::fputs("fernwick-scan: removed, but not listed on standard output: ", stderr);
+                WritePath(stderr, fields->path);
+                std::fputc('\n', stderr);
+            }
         }
+    } catch (const std::ios::failure&) {
+        std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
+        status = 2;
     }
     const bool journalFailed = !remover.FinishJournal();
-    const int status = RunStatus(remover.NotRemovedCount() != 0 || journalFailed);
+    const int ended = RunStatus(remover.NotRemovedCount() != 0 || journalFailed);
+    status = status != 0 && ended < 128 ? status : ended;
     if (status != 0 || !o.quiet)
         std::fprintf(stderr, "%lld removed, %lld not removed\n", static_cast<long long>(remover.Removed()),
                      static_cast<long long>(remover.NotRemovedCount()));

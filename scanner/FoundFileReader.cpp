@@ -1,9 +1,11 @@
 #include "FoundFileReader.h"
 
+#include "RemovalWay.h"
 #include "SystemError.h"
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace fernwick {
 namespace {
@@ -22,14 +24,48 @@ const char* KindPhrase(Kind kind) {
 
 } // namespace
 
-cFoundFileReader::cFoundFileReader() = default;
+// The folder reached last, kept for the files of that folder that follow.
+struct cFoundFileReader::Way {
+    std::string root, folder;
+    platform::ReadFolder reached;
+    int error = 0; // why it could not be reached
+};
+
+cFoundFileReader::cFoundFileReader() : way_(std::make_unique<Way>()) {}
 cFoundFileReader::~cFoundFileReader() = default;
+
+ReadOutcome cFoundFileReader::Read(const std::string& root, const std::string& folder, const std::string& name,
+                                   const FoundIdentity& identity, const Chunk& chunk) {
+    Way& way = *way_;
+    if (!IsListedName(name))
+        return ReadOutcome{ReadResult::Failed, platform::kNoSuchEntry};
+    if (way.root != root || way.folder != folder || (!way.reached.IsOpen() && way.error == 0)) {
+        way.root = root;
+        way.folder = folder;
+        way.reached.Close();
+        std::vector<std::string> components;
+        way.error =
+            ComponentsBelow(root, folder, components) ? way.reached.Reach(root, components) : platform::kNoSuchEntry;
+    }
+    if (way.error != 0)
+        return ReadOutcome{ReadResult::Failed, way.error};
+    platform::ReadHandle file;
+    platform::EntryStat now;
+    if (const int error = file.OpenIn(way.reached, name, now); error != 0)
+        return ReadOutcome{ReadResult::Failed, error};
+    return ReadOpened(file, now, identity, chunk);
+}
 
 ReadOutcome cFoundFileReader::Read(const std::string& path, const FoundIdentity& identity, const Chunk& chunk) {
     platform::ReadHandle file;
     platform::EntryStat now;
     if (const int error = file.Open(path, now); error != 0)
         return ReadOutcome{ReadResult::Failed, error};
+    return ReadOpened(file, now, identity, chunk);
+}
+
+ReadOutcome cFoundFileReader::ReadOpened(platform::ReadHandle& file, const platform::EntryStat& now,
+                                         const FoundIdentity& identity, const Chunk& chunk) {
     if (now.kind != Kind::File)
         return ReadOutcome{ReadResult::NotAFile, 0, now.kind};
     if (!IsFoundEntry(identity, now.device, now.inode, now.birth))
@@ -40,6 +76,8 @@ ReadOutcome cFoundFileReader::Read(const std::string& path, const FoundIdentity&
     // long as it is written.
     auto remaining = static_cast<uint64_t>(std::max<int64_t>(now.size, 0));
     while (remaining > 0) {
+        if (stop_ && stop_())
+            return ReadOutcome{ReadResult::Stopped};
         std::size_t got = 0;
         if (const int error =
                 file.Read(buffer_.get(), static_cast<std::size_t>(std::min<uint64_t>(remaining, kChunkSize)), got);
@@ -60,6 +98,7 @@ std::string Describe(const ReadOutcome& outcome) {
         return std::string("it is no longer the file that was found: ") + KindPhrase(outcome.kind) +
                " stands under its name now";
     case ReadResult::Replaced: return "it is no longer the file that was found: another file stands under its name now";
+    case ReadResult::Stopped: return "the run was stopped while it was read";
     case ReadResult::Failed: break;
     }
     return SystemErrorText(outcome.error);

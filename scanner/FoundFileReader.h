@@ -16,11 +16,17 @@
 
 namespace fernwick {
 
+namespace platform {
+class ReadHandle;
+struct EntryStat;
+} // namespace platform
+
 enum class ReadResult {
     Read,
     NotAFile, // a link, a folder, a device, a fifo or a socket stands under the name now
     Replaced, // another file stands under the name now
     Failed,   // the system refused to open or read it (error says why)
+    Stopped,  // the stop asked for (StopWhen) came between two chunks: the rest was not read
 };
 
 struct ReadOutcome {
@@ -49,12 +55,34 @@ public:
     // file had when it was opened is read; a file that shrinks meanwhile gives
     // what could still be read. An empty file calls `chunk` not at all. A read
     // that fails part-way answers Failed after the pieces read before it.
+    //
+    // The folder of the file is reached from `root` (the scan's root, a link
+    // given as the root itself followed, as the walk follows it) down through
+    // the folders of `folder` below it, none of them a link: a folder of the
+    // tree swapped for a link since the walk leads nowhere else. The handle
+    // of the folder is kept for the next file of the same folder. A folder
+    // not below the root, or one with "." or ".." on its way, is not read
+    // (Failed with ENOENT, or its Windows word).
+    ReadOutcome Read(const std::string& root, const std::string& folder, const std::string& name,
+                     const FoundIdentity& identity, const Chunk& chunk);
+    // The same for a file named by its whole path, its folder taken as the
+    // root: links on the way to the folder are followed.
     ReadOutcome Read(const std::string& path, const FoundIdentity& identity, const Chunk& chunk);
+
+    // Asked between two chunks: when it answers true the read ends there
+    // (Stopped), so that a stop asked for is not held up by a huge file.
+    void StopWhen(std::function<bool()> stop) { stop_ = std::move(stop); }
 
     static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
 
 private:
+    struct Way;
+    ReadOutcome ReadOpened(platform::ReadHandle& file, const platform::EntryStat& now, const FoundIdentity& identity,
+                           const Chunk& chunk);
+
     std::unique_ptr<char[]> buffer_;
+    std::unique_ptr<Way> way_;
+    std::function<bool()> stop_;
 };
 
 // A short English phrase for a message: "it is no longer the file that was

@@ -2,6 +2,9 @@
 
 #include "Paths.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace fernwick {
 cRemovalService::cRemovalService(ProtectedPlaces places, Disposal disposal, std::string journalFolder)
     : journalFolder_(journalFolder), places_(std::move(places)), disposal_(disposal),
@@ -44,7 +47,10 @@ FileOutcome cRemovalService::NotTried(std::string reason) {
 FileOutcome cRemovalService::NotRemoved(FileOutcome outcome) {
     if (outcome.fate == FileOutcome::Fate::Gone)
         ++outcomes_.gone;
-    outcomes_.notRemoved.push_back({files_++, outcome});
+    ++outcomes_.notRemovedCount;
+    if (keepEachNotRemoved_)
+        outcomes_.notRemoved.push_back({files_, outcome});
+    ++files_;
     return outcome;
 }
 
@@ -114,13 +120,36 @@ std::optional<FoundFile> cRemovalService::FoundInReport(const ReportFields& f, s
     FoundFile found;
     found.name = std::string(split.name);
     std::string folder(split.folder);
+    // A "." stands for the folder it is in: the folder is written again from
+    // its root without them. A ".." cannot go so: after a link it leads
+    // elsewhere than the text says, and a link is not followed.
+    bool dots = false;
+    for (const std::string_view component : paths::Components(folder)) {
+        if (component == "..") {
+            why = "its path goes up a folder (\"..\"), where a link before it could lead anywhere";
+            return std::nullopt;
+        }
+        dots = dots || component == ".";
+    }
+    if (dots) {
+        std::string plain(paths::Root(folder));
+        for (const std::string_view component : paths::Components(folder)) {
+            if (component == ".")
+                continue;
+            if (plain.empty())
+                plain.assign(component);
+            else
+                paths::Append(plain, component);
+        }
+        folder = std::move(plain);
+    }
     std::string root = paths::RootFolder(folder);
     if (root.empty()) {
         // Relative to the current folder, as the report was written.
         root = ".";
         folder = folder.empty() ? std::string(".") : paths::Join(".", folder);
     } else if (folder.size() <= root.size()) {
-        folder = root; // "C:" and "C:\" alike: the drive's root
+        folder = root; // "C:" and "C:\\" alike: the drive's root
     }
     found.root = root;
     found.folder = folder;
@@ -141,13 +170,65 @@ std::optional<FoundFile> cRemovalService::FoundInReport(const ReportFields& f, s
 }
 
 std::optional<FileOutcome> cRemovalService::RemoveListed(const ReportFields& line) {
-    if (!listed_.insert(ReportLine(line)).second)
+    const auto place = static_cast<uint64_t>(listedLines_.size());
+    listedLines_.push_back(line);
+    const auto at = [this](uint64_t p) -> std::optional<ReportFields> { return listedLines_[p]; };
+    if (!listed_.Insert(line, place, at)) {
+        listedLines_.pop_back();
+        return std::nullopt;
+    }
+    return RemoveListed(line, place, {});
+}
+
+std::optional<FileOutcome> cRemovalService::RemoveListed(const ReportFields& line, uint64_t place,
+                                                         const cListedLines::LineAt& lineAt) {
+    if (lineAt && !listed_.Insert(line, place, lineAt))
         return std::nullopt;
     std::string why;
     const auto found = FoundInReport(line, why);
     if (!found)
         return NotTried(why);
     return Remove(*found);
+}
+
+std::size_t cListedLines::Home(uint64_t hash) const { return static_cast<std::size_t>(hash % slots_.size()); }
+
+void cListedLines::Reserve(std::size_t lines) {
+    const std::size_t wanted = lines + lines / 4 + 1; // at most four fifths full
+    if (wanted > slots_.size())
+        Grow(wanted);
+}
+
+void cListedLines::Grow(std::size_t capacity) {
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(capacity));
+    for (const Slot& slot : old) {
+        if (slot.hash == 0)
+            continue;
+        std::size_t i = Home(slot.hash);
+        while (slots_[i].hash != 0)
+            i = i + 1 == slots_.size() ? 0 : i + 1;
+        slots_[i] = slot;
+    }
+}
+
+bool cListedLines::Insert(const ReportFields& line, uint64_t place, const LineAt& lineAt) {
+    if ((used_ + 1) * 5 > slots_.size() * 4)
+        Grow(std::max<std::size_t>(64, slots_.size() * 2));
+    const std::string text = ReportLine(line);
+    uint64_t hash = std::hash<std::string_view>{}(text);
+    if (hash == 0)
+        hash = 1;
+    std::size_t i = Home(hash);
+    for (; slots_[i].hash != 0; i = i + 1 == slots_.size() ? 0 : i + 1) {
+        if (slots_[i].hash != hash)
+            continue;
+        // The same hash: the same line only if the line says so itself.
+        if (const auto earlier = lineAt(slots_[i].place); earlier && ReportLine(*earlier) == text)
+            return false;
+    }
+    slots_[i] = Slot{hash, place};
+    ++used_;
+    return true;
 }
 
 RestoreTally cRemovalService::Undo(const UndoRequest& request) {

@@ -29,7 +29,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -76,6 +75,9 @@ struct RemovalOutcomes {
     int64_t bytes = 0; // the sizes of the files removed, together
     int64_t gone = 0;  // of notRemoved, those already gone
     std::vector<NotRemoved> notRemoved;
+    // All the files not removed, also where each one is not kept
+    // (cRemovalService::KeepEachNotRemoved).
+    int64_t notRemovedCount = 0;
     JournalTrouble journal = JournalTrouble::None;
     std::string journalProblem; // why, when there is a trouble
 };
@@ -109,6 +111,33 @@ struct RestoreTally {
     std::string journal;        // the journal undone (or the one that could not be read)
 };
 
+// The report lines handed over so far (cRemovalService::RemoveListed), each
+// once, in bounded memory: a 64-bit hash of each line and its place, 16 bytes
+// a line. Lines whose hashes are equal are compared themselves, read back
+// from their places, so that only a line given before counts as given.
+class cListedLines {
+public:
+    // The line at `place`, read back; nothing when it cannot be read (then
+    // the lines count as different: a second try finds the file gone).
+    using LineAt = std::function<std::optional<ReportFields>(uint64_t place)>;
+
+    // True when `line` was not given before; `place` names it for `lineAt`.
+    bool Insert(const ReportFields& line, uint64_t place, const LineAt& lineAt);
+    // Room for `lines` lines without growing.
+    void Reserve(std::size_t lines);
+
+private:
+    struct Slot {
+        uint64_t hash = 0; // 0: empty
+        uint64_t place = 0;
+    };
+    std::size_t Home(uint64_t hash) const;
+    void Grow(std::size_t capacity);
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 class cRemovalService {
 public:
     // `places`: where nothing is removed (ProtectedPlaces.h); `journalFolder`:
@@ -126,6 +155,10 @@ public:
     FileOutcome Remove(const FoundFile& file) {
         return Remove(file.root, file.folder, file.name, file.identity, file.size);
     }
+    // Lets go of the folder the files came from last, and of what the
+    // system needed there (on POSIX, its staging folder), before a caller
+    // lists that folder again: another scan root over the same files.
+    void LetGoOfFolder() { remover_.reset(); }
     // A file that stays without being tried, for a reason of the caller's
     // (it ran out of memory): counted with the files not removed.
     FileOutcome NotTried(std::string reason);
@@ -134,6 +167,17 @@ public:
     // the file the report saw (its size and last write included). Nothing for
     // a line that repeats an earlier one: a file listed twice is removed once.
     std::optional<FileOutcome> RemoveListed(const ReportFields& line);
+    // The same for a caller that can read a line back from its `place` (an
+    // offset in the report): the service then keeps 16 bytes a line, not
+    // the line.
+    std::optional<FileOutcome> RemoveListed(const ReportFields& line, uint64_t place,
+                                            const cListedLines::LineAt& lineAt);
+    // Room for `lines` report lines, said before the first is handed over.
+    void ExpectListed(std::size_t lines) { listed_.Reserve(lines); }
+    // Whether Outcomes().notRemoved keeps each file not removed, with why
+    // (by default); a caller that tells each one as it comes and needs only
+    // the count keeps memory bounded so, however many stay.
+    void KeepEachNotRemoved(bool keep) { keepEachNotRemoved_ = keep; }
     // The file a report's line names: its root the top of its file system (or
     // the current folder, for a relative path), so that every folder on the
     // way is reached without following a link. Nothing, and `why`, for a line
@@ -200,8 +244,11 @@ private:
     bool journalBegun_ = false, journalFailed_ = false;
     std::size_t files_ = 0;
     RemovalOutcomes outcomes_;
-    // The report lines removed so far, each once.
-    std::set<std::string> listed_;
+    // The report lines handed over so far, each once; the lines themselves
+    // for callers that cannot read them back.
+    cListedLines listed_;
+    std::vector<ReportFields> listedLines_;
+    bool keepEachNotRemoved_ = true;
 };
 
 } // namespace fernwick

@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include "Paths.h"
 #include "Utf8.h"
 #include "platform/Platform.h"
 
@@ -532,6 +533,59 @@ std::string ReportLine(const ReportFields& f) {
     }
     line += '}';
     return line;
+}
+
+namespace {
+
+// `name` after `path`, with one separator between them, or alone after the
+// empty path (the current folder).
+void AppendName(std::string& path, std::string_view name) {
+    if (path.empty())
+        path.assign(name);
+    else
+        paths::Append(path, name);
+}
+
+} // namespace
+
+std::string ReportRoot(const std::string& root) {
+    std::string plain(paths::Root(root));
+    bool dot = false, up = false;
+    for (const std::string_view component : paths::Components(root)) {
+        if (component == ".") {
+            dot = true;
+            continue;
+        }
+        up = up || component == "..";
+        AppendName(plain, component);
+    }
+    if (up)
+        if (std::string resolved = platform::ResolvedPath(root); !resolved.empty())
+            return resolved;
+    return dot ? plain : root;
+}
+
+std::string ReportPath(const std::string& root, const std::string& reportRoot, std::string_view folder,
+                       std::string_view name) {
+    if (reportRoot == root) {
+        std::string path(folder);
+        paths::Append(path, name);
+        return path;
+    }
+    std::string path = reportRoot;
+    // The folders below the root are names the walk listed: none is "." or "..".
+    const std::string_view below = folder.substr(std::min(folder.size(), root.size()));
+    std::size_t start = 0;
+    while (start < below.size()) {
+        std::size_t end = start;
+        while (end < below.size() && !paths::IsSeparator(below[end]))
+            ++end;
+        if (end > start)
+            AppendName(path, below.substr(start, end - start));
+        start = end + 1;
+    }
+    AppendName(path, name);
+    return path;
 }
 
 } // namespace fernwick

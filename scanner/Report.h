@@ -51,6 +51,21 @@ std::string ReportLine(const ReportFields& fields);
 // sets `split` too, when given.
 std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split = nullptr);
 
+// A scan's root as a report's paths begin, so that --apply can follow them
+// down from the top of the file system (or the current folder) without
+// following a link, to the files the scan found: "." components go ("./d",
+// "d/." and "/a/./d" are "d", "d" and "/a/d"; "." alone is the current
+// folder, the empty text), and a root that goes up ("..") is written as the
+// system resolves it, absolute and without links, since where ".." leads
+// after a link the text cannot tell. Any other root comes back as written.
+std::string ReportRoot(const std::string& root);
+
+// The path of the file `name` in `folder` (a path that begins with the
+// scan's `root` as written, as the scan's events give it) for a report whose
+// paths begin with `reportRoot` (ReportRoot(root)).
+std::string ReportPath(const std::string& root, const std::string& reportRoot, std::string_view folder,
+                       std::string_view name);
+
 // A time as ISO 8601 in local time with the offset, to the nanosecond:
 // "2026-12-16T10:55:13.250000000+01:00". Where the zone's offset at that time
 // is not whole minutes (local mean time, as zones kept before they took a

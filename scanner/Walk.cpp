@@ -73,7 +73,8 @@ void Walk::Run(const std::string& root) {
     if (!Report(frame, nullptr, {}))
         return;
     if (!frame.folder.IsOpen()) {
-        RaiseUnreadable(frame.folder, path_.size());
+        if (!ListedAbove(frame))
+            RaiseUnreadable(frame.folder, path_.size());
         return; // reported and counted, but nothing in it can be read
     }
     frames_.push_back(std::move(frame));
@@ -158,6 +159,8 @@ void Walk::WaitWhilePaused() {
 // Reports a folder and carries out a removal asked for in its event. False when
 // the folder is gone (removed) and must not be read.
 bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
+    if (ListedAbove(frame))
+        return true; // reported by the walk of the root above
     s_.currentFolderScanned.assign(path_);
     Increment(s_.totalFolders);
     if (s_.listener) {
@@ -231,7 +234,8 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         return;
     }
     if (!child.folder.IsOpen()) {
-        RaiseUnreadable(child.folder, path_.size());
+        if (!ListedAbove(child))
+            RaiseUnreadable(child.folder, path_.size());
         path_.resize(parentLength);
         LeaveUnentered();
         return;
@@ -281,24 +285,35 @@ bool Walk::WalkedAsRoot(const Frame& parent, std::string_view name, const platfo
     return parent.folder.Stat(name, stat) && WalkedRoot(stat);
 }
 
-bool Walk::RootWalkedBefore(const std::string& root, const platform::EntryStat& self) const {
+bool Walk::RootWalkedBefore(const std::string& root, const platform::EntryStat& self) {
     if (WalkedRoot(self))
         return true;
-    // The walk of a root above reached this one only if it went down without
-    // a limit and without leaving its file system; below an excluded folder
-    // the root is not walked at all. A folder on the way that cannot be opened
+    // The walk of a root above reached this one only if it went down into
+    // folders and did not leave its file system; below an excluded folder the
+    // root is not walked at all. A folder on the way that cannot be opened
     // ends the search: walking again lists twice, skipping could list nothing.
-    if (s_.walkedRoots.empty() || !s_.subDirectories || s_.scanDeep != 0)
+    if (s_.walkedRoots.empty() || !s_.subDirectories)
         return false;
-    // Each folder above the root, up to the top of its file system ("/", "C:\\").
+    // Each folder above the root, up to the top of its file system ("/", "C:\\"),
+    // the nearest first: its walk reached deepest below this root.
+    int64_t distance = 0;
     for (std::string folder(paths::Parent(platform::ResolvedPath(root))); !folder.empty();
          folder = std::string(paths::Parent(folder))) {
+        // A root further above than the depth never reached this one.
+        if (s_.scanDeep != 0 && ++distance > s_.scanDeep)
+            return false;
         platform::Folder above;
         platform::EntryStat stat;
         if (above.OpenRoot(folder, stat) != platform::Folder::Open::Ok || !stat.valid || stat.device != self.device)
             return false;
-        if (WalkedRoot(stat))
+        if (!WalkedRoot(stat))
+            continue;
+        // Without a depth it listed every file below; with one, the levels
+        // of this root down to its depth, the rest being this walk's to list.
+        if (s_.scanDeep == 0)
             return true;
+        listedAbove_ = s_.scanDeep - distance;
+        return false;
     }
     return false;
 }
@@ -326,6 +341,8 @@ void Walk::KeepHandlesBounded() {
 }
 
 void Walk::HandleFile(Frame& frame, std::string_view name) {
+    if (ListedAbove(frame))
+        return;
     const auto& patterns = s_.patterns;
     // Every file passes with a non-zero mask; with a zero mask only a file whose
     // attribute word is zero fails.
@@ -406,7 +423,7 @@ void Walk::RaiseUnreadable(const platform::Folder& folder, std::size_t length) {
 
 void Walk::Pop() {
     Frame& top = frames_.back();
-    if (!s_.cancelRequested)
+    if (!s_.cancelRequested && !ListedAbove(top))
         RaiseUnreadable(top.folder, top.pathLength);
     if (frames_.size() > 1) {
         Frame& parent = frames_[frames_.size() - 2];

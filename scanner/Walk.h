@@ -89,7 +89,13 @@ private:
     // its identity is read only where another root walked lies on its device.
     bool WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
                       const platform::EntryStat& self) const;
-    bool RootWalkedBefore(const std::string& root, const platform::EntryStat& self) const;
+    // With a depth, a root below one walked before is walked all the same
+    // (the walk above stopped at its depth), and `listedAbove_` is set to
+    // the levels of this root that the walk above listed.
+    bool RootWalkedBefore(const std::string& root, const platform::EntryStat& self);
+    // Whether the folder `frame` was listed by the walk of a root above, its
+    // folder event, files and errors with it.
+    bool ListedAbove(const Frame& frame) const { return frame.level <= listedAbove_; }
     // Whether the file read now changed too recently to be reported (or its
     // age cannot be read).
     bool TooRecent() const;
@@ -100,6 +106,9 @@ private:
     std::string root_, resolvedRoot_;
     // The identity of this walk's root, with SkipWalkedRoots.
     std::pair<uint64_t, uint64_t> ownRoot_{};
+    // The levels of this root (0 its own folder) listed already by the walk
+    // of a root above it that reached them within its depth; -1 for none.
+    int64_t listedAbove_ = -1;
     // Files written after this second (UTC) are not reported, when keeping.
     int64_t keepAfter_ = 0;
     std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows

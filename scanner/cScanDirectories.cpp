@@ -48,7 +48,13 @@ void cScanDirectories::SetCustomScanPath(int32_t value) { s_->customScanPath = v
 bool cScanDirectories::ErrorOnFail() const { return s_->errorOnFail; }
 void cScanDirectories::SetErrorOnFail(bool value) { s_->errorOnFail = value; }
 int16_t cScanDirectories::ScanDeep() const { return s_->scanDeep; }
-void cScanDirectories::SetScanDeep(int16_t value) { s_->scanDeep = value; }
+void cScanDirectories::SetScanDeep(int16_t value) {
+    // What a root walked before reached depends on the depth: another depth
+    // makes every root a walk of its own again, so that nothing goes unlisted.
+    if (value != s_->scanDeep)
+        s_->walkedRoots.clear();
+    s_->scanDeep = value;
+}
 bool cScanDirectories::ScanDrives() const { return s_->scanDrives; }
 const std::string& cScanDirectories::DriveLetters() const { return s_->driveLetters; }
 int32_t cScanDirectories::ScanDriveType() const { return s_->scanDriveType; }
@@ -56,7 +62,11 @@ void cScanDirectories::SetScanDriveType(int32_t value) { s_->scanDriveType = val
 const std::string& cScanDirectories::StartPath() const { return s_->startPath; }
 void cScanDirectories::SetStartPath(std::string value) { s_->startPath = std::move(value); }
 bool cScanDirectories::SubDirectories() const { return s_->subDirectories; }
-void cScanDirectories::SetSubDirectories(bool value) { s_->subDirectories = value; }
+void cScanDirectories::SetSubDirectories(bool value) {
+    if (value != s_->subDirectories)
+        s_->walkedRoots.clear();
+    s_->subDirectories = value;
+}
 
 bool cScanDirectories::SkipWalkedRoots() const { return s_->skipWalkedRoots; }
 void cScanDirectories::SetSkipWalkedRoots(bool value) {

@@ -15,9 +15,11 @@
 #include <thread>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,6 +113,15 @@ void ReadToEnd(int fd, std::string& into) {
     close(fd);
 }
 
+// Whether the process `pid` is blocked writing to a pipe that is full, as the
+// system tells (its system call, and where it sleeps): only then is nothing
+// of it running that a test could race with.
+bool BlockedWritingToAPipe(pid_t pid) {
+    std::string call = Slurp("/proc/" + std::to_string(pid) + "/syscall");
+    const std::string wchan = Slurp("/proc/" + std::to_string(pid) + "/wchan");
+    return call.rfind(std::to_string(SYS_write) + " ", 0) == 0 && wchan.find("pipe_write") != std::string::npos;
+}
+
 TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/01234567.nch"};
     const auto r = Scan({tree.Path()});
@@ -163,8 +174,8 @@ TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
 TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     TrashHome home;
     TempTree tree{"scan/", "elsewhere/"};
-    // Enough output to fill the program's buffer of 64 KiB and a pipe of one
-    // page: the program blocks in a listing while it still holds files back.
+    // Enough output to fill a pipe of one page: the program blocks in a
+    // listing while it still holds files back.
     const std::string padding(200, 'x');
     for (int i = 0; i < 400; ++i)
         tree.Add({"scan/" + std::to_string(i) + padding + ".tmp"});
@@ -189,14 +200,17 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     close(out[1]);
 
     // Wait until the pipe is full: the program is then blocked in the middle of
-    // listing a file it has not deleted yet.
+    // listing a file it has not deleted yet. A line is written whole or not
+    // at all (a pipe's write of at most a page is), so full means no room
+    // for one more.
+    const int longestLine = static_cast<int>(root.size() + std::string("/399.tmp\n").size() + padding.size());
     int waiting = 0;
     for (int tries = 0; tries < 3000; ++tries) {
-        if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+        if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine && BlockedWritingToAPipe(pid))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_GE(waiting, pipeSize) << "the program never filled the pipe";
+    ASSERT_GT(waiting, pipeSize - longestLine) << "the program never filled the pipe";
 
     // Every file still there is swapped for another under the same name; the
     // names keep their places in the folder, so none is listed twice. The
@@ -255,6 +269,13 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         {"--trash, SIGTERM", {"--trash", "--filter", "*.tmp"}, SIGTERM, 143, false, true},
         {"--delete, SIGTERM", {"--delete", "--filter", "*.tmp"}, SIGTERM, 143, false, false},
         {"--apply --trash, SIGINT", {"--trash", "--apply"}, SIGINT, 130, true, true},
+        {"--trash, SIGHUP", {"--trash", "--filter", "*.tmp"}, SIGHUP, 129, false, true},
+        {"--delete, SIGHUP", {"--delete", "--filter", "*.tmp"}, SIGHUP, 129, false, false},
+        {"--apply --delete, SIGHUP", {"--delete", "--apply"}, SIGHUP, 129, true, false},
+        // SIGPIPE: the reader closes its end of the pipe instead of a kill.
+        {"--trash, the reader goes", {"--trash", "--filter", "*.tmp"}, SIGPIPE, 141, false, true},
+        {"--delete, the reader goes", {"--delete", "--filter", "*.tmp"}, SIGPIPE, 141, false, false},
+        {"--apply --trash, the reader goes", {"--trash", "--apply"}, SIGPIPE, 141, true, true},
     };
     constexpr int kFiles = 1500;
     const std::string padding(150, 'x');
@@ -293,17 +314,31 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         // Full: the program is blocked in the middle of its run, with files
-        // still to go.
+        // still to go. A line is written whole or not at all (a pipe's write
+        // of at most a page is), so full means no room for one more.
+        const int longestLine = static_cast<int>(root.size() + std::string("/2/1499.tmp\n").size() + padding.size());
         int waiting = 0;
         for (int tries = 0; tries < 3000; ++tries) {
-            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine &&
+                BlockedWritingToAPipe(pid))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        ASSERT_GE(waiting, pipeSize) << c.name << ": the program never filled the pipe";
-        ASSERT_EQ(kill(pid, c.signal), 0);
+        ASSERT_GT(waiting, pipeSize - longestLine) << c.name << ": the program never filled the pipe";
         std::string listing;
-        ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+        if (c.signal == SIGPIPE) {
+            // What the program wrote is copied out of the pipe without being
+            // read from it (the program stays blocked), then the reader goes.
+            int copy[2];
+            ASSERT_EQ(pipe2(copy, O_CLOEXEC), 0);
+            ASSERT_EQ(tee(out[0], copy[1], static_cast<std::size_t>(waiting), 0), waiting) << std::strerror(errno);
+            close(copy[1]);
+            close(out[0]);
+            ASSERT_NO_FATAL_FAILURE(ReadToEnd(copy[0], listing));
+        } else {
+            ASSERT_EQ(kill(pid, c.signal), 0);
+            ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+        }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFEXITED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
@@ -321,12 +356,25 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
         std::vector<std::string> listed = Split(listing, '\n');
         for (auto& line : listed)
             line += '\n';
+        const std::string err = Slurp(tree.Path("err"));
+        // --apply names a file once it went: the one whose name found no
+        // reader is named on standard error instead. A scan lists a file
+        // before it goes, and one whose line could not be written stays.
+        if (const std::string unlisted = "fernwick-scan: removed, but not listed on standard output: ";
+            c.signal == SIGPIPE && c.apply) {
+            const std::size_t at = err.find(unlisted);
+            ASSERT_NE(at, std::string::npos) << c.name << ": " << err;
+            listed.push_back(err.substr(at + unlisted.size(), err.find('\n', at) + 1 - at - unlisted.size()));
+            std::sort(listed.begin(), listed.end());
+        }
         EXPECT_EQ(listed, left) << c.name;
         EXPECT_GT(left.size(), 0u) << c.name;
         EXPECT_LT(left.size(), static_cast<std::size_t>(kFiles)) << c.name;
-        const std::string err = Slurp(tree.Path("err"));
         const std::string totals = std::to_string(left.size()) + " removed, 0 not removed\n";
-        EXPECT_NE(err.find("fernwick-scan: interrupted: the run stopped here\n"), std::string::npos) << c.name << err;
+        const std::string stopped =
+            c.signal == SIGPIPE ? "fernwick-scan: standard output was closed by its reader: the run stopped here\n"
+                                : "fernwick-scan: interrupted: the run stopped here\n";
+        EXPECT_NE(err.find(stopped), std::string::npos) << c.name << err;
         EXPECT_TRUE(err.ends_with(totals)) << c.name << ": " << err;
         if (!c.trash) {
             EXPECT_TRUE(EntryNames(home.Trash("/files")).empty()) << c.name;
@@ -1011,6 +1059,77 @@ TEST(Cli, JsonReportOfAwkwardNamesAppliesBack) {
     EXPECT_TRUE(EntryNames(tree.Path("scan/sub")).empty());
 }
 
+// A report read from standard input is checked whole before anything goes,
+// as a file is: a malformed line at its end removes nothing. A line given
+// twice names one file, removed once and named once.
+TEST(Cli, ApplyFromStandardInputChecksTheWholeReportAndTakesEachLineOnce) {
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=a", "scan/b.tmp=b", "scan/keep.txt=keep"};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    const auto lines = Lines(Slurp(report));
+    ASSERT_EQ(lines.size(), 2u);
+    Write(tree.Path("broken.json"), lines[0] + "\n" + lines[1] + "\n" + lines[0] + "\n{\"path\":\n");
+    auto r = Scan({"--apply", "-"}, "cat " + Quote(tree.Path("broken.json")) + " | ");
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_NE(r.err.find("nothing was removed"), std::string::npos) << r.err;
+    EXPECT_TRUE(tree.Exists("scan/a.tmp") && tree.Exists("scan/b.tmp"));
+
+    Write(tree.Path("twice.json"), lines[0] + "\n" + lines[1] + "\n\n" + lines[0] + "\n");
+    fs::create_directory(tree.Path("tmp"));
+    r = Scan({"--apply", "-"}, "cat " + Quote(tree.Path("twice.json")) + " | TMPDIR=" + Quote(tree.Path("tmp")) + " ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "2 removed, 0 not removed\n");
+    EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("scan/a.tmp") + "\n" + tree.Path("scan/b.tmp") + "\n", '\n'));
+    EXPECT_EQ(EntryNames(tree.Path("scan")), std::vector<std::string>{"keep.txt"});
+    EXPECT_TRUE(EntryNames(tree.Path("tmp")).empty()) << "the spool of standard input is gone with the run";
+
+    // A report named as a pipe, which cannot be read twice, is spooled too.
+    Write(tree.Path("scan/a.tmp"), "a");
+    const std::string again = JsonReport(tree, {"-f", "a.tmp", tree.Path("scan")});
+    ASSERT_EQ(mkfifo(tree.Path("pipe").c_str(), 0600), 0) << std::strerror(errno);
+    r = Scan({"--apply", tree.Path("pipe")}, "cat " + Quote(again) + " >" + Quote(tree.Path("pipe")) + " & ");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "1 removed, 0 not removed\n");
+    EXPECT_FALSE(tree.Exists("scan/a.tmp"));
+}
+
+// Every report is one --apply takes, however its root was written: "." in
+// the root goes, and a root that goes up ("..", here also after a link) is
+// written as the scan resolved it. Each report then removes exactly its files.
+TEST(Cli, AReportOfAnyRootAppliesBack) {
+    struct Case {
+        const char* cwd;  // below the tree, where both runs start
+        std::string root; // as given
+    };
+    TempTree tree{"a/d/"};
+    ASSERT_EQ(symlink(tree.Path("a/d/sub").c_str(), tree.Path("l").c_str()), 0);
+    const std::vector<Case> cases = {
+        {"a/d", "."},
+        {"a", "./d"},
+        {"a", "d/."},
+        {"a", "./d/./"},
+        {"", tree.Path("a/./d")},
+        {"", tree.Path("a/d/../d")},
+        {"a/d/sub", ".."},
+        {"", tree.Path("l/..")}, // the link's folder's parent: a/d
+    };
+    for (const Case& c : cases) {
+        tree.Add({"a/d/x.tmp=x", "a/d/sub/y.tmp=y", "a/d/keep.txt=keep", "a/other.tmp=other"});
+        const std::string cwd = "cd " + Quote(tree.Path(c.cwd)) + " && ";
+        const auto report = Scan({"--json", "-f", "*.tmp", c.root}, cwd);
+        ASSERT_EQ(report.status, 0) << c.root << ": " << report.err;
+        ASSERT_EQ(Lines(report.out).size(), 2u) << c.root << ": " << report.out;
+        std::ofstream(tree.Path("report.json"), std::ios::binary) << report.out;
+        const auto r = Scan({"--apply", tree.Path("report.json")}, cwd);
+        EXPECT_EQ(r.status, 0) << c.root << ": " << r.err;
+        EXPECT_EQ(r.err, "2 removed, 0 not removed\n") << c.root;
+        EXPECT_FALSE(fs::exists(tree.Path("a/d/x.tmp"))) << c.root;
+        EXPECT_FALSE(fs::exists(tree.Path("a/d/sub/y.tmp"))) << c.root;
+        EXPECT_TRUE(fs::exists(tree.Path("a/d/keep.txt"))) << c.root;
+        EXPECT_TRUE(fs::exists(tree.Path("a/other.tmp"))) << c.root;
+    }
+}
+
 // --apply removes a listed file only while it is the file listed: not one
 // put in its place, not one written to since, not one reached through a
 // folder swapped for a link; a line taken out of the report keeps its file.
@@ -1370,6 +1489,58 @@ TEST(Cli, OverlappingPathsAreWalkedOnceAndDeleteRemovesEachFileOnce) {
     }
 }
 
+// With --depth, a root below another is walked all the same (the walk above
+// stopped at its depth), but what the walk above reached is not listed again:
+// each file once, listed and counted, whatever the depth and the order.
+TEST(Cli, NestedPathsWithADepthListEachFileOnce) {
+    const struct {
+        const char* depth;
+        std::vector<std::string> roots; // relative to the tree, where the run starts
+        std::vector<std::string> listed;
+        int folders;
+    } cases[] = {
+        // a/1/2/3 holds a file at each level: a/top, a/1/one, a/1/2/two, a/1/2/3/three.
+        {"2", {"a", "a/1"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"2", {"a/1", "a"}, {"a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp", "a/top.tmp"}, 4},
+        {"1", {"a", "a/1"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp"}, 3},
+        {"1", {"a", "a/1/2"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"3", {"a", "a/1"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"3", {"a", "a/1/2/3"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"2", {"a", "a/1", "a/1/2"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"}, 4},
+        {"2", {"a/1/2", "a", "a/1"}, {"a/1/2/two.tmp", "a/1/2/3/three.tmp", "a/top.tmp", "a/1/one.tmp"}, 4},
+        {"1", {"a", "a"}, {"a/top.tmp", "a/1/one.tmp"}, 2},
+        {"1", {"a/1", "./a/1/"}, {"a/1/one.tmp", "a/1/2/two.tmp"}, 2},
+        // Through a link: the same folders, whatever the names.
+        {"1", {"a", "link/1"}, {"a/top.tmp", "a/1/one.tmp", "link/1/2/two.tmp"}, 3},
+        {"1", {"link", "a/1"}, {"link/top.tmp", "link/1/one.tmp", "a/1/2/two.tmp"}, 3},
+        {"2", {"a", "link"}, {"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp"}, 3},
+    };
+    for (const auto& c : cases) {
+        std::string name = std::string("--depth ") + c.depth;
+        for (const auto& root : c.roots)
+            name += " " + root;
+        TrashHome home;
+        TempTree tree{"a/top.tmp", "a/1/one.tmp", "a/1/2/two.tmp", "a/1/2/3/three.tmp"};
+        ASSERT_EQ(symlink("a", tree.Path("link").c_str()), 0);
+        for (const bool remove : {false, true}) {
+            std::vector<std::string> args = {"-f", "*.tmp", "--depth", c.depth};
+            if (remove)
+                args.push_back("--delete");
+            args.insert(args.end(), c.roots.begin(), c.roots.end());
+            const auto r = Scan(args, "cd " + Quote(tree.Path()) + " && ");
+            EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+            std::string expected;
+            for (const auto& file : c.listed)
+                expected += file + "\n";
+            EXPECT_EQ(Split(r.out, '\n'), Split(expected, '\n')) << name;
+            const std::string totals =
+                std::to_string(c.folders) + " folders, " + std::to_string(c.listed.size()) + " files, 0 bytes" +
+                (remove ? ", " + std::to_string(c.listed.size()) + " removed, 0 not removed" : std::string()) + "\n";
+            EXPECT_EQ(r.err, totals) << name;
+        }
+    }
+}
+
 // The same for drives given as mount points: one named twice, or one below
 // another, is walked once.
 TEST(Cli, ADriveGivenTwiceIsWalkedOnce) {
@@ -1698,6 +1869,123 @@ TEST(Cli, Crc32ReadsNothingSwappedInSinceTheWalk) {
         EXPECT_EQ(Slurp(tree.Path("f.tmp.was")), "found") << c.swap; // the swap took place
     }
 #endif
+}
+
+// --crc32 goes to each file's folder from the scan's root without following a
+// link on the way: a folder of the tree swapped for a link to a folder outside
+// it, between the walk and the read, leads nowhere. Outside wait a fifo with a
+// writer blocked in its open (which any open for reading would wake) and a
+// file that must not be read; the system's own record of opens there
+// (inotify) and the writer tell whether anything outside was touched.
+TEST(Cli, Crc32GoesThroughNoFolderSwappedForALink) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's runtime must come first in the process, before any preloaded library";
+#else
+    TempTree tree{"scan/keep.tmp=123456789", "scan/sub/f.tmp=found", "scan/sub/g.tmp=found too",
+                  "outside/g.tmp=secret"};
+    ASSERT_EQ(mkfifo(tree.Path("outside/f.tmp").c_str(), 0644), 0) << std::strerror(errno);
+    const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    ASSERT_GE(inotify_add_watch(watch, tree.Path("outside").c_str(), IN_OPEN | IN_ACCESS), 0) << std::strerror(errno);
+    int woken[2];
+    ASSERT_EQ(pipe2(woken, O_CLOEXEC | O_NONBLOCK), 0);
+    const pid_t writer = fork();
+    ASSERT_GE(writer, 0);
+    if (writer == 0) {
+        const int fd = open(tree.Path("outside/f.tmp").c_str(), O_WRONLY); // blocks until a reader comes
+        const char mark = 'w';
+        (void)!write(woken[1], &mark, 1);
+        _exit(fd >= 0 ? 0 : 1);
+    }
+    close(woken[1]);
+
+    const std::string preload = "FERNWICK_TEST_SWAP_NAME=sub FERNWICK_TEST_SWAP_FOR=folder FERNWICK_TEST_SWAP_TO=" +
+                                Quote(tree.Path("outside")) + " FERNWICK_TEST_SWAP_IN=" + Quote(tree.Path("scan")) +
+                                " LD_PRELOAD=" + Quote(FERNWICK_SWAP_PRELOAD) + " ";
+    const auto r = Scan({"-l", "--crc32", "--threads", "1", "-f", "*.tmp", tree.Path("scan")}, preload);
+    ASSERT_TRUE(fs::is_symlink(tree.Path("scan/sub"))) << "the swap took place";
+
+    char events[4096];
+    const ssize_t opened = read(watch, events, sizeof events);
+    EXPECT_LT(opened, 0) << "something outside the tree was opened";
+    close(watch);
+    char mark;
+    EXPECT_LT(read(woken[0], &mark, 1), 0) << "the fifo's writer outside the tree was woken";
+    // Let the writer go.
+    const int release = open(tree.Path("outside/f.tmp").c_str(), O_RDONLY | O_NONBLOCK);
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    close(release);
+    close(woken[0]);
+
+    EXPECT_EQ(r.status, 1) << r.err;
+    const std::string root = tree.Path("scan");
+    EXPECT_EQ(Split(r.out, '\n'),
+              Split("9\tCBF43926\t" + root + "/keep.tmp\n5\t-\t" + root + "/sub/f.tmp\n9\t-\t" + root + "/sub/g.tmp\n",
+                    '\n'));
+    for (const char* name : {"f.tmp", "g.tmp"})
+        EXPECT_NE(r.err.find("fernwick-scan: cannot read " + root + "/sub/" + name + ": "), std::string::npos)
+            << name << ": " << r.err;
+    EXPECT_NE(r.err.find(", 2 files not read\n"), std::string::npos) << r.err;
+    EXPECT_EQ(Slurp(tree.Path("outside/g.tmp")), "secret");
+#endif
+}
+
+// A stop signal ends --crc32's read of a huge file between two chunks: the
+// file gets no checksum and the run ends as a stopped one, long before the
+// terabyte (sparse: it takes no room) could have been read. The signal comes
+// once the program holds the file open.
+TEST(Cli, AStopSignalEndsTheChecksumOfAHugeFile) {
+    TempTree tree{"scan/"};
+    {
+        const int fd = open(tree.Path("scan/huge.tmp").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+        ASSERT_GE(fd, 0);
+        const bool made = ftruncate(fd, off_t{1} << 40) == 0;
+        close(fd);
+        if (!made)
+            GTEST_SKIP() << "no sparse file of a terabyte here: " << std::strerror(errno);
+    }
+    std::vector<std::string> args = {FERNWICK_SCAN, "-l", "--crc32", "-f", "*.tmp", tree.Path("scan")};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, tree.Path("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    const auto holdsTheFile = [&] {
+        std::error_code ec;
+        for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec))
+            if (fs::read_symlink(fd.path(), ec) == tree.Path("scan/huge.tmp"))
+                return true;
+        return false;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    while (!holdsTheFile() && std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(holdsTheFile()) << "the program never began to read the file";
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    // Ended, within a bound far above what a stop takes and far below what
+    // reading a terabyte takes; not a measure of speed.
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+           std::chrono::steady_clock::now() - start < std::chrono::seconds(60))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        FAIL() << "the run did not stop at SIGINT";
+    }
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(Slurp(tree.Path("out")), "1099511627776\t-\t" + tree.Path("scan/huge.tmp") + "\n");
+    EXPECT_EQ(Slurp(tree.Path("err")),
+              "fernwick-scan: interrupted: the run stopped here\n1 folders, 1 files, 1099511627776 bytes\n");
 }
 
 // Out of memory in the middle of a scan (here: once the listing's first

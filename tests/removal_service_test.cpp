@@ -9,6 +9,8 @@
 #include "RemovalService.h"
 #include "Report.h"
 
+#include <map>
+
 namespace fernwick::test {
 namespace {
 
@@ -308,6 +310,61 @@ TEST(RemovalService, AReportsLinesRemoveTheFilesTheyNameAsTheyWereListed) {
     EXPECT_EQ(service.Outcomes().notRemoved.size(), 2u);
 }
 
+// Each line once, whatever the size of the report: the service keeps a hash
+// and a place a line, and reads a line back from its place only when the
+// hashes are equal, so that a line is taken for a repeat only when the line
+// read back is the same. A place read back as another line (as when two
+// lines share a hash) leaves the new line to be removed; one that cannot be
+// read back does too, and a second try finds the file gone.
+TEST(RemovalService, EachLineOnceByHashesAndTheLinesReadBack) {
+    TestTrash trash;
+    TempTree tree{"a.tmp=junk", "b.tmp=junk", "c.tmp=junk"};
+    const ReportFields a = LineOf(tree.Path("a.tmp")), b = LineOf(tree.Path("b.tmp")), c = LineOf(tree.Path("c.tmp"));
+    std::map<uint64_t, ReportFields> report = {{0, a}, {100, b}, {200, a}, {300, c}};
+    std::vector<uint64_t> readBack;
+    std::optional<ReportFields> instead; // what a place reads back as, when set
+    const cListedLines::LineAt at = [&](uint64_t place) -> std::optional<ReportFields> {
+        readBack.push_back(place);
+        if (instead)
+            return instead;
+        return report.at(place);
+    };
+    cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalFolder());
+    service.ExpectListed(report.size());
+    ASSERT_TRUE(service.RemoveListed(a, 0, at).has_value());
+    ASSERT_TRUE(service.RemoveListed(b, 100, at).has_value());
+    EXPECT_TRUE(readBack.empty()) << "lines of other hashes are not read back";
+    EXPECT_FALSE(service.RemoveListed(a, 200, at).has_value()) << "a line given twice names one file, removed once";
+    EXPECT_EQ(readBack, std::vector<uint64_t>{0});
+
+    // The place of c's first line reads back as another line: c is new.
+    ASSERT_TRUE(service.RemoveListed(c, 300, at).has_value());
+    instead = b;
+    readBack.clear();
+    const auto again = service.RemoveListed(c, 400, at);
+    ASSERT_TRUE(again.has_value()) << "only the same line is a repeat";
+    EXPECT_EQ(again->fate, Fate::Gone);
+    EXPECT_EQ(readBack, std::vector<uint64_t>{300});
+    EXPECT_EQ(service.Finish().removed, 3);
+    EXPECT_FALSE(tree.Exists("a.tmp") || tree.Exists("b.tmp") || tree.Exists("c.tmp"));
+}
+
+// A caller that names each file that stays as it comes keeps only their count.
+TEST(RemovalService, FilesThatStayCanBeCountedWithoutKeepingEach) {
+    TestTrash trash;
+    TempTree tree;
+    for (const bool keep : {true, false}) {
+        cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalFolder());
+        service.KeepEachNotRemoved(keep);
+        for (int i = 0; i < 3; ++i)
+            service.Remove(tree.Path(), tree.Path(), "missing" + std::to_string(i) + ".tmp", FoundIdentity{}, 1);
+        const auto& outcomes = service.Finish();
+        EXPECT_EQ(outcomes.notRemovedCount, 3) << keep;
+        EXPECT_EQ(outcomes.gone, 3) << keep;
+        EXPECT_EQ(outcomes.notRemoved.size(), keep ? 3u : 0u);
+    }
+}
+
 // The root a report's path is reached from: the top of its file system, or
 // the current folder for a relative path, so that no folder on the way is
 // taken on trust.
@@ -327,6 +384,10 @@ TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
                       {"\\d\\f.tmp", "\\", "\\d", "f.tmp"},
                       {"d\\f.tmp", ".", ".\\d", "f.tmp"},
                       {"f.tmp", ".", ".", "f.tmp"},
+                      // "." goes: the folder it stands in is the same.
+                      {".\\f.tmp", ".", ".", "f.tmp"},
+                      {".\\d\\.\\f.tmp", ".", ".\\d", "f.tmp"},
+                      {"C:\\a\\.\\d\\f.tmp", "C:\\", "C:\\a\\d", "f.tmp"},
                   }
                 : std::vector<Case>{
                       {"/home/me/f.tmp", "/", "/home/me", "f.tmp"},
@@ -334,6 +395,12 @@ TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
                       {"/home//me//f.tmp", "/", "/home//me", "f.tmp"},
                       {"d/f.tmp", ".", "./d", "f.tmp"},
                       {"f.tmp", ".", ".", "f.tmp"},
+                      // "." goes: the folder it stands in is the same.
+                      {"./f.tmp", ".", ".", "f.tmp"},
+                      {"./d/./f.tmp", ".", "./d", "f.tmp"},
+                      {"d/./sub/f.tmp", ".", "./d/sub", "f.tmp"},
+                      {"/a/./d/f.tmp", "/", "/a/d", "f.tmp"},
+                      {"/./f.tmp", "/", "/", "f.tmp"},
                   };
     for (const Case& c : cases) {
         ReportFields line;
@@ -355,6 +422,16 @@ TEST(RemovalService, AReportsPathIsReachedFromTheTopOfItsFileSystem) {
         EXPECT_EQ(found->identity.size, std::optional<int64_t>(7));
         ASSERT_TRUE(found->identity.written.has_value());
         EXPECT_EQ(found->identity.written->seconds, 1);
+    }
+    // ".." is refused for what it is: after a link it leads elsewhere than
+    // its text says.
+    for (const char* path : {"/a/d/../d/f.tmp", "../f.tmp", "d/../f.tmp"}) {
+        ReportFields line;
+        line.path = path;
+        line.modified = TimeStamp{1, 2, true};
+        std::string why;
+        EXPECT_FALSE(cRemovalService::FoundInReport(line, why).has_value()) << path;
+        EXPECT_NE(why.find("\"..\""), std::string::npos) << path << ": " << why;
     }
 }
 

@@ -10,6 +10,8 @@
 #include "FoundFileReader.h"
 #include "SystemError.h"
 
+#include <stdexcept>
+
 namespace fernwick::test {
 namespace {
 
@@ -127,6 +129,73 @@ TEST(FoundFileReader, WhatStandsUnderTheNameNowIsNotRead) {
         if (c.folderLink)
             UnlinkFolder(tree.Root() / "f.tmp");
     }
+}
+
+// Read by its root, folder and name, a file is opened in its folder, reached
+// from the root with no link followed on the way: a folder swapped for a link
+// to a folder outside the tree, which holds a file of the same name, leads
+// nowhere. The files of one folder share the way to it, and an unchanged
+// folder reads as before.
+TEST(FoundFileReader, NoFolderOnTheWaySwappedForALinkIsGoneThrough) {
+    TempTree tree{"scan/sub/f.tmp=found", "scan/sub/g.tmp=also", "outside/f.tmp=secret"};
+    const auto found = ScanFor(tree.Path("scan"), "*.tmp");
+    ASSERT_EQ(found.size(), 2u);
+    const auto named = [&found](const std::string& name) -> const Found& {
+        for (const auto& [rel, f] : found)
+            if (f.name == name)
+                return f;
+        throw std::runtime_error("not found: " + name);
+    };
+    cFoundFileReader reader;
+    const auto read = [&](const std::string& name, std::string& bytes) {
+        const Found& f = named(name);
+        bytes.clear();
+        return reader.Read(f.root, f.folder, f.name, f.id,
+                           [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    };
+    std::string bytes;
+    EXPECT_EQ(read("f.tmp", bytes).result, ReadResult::Read);
+    EXPECT_EQ(bytes, "found");
+    EXPECT_EQ(read("g.tmp", bytes).result, ReadResult::Read);
+    EXPECT_EQ(bytes, "also");
+
+    // The folder swapped: its new link leads to a file of the same name, and
+    // to the very file found, moved there, which any identity check passes.
+    fs::rename(tree.Path("scan/sub"), tree.Path("moved"));
+    fs::rename(tree.Path("outside/f.tmp"), tree.Path("outside/secret.tmp"));
+    fs::rename(tree.Path("moved/f.tmp"), tree.Path("outside/f.tmp"));
+    if (!LinkFolder(tree.Root() / "scan" / "sub", tree.Root() / "outside"))
+        GTEST_SKIP() << "no folder link can be made here";
+    cFoundFileReader fresh; // no way kept from before
+    const Found& file = named("f.tmp");
+    bytes.clear();
+    const auto outcome = fresh.Read(file.root, file.folder, file.name, file.id,
+                                    [&bytes](const char* data, std::size_t size) { bytes.append(data, size); });
+    EXPECT_EQ(outcome.result, ReadResult::Failed) << Describe(outcome);
+    EXPECT_NE(outcome.error, 0);
+    EXPECT_EQ(bytes, "");
+    UnlinkFolder(tree.Root() / "scan" / "sub");
+}
+
+// A stop asked for ends a read between two chunks: the pieces before it came,
+// the rest did not.
+TEST(FoundFileReader, AStopEndsTheReadBetweenChunks) {
+    TempTree tree;
+    std::ofstream(tree.Root() / "big.tmp", std::ios::binary) << std::string(3 * cFoundFileReader::kChunkSize, 'x');
+    const auto found = ScanFor(tree.Path(), "*.tmp");
+    ASSERT_EQ(found.count("big.tmp"), 1u);
+    cFoundFileReader reader;
+    std::size_t chunks = 0;
+    reader.StopWhen([&chunks] { return chunks == 1; });
+    const Found& f = found.at("big.tmp");
+    const auto outcome = reader.Read(f.root, f.folder, f.name, f.id, [&chunks](const char*, std::size_t) { ++chunks; });
+    EXPECT_EQ(outcome.result, ReadResult::Stopped) << Describe(outcome);
+    EXPECT_EQ(chunks, 1u);
+    reader.StopWhen({});
+    chunks = 0;
+    EXPECT_EQ(reader.Read(f.root, f.folder, f.name, f.id, [&chunks](const char*, std::size_t) { ++chunks; }).result,
+              ReadResult::Read);
+    EXPECT_EQ(chunks, 3u);
 }
 
 TEST(FoundFileReader, OutcomesAreDescribedInWords) {

@@ -162,6 +162,39 @@ private:
     bool uniformDevice_ = false;
 };
 
+// The system's error number for a path that names nothing (ENOENT; Windows:
+// ERROR_PATH_NOT_FOUND).
+extern const int kNoSuchEntry;
+
+// The folder of files to read, reached from a scan's root without following
+// a link on any part of the way below it (posix_read.cpp, win32_read.cpp): a
+// folder of the tree swapped for a link since the walk is not gone through.
+class ReadFolder {
+public:
+    ReadFolder() = default;
+    ~ReadFolder();
+    ReadFolder(const ReadFolder&) = delete;
+    ReadFolder& operator=(const ReadFolder&) = delete;
+
+    // Opens `root` (a link given as the root itself followed, as the walk
+    // follows it), then each of `components` below it, none a link. 0, or the
+    // system's error number; a component that is a link or no folder fails.
+    int Reach(const std::string& root, const std::vector<std::string>& components);
+    void Close();
+    bool IsOpen() const;
+
+private:
+    friend class ReadHandle;
+#ifdef _WIN32
+    // Each folder of the way held open without leave to rename or delete it,
+    // so that the path of the last one names it while it is held.
+    std::vector<intptr_t> pinned_;
+    std::wstring path_;
+#else
+    int fd_ = -1;
+#endif
+};
+
 // A file held open to read its contents (posix_read.cpp, win32_read.cpp).
 class ReadHandle {
 public:
@@ -176,11 +209,18 @@ public:
     // number. A link is told (Kind::Link) but may be left unopened: POSIX opens
     // none so. Read only from a regular file.
     int Open(const std::string& path, EntryStat& what);
+    // The same for the entry `name` of an open folder.
+    int OpenIn(const ReadFolder& folder, const std::string& name, EntryStat& what);
     // Reads up to `size` bytes; `got` is 0 at the end. 0, or the system's
     // error number.
     int Read(char* data, std::size_t size, std::size_t& got);
 
 private:
+#ifdef _WIN32
+    int OpenPath(const std::wstring& path, EntryStat& what);
+#else
+    int OpenAt(int at, const std::string& path, EntryStat& what);
+#endif
     intptr_t handle_ = -1; // POSIX: the descriptor; Win32: the HANDLE
 };
 

@@ -28,20 +28,63 @@ void FillWhat(const struct statx& st, EntryStat& what) {
 
 } // namespace
 
+const int kNoSuchEntry = ENOENT;
+
+ReadFolder::~ReadFolder() { Close(); }
+
+void ReadFolder::Close() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+}
+
+bool ReadFolder::IsOpen() const { return fd_ >= 0; }
+
+int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& components) {
+    Close();
+    // O_PATH reads nothing and waits for nothing: a folder without leave to
+    // list it may still be gone through, as the walk went through it.
+    int fd = ::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    for (const auto& component : components) {
+        const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(fd);
+        if (next < 0)
+            return error;
+        fd = next;
+    }
+    fd_ = fd;
+    return 0;
+}
+
 ReadHandle::~ReadHandle() {
     if (handle_ >= 0)
         ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
 }
 
-int ReadHandle::Open(const std::string& path, EntryStat& what) {
+int ReadHandle::Open(const std::string& path, EntryStat& what) { return OpenAt(AT_FDCWD, path, what); }
+
+int ReadHandle::OpenIn(const ReadFolder& folder, const std::string& name, EntryStat& what) {
+    if (!folder.IsOpen())
+        return EBADF;
+    return OpenAt(folder.fd_, name, what);
+}
+
+int ReadHandle::OpenAt(int at, const std::string& path, EntryStat& what) {
     what = EntryStat{};
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (handle_ >= 0)
+        ::close(static_cast<int>(handle_));
+    handle_ = -1;
+    const int fd = ::openat(at, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
         // ELOOP (EMLINK on some BSDs) also comes from too many links on the
         // way; the entry itself tells whether it is the link at the end.
         struct stat st;
-        if ((error == ELOOP || error == EMLINK) && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if ((error == ELOOP || error == EMLINK) && ::fstatat(at, path.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISLNK(st.st_mode)) {
             what.valid = true;
             what.kind = Kind::Link;
             return 0;

@@ -362,9 +362,22 @@ void CatchStopSignals() {
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr);
+    // A reader of standard output that went away sends one with every write
+    // that follows, the run's last words on standard error's behalf included:
+    // it stays caught, and each such write fails with EPIPE instead.
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 int StopSignal() { return stopSignal.load(); }
+
+void NoteStop(int number) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, number);
+}
+
+int BrokenPipeSignal() { return SIGPIPE; }
 
 std::string SystemErrorText(int error) {
     const char* text = std::strerror(error);

@@ -27,18 +27,84 @@ void FillWhat(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& what) {
     what.lastWrite = win32::StampFromTicks(win32::Ticks(info.ftLastWriteTime));
 }
 
+// Opens a folder of the way, without leave for anyone to rename or delete it
+// while it is held, so that its path names it meanwhile.
+HANDLE PinFolder(const std::wstring& path, bool followLink) {
+    const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+    return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                         flags, nullptr);
+}
+
+// A folder of its own, not a junction or a link: by its handle, and by its
+// entry (Wine shows a Unix link as a reparse point in the entry only).
+bool IsPlainFolder(HANDLE h, const std::wstring& path) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!::GetFileInformationByHandle(h, &info))
+        return false;
+    const DWORD listed = ::GetFileAttributesW(path.c_str());
+    return (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) && listed != INVALID_FILE_ATTRIBUTES &&
+           !(listed & FILE_ATTRIBUTE_REPARSE_POINT);
+}
+
 } // namespace
+
+const int kNoSuchEntry = ERROR_PATH_NOT_FOUND;
+
+ReadFolder::~ReadFolder() { Close(); }
+
+void ReadFolder::Close() {
+    for (const intptr_t h : pinned_)
+        ::CloseHandle(HandleOf(h));
+    pinned_.clear();
+    path_.clear();
+}
+
+bool ReadFolder::IsOpen() const { return !pinned_.empty(); }
+
+int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& components) {
+    Close();
+    std::wstring path = win32::LongPath(root);
+    for (std::size_t i = 0; i <= components.size(); ++i) {
+        if (i > 0)
+            path = win32::Join(path, win32::Wide(components[i - 1]));
+        const HANDLE h = PinFolder(path, i == 0);
+        if (h == INVALID_HANDLE_VALUE) {
+            const int error = static_cast<int>(::GetLastError());
+            Close();
+            return error;
+        }
+        pinned_.push_back(reinterpret_cast<intptr_t>(h));
+        if (i > 0 && !IsPlainFolder(h, path)) {
+            Close();
+            return ERROR_CANT_ACCESS_FILE; // a junction or a link where a folder was
+        }
+    }
+    path_ = std::move(path);
+    return 0;
+}
 
 ReadHandle::~ReadHandle() {
     if (handle_ != -1)
         ::CloseHandle(HandleOf(handle_));
 }
 
-int ReadHandle::Open(const std::string& path, EntryStat& what) {
+int ReadHandle::Open(const std::string& path, EntryStat& what) { return OpenPath(win32::LongPath(path), what); }
+
+int ReadHandle::OpenIn(const ReadFolder& folder, const std::string& name, EntryStat& what) {
+    if (!folder.IsOpen())
+        return ERROR_INVALID_HANDLE;
+    return OpenPath(win32::Join(folder.path_, win32::Wide(name)), what);
+}
+
+int ReadHandle::OpenPath(const std::wstring& path, EntryStat& what) {
     what = EntryStat{};
+    if (handle_ != -1)
+        ::CloseHandle(HandleOf(handle_));
+    handle_ = -1;
     const HANDLE h = ::CreateFileW(
-        win32::LongPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+        path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return static_cast<int>(::GetLastError());
     handle_ = reinterpret_cast<intptr_t>(h);

@@ -368,6 +368,15 @@ void CatchStopSignals() { ::SetConsoleCtrlHandler(NoteStopSignal, TRUE); }
 
 int StopSignal() { return stopSignal.load(); }
 
+void NoteStop(int number) {
+    int none = 0;
+    stopSignal.compare_exchange_strong(none, number);
+}
+
+// Windows sends no signal for a pipe whose reader went away; the write fails
+// (EPIPE), and the run ends with POSIX's status for it.
+int BrokenPipeSignal() { return 13; }
+
 std::string SystemErrorText(int error) {
     wchar_t* text = nullptr;
     const DWORD n =
