@@ -5,8 +5,11 @@
 // test machines have; where they are missing, Mounted() is false and says why.
 #pragma once
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <stdio.h>
 #include <filesystem>
 #include <random>
 #include <signal.h>
@@ -103,6 +106,38 @@ private:
     std::filesystem::path base_;
     pid_t pid_ = -1;
     std::string why_;
+};
+
+// Another writer of a folder, swapping the names `a` and `b` with each other
+// over and over (renameat2(RENAME_EXCHANGE), given the folder behind a mount
+// that refuses the flag) until it goes.
+class NameSwapper {
+public:
+    NameSwapper(std::string a, std::string b)
+        : thread_([this, a = std::move(a), b = std::move(b)] {
+              while (!stop_)
+                  if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+                      ++swaps_;
+          }) {}
+    ~NameSwapper() { Stop(); }
+    NameSwapper(const NameSwapper&) = delete;
+    NameSwapper& operator=(const NameSwapper&) = delete;
+
+    // Returns once the names were swapped `count` times.
+    void WaitFor(int count) const {
+        while (swaps_ < count)
+            std::this_thread::yield();
+    }
+    void Stop() {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::atomic<int> swaps_ = 0;
+    std::thread thread_;
 };
 
 } // namespace fernwick::test

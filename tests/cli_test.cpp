@@ -122,6 +122,34 @@ bool BlockedWritingToAPipe(pid_t pid) {
     return call.rfind(std::to_string(SYS_write) + " ", 0) == 0 && wchan.find("pipe_write") != std::string::npos;
 }
 
+// fernwick-scan started with `args` (the program first), its standard output a
+// pipe of one page that nobody reads yet, so that the program blocks writing to
+// it once the page is full, and its standard error into the file `err`.
+struct PipedRun {
+    pid_t pid = 0;
+    int out = -1; // the end of the pipe to read, ours to close (ReadToEnd does)
+    int pipeSize = 0;
+};
+void StartIntoOnePage(std::vector<std::string> args, const std::string& err, PipedRun& run) {
+    int out[2];
+    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+    ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+    run.pipeSize = fcntl(out[1], F_GETPIPE_SZ);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const int spawned = posix_spawn(&run.pid, args[0].c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    run.out = out[0];
+    ASSERT_EQ(spawned, 0);
+}
+
 TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
     TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/01234567.nch"};
     const auto r = Scan({tree.Path()});
@@ -179,25 +207,12 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     const std::string padding(200, 'x');
     for (int i = 0; i < 400; ++i)
         tree.Add({"scan/" + std::to_string(i) + padding + ".tmp"});
-    int out[2];
-    ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-    ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
-    const int pipeSize = fcntl(out[1], F_GETPIPE_SZ);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const std::string program = FERNWICK_SCAN;
     const std::string root = tree.Path("scan");
-    std::vector<std::string> args = {program, "--delete", "--filter", "*.tmp", root};
-    std::vector<char*> argv;
-    for (auto& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
+    PipedRun run;
+    ASSERT_NO_FATAL_FAILURE(
+        StartIntoOnePage({FERNWICK_SCAN, "--delete", "--filter", "*.tmp", root}, tree.Path("err"), run));
+    const pid_t pid = run.pid;
+    const int pipeSize = run.pipeSize;
 
     // Wait until the pipe is full: the program is then blocked in the middle of
     // listing a file it has not deleted yet. A line is written whole or not
@@ -206,7 +221,7 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     const int longestLine = static_cast<int>(root.size() + std::string("/399.tmp\n").size() + padding.size());
     int waiting = 0;
     for (int tries = 0; tries < 3000; ++tries) {
-        if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine && BlockedWritingToAPipe(pid))
+        if (ioctl(run.out, FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine && BlockedWritingToAPipe(pid))
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -228,7 +243,7 @@ TEST(Cli, DeleteRemovesOnlyTheFileItListedNotOneThatTookItsName) {
     }
 
     std::string listing;
-    ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+    ASSERT_NO_FATAL_FAILURE(ReadToEnd(run.out, listing));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "one file was not removed";
@@ -297,29 +312,17 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
             args.push_back(root);
         }
 
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
-        const int pipeSize = fcntl(out[1], F_GETPIPE_SZ);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> argv;
-        for (auto& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, args[0].c_str(), &actions, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        PipedRun run;
+        ASSERT_NO_FATAL_FAILURE(StartIntoOnePage(args, tree.Path("err"), run));
+        const pid_t pid = run.pid;
+        const int pipeSize = run.pipeSize;
         // Full: the program is blocked in the middle of its run, with files
         // still to go. A line is written whole or not at all (a pipe's write
         // of at most a page is), so full means no room for one more.
         const int longestLine = static_cast<int>(root.size() + std::string("/2/1499.tmp\n").size() + padding.size());
         int waiting = 0;
         for (int tries = 0; tries < 3000; ++tries) {
-            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine &&
+            if (ioctl(run.out, FIONREAD, &waiting) == 0 && waiting > pipeSize - longestLine &&
                 BlockedWritingToAPipe(pid))
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -331,13 +334,13 @@ TEST(Cli, AStopSignalEndsTheRunBetweenFilesAndUndoFindsEveryFileMoved) {
             // read from it (the program stays blocked), then the reader goes.
             int copy[2];
             ASSERT_EQ(pipe2(copy, O_CLOEXEC), 0);
-            ASSERT_EQ(tee(out[0], copy[1], static_cast<std::size_t>(waiting), 0), waiting) << std::strerror(errno);
+            ASSERT_EQ(tee(run.out, copy[1], static_cast<std::size_t>(waiting), 0), waiting) << std::strerror(errno);
             close(copy[1]);
-            close(out[0]);
+            close(run.out);
             ASSERT_NO_FATAL_FAILURE(ReadToEnd(copy[0], listing));
         } else {
             ASSERT_EQ(kill(pid, c.signal), 0);
-            ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+            ASSERT_NO_FATAL_FAILURE(ReadToEnd(run.out, listing));
         }
         int status = 0;
         ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -811,30 +814,20 @@ TEST(Cli, AStoppedUndoKeepsWhatItDidNotBringBack) {
         TempTree tree{"io/"};
         const auto files = MakeFiles(tree.Path("scan"), 4000);
         ASSERT_EQ(Scan({"--trash", tree.Path("scan")}).status, 0);
-        int out[2];
-        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
-        ASSERT_GT(fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
-        const int pipeSize = fcntl(out[1], F_GETPIPE_SZ);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addopen(&actions, 2, tree.Path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::string program = FERNWICK_SCAN, undo = "--undo";
-        char* argv[] = {program.data(), undo.data(), nullptr};
-        pid_t pid = 0;
-        ASSERT_EQ(posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ), 0);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
+        PipedRun run;
+        ASSERT_NO_FATAL_FAILURE(StartIntoOnePage({FERNWICK_SCAN, "--undo"}, tree.Path("err"), run));
+        const pid_t pid = run.pid;
+        const int pipeSize = run.pipeSize;
         int waiting = 0;
         for (int tries = 0; tries < 3000; ++tries) {
-            if (ioctl(out[0], FIONREAD, &waiting) == 0 && waiting >= pipeSize)
+            if (ioctl(run.out, FIONREAD, &waiting) == 0 && waiting >= pipeSize)
                 break;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_GE(waiting, pipeSize) << "the undo never filled the pipe";
         ASSERT_EQ(kill(pid, signal), 0);
         std::string listing;
-        ASSERT_NO_FATAL_FAILURE(ReadToEnd(out[0], listing));
+        ASSERT_NO_FATAL_FAILURE(ReadToEnd(run.out, listing));
         int raw = 0;
         ASSERT_EQ(waitpid(pid, &raw, 0), pid);
         ASSERT_TRUE(WIFEXITED(raw));
@@ -2077,15 +2070,8 @@ TEST(Cli, RemovalWhereRenamesCannotRefuseToReplaceNeverLosesASwappedFile) {
                 report = mount.Behind(folder + ".json");
                 Write(report, listed.out);
             }
-            std::atomic<bool> stop = false;
-            std::atomic<int> swaps = 0;
-            std::thread swapper([&, a = mount.Behind(folder + "/a.tmp"), b = mount.Behind(folder + "/keep.doc")] {
-                while (!stop)
-                    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
-                        ++swaps;
-            });
-            while (swaps < 1 + trial % 5)
-                std::this_thread::yield();
+            NameSwapper swapper(mount.Behind(folder + "/a.tmp"), mount.Behind(folder + "/keep.doc"));
+            swapper.WaitFor(1 + trial % 5);
             std::vector<std::string> args = c.options;
             if (c.apply) {
                 args.insert(args.begin(), {"--apply", report});
@@ -2093,8 +2079,7 @@ TEST(Cli, RemovalWhereRenamesCannotRefuseToReplaceNeverLosesASwappedFile) {
                 args.insert(args.end(), {"--long", "-f", "*.tmp", mount.Path(folder)});
             }
             const auto r = Scan(args);
-            stop = true;
-            swapper.join();
+            swapper.Stop();
             // What the scan listed under the name, by its size.
             if (!c.apply && r.out.rfind("5\t", 0) != 0)
                 continue;

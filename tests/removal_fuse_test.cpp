@@ -69,19 +69,11 @@ void RemoveWhileNamesAreSwapped(Disposal disposal) {
         Write(mount.Path(folder + "/a.tmp"), "found");
         Write(mount.Path(folder + "/keep.doc"), "precious " + std::to_string(trial));
         const Found found = ScanFor(mount.Path(folder), "*.tmp").at("a.tmp");
-        std::atomic<bool> stop = false;
-        std::atomic<int> swaps = 0;
-        std::thread swapper([&, a = mount.Behind(folder + "/a.tmp"), b = mount.Behind(folder + "/keep.doc")] {
-            while (!stop)
-                if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
-                    ++swaps;
-        });
-        while (swaps < 1 + trial % 7)
-            std::this_thread::yield();
+        NameSwapper swapper(mount.Behind(folder + "/a.tmp"), mount.Behind(folder + "/keep.doc"));
+        swapper.WaitFor(1 + trial % 7);
         const RemoveOutcome outcome = cSafeRemover(ProtectedPlaces::SystemDefaults(), disposal)
                                           .Remove(found.root, found.folder, found.name, found.id);
-        stop = true;
-        swapper.join();
+        swapper.Stop();
 
         const auto all = Everything(mount.Path());
         const std::string precious = "precious " + std::to_string(trial);

@@ -223,19 +223,11 @@ TEST_F(RemovalTest, AFileSwappedInWhereRenamesCannotRefuseToReplaceIsNeverLost) 
             store.Clear();
             Scan();
             ASSERT_EQ(store.Size(), 1u);
-            std::atomic<bool> stop = false;
-            std::atomic<int> swaps = 0;
-            std::thread swapper([&, a = mount.Behind(folder + "/a.tmp"), b = mount.Behind(folder + "/keep.doc")] {
-                while (!stop)
-                    if (::renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
-                        ++swaps;
-            });
-            while (swaps < 1 + trial % 5)
-                std::this_thread::yield();
+            fernwick::test::NameSwapper swapper(mount.Behind(folder + "/a.tmp"), mount.Behind(folder + "/keep.doc"));
+            swapper.WaitFor(1 + trial % 5);
             cRemoval removal(store, LogPath(), locale, {}, disposal, cRemovalJournal::DefaultFolder());
             const RemovalTally tally = removal.Run({0});
-            stop = true;
-            swapper.join();
+            swapper.Stop();
             removed += static_cast<int>(tally.removed);
             std::vector<std::string> holding;
             for (const auto& e : fs::recursive_directory_iterator(mount.Path()))
