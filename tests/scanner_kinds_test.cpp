@@ -143,8 +143,9 @@ TEST(KindCatalogues, FilesAndFoldersOfCatalogues) {
     EXPECT_EQ(Ids(catalogues), (std::vector<std::string>{"a", "b"})) << "*.kinds only, in the order of their names";
     const auto problems = Problems(catalogues);
     ASSERT_EQ(problems.size(), 3u) << ::testing::PrintToString(problems);
-    EXPECT_TRUE(problems[0].starts_with(tree.Path("kinds/broken.kinds") + ":1: kind x has no \"patterns\""))
-        << problems[0];
+    const std::string broken = (tree.Root() / "kinds" / "broken.kinds").string();
+    EXPECT_EQ(problems[0], broken + ":1: kind x has no \"patterns\"");
+    EXPECT_EQ(problems[1], broken + ":1: kind x has no \"check\"");
     EXPECT_TRUE(problems[2].starts_with(tree.Path("missing.kinds") + ": cannot be read")) << problems[2];
 }
 

@@ -12,7 +12,11 @@
 #include <chrono>
 #include <cstring>
 
-#ifndef _WIN32
+#include "platform/Platform.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -403,27 +407,49 @@ TEST(LeftoverChecks, AVimSwapFileIsOfferedOnlyWhenItsVimIsGoneFromThisHost) {
     }
 }
 
+TEST(LeftoverChecks, TheSystemIsAskedWhetherTheVimOfASwapFileRuns) {
+    // This process, on this computer, as Vim would have written them: still
+    // running, asked of the system itself (kill(pid, 0); OpenProcess).
+#ifdef _WIN32
+    const auto self = static_cast<uint32_t>(::GetCurrentProcessId());
+#else
+    const auto self = static_cast<uint32_t>(::getpid());
+#endif
+    const std::string host = platform::HostName();
+    ASSERT_FALSE(host.empty());
+    EXPECT_EQ(platform::ProcessStateOf(self), platform::ProcessState::Running);
+    TempTree tree{"notes.txt=x"};
+    std::ofstream(tree.Root() / ".notes.txt.swp", std::ios::binary) << VimSwap(self, host, "notes.txt");
+    const CheckVerdict v = CheckFound("linux.kinds", "vim-swap", tree, ".notes.txt.swp");
+    EXPECT_EQ(v.verdict, Verdict::NotLeftover) << v.reason;
+    EXPECT_EQ(v.reason, "swap file of Vim for notes.txt; that Vim (pid " + std::to_string(self) + ") is still running");
+}
+
 TEST(LeftoverChecks, WhatStandsUnderALeftoversNameIsNotFollowedNorWaitedFor) {
-    TempTree tree{"target.txt=the only copy", "notes.txt=x"};
-    ASSERT_TRUE(LinkFile(tree.Root() / "notes.txt~", tree.Root() / "target.txt"));
-    ASSERT_TRUE(LinkFile(tree.Root() / "Thumbs.db", tree.Root() / "target.txt"));
-    // A backup whose "original" is a link: the link's target is no original.
-    tree.Add({"linked.txt~=old"});
-    ASSERT_TRUE(LinkFile(tree.Root() / "linked.txt", tree.Root() / "target.txt"));
+    TempTree tree{"target.txt=the only copy", "notes.txt=x", "linked.txt~=old"};
+    // Links to files where the system's tests can make them (not under
+    // Wine); a backup whose "original" is a link: its target is no original.
+    const bool linked = LinkFile(tree.Root() / "notes.txt~", tree.Root() / "target.txt") &&
+                        LinkFile(tree.Root() / "Thumbs.db", tree.Root() / "target.txt") &&
+                        LinkFile(tree.Root() / "linked.txt", tree.Root() / "target.txt");
     const bool fifo = MakeFifo(tree.Path("core"));
+    if (!linked && !fifo)
+        GTEST_SKIP() << "this system's tests can make neither a link to a file nor a fifo";
     struct Case {
         const char* kind;
         const char* rel;
         Verdict expected;
         std::string reason;
     };
-    std::vector<Case> cases = {
-        {"backup-copy", "notes.txt~", Verdict::Unreadable,
-         "it cannot be read: it is no longer the file that was found: a link"},
-        {"thumbnail-cache", "Thumbs.db", Verdict::Unreadable,
-         "it cannot be read: it is no longer the file that was found: a link"},
-        {"backup-copy", "linked.txt~", Verdict::NotLeftover, "linked.txt beside it is a link"},
-    };
+    std::vector<Case> cases;
+    if (linked)
+        cases = {
+            {"backup-copy", "notes.txt~", Verdict::Unreadable,
+             "it cannot be read: it is no longer the file that was found: a link"},
+            {"thumbnail-cache", "Thumbs.db", Verdict::Unreadable,
+             "it cannot be read: it is no longer the file that was found: a link"},
+            {"backup-copy", "linked.txt~", Verdict::NotLeftover, "linked.txt beside it is a link"},
+        };
     if (fifo)
         cases.push_back({"core-dump", "core", Verdict::Unreadable,
                          "it cannot be read: it is no longer the file that was found: a device, a fifo"});
