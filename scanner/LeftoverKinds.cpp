@@ -239,6 +239,17 @@ const LeftoverKind* cKindCatalogues::Find(std::string_view id) const {
     return it == kinds_.end() ? nullptr : &*it;
 }
 
+cKindPatterns::cKindPatterns(const std::vector<LeftoverKind>& kinds) : kinds_(kinds) {
+    for (std::size_t k = 0; k < kinds_.size(); ++k)
+        for (const auto& pattern : kinds_[k].patterns) {
+            filter_ += (filter_.empty() ? "" : "|") + pattern;
+            owners_.push_back(k);
+        }
+    // No kinds, no files: a list of one pattern that matches nothing, not
+    // the scanner's "everything" of an empty filter.
+    list_.Set(filter_.empty() ? "[" : filter_);
+}
+
 std::string ShippedCatalogueName() {
 #ifdef _WIN32
     return "windows.kinds";

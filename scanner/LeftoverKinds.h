@@ -6,6 +6,8 @@
 // (LeftoverChecks.h).
 #pragma once
 
+#include "Pattern.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -60,6 +62,31 @@ public:
 private:
     std::vector<LeftoverKind> kinds_;
     std::vector<CatalogueProblem> problems_;
+};
+
+// The patterns of a set of kinds as one pattern list, in the kinds' order,
+// each pattern leading back to its kind. A file whose name matches several
+// kinds is judged by the first of them: the list's first match.
+class cKindPatterns {
+public:
+    explicit cKindPatterns(const std::vector<LeftoverKind>& kinds);
+
+    // The patterns joined by "|": the filter of a scan for these kinds
+    // (cScanDirectories::SetFilter), whose pattern indices KindOfPattern takes.
+    const std::string& Filter() const { return filter_; }
+    const PatternList& Patterns() const { return list_; }
+    // The kind of the pattern at `index` of Filter(); nullptr beyond.
+    const LeftoverKind* KindOfPattern(std::size_t index) const {
+        return index < owners_.size() ? &kinds_[owners_[index]] : nullptr;
+    }
+    // The first kind one of whose patterns `name` matches, or nullptr.
+    const LeftoverKind* FirstKind(std::string_view name) const { return KindOfPattern(list_.FirstMatch(name)); }
+
+private:
+    std::vector<LeftoverKind> kinds_;
+    std::vector<std::size_t> owners_; // for each pattern, its kind's index
+    std::string filter_;
+    PatternList list_;
 };
 
 // The catalogue shipped for this system ("linux.kinds" or "windows.kinds"):

@@ -201,6 +201,44 @@ TEST(KindCatalogues, TheShippedPatternsMatchTheLeftoversAndNotTheirLookAlikes) {
     }
 }
 
+TEST(KindCatalogues, ANameOfSeveralKindsIsJudgedByTheFirst) {
+    const struct {
+        const char* catalogue;
+        const char* name;
+        const char* kind; // nullptr: none
+    } cases[] = {
+        {"windows.kinds", "~$port.docx", "office-owner"},            // before "~*.*"
+        {"windows.kinds", "~WRL0001.tmp", "office-temporary"},       // before "*.tmp" and "~*.*"
+        {"windows.kinds", ".~lock.report.odt#", "libreoffice-lock"}, // before "*.~*"
+        {"windows.kinds", "~DF12AB.tmp", "temporary-file"},
+        {"windows.kinds", "app.mdmp", "crash-dump"},
+        {"windows.kinds", "MEMORY.DMP", "memory-dump"},
+        {"windows.kinds", "report.docx", nullptr},
+        {"linux.kinds", "core.1234", "core-dump"},
+        {"linux.kinds", "#notes.txt#", "emacs-autosave"},
+        {"linux.kinds", "notes.txt~", "backup-copy"},
+        // The source files that the old list took for junk by name.
+        {"linux.kinds", "~Cache.js", nullptr},
+        {"linux.kinds", "~Cache.d.ts", nullptr},
+        {"linux.kinds", "core.5.gz", nullptr},
+        {"linux.kinds", "libsoftokn3.chk", nullptr},
+        {"linux.kinds", "catalog.old", nullptr},
+    };
+    for (const auto& c : cases) {
+        cKindCatalogues catalogues;
+        catalogues.AddFile(std::string(FERNWICK_KINDS_SOURCE) + "/" + c.catalogue);
+        const cKindPatterns patterns(catalogues.Kinds());
+        const LeftoverKind* kind = patterns.FirstKind(c.name);
+        EXPECT_EQ(kind ? kind->id : std::string("none"), c.kind ? c.kind : "none") << c.catalogue << " " << c.name;
+        // The scan's filter is the same list: its pattern indices lead to the kinds.
+        PatternList scan;
+        scan.Set(patterns.Filter());
+        EXPECT_EQ(patterns.KindOfPattern(scan.FirstMatch(c.name)), kind) << c.name;
+    }
+    const cKindPatterns none(std::vector<LeftoverKind>{});
+    EXPECT_EQ(none.FirstKind("anything.tmp"), nullptr);
+}
+
 #ifndef _WIN32
 TEST(KindCatalogues, TheAdministratorsCataloguesLieInTheConfigurationFolder) {
     TempTree tree{"config/fernwick/kinds/own.kinds=kind core-dump\nname = Core\npatterns = core\ncheck = elf-core\n"
