@@ -418,6 +418,28 @@ TEST(LeftoverChecks, TheSystemIsAskedWhetherTheVimOfASwapFileRuns) {
     const std::string host = platform::HostName();
     ASSERT_FALSE(host.empty());
     EXPECT_EQ(platform::ProcessStateOf(self), platform::ProcessState::Running);
+    // A process that has ended, and been waited for.
+#ifdef _WIN32
+    wchar_t command[] = L"cmd.exe /c exit 0";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION child{};
+    ASSERT_TRUE(::CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                                 &startup, &child));
+    ::WaitForSingleObject(child.hProcess, INFINITE);
+    ::CloseHandle(child.hThread);
+    ::CloseHandle(child.hProcess);
+    const auto ended = static_cast<uint32_t>(child.dwProcessId);
+#else
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const auto ended = static_cast<uint32_t>(child);
+#endif
+    EXPECT_EQ(platform::ProcessStateOf(ended), platform::ProcessState::NotRunning);
+    EXPECT_EQ(platform::ProcessStateOf(0), platform::ProcessState::Unknown);
     TempTree tree{"notes.txt=x"};
     std::ofstream(tree.Root() / ".notes.txt.swp", std::ios::binary) << VimSwap(self, host, "notes.txt");
     const CheckVerdict v = CheckFound("linux.kinds", "vim-swap", tree, ".notes.txt.swp");

@@ -19,7 +19,9 @@ std::string HostName() {
 ProcessState ProcessStateOf(uint32_t pid) {
     if (pid == 0)
         return ProcessState::Unknown;
-    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    // SYNCHRONIZE to wait on it: a process that has ended opens as long as
+    // someone holds a handle on it (Wine keeps it a while longer).
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, pid);
     if (!process) {
         // No such process answers "invalid parameter"; a process of another
         // account that may not be looked at runs all the same.
@@ -28,16 +30,18 @@ ProcessState ProcessStateOf(uint32_t pid) {
             return ProcessState::NotRunning;
         return error == ERROR_ACCESS_DENIED ? ProcessState::Running : ProcessState::Unknown;
     }
-    // A process that has ended but whose handle someone still holds opens
-    // too: its exit code tells.
+    // An ended process is signalled; without leave to wait, its exit code
+    // tells (STILL_ACTIVE while it runs).
     DWORD code = 0;
     const BOOL got = ::GetExitCodeProcess(process, &code);
     const DWORD waited = ::WaitForSingleObject(process, 0);
     ::CloseHandle(process);
     if (waited == WAIT_OBJECT_0)
         return ProcessState::NotRunning;
-    if (waited == WAIT_TIMEOUT || (got && code == STILL_ACTIVE))
+    if (waited == WAIT_TIMEOUT)
         return ProcessState::Running;
+    if (got)
+        return code == STILL_ACTIVE ? ProcessState::Running : ProcessState::NotRunning;
     return ProcessState::Unknown;
 }
 
