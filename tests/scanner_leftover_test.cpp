@@ -551,6 +551,48 @@ TEST(LeftoverChecks, WhatAFailedPatchLeavesIsOffered) {
     EXPECT_EQ(CheckFound("linux.kinds", "patch-reject", tree, "notes.rej").verdict, Verdict::NotLeftover);
 }
 
+TEST(LeftoverChecks, AFileThatCannotBeReadIsNotOfferedAndSaysWhy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to check as another user";
+    TempTree tree{"core=" + ElfCore("bash", 11), "notes.txt~=old", "notes.txt=new"};
+    fs::permissions(tree.Root(), fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(tree.Path("core"), fs::perms::owner_read | fs::perms::owner_write);
+    fs::permissions(tree.Path("notes.txt~"), fs::perms::owner_read | fs::perms::owner_write);
+    const auto found = ScanFor(tree.Path());
+    // Checked by an account that may not read them (uid 54321, which no one has).
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(pipe[0]);
+        if (::setresgid(54321, 54321, 54321) != 0 || ::setresuid(54321, 54321, 54321) != 0)
+            ::_exit(2);
+        std::string out;
+        cLeftoverChecker checker;
+        for (const auto& [rel, kind] : {std::pair{"core", "core-dump"}, std::pair{"notes.txt~", "backup-copy"}}) {
+            const Found& f = found.at(rel);
+            const CheckVerdict v =
+                checker.Check(KindOf("linux.kinds", kind), FoundLeftover{f.root, f.folder, f.name, f.id});
+            out += std::to_string(static_cast<int>(v.verdict)) + " " + v.reason + "\n";
+        }
+        const bool written = ::write(pipe[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+        ::_exit(written ? 0 : 3);
+    }
+    ::close(pipe[1]);
+    std::string got;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        got.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string unreadable = std::to_string(static_cast<int>(Verdict::Unreadable));
+    const std::string denied = "it cannot be read: " + std::string(std::strerror(EACCES));
+    EXPECT_EQ(got, unreadable + " " + denied + "\n" + unreadable + " " + denied + "\n");
+}
+
 // Sets /proc/sys/kernel/core_pattern to a plain "core" (a file in the
 // crashing process's folder) for the life of the object, where it is not so
 // already and may be set.
