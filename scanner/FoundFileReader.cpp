@@ -34,11 +34,8 @@ struct cFoundFileReader::Way {
 cFoundFileReader::cFoundFileReader() : way_(std::make_unique<Way>()) {}
 cFoundFileReader::~cFoundFileReader() = default;
 
-ReadOutcome cFoundFileReader::Read(const std::string& root, const std::string& folder, const std::string& name,
-                                   const FoundIdentity& identity, const Chunk& chunk) {
+int cFoundFileReader::Reach(const std::string& root, const std::string& folder) {
     Way& way = *way_;
-    if (!IsListedName(name))
-        return ReadOutcome{ReadResult::Failed, platform::kNoSuchEntry};
     if (way.root != root || way.folder != folder || (!way.reached.IsOpen() && way.error == 0)) {
         way.root = root;
         way.folder = folder;
@@ -47,13 +44,63 @@ ReadOutcome cFoundFileReader::Read(const std::string& root, const std::string& f
         way.error =
             ComponentsBelow(root, folder, components) ? way.reached.Reach(root, components) : platform::kNoSuchEntry;
     }
-    if (way.error != 0)
-        return ReadOutcome{ReadResult::Failed, way.error};
+    return way.error;
+}
+
+ReadOutcome cFoundFileReader::Read(const std::string& root, const std::string& folder, const std::string& name,
+                                   const FoundIdentity& identity, const Chunk& chunk) {
+    if (!IsListedName(name))
+        return ReadOutcome{ReadResult::Failed, platform::kNoSuchEntry};
+    if (const int error = Reach(root, folder); error != 0)
+        return ReadOutcome{ReadResult::Failed, error};
     platform::ReadHandle file;
     platform::EntryStat now;
-    if (const int error = file.OpenIn(way.reached, name, now); error != 0)
+    if (const int error = file.OpenIn(way_->reached, name, now); error != 0)
         return ReadOutcome{ReadResult::Failed, error};
     return ReadOpened(file, now, identity, chunk);
+}
+
+ReadOutcome cFoundFileReader::ReadStart(const std::string& root, const std::string& folder, const std::string& name,
+                                        const FoundIdentity& identity, std::size_t most, std::string& start) {
+    start.clear();
+    if (!IsListedName(name))
+        return ReadOutcome{ReadResult::Failed, platform::kNoSuchEntry};
+    if (const int error = Reach(root, folder); error != 0)
+        return ReadOutcome{ReadResult::Failed, error};
+    platform::ReadHandle file;
+    platform::EntryStat now;
+    if (const int error = file.OpenIn(way_->reached, name, now); error != 0)
+        return ReadOutcome{ReadResult::Failed, error};
+    return ReadOpened(
+        file, now, identity, [&start](const char* data, std::size_t size) { start.append(data, size); }, most);
+}
+
+BesideEntry cFoundFileReader::Beside(const std::string& root, const std::string& folder, const std::string& name) {
+    BesideEntry beside;
+    if (!IsListedName(name))
+        return beside;
+    if (const int error = Reach(root, folder); error != 0) {
+        beside.error = error;
+        return beside;
+    }
+    platform::EntryStat what;
+    if (const int error = way_->reached.StatEntry(name, what); error != 0) {
+        beside.error = platform::IsNoSuchEntry(error) ? 0 : error;
+        return beside;
+    }
+    beside.exists = true;
+    beside.kind = what.kind;
+    beside.size = what.size;
+    return beside;
+}
+
+bool cFoundFileReader::NamesBeside(const std::string& root, const std::string& folder, std::size_t most,
+                                   std::vector<std::string>& names, int& error) {
+    names.clear();
+    error = Reach(root, folder);
+    if (error == 0)
+        error = way_->reached.ListNames(names, most);
+    return error == 0;
 }
 
 ReadOutcome cFoundFileReader::Read(const std::string& path, const FoundIdentity& identity, const Chunk& chunk) {
@@ -65,7 +112,7 @@ ReadOutcome cFoundFileReader::Read(const std::string& path, const FoundIdentity&
 }
 
 ReadOutcome cFoundFileReader::ReadOpened(platform::ReadHandle& file, const platform::EntryStat& now,
-                                         const FoundIdentity& identity, const Chunk& chunk) {
+                                         const FoundIdentity& identity, const Chunk& chunk, uint64_t most) {
     if (now.kind != Kind::File)
         return ReadOutcome{ReadResult::NotAFile, 0, now.kind};
     if (!IsFoundEntry(identity, now.device, now.inode, now.birth))
@@ -74,7 +121,7 @@ ReadOutcome cFoundFileReader::ReadOpened(platform::ReadHandle& file, const platf
         buffer_ = std::make_unique_for_overwrite<char[]>(kChunkSize);
     // A file that grows while it is read (a log) would otherwise be read for as
     // long as it is written.
-    auto remaining = static_cast<uint64_t>(std::max<int64_t>(now.size, 0));
+    auto remaining = std::min(static_cast<uint64_t>(std::max<int64_t>(now.size, 0)), most);
     while (remaining > 0) {
         if (stop_ && stop_())
             return ReadOutcome{ReadResult::Stopped};

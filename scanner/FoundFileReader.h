@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fernwick {
 
@@ -33,6 +34,15 @@ struct ReadOutcome {
     ReadResult result = ReadResult::Failed;
     int error = 0;             // the system's error number (Failed)
     Kind kind = Kind::Unknown; // what stands under the name now (NotAFile)
+};
+
+// What stands beside a found file under another name, looked at without
+// following a link.
+struct BesideEntry {
+    bool exists = false;
+    Kind kind = Kind::Unknown; // a link is Kind::Link, never what it leads to
+    int64_t size = 0;
+    int error = 0; // why it could not be looked at; 0 also when it is not there
 };
 
 // Reads found files one after another through one buffer of kChunkSize bytes,
@@ -68,6 +78,18 @@ public:
     // The same for a file named by its whole path, its folder taken as the
     // root: links on the way to the folder are followed.
     ReadOutcome Read(const std::string& path, const FoundIdentity& identity, const Chunk& chunk);
+    // The first `most` bytes of the found file (all of a shorter one) into
+    // `start`, by the same rules as Read: what is not the file found is not
+    // read.
+    ReadOutcome ReadStart(const std::string& root, const std::string& folder, const std::string& name,
+                          const FoundIdentity& identity, std::size_t most, std::string& start);
+
+    // The entry `name` of the found file's folder, reached as Read reaches it.
+    BesideEntry Beside(const std::string& root, const std::string& folder, const std::string& name);
+    // The names in the found file's folder, at most `most` of them; false
+    // (error set) when the folder cannot be reached or listed.
+    bool NamesBeside(const std::string& root, const std::string& folder, std::size_t most,
+                     std::vector<std::string>& names, int& error);
 
     // Asked between two chunks: when it answers true the read ends there
     // (Stopped), so that a stop asked for is not held up by a huge file.
@@ -77,8 +99,11 @@ public:
 
 private:
     struct Way;
+    // The folder of `folder` below `root`, reached anew unless it is the one
+    // reached last: 0, or why it cannot be.
+    int Reach(const std::string& root, const std::string& folder);
     ReadOutcome ReadOpened(platform::ReadHandle& file, const platform::EntryStat& now, const FoundIdentity& identity,
-                           const Chunk& chunk);
+                           const Chunk& chunk, uint64_t most = UINT64_MAX);
 
     std::unique_ptr<char[]> buffer_;
     std::unique_ptr<Way> way_;

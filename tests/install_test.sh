@@ -2,7 +2,8 @@
 # Installs the build into a temporary prefix and checks what an installation
 # holds: both programs, the desktop entry and the metainfo (each clean under its
 # validator), the icons in the hicolor theme at their sizes, the manual pages
-# (compressed, of this version) and the copyright file and Debian changelog.
+# (compressed, of this version), the copyright file and Debian changelog, and
+# the catalogues of leftover kinds.
 #   install_test.sh BUILD_FOLDER APP_ID CMAKE VERSION
 set -eu
 
@@ -91,6 +92,17 @@ for size in 16 32 48 64 128 256; do
         [ "$got" = "PNG ${size}x$size" ] || fail "${png#"$prefix"/} is $got, not PNG ${size}x$size"
     else
         fail "${png#"$prefix"/} is missing"
+    fi
+done
+
+# The catalogues of leftover kinds, where the programs look for them: beside
+# the bin folder, in share/fernwick/kinds.
+for catalogue in linux.kinds windows.kinds; do
+    file="$prefix/share/fernwick/kinds/$catalogue"
+    if [ -s "$file" ]; then
+        grep -q '^kind ' "$file" || fail "${file#"$prefix"/} holds no kind"
+    else
+        fail "share/fernwick/kinds/$catalogue is missing"
     fi
 done
 

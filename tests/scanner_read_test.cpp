@@ -198,6 +198,92 @@ TEST(FoundFileReader, AStopEndsTheReadBetweenChunks) {
     EXPECT_EQ(chunks, 3u);
 }
 
+TEST(FoundFileReader, TheStartOfAFileIsReadAndNoMore) {
+    TempTree tree{"nine.tmp=123456789", "empty.tmp"};
+    std::ofstream(tree.Root() / "big.tmp", std::ios::binary) << std::string(3 * cFoundFileReader::kChunkSize, 'x');
+    const auto found = ScanFor(tree.Path());
+    cFoundFileReader reader;
+    const struct {
+        const char* name;
+        std::size_t most;
+        std::string expected;
+    } cases[] = {{"nine.tmp", 4, "1234"},
+                 {"nine.tmp", 100, "123456789"},
+                 {"nine.tmp", 0, ""},
+                 {"empty.tmp", 10, ""},
+                 {"big.tmp", 8192, std::string(8192, 'x')}};
+    for (const auto& c : cases) {
+        const Found& f = found.at(c.name);
+        std::string start = "left from before";
+        const auto outcome = reader.ReadStart(f.root, f.folder, f.name, f.id, c.most, start);
+        EXPECT_EQ(outcome.result, ReadResult::Read) << c.name << ": " << Describe(outcome);
+        EXPECT_TRUE(start == c.expected) << c.name << " " << c.most << ": " << start.size() << " bytes";
+    }
+    // What is not the file found is not read, however little is asked for.
+    // (Wine's tests can make no link to a file.)
+    const bool linked = LinkFile(tree.Root() / "link.tmp", tree.Root() / "nine.tmp");
+    const auto again = ScanFor(tree.Path());
+    fs::remove(tree.Path("nine.tmp"));
+    tree.Add({"nine.tmp=impostor"});
+    std::string start;
+    const Found& nine = again.at("nine.tmp");
+    EXPECT_EQ(reader.ReadStart(nine.root, nine.folder, nine.name, nine.id, 4, start).result, ReadResult::Replaced);
+    if (linked) {
+        const Found& link = again.at("link.tmp");
+        EXPECT_EQ(reader.ReadStart(link.root, link.folder, link.name, link.id, 4, start).result, ReadResult::NotAFile);
+    }
+    EXPECT_EQ(start, "");
+}
+
+TEST(FoundFileReader, EntriesBesideAFoundFileAreLookedAtWithoutFollowingALink) {
+    TempTree tree{"sub/found.tmp=x", "sub/plain.txt=12345", "sub/folder/", "target.txt=y"};
+    const bool linked = LinkFile(tree.Root() / "sub" / "link.txt", tree.Root() / "target.txt");
+    const bool fifo = MakeFifo(tree.Path("sub/fifo"));
+    const auto found = ScanFor(tree.Path(), "found.tmp");
+    const Found& f = found.at("sub/found.tmp");
+    std::vector<std::string> names;
+    int error = -1;
+    {
+        cFoundFileReader reader; // held only here: Windows keeps the folders of its way from being renamed
+        const struct {
+            const char* name;
+            bool exists;
+            Kind kind;
+        } cases[] = {{"plain.txt", true, Kind::File},
+                     {"folder", true, Kind::Folder},
+                     {"link.txt", linked, linked ? Kind::Link : Kind::Unknown},
+                     {"missing.txt", false, Kind::Unknown},
+                     {"fifo", fifo, fifo ? Kind::Other : Kind::Unknown}};
+        for (const auto& c : cases) {
+            const BesideEntry beside = reader.Beside(f.root, f.folder, c.name);
+            EXPECT_EQ(beside.error, 0) << c.name << ": " << SystemErrorText(beside.error);
+            EXPECT_EQ(beside.exists, c.exists) << c.name;
+            EXPECT_EQ(beside.kind, c.kind) << c.name;
+        }
+        EXPECT_EQ(reader.Beside(f.root, f.folder, "plain.txt").size, 5);
+        ASSERT_TRUE(reader.NamesBeside(f.root, f.folder, 100, names, error)) << SystemErrorText(error);
+        std::sort(names.begin(), names.end());
+        std::vector<std::string> expected = {"folder", "found.tmp", "plain.txt"};
+        if (linked)
+            expected.insert(expected.begin() + 2, "link.txt");
+        if (fifo)
+            expected.insert(expected.begin(), "fifo");
+        EXPECT_EQ(names, expected);
+        ASSERT_TRUE(reader.NamesBeside(f.root, f.folder, 2, names, error));
+        EXPECT_EQ(names.size(), 2u) << "at most as many as asked for";
+    }
+    // A folder of the way swapped for a link is not gone through.
+    fs::rename(tree.Path("sub"), tree.Path("away"));
+    if (!LinkFolder(tree.Root() / "sub", tree.Root() / "away"))
+        return;
+    cFoundFileReader fresh;
+    const BesideEntry through = fresh.Beside(f.root, f.folder, "plain.txt");
+    EXPECT_FALSE(through.exists);
+    EXPECT_NE(through.error, 0);
+    EXPECT_FALSE(fresh.NamesBeside(f.root, f.folder, 100, names, error));
+    UnlinkFolder(tree.Root() / "sub");
+}
+
 TEST(FoundFileReader, OutcomesAreDescribedInWords) {
     EXPECT_EQ(Describe(ReadOutcome{ReadResult::Replaced}),
               "it is no longer the file that was found: another file stands under its name now");

@@ -165,6 +165,9 @@ private:
 // The system's error number for a path that names nothing (ENOENT; Windows:
 // ERROR_PATH_NOT_FOUND).
 extern const int kNoSuchEntry;
+// True for an error number that says the entry is not there (POSIX: ENOENT,
+// ENOTDIR; Windows: file or path not found).
+bool IsNoSuchEntry(int error);
 
 // The folder of files to read, reached from a scan's root without following
 // a link on any part of the way below it (posix_read.cpp, win32_read.cpp): a
@@ -182,6 +185,13 @@ public:
     int Reach(const std::string& root, const std::vector<std::string>& components);
     void Close();
     bool IsOpen() const;
+    // The entry `name` of this folder, a link not followed: what it is. 0, or
+    // the system's error number (the kNoSuchEntry of a name that is not there
+    // may also come as the other "not found" word of the system).
+    int StatEntry(const std::string& name, EntryStat& what) const;
+    // The names of this folder's entries, "." and ".." left out; at most
+    // `most` of them. 0, or the system's error number.
+    int ListNames(std::vector<std::string>& names, std::size_t most) const;
 
 private:
     friend class ReadHandle;
@@ -223,6 +233,17 @@ private:
 #endif
     intptr_t handle_ = -1; // POSIX: the descriptor; Win32: the HANDLE
 };
+
+// This computer's name as its programs write it into their files (POSIX: the
+// host name; Windows: the computer's NetBIOS name); empty when unknown.
+std::string HostName();
+enum class ProcessState { Running, NotRunning, Unknown };
+// Whether a process with the id `pid` runs on this computer now (posix_process.cpp,
+// win32_process.cpp). One that runs under another account counts as running.
+ProcessState ProcessStateOf(uint32_t pid);
+// The per-user configuration folder (POSIX: an absolute $XDG_CONFIG_HOME, else
+// ~/.config; Windows: the roaming application data folder); empty when unknown.
+std::string UserConfigHome();
 
 // How many threads suit a walk of `root`: the walking thread and those that
 // read ahead, by the number of cores and the kind of device the root lies on.

@@ -6,6 +6,8 @@
 #include "posix_support.h"
 
 #include <cerrno>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -39,6 +41,47 @@ void ReadFolder::Close() {
 }
 
 bool ReadFolder::IsOpen() const { return fd_ >= 0; }
+
+bool IsNoSuchEntry(int error) { return error == ENOENT || error == ENOTDIR; }
+
+int ReadFolder::StatEntry(const std::string& name, EntryStat& what) const {
+    what = EntryStat{};
+    if (fd_ < 0)
+        return EBADF;
+    struct statx st;
+    if (::statx(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+        return errno;
+    FillWhat(st, what);
+    return 0;
+}
+
+int ReadFolder::ListNames(std::vector<std::string>& names, std::size_t most) const {
+    names.clear();
+    if (fd_ < 0)
+        return EBADF;
+    // The held handle reads nothing (O_PATH): the folder itself, opened anew
+    // through it, is listed.
+    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        const int error = errno;
+        ::close(fd);
+        return error;
+    }
+    errno = 0;
+    while (names.size() < most) {
+        const dirent* entry = ::readdir(dir);
+        if (!entry)
+            break;
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.emplace_back(entry->d_name);
+    }
+    const int error = errno;
+    ::closedir(dir);
+    return error;
+}
 
 int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& components) {
     Close();

@@ -397,6 +397,13 @@ std::string UserDataHome() {
     return home.empty() ? home : home + "/.local/share";
 }
 
+std::string UserConfigHome() {
+    if (const std::string config = Env("XDG_CONFIG_HOME"); !config.empty() && config.front() == '/')
+        return config;
+    const std::string home = HomeFolder();
+    return home.empty() ? home : home + "/.config";
+}
+
 std::string LocalDateTimeNow() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

@@ -62,6 +62,53 @@ void ReadFolder::Close() {
 
 bool ReadFolder::IsOpen() const { return !pinned_.empty(); }
 
+bool IsNoSuchEntry(int error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+int ReadFolder::StatEntry(const std::string& name, EntryStat& what) const {
+    what = EntryStat{};
+    if (!IsOpen())
+        return ERROR_INVALID_HANDLE;
+    // The entry's own attributes: a link or a junction is told as a reparse
+    // point, never followed.
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(win32::Join(path_, win32::Wide(name)).c_str(), GetFileExInfoStandard, &data))
+        return static_cast<int>(::GetLastError());
+    what.valid = true;
+    what.kind = win32::KindOfAttributes(data.dwFileAttributes);
+    what.attributes = data.dwFileAttributes;
+    what.size = static_cast<int64_t>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
+    what.lastWrite = win32::StampFromTicks(win32::Ticks(data.ftLastWriteTime));
+    return 0;
+}
+
+int ReadFolder::ListNames(std::vector<std::string>& names, std::size_t most) const {
+    names.clear();
+    if (!IsOpen())
+        return ERROR_INVALID_HANDLE;
+    WIN32_FIND_DATAW data;
+    const HANDLE find = ::FindFirstFileExW(win32::Join(path_, L"*").c_str(), FindExInfoBasic, &data,
+                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
+    if (find == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
+    }
+    int error = 0;
+    do {
+        const std::wstring_view name = data.cFileName;
+        if (name != L"." && name != L"..")
+            names.push_back(win32::Narrow(std::wstring(name)));
+        if (names.size() >= most)
+            break;
+        if (!::FindNextFileW(find, &data)) {
+            const DWORD last = ::GetLastError();
+            error = last == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(last);
+            break;
+        }
+    } while (true);
+    ::FindClose(find);
+    return error;
+}
+
 int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& components) {
     Close();
     std::wstring path = win32::LongPath(root);

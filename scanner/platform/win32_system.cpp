@@ -291,6 +291,21 @@ std::string UserDataHome() {
     return absolute ? Narrow(path) : std::string();
 }
 
+std::string UserConfigHome() {
+    // Settings an administrator hands out follow the user from computer to
+    // computer: the roaming folder, as the shell has it, else %APPDATA%.
+    PWSTR known = nullptr;
+    std::wstring path;
+    if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_DONT_VERIFY, nullptr, &known)) && known)
+        path = known;
+    ::CoTaskMemFree(known);
+    if (path.empty())
+        path = Filled([](wchar_t* b, UINT n) { return ::GetEnvironmentVariableW(L"APPDATA", b, n); });
+    const bool absolute =
+        (path.size() >= 3 && path[1] == L':' && (path[2] == L'\\' || path[2] == L'/')) || path.rfind(L"\\\\", 0) == 0;
+    return absolute ? Narrow(path) : std::string();
+}
+
 std::string LocalDateTimeNow() {
     SYSTEMTIME now;
     ::GetLocalTime(&now);
