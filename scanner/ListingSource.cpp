@@ -42,6 +42,7 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     ahead.maxLevel = settings.maxLevel;
     ahead.patterns = settings.patterns;
     ahead.excluded = std::move(settings.excluded);
+    ahead.managed = std::move(settings.managed);
     // Left to the scanner, the walk starts alone, and the threads only when
     // its opens are slow: on folders in memory their mere start makes the
     // walk slower than one thread.

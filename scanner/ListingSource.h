@@ -12,9 +12,10 @@
 //   done with the folder entered last, or does not enter it after all. Every
 //   Enter has its Leave; Next, Pause, Resume and WalkHolds come in between.
 // - Enter comes for exactly the subfolders the walk goes into: within the
-//   depth and not excluded (as `Settings` tells them), whether they open or
-//   not. The source hands the folders listed after them to the threads in the
-//   same order, and matches what was read ahead to the walk by that order.
+//   depth, not excluded and not a tree that a tool manages (as `Settings`
+//   tells them), whether they open or not. The source hands the folders
+//   listed after them to the threads in the same order, and matches what was
+//   read ahead to the walk by that order.
 // - A listing read ahead is taken over at Enter, but the walk reads it only
 //   with its first Next, which comes after the folder's own event: only then
 //   is the folder checked for changes made since it was read (by the walk's
@@ -50,6 +51,7 @@ public:
         int64_t maxLevel = 0;
         const PatternList* patterns = nullptr;
         std::function<bool(const std::string& path)> excluded;
+        std::function<bool(const platform::Folder& parent, std::string_view name, const std::string& path)> managed;
     };
 
     ListingSource() = default;

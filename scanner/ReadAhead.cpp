@@ -122,7 +122,14 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     while (folder.Peek(cursor, name, kind)) {
         if (kind != Kind::Folder || name == "." || name == ".." || IsStagingFolderName(name))
             continue;
-        if (settings_.excluded && settings_.excluded(paths::Join(node.path, name)))
+        if (!settings_.excluded && !settings_.managed) {
+            names.emplace_back(name);
+            continue;
+        }
+        const std::string path = paths::Join(node.path, name);
+        if (settings_.excluded && settings_.excluded(path))
+            continue;
+        if (settings_.managed && settings_.managed(folder, name, path))
             continue;
         names.emplace_back(name);
     }

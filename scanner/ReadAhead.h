@@ -96,6 +96,10 @@ public:
         // Folders the walk does not enter, by the path it would show; may be
         // empty.
         std::function<bool(const std::string& path)> excluded;
+        // Trees that a tool manages, which the walk does not enter either: the
+        // subfolder `name` of the open folder `parent`, at `path` as the walk
+        // would show it. Called on the threads; may be empty.
+        std::function<bool(const platform::Folder& parent, std::string_view name, const std::string& path)> managed;
         // Starts resting (SetIdle(true)): no thread runs before SetIdle(false).
         bool startIdle = false;
     };

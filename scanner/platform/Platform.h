@@ -112,6 +112,10 @@ public:
 
     // Details of the entry `name` of this folder, links not followed.
     bool Stat(std::string_view name, EntryStat& out) const;
+    // Whether the subfolder `folder` of this folder holds a file (not a
+    // folder, nor a link) named `file`: one look, without opening the
+    // subfolder, not following a link at `file` and starting no automount.
+    bool HoldsFile(std::string_view folder, std::string_view file) const;
     // Deletes the file `name`; a read-only file is refused. Links are removed,
     // never their targets.
     bool DeleteFile(std::string_view name) const;
@@ -236,6 +240,12 @@ bool RemoveFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::string CurrentDirectory();
+// The value of the environment variable `name` (UTF-8); empty when it is not
+// set.
+std::string EnvironmentValue(const std::string& name);
+// The user's home folder: POSIX $HOME, else the account's; Windows
+// %USERPROFILE%. Empty when none is known.
+std::string HomeFolder();
 
 // The absolute path of an existing `path` with every link in it resolved; empty
 // when it cannot be had.

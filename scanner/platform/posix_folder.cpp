@@ -562,6 +562,24 @@ bool Folder::Stat(std::string_view name, EntryStat& out) const {
     return StatAt(static_cast<int>(handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, out);
 }
 
+bool Folder::HoldsFile(std::string_view folder, std::string_view file) const {
+    // One lookup of "folder/file" relative to this folder: the walk asks it of
+    // every subfolder, before it opens one, so it must cost no more than a
+    // look. Only the type is asked for, of the entry itself (not followed).
+    char path[2 * (NAME_MAX + 1)];
+    if (handle_ < 0 || folder.empty() || file.empty() || folder.size() > NAME_MAX || file.size() > NAME_MAX)
+        return false;
+    std::memcpy(path, folder.data(), folder.size());
+    path[folder.size()] = '/';
+    std::memcpy(path + folder.size() + 1, file.data(), file.size());
+    path[folder.size() + 1 + file.size()] = 0;
+    struct statx sx;
+    if (statx(static_cast<int>(handle_), path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE,
+              &sx) != 0)
+        return false;
+    return S_ISREG(sx.stx_mode);
+}
+
 bool Folder::DeleteFile(std::string_view name) const {
     EntryStat st;
     if (!Stat(name, st) || st.kind == Kind::Folder || (st.attributes & kReadOnly))
