@@ -6,9 +6,13 @@
 //
 // The cost per subfolder: a comparison of its name with the names and with
 // the last names of the paths; only a folder named as a path ends
-// ("registry", ".m2") has its absolute path built and compared; and, while
-// the list has a "*/NAME" entry, one look for that file below it (a system
-// call: POSIX statx, Windows GetFileAttributesExW).
+// ("registry", ".m2") has its absolute path built and compared. While the
+// list has a "*/NAME" entry, the folder's own listing tells whether it holds
+// the file: its first part is read once the folder is opened, before its
+// event (the only system call the walk makes earlier than it would), and a
+// listing longer than that part, or one that does not give kinds, costs one
+// look for the file (POSIX statx; Windows, whose listing comes entry by
+// entry, always GetFileAttributesExW).
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
@@ -34,22 +38,28 @@ public:
     // Whether a subfolder's absolute path is ever needed: only for paths.
     bool HasPaths() const { return !paths_.empty(); }
 
-    // Whether the subfolder `name` of the open folder `parent` is left out.
-    // `absolute` gives its absolute path (empty when it cannot be told), and
-    // is called only when a path ends in `name`. Safe to call from several
-    // threads at once.
+    // Whether the subfolder `name` is left out by its name or its path, which
+    // is told before it is opened. `absolute` gives its absolute path (empty
+    // when it cannot be told), and is called only when a path ends in
+    // `name`. Safe to call from several threads at once.
     template <class AbsolutePath>
-    bool LeavesOut(const platform::Folder& parent, std::string_view name, AbsolutePath&& absolute) const {
+    bool LeavesOut(std::string_view name, AbsolutePath&& absolute) const {
         if (IsNamed(name))
-            return true;
-        if (!files_.empty() && HoldsMarker(parent, name))
             return true;
         return EndsAPath(name) && IsPath(absolute());
     }
 
+    // The files that make a folder holding one a managed tree ("*/NAME").
+    const std::vector<std::string>& Files() const { return files_; }
+    // Whether the folder `child`, just opened, holds one of them: told by its
+    // own listing where that is in memory whole (read now, as the walk would
+    // read it next), else by one look below `parent` for each.
+    bool HoldsAFile(const platform::Folder& parent, std::string_view name, platform::Folder& child) const;
+    // Whether a listing read ahead holds one: by its entries, no look.
+    bool ListingHoldsAFile(const platform::Folder& folder) const;
+
 private:
     bool IsNamed(std::string_view name) const;
-    bool HoldsMarker(const platform::Folder& parent, std::string_view name) const;
     bool EndsAPath(std::string_view name) const;
     bool IsPath(std::string_view absolute) const;
 

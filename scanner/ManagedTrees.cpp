@@ -168,9 +168,27 @@ bool ManagedCheck::IsNamed(std::string_view name) const {
     return false;
 }
 
-bool ManagedCheck::HoldsMarker(const platform::Folder& parent, std::string_view name) const {
-    for (const auto& file : files_)
-        if (parent.HoldsFile(name, file))
+bool ManagedCheck::HoldsAFile(const platform::Folder& parent, std::string_view name, platform::Folder& child) const {
+    for (const auto& file : files_) {
+        switch (child.ListsFile(file)) {
+        case platform::Folder::Listed::Yes: return true;
+        case platform::Folder::Listed::No: break;
+        case platform::Folder::Listed::Unknown:
+            if (parent.HoldsFile(name, file))
+                return true;
+            break;
+        }
+    }
+    return false;
+}
+
+bool ManagedCheck::ListingHoldsAFile(const platform::Folder& folder) const {
+    std::size_t cursor = 0;
+    std::string_view entry;
+    Kind kind;
+    while (folder.Peek(cursor, entry, kind))
+        if (kind == Kind::File &&
+            std::any_of(files_.begin(), files_.end(), [&](const auto& f) { return SameName(f, entry); }))
             return true;
     return false;
 }

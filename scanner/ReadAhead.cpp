@@ -116,6 +116,9 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     std::vector<std::string> names;
     if (settings_.maxLevel != 0 && node.level + 1 > settings_.maxLevel)
         return names;
+    // The root is walked whatever it holds.
+    if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(folder))
+        return names;
     std::size_t cursor = 0;
     std::string_view name;
     Kind kind;
@@ -129,7 +132,7 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
         const std::string path = paths::Join(node.path, name);
         if (settings_.excluded && settings_.excluded(path))
             continue;
-        if (settings_.managed && settings_.managed(folder, name, path))
+        if (settings_.managed && settings_.managed(name, path))
             continue;
         names.emplace_back(name);
     }

@@ -141,11 +141,16 @@ void Walk::StartReadAhead(const platform::Folder& root) {
     }
     if (managed_) {
         // The threads decide as the walk does, with the same check.
-        settings.managed = [check = managed_, root = root_, resolved = resolvedRoot_](
-                               const platform::Folder& parent, std::string_view name, const std::string& path) {
-            return check->LeavesOut(parent, name,
-                                    [&] { return ProtectedPlaces::AbsoluteFolder(root, resolved, path); });
+        settings.managed = [check = managed_, root = root_, resolved = resolvedRoot_](std::string_view name,
+                                                                                      const std::string& path) {
+            return check->LeavesOut(name, [&] { return ProtectedPlaces::AbsoluteFolder(root, resolved, path); });
         };
+        // A folder whose listing read ahead holds the file is one the walk
+        // leaves out once it opens it: nothing below it is read ahead.
+        if (!managed_->Files().empty())
+            settings.holdsManagedFile = [check = managed_](const platform::Folder& folder) {
+                return check->ListingHoldsAFile(folder);
+            };
     }
     listings_.Start(root, path_, std::move(settings));
     CountHandles();
@@ -220,7 +225,7 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         if (excluded)
             return; // neither entered nor reported
     }
-    if (managed_ && Managed(parent, name))
+    if (managed_ && Managed(name))
         return; // a tool's own, neither entered nor reported, as an excluded folder
 
     Frame child;
@@ -236,6 +241,13 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         WalkedAsRoot(parent, name, child.folder, self)) {
         LeaveUnentered();
         return; // walked as a root of its own before, each file listed there
+    }
+    // A folder known by a file in it: its own listing tells, read now, before
+    // its event, which the folder left out must not have.
+    if (opened == platform::Folder::Open::Ok && managed_ && !managed_->Files().empty() &&
+        listings_.HoldsManagedFile(*managed_, parent.folder, name, child.folder)) {
+        LeaveUnentered();
+        return; // a tool's own, neither entered nor reported
     }
     if (self.valid)
         s_.current.SetDetails(self);
@@ -339,8 +351,8 @@ bool Walk::Excluded() const {
     return !absolute.empty() && excluded_.Covers(absolute);
 }
 
-bool Walk::Managed(const Frame& parent, std::string_view name) {
-    return managed_->LeavesOut(parent.folder, name, [&] {
+bool Walk::Managed(std::string_view name) {
+    return managed_->LeavesOut(name, [&] {
         const std::size_t parentLength = path_.size();
         AppendToPath(name);
         std::string absolute = ProtectedPlaces::AbsoluteFolder(root_, resolvedRoot_, path_);

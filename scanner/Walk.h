@@ -82,8 +82,9 @@ private:
     void AppendToPath(std::string_view name);
     // Whether the folder whose path path_ holds now is one not to enter.
     bool Excluded() const;
-    // Whether the subfolder `name` of `parent` is a tree that a tool manages.
-    bool Managed(const Frame& parent, std::string_view name);
+    // Whether the subfolder `name` is a tree that a tool manages by its name or
+    // its path.
+    bool Managed(std::string_view name);
     // With SkipWalkedRoots: whether the folder `self` was walked as a root
     // before; and whether the root `root`, which is `self`, is one or lies
     // below one whose walk reached it.

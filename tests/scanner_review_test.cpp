@@ -86,10 +86,16 @@ TEST(ScannerReview, TreesThatAToolManagesAreLeftOut) {
                   "other/git/i.tmp",
                   "file/node_modules",
                   "file/j.tmp"};
+    // A virtual environment whose listing is longer than the walk reads in
+    // one part: told by a look for the file, not by the listing.
+    for (int i = 0; i < 1500; ++i)
+        tree.Add({"bigenv/" + std::string(40, 'x') + std::to_string(i)});
+    tree.Add({"bigenv/pyvenv.cfg", "bigenv/k.tmp"});
     const std::string sep(1, kSeparator);
     EnvVar cargo("CARGO_HOME", tree.Path("cargo"));
     EnvVar unset("FERNWICK_TEST_NOT_SET", "");
-    const std::vector<std::string> everything = {"cargo/bin/g.tmp",
+    const std::vector<std::string> everything = {"bigenv/k.tmp",
+                                                 "cargo/bin/g.tmp",
                                                  "cargo/registry/src/f.tmp",
                                                  "cfg-folder/pyvenv.cfg/e.tmp",
                                                  "env/lib/d.tmp",
@@ -118,7 +124,10 @@ TEST(ScannerReview, TreesThatAToolManagesAreLeftOut) {
         {"none", {}, everything, {}},
         {"a node_modules folder", {"node_modules"}, without({"proj/node_modules/"}), {"proj/node_modules"}},
         {"a .git folder", {".git"}, without({"proj/.git/"}), {"proj/.git"}},
-        {"a virtual environment by its pyvenv.cfg", {"*" + sep + "pyvenv.cfg"}, without({"env/"}), {"env", "env/lib"}},
+        {"a virtual environment by its pyvenv.cfg",
+         {"*" + sep + "pyvenv.cfg"},
+         without({"env/", "bigenv/"}),
+         {"env", "env/lib", "bigenv"}},
         {"a Cargo cache by its path",
          {"$CARGO_HOME" + sep + "registry"},
          without({"cargo/registry/"}),
@@ -131,8 +140,8 @@ TEST(ScannerReview, TreesThatAToolManagesAreLeftOut) {
         {"a path that does not exist", {tree.Path("cargo/nothing")}, everything, {}},
         {"the defaults",
          ManagedTrees::Defaults().Entries(),
-         without({"proj/node_modules/", "proj/.git/", "env/", "cargo/registry/"}),
-         {"proj/node_modules", "proj/.git", "env", "cargo/registry"}},
+         without({"proj/node_modules/", "proj/.git/", "env/", "bigenv/", "cargo/registry/"}),
+         {"proj/node_modules", "proj/.git", "env", "bigenv", "cargo/registry"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -116,6 +116,15 @@ public:
     // folder, nor a link) named `file`: one look, without opening the
     // subfolder, not following a link at `file` and starting no automount.
     bool HoldsFile(std::string_view folder, std::string_view file) const;
+    // Whether this folder, just opened, lists a file (not a folder, nor a
+    // link) named `file`, told from its listing: the first part is read now
+    // if none was read yet (as the first Next would read it), with as much
+    // more as the buffer holds, so that a small folder is read to its end
+    // with the calls the walk makes anyway. Unknown where the listing goes
+    // on beyond what is in memory, could not be read, gives no kind for the
+    // entry, or comes entry by entry (Win32).
+    enum class Listed { Yes, No, Unknown };
+    Listed ListsFile(std::string_view file);
     // Deletes the file `name`; a read-only file is refused. Links are removed,
     // never their targets.
     bool DeleteFile(std::string_view name) const;

@@ -562,6 +562,39 @@ bool Folder::Stat(std::string_view name, EntryStat& out) const {
     return StatAt(static_cast<int>(handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, out);
 }
 
+Folder::Listed Folder::ListsFile(std::string_view file) {
+    if (parts_ == 0 && !exhausted_ && handle_ >= 0 && Fill()) {
+        // The rest of the buffer too: for a folder of a few hundred entries
+        // the one further call says the listing ends, which Next would have
+        // made at its end.
+        while (capacity_ - end_ >= sizeof(struct dirent64) + NAME_MAX + 1) {
+            ssize_t n;
+            do {
+                n = ::getdents64(static_cast<int>(handle_), buffer_.get() + end_, capacity_ - end_);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                if (n < 0)
+                    error_ = errno;
+                exhausted_ = true;
+                break;
+            }
+            end_ += static_cast<std::size_t>(n);
+        }
+    }
+    if (!exhausted_ || error_ != 0 || !buffer_)
+        return Listed::Unknown;
+    for (std::size_t cursor = pos_; cursor < end_;) {
+        auto* d = reinterpret_cast<const struct dirent64*>(buffer_.get() + cursor);
+        cursor += d->d_reclen;
+        if (std::string_view(d->d_name) != file)
+            continue;
+        if (d->d_type == DT_UNKNOWN)
+            return Listed::Unknown;
+        return d->d_type == DT_REG ? Listed::Yes : Listed::No;
+    }
+    return Listed::No;
+}
+
 bool Folder::HoldsFile(std::string_view folder, std::string_view file) const {
     // One lookup of "folder/file" relative to this folder: the walk asks it of
     // every subfolder, before it opens one, so it must cost no more than a

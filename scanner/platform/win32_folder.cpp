@@ -659,6 +659,11 @@ bool Folder::Stat(std::string_view name, EntryStat& out) const {
     return true;
 }
 
+Folder::Listed Folder::ListsFile(std::string_view) {
+    // The system's listing comes entry by entry: the look by path decides.
+    return Listed::Unknown;
+}
+
 bool Folder::HoldsFile(std::string_view folder, std::string_view file) const {
     // One look by path, without opening the subfolder: the walk asks it of
     // every subfolder before it opens one.
