@@ -251,6 +251,9 @@ private:
     // editor, stored per user.
     void EditProtectedPlaces();
     void EditExcludedFolders();
+    // "Managed Folders ...": the trees that a tool manages, left out of a scan,
+    // stored per user; the defaults until the user changes them.
+    void EditManagedTrees();
     // "Move removed files to the Trash", stored when the user changes it.
     void StoreMoveToTrash();
     // The Settings page's choices, kept per user from one run to the next:
@@ -260,6 +263,9 @@ private:
     // Says on the Scan and Result pages which of the folders excluded and the
     // recent files kept out are in force, or nothing when neither is.
     void UpdateFilterNotice();
+    // The notice's part for the trees that a tool manages: how many, and
+    // (`named`) the first of them by name.
+    QString ManagedTreesNotice(const ManagedTrees& managed, bool named) const;
     QString BrowseForFolder();
     void Lock(cLockableComboBox* box, bool locked, const QColor& color);
     QColor ButtonFace() const;
@@ -320,6 +326,7 @@ private:
         QPushButton* Command14 = nullptr;
         QPushButton* ProtectedPlacesButton = nullptr;
         QPushButton* ExcludedFoldersButton = nullptr;
+        QPushButton* ManagedTreesButton = nullptr;
         QSpinBox* KeepDaysBox = nullptr;
         // "Automatic" (0) first, then 1 to cScanDirectories::kMaxThreads; each
         // entry's data is its number.

@@ -506,17 +506,27 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // caption. Its right edge stays in line with the search path.
     settings_.Command14->setGeometry(Twips(2220, 840, 1155, 375));
     // Below them, in room taken from the list of patterns: the folders a scan
-    // never enters, and how recent a file may be and still be offered.
+    // never enters, the trees that a tool manages, which it leaves out, and
+    // how recent a file may be and still be offered. The rows are closer
+    // together than above, and the two buttons 330 twips high, so that the
+    // list keeps room for its selected entry whole.
     settings_.ExcludedFoldersButton = Button(path, "ExcludedFoldersButton", tr("Excluded Folders ..."));
     // As wide as "Protected Places ..." above it where its caption fits, wider
     // where it does not ("Ausgeschlossene Ordner ..."), up to the right edge of
     // the search path: nothing else stands in its row.
-    settings_.ExcludedFoldersButton->setGeometry(Twips(120, 1260, 2025, 360));
+    settings_.ExcludedFoldersButton->setGeometry(Twips(120, 1245, 2025, 330));
     settings_.ExcludedFoldersButton->resize(
         std::clamp(settings_.ExcludedFoldersButton->sizeHint().width(), Px(2025), Px(3255)),
         settings_.ExcludedFoldersButton->height());
     Describe(settings_.ExcludedFoldersButton, tr("Folders a scan never enters"));
-    auto* keepBefore = Caption(path, tr("Keep files changed in the last"), Twips(120, 1710, 2100, 240));
+    settings_.ManagedTreesButton = Button(path, "ManagedTreesButton", tr("&Managed Folders ..."));
+    settings_.ManagedTreesButton->setGeometry(Twips(120, 1590, 2025, 330));
+    settings_.ManagedTreesButton->resize(
+        std::clamp(settings_.ManagedTreesButton->sizeHint().width(), Px(2025), Px(3255)),
+        settings_.ManagedTreesButton->height());
+    Describe(settings_.ManagedTreesButton,
+             tr("Folders whose contents belong to a tool (node_modules, .git, ...), left out of a scan"));
+    auto* keepBefore = Caption(path, tr("Keep files changed in the last"), Twips(120, 1980, 2100, 240));
     keepBefore->resize(keepBefore->sizeHint().width(), keepBefore->height());
     settings_.KeepDaysBox = Named(new QSpinBox(path), "KeepDaysBox");
     settings_.KeepDaysBox->setRange(0, 9999);
@@ -525,17 +535,17 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // arrow keys and the wheel.
     settings_.KeepDaysBox->setButtonSymbols(QAbstractSpinBox::NoButtons);
     settings_.KeepDaysBox->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    settings_.KeepDaysBox->setGeometry(keepBefore->geometry().right() + 4, Px(1665), Px(450), Px(315));
+    settings_.KeepDaysBox->setGeometry(keepBefore->geometry().right() + 4, Px(1935), Px(450), Px(315));
     Describe(settings_.KeepDaysBox,
              tr("Files changed within this many days are kept, not offered for removal (0: off)"));
-    auto* keepAfter = Caption(path, tr("days"), Twips(0, 1710, 600, 240));
+    auto* keepAfter = Caption(path, tr("days"), Twips(0, 1980, 600, 240));
     keepAfter->move(settings_.KeepDaysBox->geometry().right() + 4, keepAfter->y());
     keepAfter->resize(keepAfter->sizeHint().width(), keepAfter->height());
-    Caption(path, tr("File Attributes:"), Twips(120, 2040, 1575, 240));
+    Caption(path, tr("File Attributes:"), Twips(120, 2265, 1575, 225));
     settings_.List1 = Named(new QListWidget(path), "List1");
     settings_.List1->setSortingEnabled(false);
     settings_.List1->setAccessibleName(tr("File attributes"));
-    settings_.List1->setGeometry(Twips(120, 2280, 3255, 3165 - 2280));
+    settings_.List1->setGeometry(Twips(120, 2490, 3255, 3210 - 2490));
     // The entry selected at start-up, the whole default list, is twice as wide
     // as the box: entries wrap after their bars instead of running out of
     // sight, so that every entry is read whole without scrolling sideways.

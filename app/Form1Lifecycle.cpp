@@ -80,6 +80,7 @@ void Form1::ConnectHandlers() {
     connect(settings_.Command14, &QPushButton::clicked, this, &Form1::Command14_Click);
     connect(settings_.ProtectedPlacesButton, &QPushButton::clicked, this, &Form1::EditProtectedPlaces);
     connect(settings_.ExcludedFoldersButton, &QPushButton::clicked, this, &Form1::EditExcludedFolders);
+    connect(settings_.ManagedTreesButton, &QPushButton::clicked, this, &Form1::EditManagedTrees);
     connect(settings_.KeepDaysBox, &QSpinBox::valueChanged, this, &Form1::UpdateFilterNotice);
     connect(result_.ListView1, &QTableView::customContextMenuRequested, this, &Form1::ResultMenu);
     result_.ListView1->installEventFilter(this);

@@ -171,6 +171,7 @@ ScanSettings Form1::ReadScanSettings() const {
     s.subfolders = Ticked(settings_.Check13);
     s.depth = DepthFromText(settings_.Combo7->currentText(), locale());
     s.excludedFolders = LoadExcludedFolders(services_.settings);
+    s.managedTrees = LoadManagedTrees(services_.settings);
     s.keepRecentDays = settings_.KeepDaysBox->value();
     s.threads = settings_.ThreadsBox->currentData().toInt();
     return s;

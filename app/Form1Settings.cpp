@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QListWidget>
 #include <QSpinBox>
@@ -120,27 +121,84 @@ void Form1::EditExcludedFolders() {
     UpdateFilterNotice();
 }
 
+// "Managed Folders ...": stored per user, handed to the scanner from the next
+// scan on; "Restore Defaults" in the editor brings back the common tools' list.
+void Form1::EditManagedTrees() {
+    const auto edited = services_.places.Edit(this, cPlacesEditor::List::Managed,
+                                              ManagedTreesText(LoadManagedTrees(services_.settings)),
+                                              ManagedTreesText(ManagedTrees::Defaults()));
+    if (!edited)
+        return;
+    QString problem;
+    if (!SaveManagedTrees(services_.settings, ManagedTreesFromText(*edited), problem))
+        Inform(tr("The managed folders could not be saved in %1: %2.").arg(services_.settings.Location(), problem));
+    UpdateFilterNotice();
+}
+
 void Form1::UpdateFilterNotice() {
     // What the Settings page holds now, which is what the next scan applies.
     std::size_t excluded = 0;
-    RunStep([&] { excluded = LoadExcludedFolders(services_.settings).size(); });
+    ManagedTrees managed;
+    RunStep([&] {
+        excluded = LoadExcludedFolders(services_.settings).size();
+        managed = LoadManagedTrees(services_.settings);
+    });
     const int days = settings_.KeepDaysBox->value();
     QStringList parts;
     if (excluded > 0)
         parts << (excluded == 1 ? tr("1 excluded folder") : tr("%1 excluded folders").arg(excluded));
+    const qsizetype managedPart = parts.size();
+    if (!managed.Empty())
+        parts << ManagedTreesNotice(managed, true);
     if (days > 0)
         parts << (days == 1 ? tr("files changed in the last day") : tr("files changed in the last %1 days").arg(days));
-    const QString line = parts.isEmpty() ? QString() : tr("Left out: %1").arg(parts.join(QStringLiteral(", ")));
+    const auto lineOf = [&] {
+        return parts.isEmpty() ? QString() : tr("Left out: %1").arg(parts.join(QStringLiteral(", ")));
+    };
+    const QString whole = lineOf();
+    QString line = whole;
+    // The line has the width of the lists: where the names of the managed
+    // trees do not fit, their count alone is said, and where that does not
+    // fit either (many excluded folders and a long age, in German), the
+    // tool tip alone names them.
+    const QFontMetrics metrics = scan_.ScanFilterNotice->fontMetrics();
+    const int room = std::min(scan_.ListView2->width(), result_.ListView1->width());
+    if (!managed.Empty() && metrics.horizontalAdvance(line) > room) {
+        parts[managedPart] = ManagedTreesNotice(managed, false);
+        line = lineOf();
+        if (metrics.horizontalAdvance(line) > room) {
+            parts.removeAt(managedPart);
+            line = lineOf();
+        }
+    }
     const std::pair<QLabel*, QTableView*> pages[] = {{scan_.ScanFilterNotice, scan_.ListView2},
                                                      {result_.ResultFilterNotice, result_.ListView1}};
     for (const auto& [notice, list] : pages) {
         notice->setText(line);
         notice->setAccessibleDescription(line);
+        notice->setToolTip(whole == line ? QString() : whole);
         notice->setVisible(!line.isEmpty());
         // The list ends where the notice ends, or just above it while it shows.
         const int bottom = line.isEmpty() ? notice->geometry().bottom() + 1 : notice->y() - kFilterNoticeGap;
         list->resize(list->width(), bottom - list->y());
     }
+}
+
+QString Form1::ManagedTreesNotice(const ManagedTrees& managed, bool named) const {
+    const auto& entries = managed.Entries();
+    if (!named)
+        return entries.size() == 1 ? tr("1 tool folder") : tr("%1 tool folders").arg(entries.size());
+    // The first few names say what kind of folders they are; the editor has
+    // the whole list.
+    constexpr std::size_t kNamed = 3;
+    QStringList names;
+    for (std::size_t i = 0; i < std::min(entries.size(), kNamed); ++i)
+        names << FileNameText(entries[i]);
+    if (entries.size() > kNamed)
+        names << QStringLiteral("...");
+    const QString list = names.join(QStringLiteral(", "));
+    return entries.size() == 1 ? tr("1 folder managed by a tool (%1)").arg(list)
+                               : tr("%1 folders managed by tools (%2)").arg(entries.size()).arg(list);
 }
 
 void Form1::RestoreChoices() {

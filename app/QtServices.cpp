@@ -111,26 +111,54 @@ QString QtFolderPicker::ChooseFolder(QWidget* owner, const QString& title, const
     return QDir::toNativeSeparators(folder);
 }
 
+namespace {
+
+// What the editor of each list is called and says.
+struct ListEditorTexts {
+    const char* dialogName;
+    const char* listName;
+    QString title, explanation;
+};
+
+ListEditorTexts TextsOf(cPlacesEditor::List which) {
+    switch (which) {
+    case cPlacesEditor::List::Excluded:
+        return {"ExcludedFoldersDialog", "ExcludedFoldersList",
+                QCoreApplication::translate("fernwick::QtServices", "Excluded Folders"),
+                QCoreApplication::translate("fernwick::QtServices",
+                                            "A scan never enters these folders nor anything below them.\nOne folder a "
+                                            "line.\nThe list applies from the next scan.")};
+    case cPlacesEditor::List::Managed:
+        return {"ManagedTreesDialog", "ManagedTreesList",
+                QCoreApplication::translate("fernwick::QtServices", "Managed Folders"),
+                QCoreApplication::translate(
+                    "fernwick::QtServices",
+                    "A scan leaves out these folders, whose contents belong to a tool that removes them itself.\n"
+                    "One a line: a name (node_modules) for every folder of that name, */NAME for every folder\n"
+                    "that holds a file NAME (*/pyvenv.cfg), or a folder's path (~/.m2, $GOMODCACHE).\n"
+                    "The list applies from the next scan.")};
+    case cPlacesEditor::List::Protected: break;
+    }
+    return {"ProtectedPlacesDialog", "ProtectedPlacesList",
+            QCoreApplication::translate("fernwick::QtServices", "Protected Places"),
+            QCoreApplication::translate("fernwick::QtServices",
+                                        "Files in these folders and below them are found and listed, but never "
+                                        "removed.\nOne folder a line; a line that starts with ! takes a folder "
+                                        "out again.\nThe list applies from the next scan.")};
+}
+
+} // namespace
+
 std::optional<QString> QtPlacesEditor::Edit(QWidget* owner, List which, const QString& text, const QString& defaults) {
-    const bool excluded = which == List::Excluded;
+    const ListEditorTexts texts = TextsOf(which);
     QDialog dialog(owner);
-    dialog.setObjectName(excluded ? QStringLiteral("ExcludedFoldersDialog") : QStringLiteral("ProtectedPlacesDialog"));
-    dialog.setWindowTitle(excluded ? QCoreApplication::translate("fernwick::QtServices", "Excluded Folders")
-                                   : QCoreApplication::translate("fernwick::QtServices", "Protected Places"));
+    dialog.setObjectName(QLatin1String(texts.dialogName));
+    dialog.setWindowTitle(texts.title);
     auto* layout = new QVBoxLayout(&dialog);
-    auto* explanation = new QLabel(
-        excluded
-            ? QCoreApplication::translate("fernwick::QtServices",
-                                          "A scan never enters these folders nor anything below them.\nOne folder a "
-                                          "line.\nThe list applies from the next scan.")
-            : QCoreApplication::translate("fernwick::QtServices",
-                                          "Files in these folders and below them are found and listed, but never "
-                                          "removed.\nOne folder a line; a line that starts with ! takes a folder "
-                                          "out again.\nThe list applies from the next scan."),
-        &dialog);
+    auto* explanation = new QLabel(texts.explanation, &dialog);
     layout->addWidget(explanation);
     auto* list = new QPlainTextEdit(text, &dialog);
-    list->setObjectName(excluded ? QStringLiteral("ExcludedFoldersList") : QStringLiteral("ProtectedPlacesList"));
+    list->setObjectName(QLatin1String(texts.listName));
     list->setLineWrapMode(QPlainTextEdit::NoWrap);
     list->setTabChangesFocus(true);
     layout->addWidget(list);

@@ -15,6 +15,7 @@ const char* const kRemovalSection = "Removal";
 const char* const kMoveToTrashKey = "MoveToTrash";
 const char* const kScanSection = "Scan";
 const char* const kExcludedKey = "ExcludedFolders";
+const char* const kManagedKey = "ManagedTrees";
 
 } // namespace
 
@@ -45,6 +46,7 @@ void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     scanner.SetCustomScan(specialFolder);
     scanner.SetCustomScanPath(specialFolderCode);
     scanner.SetExcludedFolders(excludedFolders);
+    scanner.SetManagedTreesLeftOut(managedTrees);
     scanner.SetKeepRecentDays(keepRecentDays);
     scanner.SetThreads(threads);
 }
@@ -106,6 +108,24 @@ std::vector<std::string> LoadExcludedFolders(cSettingsStore& store) {
 
 bool SaveExcludedFolders(cSettingsStore& store, const std::vector<std::string>& folders, QString& problem) {
     return store.Write(QLatin1String(kScanSection), QLatin1String(kExcludedKey), ExcludedFoldersText(folders), problem);
+}
+
+QString ManagedTreesText(const ManagedTrees& trees) { return FileNameText(trees.Text()); }
+
+ManagedTrees ManagedTreesFromText(const QString& text) { return ManagedTrees::FromText(FileNameBytes(text)); }
+
+ManagedTrees LoadManagedTrees(cSettingsStore& store) {
+    QString text;
+    RunStep([&] { text = store.Read(QLatin1String(kScanSection), QLatin1String(kManagedKey)); });
+    if (text.isEmpty())
+        return ManagedTrees::Defaults();
+    return ManagedTreesFromText(text);
+}
+
+bool SaveManagedTrees(cSettingsStore& store, const ManagedTrees& trees, QString& problem) {
+    // A list emptied by the user is a line break, told apart from one never stored.
+    const QString text = trees.Empty() ? QStringLiteral("\n") : ManagedTreesText(trees);
+    return store.Write(QLatin1String(kScanSection), QLatin1String(kManagedKey), text, problem);
 }
 
 namespace {

@@ -3,6 +3,7 @@
 // controls for a scan.
 #pragma once
 
+#include "ManagedTrees.h"
 #include "ProtectedPlaces.h"
 #include "Services.h"
 #include "cScanDirectories.h"
@@ -27,6 +28,8 @@ struct ScanSettings {
     // Folders never entered, as bytes; files written within this many days are
     // kept back (0: none).
     std::vector<std::string> excludedFolders;
+    // The trees that a tool manages, left out as excluded folders are.
+    ManagedTrees managedTrees;
     int32_t keepRecentDays = 0;
     // The threads a walk uses, read-ahead threads included; 0: the scanner
     // picks by the cores and the kind of disk.
@@ -41,7 +44,8 @@ struct ScanSettings {
 
     // Sets the scanner's properties from these settings, in a fixed order: drive
     // mode, drive kinds, search path, patterns, sub-folders, depth, special
-    // folder and its code, excluded folders, recent days, threads.
+    // folder and its code, excluded folders, managed trees, recent days,
+    // threads.
     void ApplyTo(cScanDirectories& scanner) const;
 };
 
@@ -62,6 +66,15 @@ std::vector<std::string> LoadExcludedFolders(cSettingsStore& store);
 QString ExcludedFoldersText(const std::vector<std::string>& folders);
 std::vector<std::string> ExcludedFoldersFromText(const QString& text);
 bool SaveExcludedFolders(cSettingsStore& store, const std::vector<std::string>& folders, QString& problem);
+
+// The trees that a tool manages (ManagedTrees.h), kept per user in the
+// settings store, one a line; ManagedTrees::Defaults() until the user has
+// stored a list of their own (an empty list is stored as a line break, and
+// stays empty).
+ManagedTrees LoadManagedTrees(cSettingsStore& store);
+QString ManagedTreesText(const ManagedTrees& trees);
+ManagedTrees ManagedTreesFromText(const QString& text);
+bool SaveManagedTrees(cSettingsStore& store, const ManagedTrees& trees, QString& problem);
 
 // The Settings page's choices as remembered from the last run: each is empty
 // (or unset) when never stored, and then the page keeps its own default.

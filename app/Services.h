@@ -43,9 +43,9 @@ public:
 
 class cPlacesEditor {
 public:
-    // Which list is edited: the protected places, or the folders a scan never
-    // enters.
-    enum class List { Protected, Excluded };
+    // Which list is edited: the protected places, the folders a scan never
+    // enters, or the trees that a tool manages, which a scan leaves out.
+    enum class List { Protected, Excluded, Managed };
 
     virtual ~cPlacesEditor() = default;
     // Modal to `owner`: lets the user edit `text`, a list of folders one a line;

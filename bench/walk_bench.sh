@@ -56,7 +56,9 @@ for p in "${patterns[@]}"; do
 done
 regex="^($regex)\$"
 
-run_scan() { "$scan" "$tree"; }
+# The tree holds node_modules and .git folders, which fernwick-scan leaves out
+# by default and the others walk: --include-managed gives all the same tree.
+run_scan() { "$scan" --include-managed "$tree"; }
 run_find() { find "$tree" -xdev \( "${find_expr[@]}" \) -print; }
 run_fd() { fdfind -j1 --hidden --no-ignore --one-file-system --ignore-case --regex "$regex" "$tree"; }
 run_bare() { "$bare" "$tree"; }
@@ -78,11 +80,11 @@ echo "fdfind:   fdfind -j1 --hidden --no-ignore --one-file-system --ignore-case 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 entries=$(run_bare)
-"$scan" -0 "$tree" 2>/dev/null | sort -zu >"$out/scan"
+"$scan" --include-managed -0 "$tree" 2>/dev/null | sort -zu >"$out/scan"
 find "$tree" -xdev \( "${find_expr[@]}" \) -print0 | sort -z >"$out/find"
 fdfind -0 -j1 --hidden --no-ignore --one-file-system --ignore-case --regex "$regex" "$tree" | sort -z >"$out/fd"
 count() { tr -cd '\0' <"$1" | wc -c; }
-reports=$("$scan" "$tree" 2>&1 >/dev/null)
+reports=$("$scan" --include-managed "$tree" 2>&1 >/dev/null)
 echo "Entries:  $entries (bare walk); fernwick-scan: $reports"
 echo "Matches:  fernwick-scan $(count "$out/scan") unique paths, find $(count "$out/find"), fdfind $(count "$out/fd")"
 if ! cmp -s "$out/scan" "$out/find" || ! cmp -s "$out/scan" "$out/fd"; then

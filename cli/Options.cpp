@@ -150,6 +150,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.excluded.push_back(v);
+        } else if (a == "--include-managed") {
+            o.includeManaged = true;
         } else if (a == "-l" || a == "--long") {
             o.longFormat = true;
         } else if (a == "-0" || a == "--print0") {
@@ -225,6 +227,33 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return r;
 }
 
+namespace {
+
+// The default list of trees that a tool manages, for --help: the entries
+// separated by ", ", broken into the help's lines.
+std::string ManagedList() {
+    constexpr std::size_t kIndent = 22, kWidth = 80;
+    std::string text;
+    std::size_t column = 62; // where the first entry starts, after "... as excluded folders are:"
+    const ManagedTrees defaults = ManagedTrees::Defaults();
+    const auto& entries = defaults.Entries();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const std::string item = entries[i] + (i + 1 < entries.size() ? "," : "");
+        if (column + 1 + item.size() > kWidth) {
+            text += "\n" + std::string(kIndent, ' ');
+            column = kIndent;
+        } else if (i > 0) {
+            text += ' ';
+            ++column;
+        }
+        text += item;
+        column += item.size();
+    }
+    return text;
+}
+
+} // namespace
+
 std::string Usage() {
     return "Usage: fernwick-scan [options] [PATH...]\n"
            "       fernwick-scan --apply REPORT [--trash] [--allow-protected] [-q] [-0]\n"
@@ -237,6 +266,10 @@ std::string Usage() {
            "  -d, --depth N       walk at most N levels below the root (0: no limit)\n"
            "      --no-subdirs    walk the root folder only\n"
            "      --exclude FOLDER  never enter FOLDER nor anything below it (repeatable)\n"
+           "      --include-managed  walk the folders that a tool manages too, which are left\n"
+           "                      out by default as excluded folders are: " +
+           ManagedList() +
+           "\n"
            "      --older-than DAYS  list only files last written more than DAYS days ago\n"
            "      --threads N     read folders ahead of the walk with N threads, the walk's own\n"
            "                      included: 1 walks on one thread; 0 or auto (the default)\n"

@@ -39,6 +39,9 @@ struct Options {
     int32_t threads = 0;
     // --exclude: folders never entered.
     std::vector<std::string> excluded;
+    // --include-managed: the trees that a tool manages (ManagedTrees.h) are
+    // walked too; by default they are left out.
+    bool includeManaged = false;
     // -q: nothing on standard error unless something went wrong.
     bool quiet = false;
     // --delete or --trash: every file found is removed, deleted or moved to

@@ -504,6 +504,8 @@ int Scan(const Options& o) {
     scanner.SetScanDriveType(o.types);
     scanner.SetScanDrives(o.drives, o.letters);
     scanner.SetExcludedFolders(o.excluded);
+    if (!o.includeManaged)
+        scanner.SetManagedTreesLeftOut(fernwick::ManagedTrees::Defaults());
     scanner.SetKeepRecentDays(o.olderThan);
     scanner.SetThreads(o.threads);
     // Each file once, also where roots overlap: --delete would find the

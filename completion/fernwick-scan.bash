@@ -56,7 +56,7 @@ _fernwick_scan() {
     esac
 
     if [[ $cur == -* ]]; then
-        local options='-f --filter -d --depth --no-subdirs --exclude --older-than --threads
+        local options='-f --filter -d --depth --no-subdirs --exclude --include-managed --older-than --threads
             --drives --types --letters --special -l --long --crc32 -0 --print0 --json --summary
             -q --quiet --delete --trash --apply --undo --allow-protected -h --help --version'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

@@ -10,6 +10,7 @@ complete -c fernwick-scan -s f -l filter -x -d 'Patterns separated by |'
 complete -c fernwick-scan -s d -l depth -x -d 'Walk at most N levels below the root (0: no limit)'
 complete -c fernwick-scan -l no-subdirs -d 'Walk the root folder only'
 complete -c fernwick-scan -l exclude -x -a '(__fish_complete_directories)' -d 'Never enter FOLDER nor anything below it'
+complete -c fernwick-scan -l include-managed -d 'Walk the folders that a tool manages too (node_modules, .git, ...)'
 complete -c fernwick-scan -l older-than -x -d 'List only files last written more than DAYS days ago'
 complete -c fernwick-scan -l threads -x -d 'Threads that read folders ahead of the walk' \
     -a 'auto\t"By the cores and the kind of disk (the default)" 0\t"As auto" 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16'

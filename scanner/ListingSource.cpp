@@ -42,6 +42,8 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     ahead.maxLevel = settings.maxLevel;
     ahead.patterns = settings.patterns;
     ahead.excluded = std::move(settings.excluded);
+    ahead.managed = std::move(settings.managed);
+    ahead.holdsManagedFile = std::move(settings.holdsManagedFile);
     // Left to the scanner, the walk starts alone, and the threads only when
     // its opens are slow: on folders in memory their mere start makes the
     // walk slower than one thread.
@@ -190,6 +192,19 @@ void ListingSource::Follow(const platform::Folder& folder, CurrentEntry& current
         current.SetDetails(details[level.nextDetails++].stat);
     if (level.nextDetails >= details.size())
         std::vector<AheadDetails>().swap(details);
+}
+
+bool ListingSource::HoldsManagedFile(const ManagedCheck& check, const platform::Folder& parent, std::string_view name,
+                                     platform::Folder& child) {
+    if (!timing_)
+        return check.HoldsAFile(parent, name, child);
+    // The first part of the listing, read now, counts with the open as the
+    // first entry would have.
+    const auto started = std::chrono::steady_clock::now();
+    const bool holds = check.HoldsAFile(parent, name, child);
+    timedNanos_ +=
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    return holds;
 }
 
 void ListingSource::StartDetails() {

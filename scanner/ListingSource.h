@@ -12,13 +12,17 @@
 //   done with the folder entered last, or does not enter it after all. Every
 //   Enter has its Leave; Next, Pause, Resume and WalkHolds come in between.
 // - Enter comes for exactly the subfolders the walk goes into: within the
-//   depth and not excluded (as `Settings` tells them), whether they open or
-//   not. The source hands the folders listed after them to the threads in the
-//   same order, and matches what was read ahead to the walk by that order.
+//   depth, not excluded and not a tree that a tool manages (as `Settings`
+//   tells them), whether they open or not. The source hands the folders
+//   listed after them to the threads in the same order, and matches what was
+//   read ahead to the walk by that order.
 // - A listing read ahead is taken over at Enter, but the walk reads it only
 //   with its first Next, which comes after the folder's own event: only then
 //   is the folder checked for changes made since it was read (by the walk's
-//   own listeners too), and read again if it changed.
+//   own listeners too), and read again if it changed. With a managed tree
+//   known by a file in it ("*/pyvenv.cfg"), HoldsManagedFile comes between
+//   Enter and the event and reads the first part of a folder's own listing
+//   then (a listing read ahead is only looked at).
 // - Between Pause and Resume nothing is read ahead; Stop ends the threads
 //   before it returns.
 #pragma once
@@ -28,6 +32,7 @@
 #endif
 
 #include "CurrentEntry.h"
+#include "ManagedCheck.h"
 #include "ReadAhead.h"
 
 #include <memory>
@@ -50,6 +55,8 @@ public:
         int64_t maxLevel = 0;
         const PatternList* patterns = nullptr;
         std::function<bool(const std::string& path)> excluded;
+        std::function<bool(std::string_view name, const std::string& path)> managed;
+        std::function<bool(const platform::Folder& folder)> holdsManagedFile;
     };
 
     ListingSource() = default;
@@ -91,6 +98,12 @@ public:
             Follow(folder, current);
         return true;
     }
+    // Whether `child`, the folder entered last (the subfolder `name` of
+    // `parent`), holds a file that makes it a tree that a tool manages
+    // (ManagedCheck::HoldsAFile): its listing's first part is read now, and
+    // timed as its first entry would be.
+    bool HoldsManagedFile(const ManagedCheck& check, const platform::Folder& parent, std::string_view name,
+                          platform::Folder& child);
     // The walk is done with the folder entered last.
     void Leave() {
         if (ahead_)

@@ -116,13 +116,23 @@ std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const pl
     std::vector<std::string> names;
     if (settings_.maxLevel != 0 && node.level + 1 > settings_.maxLevel)
         return names;
+    // The root is walked whatever it holds.
+    if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(folder))
+        return names;
     std::size_t cursor = 0;
     std::string_view name;
     Kind kind;
     while (folder.Peek(cursor, name, kind)) {
         if (kind != Kind::Folder || name == "." || name == ".." || IsStagingFolderName(name))
             continue;
-        if (settings_.excluded && settings_.excluded(paths::Join(node.path, name)))
+        if (!settings_.excluded && !settings_.managed) {
+            names.emplace_back(name);
+            continue;
+        }
+        const std::string path = paths::Join(node.path, name);
+        if (settings_.excluded && settings_.excluded(path))
+            continue;
+        if (settings_.managed && settings_.managed(name, path))
             continue;
         names.emplace_back(name);
     }

@@ -96,6 +96,13 @@ public:
         // Folders the walk does not enter, by the path it would show; may be
         // empty.
         std::function<bool(const std::string& path)> excluded;
+        // Trees that a tool manages, which the walk does not enter either: the
+        // subfolder `name` at `path` as the walk would show it, by its name or
+        // path; and a folder whose listing holds the file that marks one (the
+        // walk opens it, reads that, and leaves it). Called on the threads;
+        // either may be empty.
+        std::function<bool(std::string_view name, const std::string& path)> managed;
+        std::function<bool(const platform::Folder& folder)> holdsManagedFile;
         // Starts resting (SetIdle(true)): no thread runs before SetIdle(false).
         bool startIdle = false;
     };

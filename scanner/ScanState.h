@@ -9,6 +9,7 @@
 
 #include "CurrentEntry.h"
 #include "Drives.h"
+#include "ManagedTrees.h"
 #include "Pattern.h"
 #include "ProtectedPlaces.h"
 
@@ -38,6 +39,8 @@ struct ScanState {
     PatternList patterns;
     // Folders not entered, each with everything below it, as given.
     std::vector<std::string> excludedFolders;
+    // Trees that a tool manages, left out as excluded folders are.
+    ManagedTrees managedTrees;
     // The places whose files are marked protected by the identity of their
     // folders, and those folders as read when the scan began.
     ProtectedPlaces protectedPlaces;

@@ -43,7 +43,12 @@ void Walk::Run(const std::string& root) {
         if (std::string absolute = ProtectedPlaces::ResolvedRoot(folder); !absolute.empty())
             excluded.push_back(std::move(absolute));
     excluded_ = ProtectedPlaces(std::move(excluded));
-    resolvedRoot_ = excluded_.Entries().empty() ? std::string() : ProtectedPlaces::ResolvedRoot(root);
+    managed_.reset();
+    if (!s_.managedTrees.Empty())
+        if (auto check = std::make_shared<const ManagedCheck>(s_.managedTrees); !check->Empty())
+            managed_ = std::move(check);
+    const bool placesToFind = !excluded_.Entries().empty() || (managed_ && managed_->HasPaths());
+    resolvedRoot_ = placesToFind ? ProtectedPlaces::ResolvedRoot(root) : std::string();
     if (!resolvedRoot_.empty() && excluded_.Covers(resolvedRoot_))
         return; // the root itself is not to be entered
     keepAfter_ = static_cast<int64_t>(std::time(nullptr)) - int64_t{s_.keepRecentDays} * 86400;
@@ -128,11 +133,24 @@ void Walk::StartReadAhead(const platform::Folder& root) {
     settings.handleBudget = kOpenLevels;
     settings.maxLevel = s_.scanDeep;
     settings.patterns = &s_.patterns;
-    if (!resolvedRoot_.empty()) {
+    if (!resolvedRoot_.empty() && !excluded_.Entries().empty()) {
         settings.excluded = [this](const std::string& path) {
             const std::string absolute = ProtectedPlaces::AbsoluteFolder(root_, resolvedRoot_, path);
             return !absolute.empty() && excluded_.Covers(absolute);
         };
+    }
+    if (managed_) {
+        // The threads decide as the walk does, with the same check.
+        settings.managed = [check = managed_, root = root_, resolved = resolvedRoot_](std::string_view name,
+                                                                                      const std::string& path) {
+            return check->LeavesOut(name, [&] { return ProtectedPlaces::AbsoluteFolder(root, resolved, path); });
+        };
+        // A folder whose listing read ahead holds the file is one the walk
+        // leaves out once it opens it: nothing below it is read ahead.
+        if (!managed_->Files().empty())
+            settings.holdsManagedFile = [check = managed_](const platform::Folder& folder) {
+                return check->ListingHoldsAFile(folder);
+            };
     }
     listings_.Start(root, path_, std::move(settings));
     CountHandles();
@@ -199,7 +217,7 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     if (IsStagingFolderName(name))
         return; // a removal's own, neither entered nor reported
 
-    if (!resolvedRoot_.empty()) {
+    if (!resolvedRoot_.empty() && !excluded_.Entries().empty()) {
         const std::size_t parentLength = path_.size();
         AppendToPath(name);
         const bool excluded = Excluded();
@@ -207,6 +225,8 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         if (excluded)
             return; // neither entered nor reported
     }
+    if (managed_ && Managed(name))
+        return; // a tool's own, neither entered nor reported, as an excluded folder
 
     Frame child;
     child.level = level;
@@ -221,6 +241,13 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         WalkedAsRoot(parent, name, child.folder, self)) {
         LeaveUnentered();
         return; // walked as a root of its own before, each file listed there
+    }
+    // A folder known by a file in it: its own listing tells, read now, before
+    // its event, which the folder left out must not have.
+    if (opened == platform::Folder::Open::Ok && managed_ && !managed_->Files().empty() &&
+        listings_.HoldsManagedFile(*managed_, parent.folder, name, child.folder)) {
+        LeaveUnentered();
+        return; // a tool's own, neither entered nor reported
     }
     if (self.valid)
         s_.current.SetDetails(self);
@@ -322,6 +349,16 @@ bool Walk::Excluded() const {
     // A folder whose place cannot be told is entered: the list names places.
     const std::string absolute = ProtectedPlaces::AbsoluteFolder(root_, resolvedRoot_, path_);
     return !absolute.empty() && excluded_.Covers(absolute);
+}
+
+bool Walk::Managed(std::string_view name) {
+    return managed_->LeavesOut(name, [&] {
+        const std::size_t parentLength = path_.size();
+        AppendToPath(name);
+        std::string absolute = ProtectedPlaces::AbsoluteFolder(root_, resolvedRoot_, path_);
+        path_.resize(parentLength);
+        return absolute;
+    });
 }
 
 bool Walk::TooRecent() const {

@@ -13,6 +13,7 @@
 #endif
 
 #include "ListingSource.h"
+#include "ManagedCheck.h"
 #include "ProtectedPlaces.h"
 #include "platform/Platform.h"
 
@@ -81,6 +82,9 @@ private:
     void AppendToPath(std::string_view name);
     // Whether the folder whose path path_ holds now is one not to enter.
     bool Excluded() const;
+    // Whether the subfolder `name` is a tree that a tool manages by its name or
+    // its path.
+    bool Managed(std::string_view name);
     // With SkipWalkedRoots: whether the folder `self` was walked as a root
     // before; and whether the root `root`, which is `self`, is one or lies
     // below one whose walk reached it.
@@ -101,9 +105,13 @@ private:
     bool TooRecent() const;
 
     ScanState& s_;
-    // The folders not to enter, made absolute, and the root as resolved.
+    // The folders not to enter, made absolute, and the root as resolved
+    // (only while either list has a folder to look for).
     ProtectedPlaces excluded_;
     std::string root_, resolvedRoot_;
+    // The trees that a tool manages, as this walk looks for them; shared
+    // with read-ahead's threads, which make the same decisions.
+    std::shared_ptr<const ManagedCheck> managed_;
     // The identity of this walk's root, with SkipWalkedRoots.
     std::pair<uint64_t, uint64_t> ownRoot_{};
     // The levels of this root (0 its own folder) listed already by the walk

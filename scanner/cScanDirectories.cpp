@@ -76,6 +76,10 @@ void cScanDirectories::SetSkipWalkedRoots(bool value) {
 
 const std::vector<std::string>& cScanDirectories::ExcludedFolders() const { return s_->excludedFolders; }
 
+const ManagedTrees& cScanDirectories::ManagedTreesLeftOut() const { return s_->managedTrees; }
+
+void cScanDirectories::SetManagedTreesLeftOut(ManagedTrees trees) { s_->managedTrees = std::move(trees); }
+
 void cScanDirectories::SetExcludedFolders(std::vector<std::string> folders) {
     s_->excludedFolders = std::move(folders);
 }

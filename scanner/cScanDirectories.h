@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Drives.h"
+#include "ManagedTrees.h"
 #include "Pattern.h"
 #include "ProtectedPlaces.h"
 #include "SafeRemove.h"
@@ -119,6 +120,12 @@ public:
     // to. One that does not exist is passed over.
     const std::vector<std::string>& ExcludedFolders() const;
     void SetExcludedFolders(std::vector<std::string> folders);
+    // Folders whose contents belong to a tool (ManagedTrees.h), left out as
+    // excluded folders are: neither entered nor reported. The roots
+    // themselves are walked whatever the list says. Empty by default (the
+    // front ends give ManagedTrees::Defaults()).
+    const ManagedTrees& ManagedTreesLeftOut() const;
+    void SetManagedTreesLeftOut(ManagedTrees trees);
     // Files whose last write lies within this many days before the scan are
     // kept out of the reports, as are files whose age cannot be read; 0
     // reports files of every age.

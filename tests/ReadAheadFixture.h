@@ -77,6 +77,7 @@ struct WalkSetup {
     int16_t depth = 0;
     bool subfolders = true;
     std::vector<std::string> excluded; // below the root
+    std::vector<std::string> managed;  // ManagedTrees' entries, as they are
     // Files matching this are deleted in their event, and empty folders whose
     // name starts with it in theirs.
     std::string deleteFiles, deleteFolders;
@@ -107,6 +108,7 @@ inline Result WalkTree(const std::string& root, int threads, const WalkSetup& se
     for (const auto& e : setup.excluded)
         excluded.push_back((fs::path(root) / fs::u8path(e)).make_preferred().string());
     s.SetExcludedFolders(excluded);
+    s.SetManagedTreesLeftOut(ManagedTrees(setup.managed));
     if (!setup.deleteFiles.empty())
         rec.onFile = [&](std::string& file, std::string&, bool& del) {
             del = file.find(setup.deleteFiles) != std::string::npos;

@@ -23,27 +23,36 @@ namespace fernwick::test {
 
 namespace fs = std::filesystem;
 
-#ifndef _WIN32
 // Sets an environment variable for a test, and puts back what was there.
 class EnvVar {
 public:
     EnvVar(const char* name, const std::string& value) : name_(name) {
         if (const char* old = std::getenv(name))
             old_ = old;
-        setenv(name, value.c_str(), 1);
+        Set(name, value.c_str());
     }
     ~EnvVar() {
         if (old_)
-            setenv(name_, old_->c_str(), 1);
+            Set(name_, old_->c_str());
         else
-            unsetenv(name_);
+            Unset(name_);
     }
+    EnvVar(const EnvVar&) = delete;
+    EnvVar& operator=(const EnvVar&) = delete;
 
 private:
+#ifdef _WIN32
+    // _putenv_s sets the process's environment too, where the scanner reads it.
+    static void Set(const char* name, const char* value) { _putenv_s(name, value); }
+    static void Unset(const char* name) { _putenv_s(name, ""); }
+#else
+    static void Set(const char* name, const char* value) { setenv(name, value, 1); }
+    static void Unset(const char* name) { unsetenv(name); }
+#endif
+
     const char* name_;
     std::optional<std::string> old_;
 };
-#endif
 
 // The names in a folder, sorted; none when it cannot be read.
 inline std::vector<std::string> EntryNames(const std::string& folder) {

@@ -36,6 +36,10 @@ printf text >"$work/tree/notes.txt"
 touch -d '30 days ago' "$work/tree/a.tmp" "$work/tree/sub/b.tmp" "$work/tree/sub/with space.tmp" \
     "$work/tree/keep.tmp"
 printf new >"$work/tree/new.tmp"
+# A tree that a tool manages: left out of the scan unless --include-managed.
+mkdir -p "$work/tree/web/node_modules/pkg"
+printf pkg >"$work/tree/web/node_modules/pkg/cache.tmp"
+touch -d '30 days ago' "$work/tree/web/node_modules/pkg/cache.tmp"
 
 # A program named as the playbooks' own default, first on the PATH: a playbook
 # that ignores the inventory's program runs it, and fails, instead of scanning
@@ -71,6 +75,15 @@ report="$work/reports/localhost.json"
 [ "$(wc -l <"$report")" -eq 4 ] || { cat "$report"; fail "the report should list 4 files"; }
 ! grep -q '/new\.tmp"' "$report" || fail "new.tmp is listed: --older-than 7 of the inventory was not given"
 [ -e "$work/tree/a.tmp" ] || fail "the scan removed a file"
+! grep -q '/node_modules/' "$report" || fail "a file in node_modules is listed: managed trees are left out by default"
+
+# Options given for one run pass through to fernwick-scan: --include-managed
+# takes the managed tree in.
+ansible-playbook -i "$work/inventory.ini" "$playbooks/scan.yml" -e "fernwick_reports=$work/reports-managed" \
+    -e '{"fernwick_scan_options": ["-f", "*.tmp", "--older-than", "7", "--include-managed"]}' \
+    >"$work/scan-managed.log" 2>&1 || { cat "$work/scan-managed.log"; fail "scan.yml with --include-managed"; }
+grep -q '/node_modules/pkg/cache\.tmp"' "$work/reports-managed/localhost.json" ||
+    { cat "$work/reports-managed/localhost.json"; fail "--include-managed did not reach fernwick-scan"; }
 
 # The reviewer keeps keep.tmp.
 grep -v '/keep\.tmp"' "$report" >"$report.new"
@@ -87,6 +100,7 @@ done
 [ "$(cat "$XDG_DATA_HOME/Trash/files/with space.tmp")" = 'with a space' ] || fail "the Trash holds another file"
 [ "$(cat "$work/tree/keep.tmp")" = keep ] || fail "keep.tmp was taken out of the report and is gone"
 [ "$(cat "$work/tree/notes.txt")" = text ] || fail "notes.txt was never listed and is gone"
+[ -e "$work/tree/web/node_modules/pkg/cache.tmp" ] || fail "the file in node_modules was never listed and is gone"
 
 # A malformed report fails its host, and removes nothing.
 printf 'not a report\n' >"$report"

@@ -1668,6 +1668,34 @@ TEST(Cli, OlderThanAndExcludeKeepFilesOut) {
     EXPECT_EQ(r.out, tree.Path("old.tmp") + "\n");
 }
 
+// The trees that a tool manages are left out unless --include-managed; a
+// root inside one is walked all the same.
+TEST(Cli, ManagedTreesAreLeftOutUnlessIncluded) {
+    TempTree tree{"a.tmp",          "web/node_modules/pkg/~Cache.js", "web/.git/b.tmp", "venv/pyvenv.cfg",
+                  "venv/lib/c.tmp", "cargo/registry/d.tmp",           "cargo/e.tmp"};
+    EnvVar cargo("CARGO_HOME", tree.Path("cargo"));
+    auto sorted = [](const std::string& out) {
+        auto lines = Lines(out);
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    };
+    auto r = Scan({"-f", "*.tmp|~*.*", tree.Path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sorted(r.out), (std::vector<std::string>{tree.Path("a.tmp"), tree.Path("cargo/e.tmp")}));
+    r = Scan({"-f", "*.tmp|~*.*", "--include-managed", tree.Path()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sorted(r.out),
+              (std::vector<std::string>{tree.Path("a.tmp"), tree.Path("cargo/e.tmp"), tree.Path("cargo/registry/d.tmp"),
+                                        tree.Path("venv/lib/c.tmp"), tree.Path("web/.git/b.tmp"),
+                                        tree.Path("web/node_modules/pkg/~Cache.js")}));
+    r = Scan({"-f", "*.tmp|~*.*", tree.Path("web/node_modules")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, tree.Path("web/node_modules/pkg/~Cache.js") + "\n");
+    // It shapes a scan: --apply and --undo run none.
+    r = Scan({"--undo", "--include-managed"});
+    EXPECT_EQ(r.status, 2);
+}
+
 // --threads: a number of threads up to the scanner's most, or 0 and "auto"
 // for the scanner's own choice; anything else is bad usage.
 TEST(Cli, ThreadsTakesAutoOrZeroToTheMost) {

@@ -45,6 +45,11 @@ void MakeTree(const fs::path& root) {
         if (i % 100 == 0) {
             fs::create_directory(name);
             std::ofstream(name / "inside.tmp") << i;
+            // Trees that a tool manages among the subfolders of every part.
+            if (i % 700 == 0)
+                std::ofstream(name / "pyvenv.cfg") << "home = /usr/bin\n";
+            if (i % 900 == 0)
+                fs::create_directories(name / "node_modules" / "pkg");
         } else {
             std::ofstream(name.string() + (i % 3 ? ".tmp" : ".keep")) << i;
         }
@@ -55,6 +60,11 @@ void MakeTree(const fs::path& root) {
         std::ofstream(deep / "side" / ("s" + std::to_string(i) + ".tmp")) << i;
         deep /= "d";
     }
+    for (const char* managed : {"d0/node_modules/a/b", "d1/d2/.git/objects/00", "d2/venv/lib/site"}) {
+        fs::create_directories(root / managed);
+        std::ofstream(root / managed / "m.tmp") << managed;
+    }
+    std::ofstream(root / "d2" / "venv" / "pyvenv.cfg") << "home = /usr/bin\n";
     for (const char* empty : {"gone1", "gone2", "d0/gone3"})
         fs::create_directory(root / fs::u8path(empty));
 }
@@ -79,6 +89,9 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         {"no subfolders", with([](WalkSetup& s) { s.subfolders = false; })},
         {"excluded folders", with([](WalkSetup& s) {
              s.excluded = {"d1", "d0/d2/d1", "big"};
+         })},
+        {"trees that a tool manages", with([](WalkSetup& s) {
+             s.managed = {"node_modules", ".git", std::string("*") + kSeparator + "pyvenv.cfg"};
          })},
         {"deletions in events", with([](WalkSetup& s) {
              s.deleteFiles = ".bak";
@@ -129,6 +142,11 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         const Result automatic = walk(0);
         EXPECT_EQ(automatic.events, alone.events);
         EXPECT_EQ(alone.readAhead, 0);
+        if (!c.setup.managed.empty()) {
+            for (const auto& e : alone.events)
+                for (const char* gone : {"node_modules", ".git", "venv", "nnnnnnnnnnnn0/", "nnnnnnnnnnnn700"})
+                    ASSERT_EQ(e.find(gone), std::string::npos) << e;
+        }
         ASSERT_EQ(ahead.events.size(), alone.events.size());
         for (std::size_t i = 0; i < alone.events.size(); ++i)
             ASSERT_EQ(ahead.events[i], alone.events[i]) << "event " << i;

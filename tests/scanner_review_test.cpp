@@ -3,6 +3,7 @@
 // the report line that the command line prints and reads back.
 #include "ScanFixture.h"
 
+#include "ManagedTrees.h"
 #include "Report.h"
 
 #include <chrono>
@@ -66,6 +67,127 @@ TEST(ScannerReview, ExcludedFoldersAreNeverEntered) {
             for (const auto& excluded : c.excluded)
                 EXPECT_NE(scan.rec.Relative(excluded), folder) << "reported although excluded";
     }
+}
+
+// Trees that a tool manages are left out as excluded folders are: neither
+// entered nor reported. One tree holds one of each kind, and every case walks
+// it with one list.
+TEST(ScannerReview, TreesThatAToolManagesAreLeftOut) {
+    TempTree tree{"proj/a.tmp",
+                  "proj/node_modules/pkg/~Cache.js",
+                  "proj/node_modules/pkg/b.tmp",
+                  "proj/.git/objects/c.tmp",
+                  "env/pyvenv.cfg",
+                  "env/lib/d.tmp",
+                  "cfg-folder/pyvenv.cfg/e.tmp",
+                  "cargo/registry/src/f.tmp",
+                  "cargo/bin/g.tmp",
+                  "other/registry/h.tmp",
+                  "other/git/i.tmp",
+                  "file/node_modules",
+                  "file/j.tmp"};
+    // A virtual environment whose listing is longer than the walk reads in
+    // one part: told by a look for the file, not by the listing.
+    for (int i = 0; i < 1500; ++i)
+        tree.Add({"bigenv/" + std::string(40, 'x') + std::to_string(i)});
+    tree.Add({"bigenv/pyvenv.cfg", "bigenv/k.tmp"});
+    const std::string sep(1, kSeparator);
+    EnvVar cargo("CARGO_HOME", tree.Path("cargo"));
+    EnvVar unset("FERNWICK_TEST_NOT_SET", "");
+    const std::vector<std::string> everything = {"bigenv/k.tmp",
+                                                 "cargo/bin/g.tmp",
+                                                 "cargo/registry/src/f.tmp",
+                                                 "cfg-folder/pyvenv.cfg/e.tmp",
+                                                 "env/lib/d.tmp",
+                                                 "file/j.tmp",
+                                                 "file/node_modules",
+                                                 "other/git/i.tmp",
+                                                 "other/registry/h.tmp",
+                                                 "proj/.git/objects/c.tmp",
+                                                 "proj/a.tmp",
+                                                 "proj/node_modules/pkg/b.tmp",
+                                                 "proj/node_modules/pkg/~Cache.js"};
+    auto without = [&](std::initializer_list<const char*> gone) {
+        std::vector<std::string> files;
+        for (const auto& f : everything)
+            if (std::none_of(gone.begin(), gone.end(), [&](const char* g) { return f.rfind(g, 0) == 0; }))
+                files.push_back(f);
+        return files;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::string> entries;
+        std::vector<std::string> files;
+        std::vector<std::string> folders; // left out: never reported
+    };
+    const Case cases[] = {
+        {"none", {}, everything, {}},
+        {"a node_modules folder", {"node_modules"}, without({"proj/node_modules/"}), {"proj/node_modules"}},
+        {"a .git folder", {".git"}, without({"proj/.git/"}), {"proj/.git"}},
+        {"a virtual environment by its pyvenv.cfg",
+         {"*" + sep + "pyvenv.cfg"},
+         without({"env/", "bigenv/"}),
+         {"env", "env/lib", "bigenv"}},
+        {"a Cargo cache by its path",
+         {"$CARGO_HOME" + sep + "registry"},
+         without({"cargo/registry/"}),
+         {"cargo/registry"}},
+        {"a path with a trailing separator",
+         {tree.Path("cargo/registry") + sep},
+         without({"cargo/registry/"}),
+         {"cargo/registry"}},
+        {"a path through a variable not set", {"$FERNWICK_TEST_NOT_SET" + sep + "registry"}, everything, {}},
+        {"a path that does not exist", {tree.Path("cargo/nothing")}, everything, {}},
+        {"the defaults",
+         ManagedTrees::Defaults().Entries(),
+         without({"proj/node_modules/", "proj/.git/", "env/", "bigenv/", "cargo/registry/"}),
+         {"proj/node_modules", "proj/.git", "env", "bigenv", "cargo/registry"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scan scan(tree.Path());
+        scan.s.SetFilter("*.tmp|~*.*|node_modules");
+        scan.s.SetManagedTreesLeftOut(ManagedTrees(c.entries));
+        scan.s.BeginScanning(tree.Path());
+        EXPECT_EQ(scan.rec.Sorted("F"), c.files);
+        const auto folders = scan.rec.Sorted("D");
+        for (const auto& gone : c.folders)
+            EXPECT_EQ(std::count(folders.begin(), folders.end(), gone), 0) << gone << " reported";
+        // Named like a managed tree's end, or holding a folder named like the
+        // marker: walked.
+        for (const char* kept : {"other/registry", "other/git", "cfg-folder", "cargo/bin"})
+            EXPECT_EQ(std::count(folders.begin(), folders.end(), kept), 1) << kept;
+    }
+    // A root is walked whatever the list says: the user named it.
+    Scan scan(tree.Path("proj/node_modules"));
+    scan.s.SetFilter("*.tmp");
+    scan.s.SetManagedTreesLeftOut(ManagedTrees::Defaults());
+    scan.s.BeginScanning(tree.Path("proj/node_modules"));
+    EXPECT_EQ(scan.rec.Sorted("F"), Strings({"pkg/b.tmp"}));
+}
+
+TEST(ScannerReview, ManagedTreeEntriesAreNamesFilesOrPaths) {
+    using Form = ManagedTrees::Form;
+    const std::string sep(1, kSeparator);
+    EXPECT_EQ(ManagedTrees::FormOf("node_modules"), Form::Name);
+    EXPECT_EQ(ManagedTrees::FormOf("*" + sep + "pyvenv.cfg"), Form::HoldsFile);
+    EXPECT_EQ(ManagedTrees::Operand("*" + sep + "pyvenv.cfg"), "pyvenv.cfg");
+    EXPECT_EQ(ManagedTrees::FormOf("~" + sep + ".m2"), Form::Path);
+    EXPECT_EQ(ManagedTrees::FormOf("$GOMODCACHE"), Form::Path);
+    EXPECT_EQ(ManagedTrees::FormOf("%LOCALAPPDATA%" + sep + "go-build"), Form::Path);
+    EXPECT_EQ(ManagedTrees::FormOf("*" + sep + "a" + sep + "b"), Form::Path);
+    TempTree home;
+    EnvVar h(kSeparator == '\\' ? "USERPROFILE" : "HOME", home.Path());
+    EnvVar v("FERNWICK_TEST_CACHE", home.Path("cache"));
+    EXPECT_EQ(ManagedTrees::Expanded("~" + sep + ".m2"), home.Path() + sep + ".m2");
+    EXPECT_EQ(ManagedTrees::Expanded("$FERNWICK_TEST_CACHE" + sep + "mod"), home.Path("cache") + sep + "mod");
+    EXPECT_EQ(ManagedTrees::Expanded("%FERNWICK_TEST_CACHE%" + sep + "mod"), home.Path("cache") + sep + "mod");
+    EXPECT_EQ(ManagedTrees::Expanded("%FERNWICK_TEST_CACHE"), "");
+    EXPECT_EQ(ManagedTrees::Expanded("relative" + sep + "folder"), "");
+    // One a line, blanks and doubles passed over.
+    const ManagedTrees read = ManagedTrees::FromText(" node_modules \n\n.git\r\nnode_modules\n");
+    EXPECT_EQ(read.Entries(), (std::vector<std::string>{"node_modules", ".git"}));
+    EXPECT_EQ(ManagedTrees::FromText(ManagedTrees::Defaults().Text()), ManagedTrees::Defaults());
 }
 
 // Files changed in the last N days stay out of the reports; older ones, and

@@ -147,14 +147,23 @@ TEST_F(AccessibilityTest, TheSettingsPageIsWalkedFrameByFrame) {
     std::vector<QString> names;
     for (QWidget* w : order)
         names.push_back(w->objectName());
-    const std::vector<QString> want = {"Combo1",      "ProtectedPlacesButton",
-                                       "Command14",   "ExcludedFoldersButton",
-                                       "KeepDaysBox", "List1",
-                                       "Check4",      "Check5",
-                                       "Check6",      "Check7",
-                                       "Check8",      "Check3",
-                                       "Check13",     "Combo7",
-                                       "ThreadsBox",  "MoveToTrashCheck"};
+    const std::vector<QString> want = {"Combo1",
+                                       "ProtectedPlacesButton",
+                                       "Command14",
+                                       "ExcludedFoldersButton",
+                                       "ManagedTreesButton",
+                                       "KeepDaysBox",
+                                       "List1",
+                                       "Check4",
+                                       "Check5",
+                                       "Check6",
+                                       "Check7",
+                                       "Check8",
+                                       "Check3",
+                                       "Check13",
+                                       "Combo7",
+                                       "ThreadsBox",
+                                       "MoveToTrashCheck"};
     EXPECT_EQ(names, want);
 }
 

@@ -81,6 +81,8 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         {"Command14", "Browse ...", ""},
         {"UndoButton", "&Undo Last Removal", "Moves the files of the last removal back from the Trash"},
         {"ExcludedFoldersButton", "Excluded Folders ...", "Folders a scan never enters"},
+        {"ManagedTreesButton", "&Managed Folders ...",
+         "Folders whose contents belong to a tool (node_modules, .git, ...), left out of a scan"},
         {"MoveToTrashCheck", "Move removed files to the Trash",
          "Removed files go to the Trash, from where they can be restored"},
         {"Check3", "Scan All Drives by Type", ""},
@@ -266,7 +268,7 @@ const DesignedPlace kDesignedPlaces[] = {
     {"Command14", "frame:Path && Attributes", T(2520, 840, 855, 375), T(2220, 840, 1155, 375)},
     // Moved down and shortened: "Protected Places ...", "Excluded Folders ..."
     // and the days to keep recent files stand above it now.
-    {"List1", "frame:Path && Attributes", T(120, 1440, 3255, 2010), T(120, 2280, 3255, 3165 - 2280)},
+    {"List1", "frame:Path && Attributes", T(120, 1440, 3255, 2010), T(120, 2490, 3255, 3210 - 2490)},
     // 135 twips shorter, its boxes 300 twips apart instead of 315 to 330: the
     // room goes to the scan options below, for a row of threads.
     {"frame:Drive Type", "frame:More Scanning Options", T(3720, 240, 2595, 1995), T(3720, 240, 2595, 1860)},
@@ -294,12 +296,18 @@ const DesignedPlace kDesignedPlaces[] = {
 const DesignedPlace kAddedPlaces[] = {
     {"UndoButton", "SSTab1", T(3480, 4080, 1575, 375)},
     {"ProtectedPlacesButton", "frame:Path && Attributes", T(120, 840, 2025, 360)},
-    {"ExcludedFoldersButton", "frame:Path && Attributes", T(120, 1260, 2025, 360)},
+    {"ExcludedFoldersButton", "frame:Path && Attributes", T(120, 1245, 2025, 330)},
+    {"ManagedTreesButton", "frame:Path && Attributes", T(120, 1590, 2025, 330)},
     {"MoveToTrashCheck", "frame:More Scanning Options", T(240, 3540, 3255, 255)},
     {"ThreadsBox", "frame:Scan Options:", T(1260, 1260, 1200, 315)},
 };
 
 TEST_F(LayoutTest, ControlsSitWhereTheyWereDesigned) {
+    // The lists' designed heights are those without the line of the filters
+    // in force under them, which the trees that a tool manages bring by
+    // default: none here.
+    settings.values[QStringLiteral("Scan/ManagedTrees")] = QStringLiteral("\n");
+    Build();
     form->show();
     const auto find = [&](const std::string& name) -> QWidget* {
         if (name == "Form1")

@@ -426,6 +426,9 @@ TEST_F(RememberedSettingsTest, ExcludedFoldersAndDaysReachTheScanner) {
 // the Scan and the Result page's list says which are in force, and goes with
 // the last of them.
 TEST_F(RememberedSettingsTest, FiltersInForceAreNamedOnTheScanAndResultPages) {
+    // No trees that a tool manages: the user emptied their list.
+    settings.values = {{"Scan/ManagedTrees", "\n"}};
+    Build();
     const char* const pages[][2] = {{"ScanFilterNotice", "ListView2"}, {"ResultFilterNotice", "ListView1"}};
     std::map<std::string, QRect> whole;
     for (const auto& [notice, list] : pages) {
@@ -447,7 +450,8 @@ TEST_F(RememberedSettingsTest, FiltersInForceAreNamedOnTheScanAndResultPages) {
         }
     };
 
-    settings.values = {{"Scan/ExcludedFolders", "/srv/a\n/srv/b\n"}, {"Scan/KeepRecentDays", "7"}};
+    settings.values = {
+        {"Scan/ExcludedFolders", "/srv/a\n/srv/b\n"}, {"Scan/KeepRecentDays", "7"}, {"Scan/ManagedTrees", "\n"}};
     Build();
     says("Left out: 2 excluded folders, files changed in the last 7 days");
     Find<QSpinBox>("KeepDaysBox")->setValue(1);
@@ -462,6 +466,57 @@ TEST_F(RememberedSettingsTest, FiltersInForceAreNamedOnTheScanAndResultPages) {
     says(QString());
     Find<QSpinBox>("KeepDaysBox")->setValue(30);
     says("Left out: files changed in the last 30 days");
+}
+
+// "Managed Folders ...": the trees that a tool manages, the defaults until the
+// user changes them, stored as the other lists are, with the defaults to go
+// back to; they reach the scanner and the line under the lists names them.
+TEST_F(RememberedSettingsTest, ManagedTreesAreEditedStoredAndNamedUnderTheLists) {
+    const ManagedTrees defaults = ManagedTrees::Defaults();
+    const QString defaultText = QString::fromStdString(defaults.Text());
+    const auto notice = [&] { return Find<QLabel>("ScanFilterNotice"); };
+    const QString many =
+        QStringLiteral("Left out: %1 folders managed by tools (%2, %3, %4, ...)")
+            .arg(defaults.Entries().size())
+            .arg(QString::fromStdString(defaults.Entries()[0]), QString::fromStdString(defaults.Entries()[1]),
+                 QString::fromStdString(defaults.Entries()[2]));
+    EXPECT_EQ(notice()->text(), many) << "the defaults at first";
+    EXPECT_EQ(Find<QLabel>("ResultFilterNotice")->text(), many);
+    Find<QPushButton>("Command8")->click();
+    EXPECT_EQ(form->Scanner().ManagedTreesLeftOut(), defaults);
+
+    places.answer = std::nullopt;
+    Find<QPushButton>("ManagedTreesButton")->click();
+    ASSERT_EQ(places.asked.size(), 1u);
+    EXPECT_EQ(places.asked[0].list, cPlacesEditor::List::Managed);
+    EXPECT_EQ(places.asked[0].text, defaultText);
+    EXPECT_EQ(places.asked[0].defaults, defaultText) << "Restore Defaults";
+    EXPECT_TRUE(settings.values.find("Scan/ManagedTrees") == settings.values.end()) << "cancelled: nothing stored";
+
+    places.answer = QStringLiteral(" node_modules \n\n~/.m2\n");
+    Find<QPushButton>("ManagedTreesButton")->click();
+    EXPECT_EQ(notice()->text(), "Left out: 2 folders managed by tools (node_modules, ~/.m2)");
+    Find<QPushButton>("Command8")->click();
+    EXPECT_EQ(form->Scanner().ManagedTreesLeftOut(), ManagedTrees({"node_modules", "~/.m2"}));
+    places.answer = QStringLiteral(".git\n");
+    Find<QPushButton>("ManagedTreesButton")->click();
+    EXPECT_EQ(notice()->text(), "Left out: 1 folder managed by a tool (.git)");
+
+    // Kept for the next run; an emptied list stays empty.
+    Build();
+    Find<QPushButton>("ManagedTreesButton")->click();
+    EXPECT_EQ(places.asked.back().text, QStringLiteral(".git\n"));
+    places.answer = QString();
+    Find<QPushButton>("ManagedTreesButton")->click();
+    EXPECT_TRUE(notice()->isHidden());
+    Build();
+    EXPECT_TRUE(notice()->isHidden());
+    Find<QPushButton>("Command8")->click();
+    EXPECT_TRUE(form->Scanner().ManagedTreesLeftOut().Empty());
+    // And the defaults come back as the editor's "Restore Defaults" gives them.
+    places.answer = places.asked.back().defaults;
+    Find<QPushButton>("ManagedTreesButton")->click();
+    EXPECT_EQ(notice()->text(), many);
 }
 
 // The line sits in the list's place, on one line that shows whole, in both

@@ -275,6 +275,14 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
         <translation>Ordner, die eine Suche nie betritt</translation>
     </message>
     <message>
+        <source>&amp;Managed Folders ...</source>
+        <translation>&amp;Verwaltete Ordner ...</translation>
+    </message>
+    <message>
+        <source>Folders whose contents belong to a tool (node_modules, .git, ...), left out of a scan</source>
+        <translation>Ordner, deren Inhalt einem Werkzeug gehört (node_modules, .git, ...), von der Suche ausgelassen</translation>
+    </message>
+    <message>
         <source>Keep files changed in the last</source>
         <translation>Dateien jünger als</translation>
     </message>
@@ -635,6 +643,10 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <translation>Die ausgeschlossenen Ordner konnten nicht in %1 gespeichert werden: %2.</translation>
     </message>
     <message>
+        <source>The managed folders could not be saved in %1: %2.</source>
+        <translation>Die verwalteten Ordner konnten nicht in %1 gespeichert werden: %2.</translation>
+    </message>
+    <message>
         <source>The setting could not be saved in %1: %2.</source>
         <translation>Die Einstellung konnte nicht in %1 gespeichert werden: %2.</translation>
     </message>
@@ -693,6 +705,22 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <translation>%1 ausgeschlossene Ordner</translation>
     </message>
     <message>
+        <source>1 folder managed by a tool (%1)</source>
+        <translation>1 von einem Werkzeug verwalteter Ordner (%1)</translation>
+    </message>
+    <message>
+        <source>%1 folders managed by tools (%2)</source>
+        <translation>%1 von Werkzeugen verwaltete Ordner (%2)</translation>
+    </message>
+    <message>
+        <source>1 tool folder</source>
+        <translation>1 Werkzeugordner</translation>
+    </message>
+    <message>
+        <source>%1 tool folders</source>
+        <translation>%1 Werkzeugordner</translation>
+    </message>
+    <message>
         <source>files changed in the last day</source>
         <translation>Dateien jünger als 1 Tag</translation>
     </message>
@@ -744,6 +772,20 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
     <message>
         <source>Excluded Folders</source>
         <translation>Ausgeschlossene Ordner</translation>
+    </message>
+    <message>
+        <source>Managed Folders</source>
+        <translation>Verwaltete Ordner</translation>
+    </message>
+    <message>
+        <source>A scan leaves out these folders, whose contents belong to a tool that removes them itself.
+One a line: a name (node_modules) for every folder of that name, */NAME for every folder
+that holds a file NAME (*/pyvenv.cfg), or a folder&apos;s path (~/.m2, $GOMODCACHE).
+The list applies from the next scan.</source>
+        <translation>Eine Suche lässt diese Ordner aus: ihr Inhalt gehört einem Werkzeug, das ihn selbst entfernt.
+Einer je Zeile: ein Name (node_modules) für jeden Ordner dieses Namens, */NAME für jeden Ordner,
+der eine Datei NAME enthält (*/pyvenv.cfg), oder der Pfad eines Ordners (~/.m2, $GOMODCACHE).
+Die Liste gilt ab der nächsten Suche.</translation>
     </message>
     <message>
         <source>Protected Places</source>

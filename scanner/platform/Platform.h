@@ -112,6 +112,19 @@ public:
 
     // Details of the entry `name` of this folder, links not followed.
     bool Stat(std::string_view name, EntryStat& out) const;
+    // Whether the subfolder `folder` of this folder holds a file (not a
+    // folder, nor a link) named `file`: one look, without opening the
+    // subfolder, not following a link at `file` and starting no automount.
+    bool HoldsFile(std::string_view folder, std::string_view file) const;
+    // Whether this folder, just opened, lists a file (not a folder, nor a
+    // link) named `file`, told from its listing: the first part is read now
+    // if none was read yet (as the first Next would read it), with as much
+    // more as the buffer holds, so that a small folder is read to its end
+    // with the calls the walk makes anyway. Unknown where the listing goes
+    // on beyond what is in memory, could not be read, gives no kind for the
+    // entry, or comes entry by entry (Win32).
+    enum class Listed { Yes, No, Unknown };
+    Listed ListsFile(std::string_view file);
     // Deletes the file `name`; a read-only file is refused. Links are removed,
     // never their targets.
     bool DeleteFile(std::string_view name) const;
@@ -257,6 +270,12 @@ bool RemoveFolderPath(const std::string& path);
 bool FolderExists(const std::string& path);
 
 std::string CurrentDirectory();
+// The value of the environment variable `name` (UTF-8); empty when it is not
+// set.
+std::string EnvironmentValue(const std::string& name);
+// The user's home folder: POSIX $HOME, else the account's; Windows
+// %USERPROFILE%. Empty when none is known.
+std::string HomeFolder();
 
 // The absolute path of an existing `path` with every link in it resolved; empty
 // when it cannot be had.

@@ -562,6 +562,57 @@ bool Folder::Stat(std::string_view name, EntryStat& out) const {
     return StatAt(static_cast<int>(handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, out);
 }
 
+Folder::Listed Folder::ListsFile(std::string_view file) {
+    if (parts_ == 0 && !exhausted_ && handle_ >= 0 && Fill()) {
+        // The rest of the buffer too: for a folder of a few hundred entries
+        // the one further call says the listing ends, which Next would have
+        // made at its end.
+        while (capacity_ - end_ >= sizeof(struct dirent64) + NAME_MAX + 1) {
+            ssize_t n;
+            do {
+                n = ::getdents64(static_cast<int>(handle_), buffer_.get() + end_, capacity_ - end_);
+            } while (n < 0 && errno == EINTR);
+            if (n <= 0) {
+                if (n < 0)
+                    error_ = errno;
+                exhausted_ = true;
+                break;
+            }
+            end_ += static_cast<std::size_t>(n);
+        }
+    }
+    if (!exhausted_ || error_ != 0 || !buffer_)
+        return Listed::Unknown;
+    for (std::size_t cursor = pos_; cursor < end_;) {
+        auto* d = reinterpret_cast<const struct dirent64*>(buffer_.get() + cursor);
+        cursor += d->d_reclen;
+        if (std::string_view(d->d_name) != file)
+            continue;
+        if (d->d_type == DT_UNKNOWN)
+            return Listed::Unknown;
+        return d->d_type == DT_REG ? Listed::Yes : Listed::No;
+    }
+    return Listed::No;
+}
+
+bool Folder::HoldsFile(std::string_view folder, std::string_view file) const {
+    // One lookup of "folder/file" relative to this folder: the walk asks it of
+    // every subfolder, before it opens one, so it must cost no more than a
+    // look. Only the type is asked for, of the entry itself (not followed).
+    char path[2 * (NAME_MAX + 1)];
+    if (handle_ < 0 || folder.empty() || file.empty() || folder.size() > NAME_MAX || file.size() > NAME_MAX)
+        return false;
+    std::memcpy(path, folder.data(), folder.size());
+    path[folder.size()] = '/';
+    std::memcpy(path + folder.size() + 1, file.data(), file.size());
+    path[folder.size() + 1 + file.size()] = 0;
+    struct statx sx;
+    if (statx(static_cast<int>(handle_), path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE,
+              &sx) != 0)
+        return false;
+    return S_ISREG(sx.stx_mode);
+}
+
 bool Folder::DeleteFile(std::string_view name) const {
     EntryStat st;
     if (!Stat(name, st) || st.kind == Kind::Folder || (st.attributes & kReadOnly))

@@ -37,7 +37,7 @@ std::string Env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
-std::string HomeFolder() {
+std::string HomeFolderOfAccount() {
     std::string home = Env("HOME");
     if (!home.empty())
         return home;
@@ -138,6 +138,10 @@ std::string WithoutTrailingSeparators(std::string path) {
 }
 
 } // namespace
+
+std::string EnvironmentValue(const std::string& name) { return Env(name.c_str()); }
+
+std::string HomeFolder() { return HomeFolderOfAccount(); }
 
 std::string CurrentDirectory() {
     std::string buf(4096, '\0');

@@ -659,6 +659,23 @@ bool Folder::Stat(std::string_view name, EntryStat& out) const {
     return true;
 }
 
+Folder::Listed Folder::ListsFile(std::string_view) {
+    // The system's listing comes entry by entry: the look by path decides.
+    return Listed::Unknown;
+}
+
+bool Folder::HoldsFile(std::string_view folder, std::string_view file) const {
+    // One look by path, without opening the subfolder: the walk asks it of
+    // every subfolder before it opens one.
+    if (!IsOpen() || folder.empty() || file.empty())
+        return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExW(Join(Join(listing_->path, Wide(folder)), Wide(file)).c_str(), GetFileExInfoStandard,
+                                &data))
+        return false;
+    return (data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) == 0;
+}
+
 bool Folder::DeleteFile(std::string_view name) const {
     if (!IsOpen() || name.empty())
         return false;

@@ -25,6 +25,7 @@ namespace fernwick::platform {
 namespace {
 
 using win32::Narrow;
+using win32::Wide;
 
 // A wide API that fills a buffer and answers with the length it wrote, or with
 // the size it needs when the buffer is too small.
@@ -76,6 +77,10 @@ std::string WindowsFolder() {
 }
 
 } // namespace
+
+std::string EnvironmentValue(const std::string& name) { return EnvironmentVariable(Wide(name).c_str()); }
+
+std::string HomeFolder() { return EnvironmentVariable(L"USERPROFILE"); }
 
 std::string CurrentDirectory() {
     return Narrow(Filled([](wchar_t* b, UINT n) { return ::GetCurrentDirectoryW(n, b); }));
