@@ -435,6 +435,10 @@ TEST(LeftoverChecks, TheSystemIsAskedWhetherTheVimOfASwapFileRuns) {
     ASSERT_GE(child, 0);
     if (child == 0)
         ::_exit(0);
+    // Ended, and not yet collected by its parent (a zombie): it runs no more.
+    siginfo_t info{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+    EXPECT_EQ(platform::ProcessStateOf(static_cast<uint32_t>(child)), platform::ProcessState::NotRunning);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const auto ended = static_cast<uint32_t>(child);
 #endif
@@ -723,7 +727,11 @@ TEST(LeftoverChecks, TheSwapFileOfAVimKilledIsOfferedAndThatOfAVimEditingIsNot) 
     ASSERT_TRUE(WaitFor([&] { return tree.Exists("edit/.dead.txt.swp") && tree.Exists("edit/.live.txt.swp"); }))
         << ::testing::PrintToString(EntryNames(tree.Path("edit")));
     ASSERT_EQ(::kill(dead, SIGKILL), 0);
-    ASSERT_TRUE(WaitFor([&] { return ::kill(dead, 0) != 0; })) << "the killed Vim is still there";
+    // Gone, or ended and waiting for tmux to collect it (which it may be
+    // slow to do): either way it runs no more.
+    ASSERT_TRUE(WaitFor([&] {
+        return platform::ProcessStateOf(static_cast<uint32_t>(dead)) == platform::ProcessState::NotRunning;
+    })) << "the killed Vim is still there";
     ASSERT_TRUE(tree.Exists("edit/.dead.txt.swp")) << "a Vim killed with SIGKILL leaves its swap file";
     const CheckVerdict gone = CheckFound("linux.kinds", "vim-swap", tree, "edit/.dead.txt.swp");
     EXPECT_EQ(gone.verdict, Verdict::Offered) << gone.reason;
