@@ -47,15 +47,20 @@ int cFoundFileReader::Reach(const std::string& root, const std::string& folder) 
     return way.error;
 }
 
+int cFoundFileReader::Open(const std::string& root, const std::string& folder, const std::string& name,
+                           platform::ReadHandle& file, platform::EntryStat& now) {
+    if (!IsListedName(name))
+        return platform::kNoSuchEntry;
+    if (const int error = Reach(root, folder); error != 0)
+        return error;
+    return file.OpenIn(way_->reached, name, now);
+}
+
 ReadOutcome cFoundFileReader::Read(const std::string& root, const std::string& folder, const std::string& name,
                                    const FoundIdentity& identity, const Chunk& chunk) {
-    if (!IsListedName(name))
-        return ReadOutcome{ReadResult::Failed, platform::kNoSuchEntry};
-    if (const int error = Reach(root, folder); error != 0)
-        return ReadOutcome{ReadResult::Failed, error};
     platform::ReadHandle file;
     platform::EntryStat now;
-    if (const int error = file.OpenIn(way_->reached, name, now); error != 0)
+    if (const int error = Open(root, folder, name, file, now); error != 0)
         return ReadOutcome{ReadResult::Failed, error};
     return ReadOpened(file, now, identity, chunk);
 }
@@ -63,13 +68,9 @@ ReadOutcome cFoundFileReader::Read(const std::string& root, const std::string& f
 ReadOutcome cFoundFileReader::ReadStart(const std::string& root, const std::string& folder, const std::string& name,
                                         const FoundIdentity& identity, std::size_t most, std::string& start) {
     start.clear();
-    if (!IsListedName(name))
-        return ReadOutcome{ReadResult::Failed, platform::kNoSuchEntry};
-    if (const int error = Reach(root, folder); error != 0)
-        return ReadOutcome{ReadResult::Failed, error};
     platform::ReadHandle file;
     platform::EntryStat now;
-    if (const int error = file.OpenIn(way_->reached, name, now); error != 0)
+    if (const int error = Open(root, folder, name, file, now); error != 0)
         return ReadOutcome{ReadResult::Failed, error};
     return ReadOpened(
         file, now, identity, [&start](const char* data, std::size_t size) { start.append(data, size); }, most);

@@ -102,6 +102,10 @@ private:
     // The folder of `folder` below `root`, reached anew unless it is the one
     // reached last: 0, or why it cannot be.
     int Reach(const std::string& root, const std::string& folder);
+    // Opens the entry `name` of the folder reached, without following a link
+    // or waiting on a fifo, and reads what it is; 0 or the system's error.
+    int Open(const std::string& root, const std::string& folder, const std::string& name, platform::ReadHandle& file,
+             platform::EntryStat& now);
     ReadOutcome ReadOpened(platform::ReadHandle& file, const platform::EntryStat& now, const FoundIdentity& identity,
                            const Chunk& chunk, uint64_t most = UINT64_MAX);
 

@@ -180,46 +180,17 @@ uint64_t MountOf(int fd, bool& isMountId) {
     return isMountId ? st.stx_mnt_id : makedev(st.stx_dev_major, st.stx_dev_minor);
 }
 
-// A mount point as /proc/self/mountinfo writes it: blanks, tabs, newlines and
-// backslashes as octal escapes.
-std::string UnescapeMountPath(std::string_view text) {
-    std::string path;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '\\' && i + 3 < text.size() + 1 && text[i + 1] >= '0' && text[i + 1] <= '3' &&
-            text[i + 2] >= '0' && text[i + 2] <= '7' && text[i + 3] >= '0' && text[i + 3] <= '7') {
-            path += static_cast<char>((text[i + 1] - '0') * 64 + (text[i + 2] - '0') * 8 + (text[i + 3] - '0'));
-            i += 3;
-        } else {
-            path += text[i];
-        }
-    }
-    return path;
-}
-
 // Where the mount `mount` (a mount id, or a device) is mounted, from
-// /proc/self/mountinfo: "ID PARENT MAJOR:MINOR ROOT MOUNTPOINT ...".
+// /proc/self/mountinfo.
 std::string MountPoint(uint64_t mount, bool isMountId) {
     std::ifstream info("/proc/self/mountinfo");
     std::string line;
+    MountLine parsed;
     while (std::getline(info, line)) {
-        std::string_view rest = line;
-        std::string_view fields[5];
-        for (auto& field : fields) {
-            const auto blank = rest.find(' ');
-            field = rest.substr(0, blank);
-            rest = blank == std::string_view::npos ? std::string_view() : rest.substr(blank + 1);
-        }
-        if (isMountId) {
-            if (fields[0] != std::to_string(mount))
-                continue;
-        } else {
-            const auto colon = fields[2].find(':');
-            if (colon == std::string_view::npos ||
-                makedev(std::stoul(std::string(fields[2].substr(0, colon))),
-                        std::stoul(std::string(fields[2].substr(colon + 1)))) != mount)
-                continue;
-        }
-        return UnescapeMountPath(fields[4]);
+        if (!ParseMountLine(line, parsed))
+            continue;
+        if (isMountId ? parsed.id == mount : makedev(parsed.major, parsed.minor) == mount)
+            return parsed.mountPoint;
     }
     return {};
 }
