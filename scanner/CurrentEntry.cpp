@@ -10,4 +10,17 @@ void CurrentEntry::Grow(std::size_t size) {
     name_.resize(std::max<std::size_t>({size, 2 * name_.size(), 255}));
 }
 
+FoundIdentity CurrentEntry::Identity() const {
+    if (!any_)
+        return {};
+    const auto& d = Details();
+    FoundIdentity identity{d.device, d.inode, Attributes(), d.birth};
+    // A removal checks that the file has not changed since: neither written
+    // to, nor another file under the name that took its inode number.
+    identity.size = d.size;
+    if (d.lastWrite.valid)
+        identity.written = d.lastWrite;
+    return identity;
+}
+
 } // namespace fernwick

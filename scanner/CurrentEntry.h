@@ -7,6 +7,7 @@
 #error "CurrentEntry.h is private to the scanner library; cScanDirectories.h tells about the current entry"
 #endif
 
+#include "SafeRemove.h"
 #include "platform/Platform.h"
 
 #include <cstring>
@@ -60,6 +61,11 @@ public:
         const auto& d = Details();
         return d.valid ? d.attributes : platform::AttributesFromKind(Name(), kind_);
     }
+
+    // What tells the entry apart from one that may later stand under its
+    // name, with its size and last write: what a removal checks, and what
+    // a leftover's check reads the file by.
+    FoundIdentity Identity() const;
 
 private:
     void Grow(std::size_t size);

@@ -9,6 +9,7 @@
 #include "Pattern.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,9 @@ public:
     // (cScanDirectories::SetFilter), whose pattern indices KindOfPattern takes.
     const std::string& Filter() const { return filter_; }
     const PatternList& Patterns() const { return list_; }
+    const std::vector<LeftoverKind>& Kinds() const { return kinds_; }
+    // The index in Kinds() of the kind of the pattern at `index`.
+    std::size_t KindIndexOfPattern(std::size_t index) const { return owners_[index]; }
     // The kind of the pattern at `index` of Filter(); nullptr beyond.
     const LeftoverKind* KindOfPattern(std::size_t index) const {
         return index < owners_.size() ? &kinds_[owners_[index]] : nullptr;
@@ -87,6 +91,21 @@ private:
     std::vector<std::size_t> owners_; // for each pattern, its kind's index
     std::string filter_;
     PatternList list_;
+};
+
+// What a scan that checks leftover kinds made of the files named like one
+// kind: those it reported (and their bytes), and those it left out because the
+// check found them no such leftover, written too recently for the kind, or
+// unreadable.
+struct KindTally {
+    int64_t offered = 0;
+    int64_t offeredBytes = 0;
+    int64_t notLeftover = 0;
+    int64_t tooRecent = 0;
+    int64_t unreadable = 0;
+    // Left out by the check itself: they only look like the kind by name, or
+    // could not be read to tell.
+    int64_t LookAlikes() const { return notLeftover + unreadable; }
 };
 
 // The catalogue shipped for this system ("linux.kinds" or "windows.kinds"):

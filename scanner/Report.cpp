@@ -4,10 +4,13 @@
 #include "Utf8.h"
 #include "platform/Platform.h"
 
+#include <cctype>
 #include <charconv>
 #include <climits>
 #include <cstdio>
 #include <ctime>
+#include <string_view>
+#include <utility>
 
 namespace fernwick {
 namespace {
@@ -323,6 +326,19 @@ public:
         return false;
     }
 
+    // A JSON true or false.
+    bool Truth(bool& out) {
+        Blanks();
+        for (const auto& [word, value] : {std::pair{std::string_view("true"), true}, {"false", false}})
+            if (t_.substr(i_, word.size()) == word &&
+                (i_ + word.size() == t_.size() || !std::isalnum(static_cast<unsigned char>(t_[i_ + word.size()])))) {
+                i_ += word.size();
+                out = value;
+                return true;
+            }
+        return false;
+    }
+
     // A whole number without sign, fraction or leading zero.
     bool Unsigned(uint64_t& out) {
         Blanks();
@@ -384,10 +400,29 @@ private:
 } // namespace
 
 std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split) {
-    enum Key { kPath, kPathBytes, kSize, kModified, kPattern, kDevice, kInode, kKind, kBirth, kCrc32, kKeys };
-    static constexpr const char* kNames[kKeys] = {"path",   "path_bytes", "size", "modified", "pattern",
-                                                  "device", "inode",      "kind", "birth",    "crc32"};
-    static constexpr bool kText[kKeys] = {true, true, false, true, true, false, false, true, true, true};
+    enum Key {
+        kPath,
+        kPathBytes,
+        kSize,
+        kModified,
+        kPattern,
+        kLeftover,
+        kReason,
+        kDevice,
+        kInode,
+        kKind,
+        kBirth,
+        kProtected,
+        kCrc32,
+        kKeys
+    };
+    static constexpr const char* kNames[kKeys] = {"path",     "path_bytes", "size",   "modified", "pattern",
+                                                  "leftover", "reason",     "device", "inode",    "kind",
+                                                  "birth",    "protected",  "crc32"};
+    enum Value { kText, kNumber, kTruth };
+    static constexpr Value kValue[kKeys] = {kText,   kText,   kNumber, kText, kText,  kText, kText,
+                                            kNumber, kNumber, kText,   kText, kTruth, kText};
+    bool truth = false;
     JsonReader in(line);
     bool seen[kKeys] = {};
     std::string text[kKeys];
@@ -422,9 +457,15 @@ std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& 
             seen[key] = true;
             if (!in.Take(':'))
                 return broken("no ':' after \"" + name + "\"");
-            const bool ok = kText[key] ? in.String(text[key]) : in.Unsigned(number[key]);
+            const Value value = kValue[key];
+            const bool ok = value == kText     ? in.String(text[key])
+                            : value == kNumber ? in.Unsigned(number[key])
+                                               : in.Truth(truth);
             if (!ok)
-                return broken("\"" + name + "\" needs " + (kText[key] ? "a string" : "a whole number"));
+                return broken("\"" + name + "\" needs " +
+                              (value == kText     ? "a string"
+                               : value == kNumber ? "a whole number"
+                                                  : "true or false"));
         } while (in.Take(','));
         if (!in.Take('}'))
             return broken("the object does not end with '}' after its last value");
@@ -495,6 +536,9 @@ std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& 
         f.crc32 = std::move(text[kCrc32]);
     }
     f.pattern = std::move(text[kPattern]);
+    f.leftover = std::move(text[kLeftover]);
+    f.reason = std::move(text[kReason]);
+    f.protectedPlace = truth;
     f.device = number[kDevice];
     f.inode = number[kInode];
     return f;
@@ -517,6 +561,15 @@ std::string ReportLine(const ReportFields& f) {
     AddKey(line, "pattern");
     bool patternLossy = false;
     AddJsonText(line, Utf8Lossy(f.pattern, patternLossy));
+    if (!f.leftover.empty()) {
+        AddKey(line, "leftover");
+        AddJsonText(line, f.leftover);
+    }
+    if (!f.reason.empty()) {
+        AddKey(line, "reason");
+        bool reasonLossy = false;
+        AddJsonText(line, Utf8Lossy(f.reason, reasonLossy));
+    }
     AddKey(line, "device");
     line += std::to_string(f.device);
     AddKey(line, "inode");
@@ -526,6 +579,10 @@ std::string ReportLine(const ReportFields& f) {
     if (f.birth.valid) {
         AddKey(line, "birth");
         AddJsonText(line, Iso8601(f.birth));
+    }
+    if (f.protectedPlace) {
+        AddKey(line, "protected");
+        line += "true";
     }
     if (!f.crc32.empty()) {
         AddKey(line, "crc32");

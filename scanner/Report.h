@@ -11,6 +11,10 @@
 // followed) or "other" (a device, a fifo or a socket); a line without it, as
 // earlier versions wrote them, names a file. Times are local with their offset,
 // to the nanosecond; "birth" is left out where the file system keeps none.
+// A file that a scan of leftover kinds found has "leftover" (the id of its
+// kind, by which --apply checks it again) and "reason" (why it is one) after
+// "pattern". "protected": true, before "crc32", marks a file in a protected
+// place, which is listed but never removed.
 // "crc32", the CRC-32 of the contents in the checksum library's text
 // (upper-case hexadecimal without leading zeros), comes last where the
 // writer asked for it and could read the file (fernwick-scan --crc32).
@@ -33,8 +37,11 @@ struct ReportFields {
     uint64_t device = 0;
     uint64_t inode = 0;
     TimeStamp birth;
-    Kind kind = Kind::File; // File, Link or Other
-    std::string crc32 = {}; // empty: none given
+    Kind kind = Kind::File;    // File, Link or Other
+    std::string crc32 = {};    // empty: none given
+    std::string leftover = {}; // the leftover kind's id; empty: a plain pattern
+    std::string reason = {};
+    bool protectedPlace = false;
 };
 
 // The line, without its line break.
@@ -43,7 +50,8 @@ std::string ReportLine(const ReportFields& fields);
 // A line as ReportLine writes it, read back: one JSON object whose keys may
 // come in any order, with blanks between its parts, holding exactly the keys
 // above ("path", "size", "modified", "pattern", "device" and "inode" always;
-// "path_bytes", "kind", "birth" and "crc32" where they belong), each once. The path is the
+// "path_bytes", "leftover", "reason", "kind", "birth", "protected" (true or
+// false) and "crc32" where they belong), each once. The path is the
 // bytes of "path_bytes" when it is there (and "path" must then be their lossy
 // form), else the UTF-8 of "path". Anything else is no report line: nothing
 // comes back, and `error` says why in a few words. An object that the line

@@ -9,11 +9,13 @@
 
 #include "CurrentEntry.h"
 #include "Drives.h"
+#include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "Pattern.h"
 #include "ProtectedPlaces.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -37,6 +39,9 @@ struct ScanState {
     std::string startPath;
     bool subDirectories = true;
     PatternList patterns;
+    // The leftover kinds checked, whose patterns `patterns` holds; null for
+    // plain patterns.
+    std::shared_ptr<const cKindPatterns> kinds;
     // Folders not entered, each with everything below it, as given.
     std::vector<std::string> excludedFolders;
     // Trees that a tool manages, left out as excluded folders are.
@@ -76,6 +81,11 @@ struct ScanState {
     // The folder of the file reported now is a protected place, or lies below
     // one, by identity.
     bool currentProtected = false;
+    // The kind of the file reported now, and why it is one (kinds only).
+    const LeftoverKind* currentKind = nullptr;
+    std::string currentReason;
+    // Per kind, in the order of kinds->Kinds().
+    std::vector<KindTally> kindTallies;
     // Folders read ahead of the walk, and those of them it took over.
     int64_t foldersReadAhead = 0;
     int64_t foldersTakenOver = 0;

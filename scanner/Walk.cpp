@@ -390,7 +390,7 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     bool foundDelete = false;
     if (!patterns.UseFilter()) {
         s_.currentPattern = 0;
-        if (!TooRecent()) {
+        if (!TooRecent() && (!s_.kinds || IsLeftover(frame, name, 0))) {
             foundDelete = RaiseFound(frame, name);
             RaiseFile(frame, name);
         }
@@ -417,7 +417,7 @@ bool Walk::RaiseMatches(Frame& frame, std::string_view name) {
         s_.currentPattern = static_cast<uint16_t>(std::min<std::size_t>(i, UINT16_MAX));
         if (!matched) {
             matched = true;
-            if (TooRecent())
+            if (TooRecent() || (s_.kinds && !IsLeftover(frame, name, i)))
                 return false;
             // The stream hears of the file once, with its first pattern.
             foundDelete = RaiseFound(frame, name);
@@ -426,6 +426,30 @@ bool Walk::RaiseMatches(Frame& frame, std::string_view name) {
         return true;
     });
     return foundDelete;
+}
+
+bool Walk::IsLeftover(const Frame& frame, std::string_view name, std::size_t pattern) {
+    const std::size_t index = s_.kinds->KindIndexOfPattern(pattern);
+    const LeftoverKind& kind = s_.kinds->Kinds()[index];
+    if (!checker_)
+        checker_ = std::make_unique<cLeftoverChecker>();
+    if (s_.current.Folder() != nullptr)
+        s_.current.Settle(); // the check opens the file: its details as the walk listed it first
+    FoundLeftover file{root_, std::string(path_, 0, frame.pathLength), std::string(name), s_.current.Identity()};
+    CheckVerdict verdict = checker_->Check(kind, file);
+    KindTally& tally = s_.kindTallies[index];
+    switch (verdict.verdict) {
+    case Verdict::Offered:
+        ++tally.offered;
+        tally.offeredBytes += s_.current.Details().size;
+        s_.currentKind = &kind;
+        s_.currentReason = std::move(verdict.reason);
+        return true;
+    case Verdict::NotLeftover: ++tally.notLeftover; break;
+    case Verdict::TooRecent: ++tally.tooRecent; break;
+    case Verdict::Unreadable: ++tally.unreadable; break;
+    }
+    return false;
 }
 
 void Walk::RaiseFile(Frame& frame, std::string_view name) {

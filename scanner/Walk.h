@@ -12,6 +12,7 @@
 #error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
 #endif
 
+#include "LeftoverChecks.h"
 #include "ListingSource.h"
 #include "ManagedCheck.h"
 #include "ProtectedPlaces.h"
@@ -103,6 +104,10 @@ private:
     // Whether the file read now changed too recently to be reported (or its
     // age cannot be read).
     bool TooRecent() const;
+    // With leftover kinds: whether the file `name` of `frame`, whose name
+    // matched the pattern at `pattern` first, is the leftover of its kind;
+    // sets the current kind and reason, and counts the verdict.
+    bool IsLeftover(const Frame& frame, std::string_view name, std::size_t pattern);
 
     ScanState& s_;
     // The folders not to enter, made absolute, and the root as resolved
@@ -125,6 +130,8 @@ private:
     bool keepsLastClosed_ = false; // lastClosed_ holds a folder
     std::string fileArg_, pathArg_;
     ListingSource listings_;
+    // Reads what the checks of leftover kinds need; made at the first check.
+    std::unique_ptr<cLeftoverChecker> checker_;
 };
 
 } // namespace fernwick

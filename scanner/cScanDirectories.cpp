@@ -100,7 +100,42 @@ int32_t cScanDirectories::DefaultThreads(const std::string& root) {
     return std::clamp<int32_t>(platform::DefaultThreads(root), 1, kMaxThreads);
 }
 
-void cScanDirectories::SetFilter(const std::string& value) { s_->patterns.Set(value); }
+void cScanDirectories::SetFilter(const std::string& value) {
+    s_->kinds.reset();
+    s_->kindTallies.clear();
+    s_->currentKind = nullptr;
+    s_->currentReason.clear();
+    s_->patterns.Set(value);
+}
+
+void cScanDirectories::SetLeftoverKinds(std::vector<LeftoverKind> kinds) {
+    if (kinds.empty()) {
+        SetFilter(Filter());
+        return;
+    }
+    auto patterns = std::make_shared<const cKindPatterns>(kinds);
+    s_->patterns.Set(patterns->Filter());
+    s_->kindTallies.assign(patterns->Kinds().size(), KindTally{});
+    s_->kinds = std::move(patterns);
+}
+
+const std::vector<LeftoverKind>& cScanDirectories::LeftoverKinds() const {
+    static const std::vector<LeftoverKind> none;
+    return s_->kinds ? s_->kinds->Kinds() : none;
+}
+
+const std::vector<KindTally>& cScanDirectories::KindTallies() const { return s_->kindTallies; }
+
+int64_t cScanDirectories::LookAlikes() const {
+    int64_t all = 0;
+    for (const auto& tally : s_->kindTallies)
+        all += tally.LookAlikes();
+    return all;
+}
+
+const LeftoverKind* cScanDirectories::CurrentFileKind() const { return s_->currentKind; }
+
+const std::string& cScanDirectories::CurrentFileReason() const { return s_->currentReason; }
 const PatternList& cScanDirectories::Patterns() const { return s_->patterns; }
 
 bool cScanDirectories::Scanning() const { return s_->scanning; }
@@ -146,6 +181,7 @@ void cScanDirectories::BeginScanning(std::optional<std::string> StartPath, std::
     s.totalFolders = 0;
     s.foldersReadAhead = 0;
     s.foldersTakenOver = 0;
+    s.kindTallies.assign(s.kindTallies.size(), KindTally{});
     // Who the protected folders are now: a stat of each, once for the scan.
     s.protectedIdentities = PlaceIdentities(s.protectedPlaces);
 
@@ -230,19 +266,7 @@ uint64_t cScanDirectories::CurrentFileDevice() const { return s_->current.Any() 
 
 uint64_t cScanDirectories::CurrentFileInode() const { return s_->current.Any() ? s_->current.Details().inode : 0; }
 
-FoundIdentity cScanDirectories::CurrentFileIdentity() const {
-    const CurrentEntry& current = s_->current;
-    if (!current.Any())
-        return {};
-    const auto& d = current.Details();
-    FoundIdentity identity{d.device, d.inode, current.Attributes(), d.birth};
-    // A removal checks that the file has not changed since: neither written
-    // to, nor another file under the name that took its inode number.
-    identity.size = d.size;
-    if (d.lastWrite.valid)
-        identity.written = d.lastWrite;
-    return identity;
-}
+FoundIdentity cScanDirectories::CurrentFileIdentity() const { return s_->current.Identity(); }
 
 TimeStamp cScanDirectories::CurrentFileWritten() const {
     return s_->current.Any() ? s_->current.Details().lastWrite : TimeStamp{};

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Drives.h"
+#include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "Pattern.h"
 #include "ProtectedPlaces.h"
@@ -115,6 +116,22 @@ public:
     std::string Filter() const;
     void SetFilter(const std::string& value);
     const PatternList& Patterns() const;
+    // Leftover kinds (LeftoverKinds.h) instead of plain patterns: the pattern
+    // list becomes the kinds' patterns (cKindPatterns::Filter), and a file
+    // whose name matches one is checked as the first kind it matches
+    // (LeftoverChecks.h) once it has passed the attribute rule and the age
+    // filter. Only a file that is that kind of leftover is reported (its
+    // events, TotalFiles); the others are counted in KindTallies. SetFilter,
+    // or kinds set empty, goes back to plain patterns.
+    void SetLeftoverKinds(std::vector<LeftoverKind> kinds);
+    // The kinds checked; empty while plain patterns are.
+    const std::vector<LeftoverKind>& LeftoverKinds() const;
+    // Of the scan under way or the last one, for each of LeftoverKinds() in
+    // its order: what the checks made of the files named like it.
+    const std::vector<KindTally>& KindTallies() const;
+    // The files of the scan left out by a check (KindTally::LookAlikes), of
+    // every kind.
+    int64_t LookAlikes() const;
     // Folders that are never entered, each with everything below it: absolute,
     // or relative to the current folder; a link is taken as the folder it leads
     // to. One that does not exist is passed over.
@@ -208,6 +225,11 @@ public:
     // as the walk entered it). Paths are the caller's to compare: a folder
     // reached by a protected place's own path is not marked by its path here.
     bool CurrentFileInProtectedPlace() const;
+    // During the events of a file that a scan of leftover kinds reports: the
+    // kind it was checked as, and why it is one, in a line ("backup copy:
+    // notes.txt is beside it"). Null and empty in a scan of plain patterns.
+    const LeftoverKind* CurrentFileKind() const;
+    const std::string& CurrentFileReason() const;
     // The root folder (or drive) being walked, as the walk started from it.
     const std::string& CurrentRoot() const;
 

@@ -395,6 +395,41 @@ TEST(ReportLine, AChecksumIsWrittenWhereGivenAndReadBackInItsOneForm) {
     EXPECT_NE(why.find("\"crc32\" needs a string"), std::string::npos) << why;
 }
 
+// A leftover's kind and reason, and the mark of a protected place: written
+// only where there is one, read back as written; "protected" takes true or
+// false and nothing else.
+TEST(ReportLine, ALeftoversKindReasonAndProtectionRoundTrip) {
+    ReportFields f = Sample();
+    f.path = "/home/ana/notes.txt~";
+    EXPECT_EQ(ReportLine(f).find("leftover"), std::string::npos);
+    EXPECT_EQ(ReportLine(f).find("protected"), std::string::npos);
+    f.leftover = "backup-copy";
+    f.reason = "backup copy: notes \"2026\".txt is beside it";
+    f.protectedPlace = true;
+    f.crc32 = "CBF43926";
+    const std::string line = ReportLine(f);
+    EXPECT_NE(
+        line.find(",\"leftover\":\"backup-copy\",\"reason\":\"backup copy: notes \\\"2026\\\".txt is beside it\""),
+        std::string::npos)
+        << line;
+    EXPECT_NE(line.find(",\"protected\":true,\"crc32\":\"CBF43926\"}"), std::string::npos) << line;
+    std::string why;
+    const auto back = ParseReportLine(line, why);
+    ASSERT_TRUE(back) << why;
+    EXPECT_EQ(back->leftover, f.leftover);
+    EXPECT_EQ(back->reason, f.reason);
+    EXPECT_TRUE(back->protectedPlace);
+    const std::string start = "{\"path\":\"/a\",\"size\":1,\"modified\":\"2026-12-16T10:55:13Z\",\"pattern\":\"*\","
+                              "\"device\":1,\"inode\":2,\"protected\":";
+    const auto no = ParseReportLine(start + " false }", why);
+    ASSERT_TRUE(no) << why;
+    EXPECT_FALSE(no->protectedPlace);
+    for (const char* bad : {"1", "\"true\"", "truest", "null", "True"}) {
+        EXPECT_FALSE(ParseReportLine(start + bad + "}", why)) << bad;
+        EXPECT_NE(why.find("\"protected\" needs true or false"), std::string::npos) << bad << ": " << why;
+    }
+}
+
 // A record that a pretty-printer spread over lines (jq without -c) is read
 // a line at a time: the line that leaves its object open says that a record
 // must stand on one line, and tells the caller so; a line that is merely
