@@ -47,6 +47,18 @@ int cFoundFileReader::Reach(const std::string& root, const std::string& folder) 
     return way.error;
 }
 
+void cFoundFileReader::SetReached(const std::string& root, const std::string& folder, const platform::Folder& open) {
+    Way& way = *way_;
+    if (way.root == root && way.folder == folder && way.reached.IsOpen())
+        return;
+    way.root = root;
+    way.folder = folder;
+    way.error = 0;
+    // Where it cannot be lent, the next read reaches it by its path.
+    if (!open.LendTo(way.reached))
+        way.reached.Close();
+}
+
 int cFoundFileReader::Open(const std::string& root, const std::string& folder, const std::string& name,
                            platform::ReadHandle& file, platform::EntryStat& now) {
     if (!IsListedName(name))

@@ -18,6 +18,7 @@
 namespace fernwick {
 
 namespace platform {
+class Folder;
 class ReadHandle;
 struct EntryStat;
 } // namespace platform
@@ -90,6 +91,12 @@ public:
     // (error set) when the folder cannot be reached or listed.
     bool NamesBeside(const std::string& root, const std::string& folder, std::size_t most,
                      std::vector<std::string>& names, int& error);
+
+    // The folder of `folder` below `root` is `open`, a folder the caller holds
+    // (the walk, which listed the file): the reads there that follow go
+    // through a handle of the reader's own on it, where the system gives one,
+    // instead of reaching it by its path again.
+    void SetReached(const std::string& root, const std::string& folder, const platform::Folder& open);
 
     // Asked between two chunks: when it answers true the read ends there
     // (Stopped), so that a stop asked for is not held up by a huge file.

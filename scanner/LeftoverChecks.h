@@ -53,6 +53,12 @@ public:
     // kind of leftover.
     CheckVerdict Check(const LeftoverKind& kind, const FoundLeftover& file);
 
+    // The folder of the files checked next is `open`, held by the caller
+    // (cFoundFileReader::SetReached).
+    void SetFolder(const std::string& root, const std::string& folder, const platform::Folder& open) {
+        reader_.SetReached(root, folder, open);
+    }
+
     // What a check reads of a file at most.
     static constexpr std::size_t kMostBytes = 8192;
 

@@ -206,8 +206,8 @@ bool CompiledPattern::Compile(std::string_view p, Matcher matcher) {
     auto asciiLiteral = [](const Token& t) -> char {
         return (t.op == Op::Char && t.ch < 0x80) ? static_cast<char>(t.ch) : 0;
     };
-    firstAscii_ = asciiLiteral(tokens_.front());
-    lastAscii_ = asciiLiteral(tokens_.back());
+    first_ = Takes(tokens_.front());
+    last_ = Takes(tokens_.back());
 
     // Shapes that a plain comparison decides: "*", "NAME", "*LITERAL", "LITERAL*".
     const std::size_t n = tokens_.size();
@@ -225,7 +225,7 @@ bool CompiledPattern::Compile(std::string_view p, Matcher matcher) {
     if (matcher == Matcher::General) {
         // No shortcut of any kind: the reference the others are held to.
         shape_ = Shape::General;
-        firstAscii_ = lastAscii_ = 0;
+        first_ = last_ = AsciiSet{};
         minChars_ = 0;
     } else if (n == 1 && tokens_[0].op == Op::Star)
         shape_ = Shape::Everything;
@@ -283,10 +283,54 @@ bool CompiledPattern::Accepts(const Token& t, char32_t c) const {
     return false;
 }
 
-std::string_view CompiledPattern::Extension(bool& is) const {
-    // The dot must be the name's last: EXT holding another would need it.
-    is = shape_ == Shape::Suffix && literal_.front() == '.' && literal_.find('.', 1) == std::string::npos;
-    return is ? std::string_view(literal_).substr(1) : std::string_view();
+CompiledPattern::AsciiSet CompiledPattern::Takes(const Token& t) const {
+    AsciiSet set;
+    if (t.op == Op::Star || t.op == Op::AnyChar)
+        return set;
+    set.bits[0] = set.bits[1] = 0;
+    // Each ASCII character as a name may hold it, in either case: the
+    // matcher's own test, so that the set is exact for whatever the token is.
+    for (char32_t c = 0; c < 0x80; ++c)
+        if (Accepts(t, c)) {
+            const char32_t upper = Upper(c);
+            set.bits[upper >> 6] |= uint64_t{1} << (upper & 63);
+        }
+    return set;
+}
+
+std::vector<std::string> CompiledPattern::Extensions(bool& is) const {
+    is = false;
+    std::vector<std::string> extensions;
+    // "*." and then characters each of which takes a few ASCII characters
+    // (exactly those Takes gives: a name's EXT of ASCII is decided by them
+    // alone), and no dot: the dot must be the name's last, as EXT holding
+    // another would need it.
+    if (shape_ == Shape::Never)
+        return extensions;
+    if (tokens_.size() < 2 || tokens_[0].op != Op::Star || tokens_[1].op != Op::Char || tokens_[1].ch != '.')
+        return extensions;
+    extensions.emplace_back();
+    for (std::size_t k = 2; k < tokens_.size(); ++k) {
+        const Token& t = tokens_[k];
+        if (t.op == Op::Star || t.op == Op::AnyChar)
+            return {};
+        if (t.op == Op::Char && t.ch >= 0x80)
+            return {}; // only a name outside ASCII can hold it, which the index never decides
+        const AsciiSet takes = Takes(t);
+        std::vector<std::string> longer;
+        for (unsigned c = 0; c < 0x80; ++c)
+            if (takes.Has(c)) {
+                if (c == '.')
+                    return {};
+                for (const std::string& e : extensions)
+                    longer.push_back(e + static_cast<char>(c));
+            }
+        if (longer.empty() || longer.size() > kMostExtensions)
+            return {};
+        extensions = std::move(longer);
+    }
+    is = true;
+    return extensions;
 }
 
 bool CompiledPattern::MatchShape(std::string_view name) const {
@@ -419,9 +463,8 @@ void PatternList::Set(const std::string& value) {
     }
     candidates_.fill(0);
     for (std::size_t i = 0; i < patterns_.size() && i < kSkippable; ++i) {
-        const char last = patterns_[i].LastAscii();
         for (std::size_t c = 0; c < candidates_.size(); ++c)
-            if (last == 0 || static_cast<std::size_t>(last) == c)
+            if (patterns_[i].CouldEndWith(static_cast<unsigned char>(c)))
                 candidates_[c] |= uint64_t{1} << i;
     }
     Index();
@@ -452,18 +495,21 @@ void PatternList::Index() {
     std::vector<std::pair<uint64_t, uint16_t>> keyed;
     for (std::size_t i = 0; i < patterns_.size(); ++i) {
         bool is = false;
-        const std::string_view ext = patterns_[i].Extension(is);
-        if (is && ext.size() <= kKeyBytes)
-            keyed.emplace_back(ExtensionKey(ext), static_cast<uint16_t>(i));
+        const std::vector<std::string> extensions = patterns_[i].Extensions(is);
+        // Each EXT of the pattern is one key; a name has one part after its
+        // last dot, so the pattern is found at most once for it.
+        if (is && extensions.front().size() <= kKeyBytes)
+            for (const std::string& ext : extensions)
+                keyed.emplace_back(ExtensionKey(ext), static_cast<uint16_t>(i));
         else
             others_.push_back(static_cast<uint16_t>(i));
     }
     for (std::size_t k = 0; k < others_.size() && k < kSkippable; ++k) {
-        const char last = patterns_[others_[k]].LastAscii(), first = patterns_[others_[k]].FirstAscii();
+        const CompiledPattern& pattern = patterns_[others_[k]];
         for (std::size_t c = 0; c < otherCandidates_.size(); ++c) {
-            if (last == 0 || static_cast<std::size_t>(last) == c)
+            if (pattern.CouldEndWith(static_cast<unsigned char>(c)))
                 otherCandidates_[c] |= uint64_t{1} << k;
-            if (first == 0 || static_cast<std::size_t>(first) == c)
+            if (pattern.CouldStartWith(static_cast<unsigned char>(c)))
                 otherFirsts_[c] |= uint64_t{1} << k;
         }
     }

@@ -46,9 +46,7 @@ public:
     // is always a character of its own, so it must be the pattern's literal.
     bool Matches(std::string_view name) const {
         if (!name.empty()) {
-            if (lastAscii_ && RefusesAscii(name.back(), lastAscii_))
-                return false;
-            if (firstAscii_ && RefusesAscii(name.front(), firstAscii_))
+            if (Refuses(last_, name.back()) || Refuses(first_, name.front()))
                 return false;
         }
         // Stars and ASCII runs ("*.~*"): most names lack the character
@@ -63,15 +61,20 @@ public:
     // True for a pattern that no name can match (an unclosed "[", a range
     // written high to low): a list that holds one was likely mistyped.
     bool NeverMatches() const { return shape_ == Shape::Never; }
-    // The pattern's literal ASCII last (first) character in upper case, 0 when
-    // it has none.
-    char LastAscii() const { return lastAscii_; }
-    char FirstAscii() const { return firstAscii_; }
-    // For "*.EXT" with EXT of ASCII characters and no dot: EXT in upper case
-    // (empty for "*."), with `is` true. Such a pattern matches a name whose
-    // part after its last dot is all ASCII exactly when that part equals EXT
-    // regardless of case. For every other pattern: empty, with `is` false.
-    std::string_view Extension(bool& is) const;
+    // Whether a name whose last (first) character is the ASCII character
+    // `upper` or its lower case may match: what the pattern's last (first)
+    // character takes, a literal, "#", a list; true for "?" and "*".
+    bool CouldEndWith(unsigned char upper) const { return last_.Has(upper); }
+    bool CouldStartWith(unsigned char upper) const { return first_.Has(upper); }
+    // For "*.EXT" with EXT of ASCII literals, "#" and lists of ASCII
+    // characters, none of which takes a dot: each EXT it stands for, in upper
+    // case ("*.sw[a-p]": "SWA" to "SWP"; "*.": the empty one), at most
+    // kMostExtensions, with `is` true. Such a pattern matches a name whose
+    // part after its last dot is all ASCII exactly when that part equals one
+    // of them regardless of case. For every other pattern: none, with `is`
+    // false.
+    std::vector<std::string> Extensions(bool& is) const;
+    static constexpr std::size_t kMostExtensions = 64;
 
 private:
     enum class Shape : uint8_t { Never, Everything, Exact, Suffix, Prefix, Segments, General };
@@ -88,12 +91,19 @@ private:
         bool Accepts(char32_t c) const;
     };
 
-    static bool RefusesAscii(char c, char upperLiteral) {
+    // ASCII characters by their upper case, a bit each; all by default.
+    struct AsciiSet {
+        uint64_t bits[2] = {~uint64_t{0}, ~uint64_t{0}};
+        bool Has(unsigned c) const { return (bits[c >> 6] >> (c & 63) & 1) != 0; }
+    };
+    static bool Refuses(const AsciiSet& set, char c) {
         const auto b = static_cast<unsigned char>(c);
         if (b >= 0x80)
             return false; // part of a longer character: only the full match can tell
-        return static_cast<char>((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b) != upperLiteral;
+        return !set.Has((b >= 'a' && b <= 'z') ? b - 'a' + 'A' : b);
     }
+    // The ASCII characters that `t` takes, by their upper case.
+    AsciiSet Takes(const Token& t) const;
 
     bool Compile(std::string_view text, Matcher matcher);
     bool SplitAtStars();
@@ -114,8 +124,8 @@ private:
     std::size_t minChars_ = 0;
     bool segmentLetters_ = false; // Segments: some run holds a letter
     char required_ = 0;           // Segments: a character without case that an inner run holds
-    char firstAscii_ = 0;         // a literal ASCII first / last character, 0 when none
-    char lastAscii_ = 0;
+    // The ASCII characters a name may start (end) with, by their upper case.
+    AsciiSet first_, last_;
 };
 
 // The scanner's pattern list: the Filter text split at every "|", nothing
@@ -197,7 +207,7 @@ private:
     std::vector<CompiledPattern> patterns_;
     bool useFilter_ = false;
     // For each upper-case ASCII character c, bit i set when pattern i (of the
-    // first 64) ends in c or in no literal ASCII character.
+    // first 64) may end in c (CouldEndWith).
     std::array<uint64_t, 0x80> candidates_{};
 
     // The index of the "*.EXT" patterns: for each EXT (at most kKeyBytes bytes,

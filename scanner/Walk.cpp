@@ -436,6 +436,8 @@ bool Walk::IsLeftover(const Frame& frame, std::string_view name, std::size_t pat
     if (s_.current.Folder() != nullptr)
         s_.current.Settle(); // the check opens the file: its details as the walk listed it first
     FoundLeftover file{root_, std::string(path_, 0, frame.pathLength), std::string(name), s_.current.Identity()};
+    // The folder the walk listed the file in, not whatever its path leads to now.
+    checker_->SetFolder(file.root, file.folder, frame.folder);
     CheckVerdict verdict = checker_->Check(kind, file);
     KindTally& tally = s_.kindTallies[index];
     switch (verdict.verdict) {

@@ -38,6 +38,8 @@ struct EntryStat {
 // and kind alone say.
 uint32_t AttributesFromKind(std::string_view name, Kind kind);
 
+class ReadFolder;
+
 // One open folder listing. Entries come in the order the file system gives them,
 // "." and ".." included where it lists them.
 class Folder {
@@ -93,6 +95,11 @@ public:
     // A second handle on this open folder, for read-ahead threads to open
     // subfolders through while the walk goes on with this one.
     bool Duplicate(Folder& out) const;
+    // The same for a reader of found files (ReadFolder), which then reads
+    // this very folder instead of reaching it by its path again. False where
+    // it cannot: the handle was given back, or the system keeps folders by
+    // their paths (Windows), where the reader reaches it as before.
+    bool LendTo(ReadFolder& out) const;
     // For a folder just opened the usual way: the listing `ahead` read of it
     // stands in for its own, until ReadAgainIfChanged.
     void TakeListing(Folder& ahead);
@@ -207,6 +214,7 @@ public:
     int ListNames(std::vector<std::string>& names, std::size_t most) const;
 
 private:
+    friend class Folder;
     friend class ReadHandle;
 #ifdef _WIN32
     // Each folder of the way held open without leave to rename or delete it,

@@ -468,6 +468,19 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     return true;
 }
 
+bool Folder::LendTo(ReadFolder& out) const {
+    if (handle_ < 0)
+        return false;
+    const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    out.Close();
+    // The reader opens and looks up entries through it, and lists the folder
+    // through a handle opened anew, never through this one's position.
+    out.fd_ = fd;
+    return true;
+}
+
 bool Folder::Duplicate(Folder& out) const {
     if (handle_ < 0)
         return false;

@@ -525,6 +525,12 @@ std::size_t Folder::ListingBytes() const {
     return bytes;
 }
 
+bool Folder::LendTo(ReadFolder&) const {
+    // A reader holds each folder of the way from the root, so that the path
+    // it reads names the folder it holds: it reaches the folder itself.
+    return false;
+}
+
 bool Folder::Duplicate(Folder& out) const {
     if (!IsOpen())
         return false;
