@@ -268,8 +268,11 @@ void Form1::SayLeftoversOfScan(int32_t totalFiles) {
     if (lookAlikes > 0) {
         const QString complete = StatusBar1->PanelText(2);
         view_->SayInFolderLine(tr("Scan Completed ...") + QLatin1Char(' ') + SizeSummary(view_->Bytes(), totalFiles));
-        StatusBar1->SetPanelText(
-            2, tr("%n files look like junk by name but are not", nullptr, static_cast<int>(lookAlikes)));
+        // The English of one in its own words: %n alone would say "1 files"
+        // where no catalogue of English is installed.
+        StatusBar1->SetPanelText(2, lookAlikes == 1 ? tr("1 file looks like junk by name but is not")
+                                                    : tr("%n files look like junk by name but are not", nullptr,
+                                                         static_cast<int>(lookAlikes)));
         StatusBar1->Panel(2)->setToolTip(complete);
     }
     if (catalogueProblemsShown_ || catalogues_.Problems().empty())

@@ -748,6 +748,10 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <source>No kind of leftover could be read from the catalogues: the scan would check nothing.</source>
         <translation>Aus den Katalogen ließ sich keine Art von Resten lesen: die Suche prüfte nichts.</translation>
     </message>
+    <message>
+        <source>1 file looks like junk by name but is not</source>
+        <translation>1 Datei sieht dem Namen nach wie Datenmüll aus, ist es aber nicht</translation>
+    </message>
     <message numerus="yes">
         <source>%n files look like junk by name but are not</source>
         <translation>
