@@ -120,6 +120,11 @@ public:
     // in the per-user data folder, shared with fernwick-scan --undo.
     const std::string& JournalFile() const;
     void SetJournalFile(const std::string& path);
+    // The leftover kinds that the pattern list's entry of leftovers stands
+    // for: read at start-up from this system's catalogue and the
+    // administrator's own (LoadKindCatalogues); tests give others.
+    const cKindCatalogues& KindCatalogues() const { return catalogues_; }
+    void SetKindCatalogues(cKindCatalogues catalogues);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -241,9 +241,26 @@ void Form1::CloseOnceScanUnwound() {
 }
 
 void Form1::AddLeftoversEntry() {
-    catalogues_ = LoadKindCatalogues(FileNameBytes(QCoreApplication::applicationDirPath()));
     auto* entry = new QListWidgetItem(tr("Leftovers, checked"), settings_.List1);
     entry->setData(kPatternEntryRole, QLatin1String(kLeftoversEntry));
+    SetKindCatalogues(LoadKindCatalogues(FileNameBytes(QCoreApplication::applicationDirPath())));
+    // On Windows the default list stays the one selected at first; elsewhere
+    // it finds nothing a user could remove, and names files that are no junk.
+    if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows)
+        settings_.List1->setCurrentItem(entry);
+}
+
+void Form1::SetKindCatalogues(cKindCatalogues catalogues) {
+    catalogues_ = std::move(catalogues);
+    catalogueProblemsShown_ = false;
+    QListWidgetItem* entry = nullptr;
+    for (int i = 0; i < settings_.List1->count() && !entry; ++i)
+        if (settings_.List1->item(i)->data(kPatternEntryRole).toString() == QLatin1String(kLeftoversEntry))
+            entry = settings_.List1->item(i);
+    if (!entry)
+        return;
+    // The tool tip names the kinds checked, and what was left out of the
+    // catalogues, so that it can be looked up before any scan.
     QStringList names;
     for (const LeftoverKind& kind : catalogues_.Kinds())
         names << QString::fromStdString(kind.name);
@@ -254,10 +271,6 @@ void Form1::AddLeftoversEntry() {
     for (const CatalogueProblem& problem : catalogues_.Problems())
         tip += QLatin1Char('\n') + tr("Left out: %1").arg(QString::fromStdString(Describe(problem)));
     entry->setToolTip(tip);
-    // On Windows the default list stays the one selected at first; elsewhere
-    // it finds nothing a user could remove, and names files that are no junk.
-    if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows)
-        settings_.List1->setCurrentItem(entry);
 }
 
 void Form1::Inform(const QString& text) {

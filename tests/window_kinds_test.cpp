@@ -324,6 +324,32 @@ TEST_F(KindsTest, AnOwnCatalogueThatCannotBeReadIsNamedAndLeftOut) {
     EXPECT_EQ(boxes.shown.size(), 1u) << "said once";
 }
 
+// Catalogues that gave no kind at all (every one unreadable): the entry
+// refuses to scan, and says why, as an empty pattern list does.
+TEST_F(KindsTest, AnEntryWithoutAnyKindIsRefused) {
+    cKindCatalogues none;
+    none.AddText("/etc/fernwick/broken.kinds", "kind core-dump\nthis line cannot be understood\n");
+    ASSERT_TRUE(none.Kinds().empty());
+    form->SetKindCatalogues(none);
+    ChooseLeftovers();
+    Write("core", "text");
+    ScanTree();
+    ASSERT_EQ(boxes.shown.size(), 1u);
+    EXPECT_EQ(boxes.shown[0].text,
+              "No kind of leftover could be read from the catalogues: the scan would check nothing.");
+    EXPECT_EQ(boxes.shown[0].icon, cMessageBoxes::Icon::Warning);
+    EXPECT_TRUE(boxes.shown[0].informative.contains("broken.kinds:2")) << boxes.shown[0].informative.toStdString();
+    EXPECT_TRUE(List()->currentItem()->toolTip().contains("No kind of leftover could be read"));
+    EXPECT_EQ(form->Scanner().TotalFiles(), 0);
+    EXPECT_EQ(settings.values.count("Scan/PatternEntry"), 0u) << "a refused scan remembers nothing";
+
+    // An empty selection is refused as before.
+    List()->clearSelection();
+    ScanTree();
+    ASSERT_EQ(boxes.shown.size(), 2u);
+    EXPECT_TRUE(boxes.shown[1].text.startsWith("No pattern list is selected")) << boxes.shown[1].text.toStdString();
+}
+
 // Between the scan and the removal a leftover may have become none: the
 // original of a backup went. Its row stays, and the outcome says why; the
 // leftover still one goes.
