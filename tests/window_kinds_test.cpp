@@ -5,6 +5,7 @@
 // each file's kind before it is removed.
 #include "window_support.h"
 
+#include "FileNames.h"
 #include "FoundFilesModel.h"
 #include "Report.h"
 #include "Translations.h"
@@ -322,6 +323,24 @@ TEST_F(KindsTest, AnOwnCatalogueThatCannotBeReadIsNamedAndLeftOut) {
     EXPECT_EQ(boxes.shown[0].icon, cMessageBoxes::Icon::Information);
     ScanTree();
     EXPECT_EQ(boxes.shown.size(), 1u) << "said once";
+}
+
+// The kinds of Windows, given to the window on either system: a crash dump
+// with the minidump's signature is listed, a text named like one is counted.
+TEST_F(KindsTest, AScanOfTheWindowsKindsListsTheirLeftovers) {
+    cKindCatalogues windows;
+    windows.AddFile(ShippedCatalogueFolder(FileNameBytes(QCoreApplication::applicationDirPath())) + "/windows.kinds");
+    ASSERT_TRUE(windows.Problems().empty()) << Describe(windows.Problems().front());
+    form->SetKindCatalogues(windows);
+    Write("app.mdmp", std::string("MDMP\x93\xa7", 6) + std::string(64, '\0'));
+    Write("notes.mdmp", "what went wrong, in words");
+    ChooseLeftovers();
+    ScanTree();
+    const std::vector<std::pair<QString, QString>> expected = {{"app.mdmp", "crash dump"}};
+    EXPECT_EQ(Rows(), expected);
+    EXPECT_EQ(Panel(2), "1 file looks like junk by name but is not");
+    ASSERT_NE(form->Found().KindOf(0), nullptr);
+    EXPECT_EQ(form->Found().KindOf(0)->id, "crash-dump");
 }
 
 // Catalogues that gave no kind at all (every one unreadable): the entry
