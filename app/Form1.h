@@ -29,6 +29,7 @@
 #pragma once
 
 #include "FoundFilesModel.h"
+#include "LeftoverKinds.h"
 #include "ScanControl.h"
 #include "ScanSettings.h"
 #include "Services.h"
@@ -119,6 +120,11 @@ public:
     // in the per-user data folder, shared with fernwick-scan --undo.
     const std::string& JournalFile() const;
     void SetJournalFile(const std::string& path);
+    // The leftover kinds that the pattern list's entry of leftovers stands
+    // for: read at start-up from this system's catalogue and the
+    // administrator's own (LoadKindCatalogues); tests give others.
+    const cKindCatalogues& KindCatalogues() const { return catalogues_; }
+    void SetKindCatalogues(cKindCatalogues catalogues);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -200,6 +206,13 @@ private:
     // texts when they do.
     std::pair<QString, QString> ScanRefusal(const ScanSettings& settings) const;
     bool PatternEntrySelected() const;
+    // The pattern list's entry of leftover kinds (the catalogues' kinds in
+    // place of a pattern list), after the single patterns and the default list.
+    void AddLeftoversEntry();
+    // What is said after a scan of leftover kinds: the files left out because
+    // they only look like junk by name, and (once a run) the catalogues that
+    // could not be read.
+    void SayLeftoversOfScan(int32_t totalFiles);
     void ShowIdle();
     void ShowStatistics();
     // Before each pass of the pump: what the walk found since the last pass
@@ -263,6 +276,11 @@ private:
     // Says on the Scan and Result pages which of the folders excluded and the
     // recent files kept out are in force, or nothing when neither is.
     void UpdateFilterNotice();
+    // The entry of the pattern list selected now, as it is remembered: a
+    // single pattern or the default list by its text, which is what earlier
+    // versions stored; the entry of leftover kinds by kLeftoversEntry.
+    QString PatternEntryKey() const;
+    bool SelectPatternEntry(const QString& key);
     // The notice's part for the trees that a tool manages: how many, and
     // (`named`) the first of them by name.
     QString ManagedTreesNotice(const ManagedTrees& managed, bool named) const;
@@ -372,6 +390,21 @@ private:
 
     // The Settings page's choices could not be stored; said once a run.
     bool choicesProblemShown_ = false;
+    // The leftover kinds of this system's catalogue and the administrator's
+    // own, read at start-up; what could not be read of them is said once a
+    // run, after the first scan that checks them.
+    cKindCatalogues catalogues_;
+    bool catalogueProblemsShown_ = false;
+    // The last scan checked leftover kinds (its rows have reasons).
+    bool lastScanOfKinds_ = false;
+
+public:
+    // An entry of the pattern list keeps its pattern list (or kLeftoversEntry)
+    // under this role: its text is only what the user reads.
+    static constexpr int kPatternEntryRole = Qt::UserRole;
+    static constexpr const char* kLeftoversEntry = "Leftovers, checked";
+
+private:
     // Set once the farewell has been shown, so that it is shown once.
     bool farewellShown_ = false;
     // "E&xit" was pressed: close without the farewell.

@@ -142,8 +142,8 @@ QTableView* ListView(QWidget* parent, const char* name) {
 }
 
 // Column widths in twips; the headers come from the found-file model.
-constexpr int kListView1Columns[] = {1500, 3000, 6000, 1500}; // Size[b], File Name, Path, Pattern
-constexpr int kListView2Columns[] = {3000, 1500, 6000};       // File Name, Size (b), Path
+constexpr int kListView1Columns[] = {1500, 3000, 6000, 1500, 4500}; // Size[b], File Name, Path, Pattern, Reason
+constexpr int kListView2Columns[] = {3000, 1500, 6000};             // File Name, Size (b), Path
 
 template <std::size_t N>
 void SizeColumns(QTableView* view, const int (&widths)[N]) {
@@ -477,6 +477,11 @@ void Form1::CreateResultPage(QWidget* page) {
 void Form1::ApplyListColumns() {
     SizeColumns(result_.ListView1, kListView1Columns);
     SizeColumns(scan_.ListView2, kListView2Columns);
+    // Only the rows of a scan of leftover kinds have a reason; it says more
+    // than the folder, and stands right after the name.
+    QHeaderView* header = result_.ListView1->horizontalHeader();
+    header->moveSection(header->visualIndex(FoundFilesModel::kReasonColumn), 2);
+    result_.ListView1->setColumnHidden(FoundFilesModel::kReasonColumn, !lastScanOfKinds_);
 }
 
 void Form1::CreateSettingsPage(QWidget* page) {

@@ -11,6 +11,7 @@
 #include "ScanView.h"
 #include "About.h"
 #include "DefaultPatterns.h"
+#include "FileNames.h"
 #include "LockableComboBox.h"
 #include "SystemFacts.h"
 #include "Widgets.h"
@@ -28,6 +29,7 @@
 #include <QShortcut>
 #include <QShowEvent>
 #include <QSpinBox>
+#include <QStringList>
 #include <QStyle>
 #include <QTableView>
 
@@ -150,10 +152,13 @@ void Form1::Form_Load() {
     RunStep([&] { settings_.Combo1->setEditText(DefaultSearchPath()); });
     RunStep([&] {
         // The single patterns, then the default list, which is selected.
-        for (const char* pattern : kPatternListEntries)
-            settings_.List1->addItem(QString::fromLatin1(pattern));
+        for (const char* pattern : kPatternListEntries) {
+            auto* entry = new QListWidgetItem(QString::fromLatin1(pattern), settings_.List1);
+            entry->setData(kPatternEntryRole, entry->text());
+        }
         settings_.List1->setCurrentRow(settings_.List1->count() - 1);
     });
+    RunStep([&] { AddLeftoversEntry(); });
     RunStep([&] { settings_.Combo7->setEditText(QStringLiteral("0")); });
     // A custom scan would walk the first of the special folders; nothing turns
     // it on. Found files are listed.
@@ -233,6 +238,39 @@ void Form1::CloseOnceScanUnwound() {
         return;
     closeWhenUnwound_.stop();
     close();
+}
+
+void Form1::AddLeftoversEntry() {
+    auto* entry = new QListWidgetItem(tr("Leftovers, checked"), settings_.List1);
+    entry->setData(kPatternEntryRole, QLatin1String(kLeftoversEntry));
+    SetKindCatalogues(LoadKindCatalogues(FileNameBytes(QCoreApplication::applicationDirPath())));
+    // On Windows the default list stays the one selected at first; elsewhere
+    // it finds nothing a user could remove, and names files that are no junk.
+    if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows)
+        settings_.List1->setCurrentItem(entry);
+}
+
+void Form1::SetKindCatalogues(cKindCatalogues catalogues) {
+    catalogues_ = std::move(catalogues);
+    catalogueProblemsShown_ = false;
+    QListWidgetItem* entry = nullptr;
+    for (int i = 0; i < settings_.List1->count() && !entry; ++i)
+        if (settings_.List1->item(i)->data(kPatternEntryRole).toString() == QLatin1String(kLeftoversEntry))
+            entry = settings_.List1->item(i);
+    if (!entry)
+        return;
+    // The tool tip names the kinds checked, and what was left out of the
+    // catalogues, so that it can be looked up before any scan.
+    QStringList names;
+    for (const LeftoverKind& kind : catalogues_.Kinds())
+        names << QString::fromStdString(kind.name);
+    QString tip =
+        names.isEmpty()
+            ? tr("No kind of leftover could be read from the catalogues.")
+            : tr("Each file is checked to be the leftover its name says: %1.").arg(names.join(QStringLiteral(", ")));
+    for (const CatalogueProblem& problem : catalogues_.Problems())
+        tip += QLatin1Char('\n') + tr("Left out: %1").arg(QString::fromStdString(Describe(problem)));
+    entry->setToolTip(tip);
 }
 
 void Form1::Inform(const QString& text) {

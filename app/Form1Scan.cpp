@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QHeaderView>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTableView>
 
 #include <new>
@@ -90,9 +91,13 @@ void Form1::StartScan() {
     scan_.rows->Restart();
     // The new rows come in the order they are found.
     result_.ListView1->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
+    // Only a scan of leftover kinds gives its files a reason.
+    lastScanOfKinds_ = settings.leftoverKinds;
+    result_.ListView1->setColumnHidden(FoundFilesModel::kReasonColumn, !lastScanOfKinds_);
     view_->Begin();
     StatusBar1->SetPanelText(1, tr("Searching...."));
     StatusBar1->SetPanelText(2, SizeSummary(0, 0));
+    StatusBar1->Panel(2)->setToolTip(QString());
     // No time has passed yet; the panel shows the total when the scan ends.
     StatusBar1->SetPanelText(3, tr("%1 Sec.").arg(SecondsText(0, locale())));
     scan_.Command8->setText(tr("&Pause"));
@@ -145,7 +150,14 @@ std::pair<QString, QString> Form1::ScanRefusal(const ScanSettings& s) const {
     const QString pickOne = tr("Select an entry of \"File Attributes:\" on the Settings page.");
     if (!PatternEntrySelected())
         return {tr("No pattern list is selected in \"File Attributes:\": the scan would match nothing."), pickOne};
-    if (PatternListIsEmpty(s.patterns))
+    if (s.leftoverKinds && s.kinds.empty()) {
+        QStringList problems;
+        for (const CatalogueProblem& problem : catalogues_.Problems())
+            problems << QString::fromStdString(Describe(problem));
+        return {tr("No kind of leftover could be read from the catalogues: the scan would check nothing."),
+                problems.isEmpty() ? pickOne : problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + pickOne};
+    }
+    if (!s.leftoverKinds && PatternListIsEmpty(s.patterns))
         return {tr("The selected pattern list is empty: it would match nothing."), pickOne};
     return {};
 }
@@ -167,7 +179,14 @@ ScanSettings Form1::ReadScanSettings() const {
         if (Ticked(box))
             s.driveKinds |= bit;
     s.searchPath = SearchPathFromText(settings_.Combo1->currentText(), QDir::homePath());
-    s.patterns = PatternEntrySelected() ? settings_.List1->currentItem()->text().toStdString() : std::string();
+    if (PatternEntrySelected()) {
+        const QString entry = PatternEntryKey();
+        s.leftoverKinds = entry == QLatin1String(kLeftoversEntry);
+        if (s.leftoverKinds)
+            s.kinds = catalogues_.Kinds();
+        else
+            s.patterns = entry.toStdString();
+    }
     s.subfolders = Ticked(settings_.Check13);
     s.depth = DepthFromText(settings_.Combo7->currentText(), locale());
     s.excludedFolders = LoadExcludedFolders(services_.settings);
@@ -202,9 +221,11 @@ void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path
             for (std::size_t i = 0; i < s.Patterns().Size(); ++i)
                 patterns.push_back(s.Patterns()[i].Written());
             found_.SetPatterns(std::move(patterns));
+            found_.SetKinds(s.LeftoverKinds());
         }
         found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity(), s.CurrentPatternIndex(),
-                      s.CurrentFileWritten(), s.CurrentFileInProtectedPlace());
+                      s.CurrentFileWritten(), s.CurrentFileInProtectedPlace(), s.CurrentFileKind(),
+                      s.CurrentFileReason());
     }
     view_->AddFile(size);
 }
@@ -235,6 +256,33 @@ void Form1::SCANDIR_DoneScanning(int32_t TotalFiles) {
     const QString problem = statistics_.TakeProblem();
     if (!problem.isEmpty())
         Inform(problem);
+    if (lastScanOfKinds_)
+        SayLeftoversOfScan(TotalFiles);
+}
+
+void Form1::SayLeftoversOfScan(int32_t totalFiles) {
+    // The status bar's three panels are full at the end of a scan, and only
+    // the widest holds this line: what it said of the scan moves to the line
+    // under the Scan page's counters, whole, and stays the panel's tool tip.
+    const int64_t lookAlikes = SCANDIR->LookAlikes();
+    if (lookAlikes > 0) {
+        const QString complete = StatusBar1->PanelText(2);
+        view_->SayInFolderLine(tr("Scan Completed ...") + QLatin1Char(' ') + SizeSummary(view_->Bytes(), totalFiles));
+        // The English of one in its own words: %n alone would say "1 files"
+        // where no catalogue of English is installed.
+        StatusBar1->SetPanelText(2, lookAlikes == 1 ? tr("1 file looks like junk by name but is not")
+                                                    : tr("%n files look like junk by name but are not", nullptr,
+                                                         static_cast<int>(lookAlikes)));
+        StatusBar1->Panel(2)->setToolTip(complete);
+    }
+    if (catalogueProblemsShown_ || catalogues_.Problems().empty())
+        return;
+    catalogueProblemsShown_ = true;
+    QStringList problems;
+    for (const CatalogueProblem& p : catalogues_.Problems())
+        problems << QString::fromStdString(Describe(p));
+    Inform(tr("These catalogues of leftover kinds could not be read, and their kinds were not checked:\n%1")
+               .arg(problems.join(QLatin1Char('\n'))));
 }
 
 void Form1::ShowStatistics() {

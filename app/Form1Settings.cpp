@@ -201,16 +201,39 @@ QString Form1::ManagedTreesNotice(const ManagedTrees& managed, bool named) const
                                : tr("%1 folders managed by tools (%2)").arg(entries.size()).arg(list);
 }
 
+namespace {
+
+// An entry's key; an entry that has none stands for the pattern list it shows.
+QString EntryKey(const QListWidgetItem* entry) {
+    const QVariant key = entry->data(Form1::kPatternEntryRole);
+    return key.isValid() ? key.toString() : entry->text();
+}
+
+} // namespace
+
+QString Form1::PatternEntryKey() const {
+    const QListWidgetItem* entry = settings_.List1->currentItem();
+    return entry ? EntryKey(entry) : QString();
+}
+
+bool Form1::SelectPatternEntry(const QString& key) {
+    // By the key, not the text: the entry of leftover kinds reads in the
+    // user's language, which may differ from that of the last run.
+    for (int i = 0; i < settings_.List1->count(); ++i)
+        if (QListWidgetItem* entry = settings_.List1->item(i); EntryKey(entry) == key) {
+            settings_.List1->setCurrentItem(entry);
+            return true;
+        }
+    return false;
+}
+
 void Form1::RestoreChoices() {
     RememberedChoices c;
     RunStep([&] { c = LoadRememberedChoices(services_.settings); });
     if (!c.searchPath.isEmpty())
         settings_.Combo1->setEditText(c.searchPath);
-    if (!c.patternEntry.isEmpty()) {
-        const auto matches = settings_.List1->findItems(c.patternEntry, Qt::MatchExactly);
-        if (!matches.isEmpty())
-            settings_.List1->setCurrentItem(matches.front());
-    }
+    if (!c.patternEntry.isEmpty())
+        SelectPatternEntry(c.patternEntry);
     QCheckBox* const drives[] = {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7,
                                  settings_.Check8};
     if (c.driveKinds.size() == static_cast<qsizetype>(std::size(drives)))
@@ -235,8 +258,7 @@ void Form1::RestoreChoices() {
 void Form1::RememberChoices() {
     RememberedChoices c;
     c.searchPath = settings_.Combo1->currentText();
-    if (const QListWidgetItem* entry = settings_.List1->currentItem())
-        c.patternEntry = entry->text();
+    c.patternEntry = PatternEntryKey();
     for (QCheckBox* drive : {settings_.Check4, settings_.Check5, settings_.Check6, settings_.Check7, settings_.Check8})
         c.driveKinds += drive->isChecked() ? QLatin1Char('1') : QLatin1Char('0');
     c.subfolders = Ticked(settings_.Check13) ? QStringLiteral("1") : QStringLiteral("0");

@@ -25,6 +25,10 @@ constexpr uint64_t kSpilledTime = kNoTime + 1;
 constexpr uint16_t kSpilledFacts = 0xFFFF;
 constexpr int64_t kBillion = 1000000000;
 
+// A reason is UTF-8 text of the program's own making, around the names of
+// files (which it holds as they are).
+QString ReasonText(std::string_view reason) { return FileNameText(reason); }
+
 } // namespace
 
 uint64_t FoundFiles::PackTime(const TimeStamp& t) {
@@ -73,7 +77,7 @@ const FoundFiles::Spill& FoundFiles::SpillOf(std::size_t i) const { return spill
 
 void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
                         const FoundIdentity& identity, uint16_t pattern, const TimeStamp& modified,
-                        bool protectedFolder) {
+                        bool protectedFolder, const LeftoverKind* kind, std::string_view reason) {
     // Files arrive folder by folder, so the folder of the previous row is nearly
     // always the one wanted.
     if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root].bytes != root ||
@@ -139,6 +143,22 @@ void FoundFiles::Append(std::string_view root, std::string_view folder, std::str
     row.pattern = pattern;
     if (birth == kSpilledTime || written == kSpilledTime || row.facts == kSpilledFacts)
         spills_[i] = {facts, identity.birth, modified};
+    if (kind && pattern < patterns_.size()) {
+        // A pattern belongs to one kind: found by its id once per pattern.
+        if (patternKinds_.size() < patterns_.size())
+            patternKinds_.resize(patterns_.size(), kNoKind);
+        if (patternKinds_[pattern] == kNoKind)
+            for (std::size_t k = 0; k < kinds_.size() && k < kNoKind; ++k)
+                if (kinds_[k].id == kind->id) {
+                    patternKinds_[pattern] = static_cast<uint16_t>(k);
+                    break;
+                }
+    }
+    if (!reason.empty()) {
+        reasonRows_.push_back(static_cast<uint32_t>(i));
+        reasonText_.append(reason);
+        reasonEnds_.push_back(static_cast<uint32_t>(reasonText_.size()));
+    }
     ++size_;
 }
 
@@ -185,6 +205,33 @@ void FoundFiles::Clear() {
     std::vector<Folder>().swap(folders_);
     roots_.clear();
     patterns_.clear();
+    kinds_.clear();
+    patternKinds_.clear();
+    std::vector<uint32_t>().swap(reasonRows_);
+    std::vector<uint32_t>().swap(reasonEnds_);
+    std::string().swap(reasonText_);
+}
+
+const LeftoverKind* FoundFiles::KindOf(std::size_t i) const {
+    const uint16_t p = RowAt(i).pattern;
+    if (p >= patternKinds_.size() || patternKinds_[p] == kNoKind)
+        return nullptr;
+    return &kinds_[patternKinds_[p]];
+}
+
+std::size_t FoundFiles::ReasonIndexOf(std::size_t i) const {
+    const auto it = std::lower_bound(reasonRows_.begin(), reasonRows_.end(), i);
+    return it != reasonRows_.end() && *it == i ? static_cast<std::size_t>(it - reasonRows_.begin()) : kNoReason;
+}
+
+std::string_view FoundFiles::ReasonAt(std::size_t k) const {
+    const std::size_t start = k == 0 ? 0 : reasonEnds_[k - 1];
+    return std::string_view(reasonText_).substr(start, reasonEnds_[k] - start);
+}
+
+std::string_view FoundFiles::ReasonBytes(std::size_t i) const {
+    const std::size_t k = ReasonIndexOf(i);
+    return k == kNoReason ? std::string_view() : ReasonAt(k);
 }
 
 const std::string& FoundFiles::PatternBytes(std::size_t i) const {
@@ -303,6 +350,7 @@ int FoundFilesModel::Compare(const QCollator& collator, std::size_t a, std::size
         // No pattern reads as an empty text, first.
         c = collator.compare(FileNameText(store_.PatternBytes(a)), FileNameText(store_.PatternBytes(b)));
         break;
+    case kReason: c = collator.compare(ReasonText(store_.ReasonBytes(a)), ReasonText(store_.ReasonBytes(b))); break;
     }
     return sortOrder_ == Qt::DescendingOrder ? -c : c;
 }
@@ -489,6 +537,18 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
         rank.resize(rows_.size());
         for (std::size_t i = 0; i < rows_.size(); ++i)
             rank[i] = folderRank[store_.FolderOf(rows_[i])];
+    } else if (field == kReason) {
+        // The reasons of the rows that have one, and after them "none" (as
+        // an empty text, first).
+        const std::size_t reasons = store_.ReasonCount();
+        const std::vector<uint32_t> reasonRank = CollationRanks(
+            locale_, reasons + 1,
+            [&](std::size_t k) { return k < reasons ? ReasonText(store_.ReasonAt(k)) : QString(); }, ranks);
+        rank.resize(rows_.size());
+        for (std::size_t i = 0; i < rows_.size(); ++i) {
+            const std::size_t k = store_.ReasonIndexOf(rows_[i]);
+            rank[i] = reasonRank[k == FoundFiles::kNoReason ? reasons : k];
+        }
     } else {
         // The pattern list, and after it "none" (as an empty text, first).
         const std::size_t patterns = store_.PatternCount();
@@ -584,7 +644,7 @@ void FoundFilesModel::RemoveRows(const std::function<bool(int row)>& remove) {
 }
 
 FoundFilesModel::Field FoundFilesModel::FieldOf(int column) const {
-    static constexpr Field kResults[] = {kSize, kName, kFolder, kPattern};
+    static constexpr Field kResults[] = {kSize, kName, kFolder, kPattern, kReason};
     static constexpr Field kScanList[] = {kName, kSize, kFolder};
     return (layout_ == Layout::Results ? kResults : kScanList)[column];
 }
@@ -596,7 +656,7 @@ bool FoundFilesModel::Checkable(const QModelIndex& index) const {
 int FoundFilesModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : shown_; }
 
 int FoundFilesModel::columnCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : (layout_ == Layout::Results ? 4 : 3);
+    return parent.isValid() ? 0 : (layout_ == Layout::Results ? 5 : 3);
 }
 
 QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
@@ -622,6 +682,7 @@ QVariant FoundFilesModel::data(const QModelIndex& index, int role) const {
     case kName: return store_.NameText(row);
     case kFolder: return store_.FolderText(row);
     case kPattern: return FileNameText(store_.PatternBytes(row));
+    case kReason: return ReasonText(store_.ReasonBytes(row));
     }
     return {};
 }
@@ -657,6 +718,7 @@ QVariant FoundFilesModel::headerData(int section, Qt::Orientation orientation, i
     case kName: return tr("File Name");
     case kFolder: return tr("Path");
     case kPattern: return tr("Pattern");
+    case kReason: return tr("Reason");
     }
     return {};
 }

@@ -11,6 +11,12 @@
 // small table that the row indexes. Every value comes back exactly as it was
 // appended. Display texts are made only when a view asks for them.
 //
+// A scan of leftover kinds gives each file a reason ("backup copy: notes.txt
+// is beside it") and a kind: the kind follows from the row's pattern (each
+// pattern of such a scan belongs to one kind), and the reasons lie in a table
+// of their own, beside the rows, that only rows with a reason take room in. A
+// scan of plain patterns makes neither grow.
+//
 // Both lists look at the same rows. The Scan page's list shows every row found
 // by the last scan; the Result page's list shows the rows still offered for
 // removal (rows leave it when removed or when the results are finished), with a
@@ -19,6 +25,7 @@
 // already shown.
 #pragma once
 
+#include "LeftoverKinds.h"
 #include "ProtectedPlaces.h"
 #include "SafeRemove.h"
 
@@ -56,7 +63,7 @@ public:
     // identity (the store compares the folder's path itself).
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
                 const FoundIdentity& identity, uint16_t pattern = kNoPattern, const TimeStamp& modified = {},
-                bool protectedFolder = false);
+                bool protectedFolder = false, const LeftoverKind* kind = nullptr, std::string_view reason = {});
     // Empties the store, pattern list included.
     void Clear();
 
@@ -67,6 +74,22 @@ public:
     const std::string& PatternAt(std::size_t p) const { return patterns_[p]; }
     // The text of the row's pattern; empty when none is known.
     const std::string& PatternBytes(std::size_t i) const;
+
+    // The leftover kinds the scan checked (none for plain patterns): a row
+    // appended with one of them as its kind has it as KindOf, found again by
+    // its id.
+    void SetKinds(std::vector<LeftoverKind> kinds) { kinds_ = std::move(kinds); }
+    const std::vector<LeftoverKind>& Kinds() const { return kinds_; }
+    // The row's kind, or nullptr for a row of plain patterns.
+    const LeftoverKind* KindOf(std::size_t i) const;
+    // Why the row is a leftover, as UTF-8; empty when it has no reason.
+    std::string_view ReasonBytes(std::size_t i) const;
+    // The rows that have a reason, in the store's order, and the reason of
+    // the k-th of them: a reason's place in that table, or kNoReason.
+    static constexpr std::size_t kNoReason = SIZE_MAX;
+    std::size_t ReasonIndexOf(std::size_t i) const;
+    std::size_t ReasonCount() const { return reasonRows_.size(); }
+    std::string_view ReasonAt(std::size_t k) const;
 
     std::size_t Size() const { return size_; }
     int64_t SizeOf(std::size_t i) const;
@@ -186,16 +209,28 @@ private:
     std::vector<Root> roots_;
     std::vector<std::string> patterns_;
     ProtectedPlaces places_;
+    // A scan of leftover kinds: its kinds, each pattern's kind (an index into
+    // kinds_, kNoKind when not known), and the reasons of the rows that have
+    // one: their rows in ascending order, and where each reason ends in
+    // reasonText_.
+    static constexpr uint16_t kNoKind = 0xFFFF;
+    std::vector<LeftoverKind> kinds_;
+    std::vector<uint16_t> patternKinds_;
+    std::vector<uint32_t> reasonRows_;
+    std::vector<uint32_t> reasonEnds_;
+    std::string reasonText_;
 };
 
 class FoundFilesModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    // Results: size (with the check box), file name, folder, pattern; rows can
-    // leave, and a click on a column header sorts them.
+    // Results: size (with the check box), file name, folder, pattern, reason;
+    // rows can leave, and a click on a column header sorts them.
     // ScanList: file name, size, folder; every row of the store.
     enum class Layout { Results, ScanList };
-    enum Field { kSize, kName, kFolder, kPattern };
+    enum Field { kSize, kName, kFolder, kPattern, kReason };
+    // The Results column of each row's reason (a scan of leftover kinds).
+    static constexpr int kReasonColumn = 4;
 
     FoundFilesModel(FoundFiles& store, Layout layout, QObject* parent = nullptr);
 

@@ -46,9 +46,14 @@ std::string Utf8(std::string_view bytes) {
 
 namespace {
 
-void AppendHeader(std::string& text, ListFormat format) {
+// The columns of a scan of leftover kinds come after those of plain patterns,
+// which stay as they were.
+bool OfKinds(const FoundFiles& store) { return !store.Kinds().empty(); }
+
+void AppendHeader(std::string& text, const FoundFiles& store, ListFormat format) {
     if (format == ListFormat::Csv)
-        text += "size,name,folder,pattern,modified\r\n";
+        text += OfKinds(store) ? "size,name,folder,pattern,modified,leftover,reason\r\n"
+                               : "size,name,folder,pattern,modified\r\n";
 }
 
 void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFormat format) {
@@ -65,6 +70,13 @@ void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFo
         text += ',';
         if (modified.valid)
             text += Iso8601(modified);
+        if (OfKinds(store)) {
+            text += ',';
+            if (const LeftoverKind* kind = store.KindOf(i))
+                text += CsvField(kind->id);
+            text += ',';
+            text += CsvField(Utf8(store.ReasonBytes(i)));
+        }
         text += "\r\n";
         return;
     }
@@ -78,6 +90,10 @@ void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFo
     fields.inode = identity.inode;
     fields.birth = identity.birth;
     fields.kind = KindOfFound(identity.attributes);
+    if (const LeftoverKind* kind = store.KindOf(i))
+        fields.leftover = kind->id;
+    fields.reason = Utf8(store.ReasonBytes(i));
+    fields.protectedPlace = store.IsProtected(i);
     text += ReportLine(fields);
     text += '\n';
 }
@@ -86,7 +102,7 @@ void AppendRow(std::string& text, const FoundFiles& store, std::size_t i, ListFo
 
 std::string ListText(const FoundFiles& store, const std::vector<std::size_t>& rows, ListFormat format) {
     std::string text;
-    AppendHeader(text, format);
+    AppendHeader(text, store, format);
     for (const std::size_t i : rows)
         AppendRow(text, store, i, format);
     return text;
@@ -111,7 +127,7 @@ bool SaveList(const FoundFiles& store, const std::vector<std::size_t>& rows, con
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     std::string text;
     text.reserve(kChunk + 4096);
-    AppendHeader(text, format);
+    AppendHeader(text, store, format);
     for (std::size_t k = 0; k < rows.size(); ++k) {
         AppendRow(text, store, rows[k], format);
         if (text.size() < kChunk)

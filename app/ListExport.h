@@ -1,5 +1,6 @@
 // Saving the Result list to a file: CSV (RFC 4180, UTF-8, a header row of
-// size, name, folder, pattern and modified; no text cell that a spreadsheet
+// size, name, folder, pattern and modified, then leftover and reason after a
+// scan of leftover kinds; no text cell that a spreadsheet
 // would run as a formula) or JSON Lines (one ReportLine a row, the format of
 // fernwick-scan --json). The file is written under a temporary name beside it
 // and renamed into place once complete (ReplacingFile), so that a failure

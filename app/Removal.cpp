@@ -62,6 +62,8 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
     // One service for the press: files of a folder share its way and its
     // staging folder (or the Trash), which goes when the press is over.
     cRemovalService service(store_.Places(), disposal_, journalPath_);
+    cLeftoverChecker checker;
+    std::string why;
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const std::size_t i = rows[n];
         const std::string name = LogText(store_.NameBytes(i));
@@ -81,8 +83,10 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
             ++tally.unrecorded;
         }
         const int64_t bytes = store_.SizeOf(i);
-        const FileOutcome outcome =
-            service.Remove(store_.RootBytes(i), store_.FolderBytes(i), store_.NameBytes(i), store_.Identity(i), bytes);
+        const FileOutcome outcome = StillLeftover(checker, i, why)
+                                        ? service.Remove(store_.RootBytes(i), store_.FolderBytes(i),
+                                                         store_.NameBytes(i), store_.Identity(i), bytes)
+                                        : service.NotTried(why);
         const double size = static_cast<double>(bytes);
         if (outcome.fate == FileOutcome::Fate::Removed) {
             ++tally.removed;
@@ -112,6 +116,21 @@ RemovalTally cRemoval::Run(const std::vector<std::size_t>& rows) {
         tally.journalPath = service.JournalPath();
     }
     return tally;
+}
+
+bool cRemoval::StillLeftover(cLeftoverChecker& checker, std::size_t i, std::string& why) const {
+    // What the scan found a leftover may be none by now: the Vim of a swap
+    // file started again, the original of a backup went.
+    const LeftoverKind* kind = store_.KindOf(i);
+    if (!kind)
+        return true;
+    const CheckVerdict verdict =
+        checker.Check(*kind, FoundLeftover{store_.RootBytes(i), store_.FolderBytes(i), std::string(store_.NameBytes(i)),
+                                           store_.Identity(i)});
+    if (verdict.verdict == Verdict::Offered)
+        return true;
+    why = "no longer a leftover (" + kind->name + "): " + verdict.reason;
+    return false;
 }
 
 RestoreTally cRemoval::Restore() {

@@ -1,6 +1,7 @@
 // Removing the files of the ticked rows ("Remove Selected"), and "Undo Last
 // Removal". The rules are the removal service's (RemovalService.h): each file
-// is removed only if it is still the very file the scan found, deleted or moved
+// is removed only if it is still the very file the scan found (and, where the
+// scan found it a leftover of a kind, still that leftover), deleted or moved
 // to the Trash, and the journal of the last removal learns where it went, so
 // that Undo can bring it back (Restore). What is the window's stays here: each
 // file gets its record in the removal log first (with the Trash, the record
@@ -13,6 +14,7 @@
 
 #include "FoundFilesModel.h"
 #include "AppendLog.h"
+#include "LeftoverChecks.h"
 #include "RemovalService.h"
 
 #include <QLocale>
@@ -81,6 +83,9 @@ public:
     RestoreTally Restore();
 
 private:
+    // Whether store row `i` is still what the scan found it, when that was a
+    // leftover of a kind: checked again now. False with the reason in `why`.
+    bool StillLeftover(cLeftoverChecker& checker, std::size_t i, std::string& why) const;
     // Writes one line to the log; false (with LogProblem set) when it fails.
     bool Record(const std::string& line);
     // The date and time for a record, read now; formatted anew only when the

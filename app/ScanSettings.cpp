@@ -40,7 +40,10 @@ void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
     if (allDrives)
         scanner.SetScanDriveType(driveKinds);
     scanner.SetStartPath(searchPath);
-    scanner.SetFilter(patterns);
+    if (leftoverKinds)
+        scanner.SetLeftoverKinds(kinds);
+    else
+        scanner.SetFilter(patterns);
     scanner.SetSubDirectories(subfolders);
     scanner.SetScanDeep(depth);
     scanner.SetCustomScan(specialFolder);

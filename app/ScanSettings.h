@@ -3,6 +3,7 @@
 // controls for a scan.
 #pragma once
 
+#include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "ProtectedPlaces.h"
 #include "Services.h"
@@ -21,6 +22,10 @@ struct ScanSettings {
     int32_t driveKinds = 0;
     std::string searchPath; // as bytes, the way the scanner takes paths
     std::string patterns;   // empty when no entry of the list is selected
+    // The entry of leftover kinds is selected: the scan checks `kinds` (from
+    // the catalogues, LeftoverKinds.h) in place of matching `patterns`.
+    bool leftoverKinds = false;
+    std::vector<LeftoverKind> kinds;
     bool subfolders = true;
     int16_t depth = 0;
     bool specialFolder = false;

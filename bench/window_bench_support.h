@@ -3,10 +3,12 @@
 // summary of a set of durations.
 #pragma once
 
+#include "DefaultPatterns.h"
 #include "Services.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QListWidget>
 #include <QThread>
 
 #include <algorithm>
@@ -84,6 +86,18 @@ private:
 };
 
 // Runs the event loop until `done` holds or `ms` milliseconds have passed.
+// Selects the default pattern list, which finds every file of the benchmarks'
+// trees ("*.tmp"): the window starts with it on Windows only, elsewhere with
+// the leftover kinds, which find none of them.
+inline void SelectDefaultPatternList(QWidget& form) {
+    auto* list = form.findChild<QListWidget*>(QStringLiteral("List1"));
+    const auto entries =
+        list ? list->findItems(QLatin1String(kDefaultPatternList), Qt::MatchExactly) : QList<QListWidgetItem*>();
+    if (entries.isEmpty())
+        throw std::runtime_error("the window offers no default pattern list");
+    list->setCurrentItem(entries.front());
+}
+
 inline bool WaitUntil(const std::function<bool()>& done, int ms) {
     QDeadlineTimer deadline(ms);
     while (!done()) {

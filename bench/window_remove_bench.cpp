@@ -117,6 +117,7 @@ public:
             throw std::runtime_error("the window was never shown");
         Click("Command2"); // the Scan page
         form_.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QString::fromLocal8Bit(tree_.c_str()));
+        SelectDefaultPatternList(form_);
     }
 
     void MakeTree() {

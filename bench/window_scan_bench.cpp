@@ -186,6 +186,7 @@ int Run(const Options& o) {
         throw std::runtime_error("the window was never shown");
     WaitUntil([] { return false; }, 200);
     form.findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QString::fromLocal8Bit(o.tree.c_str()));
+    SelectDefaultPatternList(form);
     if (o.withoutRows) { // "Show Files in Listview", which no control shows
         ScanSettings fixed = form.FixedScanSettings();
         fixed.listFiles = false;

@@ -1,7 +1,8 @@
 # What the window needs beside it on Windows, where nothing of Qt is installed:
 # the Qt libraries it links, the MinGW-w64 runtime they were built with (the
 # posix-thread compilers' libstdc++, libgcc and winpthread), the platform
-# plugins, Qt's own German catalogue and a qt.conf that points Qt at them.
+# plugins, Qt's own German catalogue and a qt.conf that points Qt at them, and
+# the shipped catalogues of leftover kinds.
 # The window draws with the Fusion style, which is part of Qt Widgets: no style
 # plugin is needed.
 #
@@ -61,6 +62,11 @@ function(fernwick_deploy_beside target)
                 $<TARGET_FILE_DIR:${target}>/translations
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${fernwick_platform_dlls} $<TARGET_FILE_DIR:${target}>/platforms
         COMMAND ${CMAKE_COMMAND} -E copy_if_different ${FERNWICK_QTBASE_DE} $<TARGET_FILE_DIR:${target}>/translations
+        # The shipped catalogues of leftover kinds, where a program installed
+        # on Windows finds them: below its own folder.
+        COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:${target}>/share/fernwick/kinds
+        COMMAND ${CMAKE_COMMAND} -E copy_if_different ${PROJECT_SOURCE_DIR}/data/kinds/linux.kinds
+                ${PROJECT_SOURCE_DIR}/data/kinds/windows.kinds $<TARGET_FILE_DIR:${target}>/share/fernwick/kinds
         VERBATIM)
 endfunction()
 

@@ -162,9 +162,13 @@ TEST_F(LayoutTest, ListColumns) {
         std::vector<int> widthsTwips;
     };
     const Case cases[] = {
-        {"ListView1", {"Size[b]", "File Name", "Path", "Pattern"}, {1500, 3000, 6000, 1500}},
+        {"ListView1", {"Size[b]", "File Name", "Path", "Pattern", "Reason"}, {1500, 3000, 6000, 1500, 4500}},
         {"ListView2", {"File Name", "Size (b)", "Path"}, {3000, 1500, 6000}},
     };
+    // The reasons are hidden until a scan of leftover kinds gives some.
+    auto* results = Find<QTableView>("ListView1");
+    EXPECT_TRUE(results->isColumnHidden(FoundFilesModel::kReasonColumn));
+    results->setColumnHidden(FoundFilesModel::kReasonColumn, false);
     for (const auto& c : cases) {
         auto* view = Find<QTableView>(c.view);
         ASSERT_EQ(view->model()->columnCount(), c.headers.size()) << c.view;

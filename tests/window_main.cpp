@@ -4,6 +4,7 @@
 #include "window_support.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,6 +21,10 @@ int main(int argc, char** argv) {
     // and under Wine its Recycle Bin (else in the XDG_DATA_HOME that ctest
     // gives its Unix side, on the prefix's drive C:).
     QTemporaryDir data;
+    // Nor do the user's own catalogues of leftover kinds count: the tests'
+    // configuration folder is theirs too.
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
     fernwick::testing::MakeWineDataHome();
     const fernwick::testing::DataHomeAt home(data.path());
     fernwick::testing::RunJournal() = home.JournalFile();

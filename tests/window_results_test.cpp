@@ -48,6 +48,7 @@ protected:
         Form1Services services{boxes, folders, documents, settings, places, saving};
         services.clock = [now] { return *now += std::chrono::milliseconds(20); };
         form = std::make_unique<Form1>(services);
+        UsePlainDefaultList();
         if (!journal.empty())
             form->SetJournalFile(journal);
         form->SetRemovalLogFile(dir.filePath("log/Fernwick.Log"));

@@ -324,6 +324,7 @@ TEST_F(ScanTest, ListsTakeInNewRowsAtAPaceAPersonCanFollow) {
     Form1Services services{boxes, folders, documents, settings, places, saving};
     services.clock = [now] { return *now += std::chrono::milliseconds(5); };
     form = std::make_unique<Form1>(services);
+    UsePlainDefaultList();
     form->Scanner().SetDriveTable(QFile::encodeName(dir.filePath("mountinfo")).toStdString());
     SetSearchPath(dir.filePath("tree"));
     for (int i = 0; i < 400; ++i)

@@ -68,7 +68,7 @@ TEST_F(StartUpTest, AnUnreadableStoreBlanksTheStatisticsAndStartUpGoesOn) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const QString& line) {
         return line.contains("settings store unreadable");
     })) << lines.join('\n').toStdString();
-    EXPECT_EQ(Find<QListWidget>("List1")->count(), 18);
+    EXPECT_EQ(Find<QListWidget>("List1")->count(), 19);
     EXPECT_EQ(Find<QCheckBox>("Check13")->checkState(), Qt::Checked);
 }
 
@@ -157,21 +157,40 @@ TEST(SystemFacts, CpuModelName) {
         EXPECT_EQ(CpuModelName(c.cpuInfo), c.model) << c.name;
 }
 
-TEST_F(StartUpTest, PatternListHoldsEighteenEntriesWithTheDefaultSelected) {
+// The eighteen entries, then the leftover kinds of the catalogues: selected at
+// first on Linux, where the default list finds nothing a user could remove;
+// on Windows the default list stays the one selected.
+TEST_F(StartUpTest, PatternListHoldsEighteenEntriesAndTheLeftoversWithTheSystemsDefaultSelected) {
+    plainDefaultList = false;
+    Build();
     const QStringList expected = {
-        "*.~*",  "~*.*",         "*.*~",
-        "*.---", "*.tmp",        "*._mp",
-        "*._mp", "*.old",        "*.bak",
-        "*.syd", "*.chk",        "*.gid",
-        "*._mp", "mscreate.dir", "0???????.nch",
-        "*.dmp", "*.pf",         "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
+        "*.~*",
+        "~*.*",
+        "*.*~",
+        "*.---",
+        "*.tmp",
+        "*._mp",
+        "*._mp",
+        "*.old",
+        "*.bak",
+        "*.syd",
+        "*.chk",
+        "*.gid",
+        "*._mp",
+        "mscreate.dir",
+        "0???????.nch",
+        "*.dmp",
+        "*.pf",
+        "*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf",
+        "Leftovers, checked",
     };
     auto* list = Find<QListWidget>("List1");
     QStringList entries;
     for (int i = 0; i < list->count(); ++i)
         entries << list->item(i)->text();
     EXPECT_EQ(entries, expected);
-    EXPECT_EQ(list->currentRow(), 17);
+    EXPECT_EQ(list->currentRow(), OnWindows() ? 17 : 18);
+    EXPECT_TRUE(list->currentItem()->isSelected());
     EXPECT_FALSE(list->isSortingEnabled());
 }
 

@@ -2,6 +2,7 @@
 // a Form1 with them.
 #pragma once
 
+#include "DefaultPatterns.h"
 #include "Form1.h"
 #include "Services.h"
 
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QOperatingSystemVersion>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -335,12 +337,34 @@ protected:
     // (DataHomeAt::JournalFile); else the window's own.
     std::string journal = RunJournal();
 
+    // The tests scan their trees of "*.tmp" files with the default pattern
+    // list, which is selected at start-up on Windows only (elsewhere the
+    // leftover kinds are): a window built with this set and no remembered
+    // entry has that list selected. Tests of what start-up selects clear it.
+    bool plainDefaultList = true;
+
     // Builds the window afresh (start-up runs in the constructor).
     void Build() {
         form.reset();
         form = std::make_unique<Form1>(Form1Services{boxes, folders, documents, settings, places, saving});
         if (!journal.empty())
             form->SetJournalFile(journal);
+        UsePlainDefaultList();
+    }
+
+    // Selects the default pattern list in a window just built, as plainDefaultList says.
+    void UsePlainDefaultList() {
+        if (plainDefaultList && !settings.values.count(QStringLiteral("Scan/PatternEntry")))
+            SelectPatternEntry(QLatin1String(kDefaultPatternList));
+    }
+
+    // Selects the entry of the pattern list whose text is `text`.
+    void SelectPatternEntry(const QString& text) {
+        auto* list = form->findChild<QListWidget*>(QStringLiteral("List1"));
+        ASSERT_NE(list, nullptr);
+        const auto entries = list->findItems(text, Qt::MatchExactly);
+        ASSERT_EQ(entries.size(), 1) << text.toStdString();
+        list->setCurrentItem(entries.front());
     }
 
     void ShowAndActivate() {

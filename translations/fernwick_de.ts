@@ -732,6 +732,39 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <source>Left out: %1</source>
         <translation>Ausgelassen: %1</translation>
     </message>
+    <message>
+        <source>Leftovers, checked</source>
+        <translation>Reste, geprüft</translation>
+    </message>
+    <message>
+        <source>No kind of leftover could be read from the catalogues.</source>
+        <translation>Aus den Katalogen ließ sich keine Art von Resten lesen.</translation>
+    </message>
+    <message>
+        <source>Each file is checked to be the leftover its name says: %1.</source>
+        <translation>Jede Datei wird geprüft, ob sie der Rest ist, den ihr Name nennt: %1.</translation>
+    </message>
+    <message>
+        <source>No kind of leftover could be read from the catalogues: the scan would check nothing.</source>
+        <translation>Aus den Katalogen ließ sich keine Art von Resten lesen: die Suche prüfte nichts.</translation>
+    </message>
+    <message>
+        <source>1 file looks like junk by name but is not</source>
+        <translation>1 Datei sieht dem Namen nach wie Datenmüll aus, ist es aber nicht</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n files look like junk by name but are not</source>
+        <translation>
+            <numerusform>%n Datei sieht dem Namen nach wie Datenmüll aus, ist es aber nicht</numerusform>
+            <numerusform>%n Dateien sehen dem Namen nach wie Datenmüll aus, sind es aber nicht</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>These catalogues of leftover kinds could not be read, and their kinds were not checked:
+%1</source>
+        <translation>Diese Kataloge der Arten von Resten ließen sich nicht lesen, und ihre Arten wurden nicht geprüft:
+%1</translation>
+    </message>
 </context>
 <context>
     <name>fernwick::FoundFilesModel</name>
@@ -758,6 +791,10 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
     <message>
         <source>Pattern</source>
         <translation>Muster</translation>
+    </message>
+    <message>
+        <source>Reason</source>
+        <translation>Grund</translation>
     </message>
 </context>
 <context>
