@@ -446,6 +446,10 @@ TEST(Cli, RemovalLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
         EXPECT_EQ(Slurp(file), "integrity");
         EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
 
+        // A report says so before anyone applies it.
+        r = Scan({"--json", "--filter", "*.chk", folder});
+        EXPECT_NE(r.out.find("\"protected\":true"), std::string::npos) << r.out;
+
         r = Scan({removal, "--allow-protected", "--filter", "*.chk", folder});
         EXPECT_EQ(r.err, "1 folders, 1 files, 9 bytes, 1 removed, 0 not removed\n");
         EXPECT_FALSE(fs::exists(file));
@@ -498,6 +502,8 @@ TEST(Cli, ASystemFolderBoundElsewhereIsLeftAlone) {
         EXPECT_EQ(Slurp(file), "system's");
     }
     const std::string report = JsonReport(tree, {"-f", name, "--no-subdirs", view});
+    EXPECT_NE(Slurp(report).find("\"protected\":true"), std::string::npos)
+        << "the scan knows the folder by its identity: " << Slurp(report);
     const auto r = Scan({"--apply", report});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
@@ -530,7 +536,9 @@ TEST(Cli, AFolderBelowASystemFolderBoundOnItsOwnIsLeftAlone) {
             EXPECT_EQ(Slurp(file), "system's");
         }
         Write(file, "system's");
-        const auto r = Scan({"--apply", JsonReport(tree, {"-f", "a.tmp", view})});
+        const std::string report = JsonReport(tree, {"-f", "a.tmp", view});
+        EXPECT_NE(Slurp(report).find("\"protected\":true"), std::string::npos) << Slurp(report);
+        const auto r = Scan({"--apply", report});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
         EXPECT_EQ(Slurp(file), "system's");
@@ -2504,6 +2512,35 @@ TEST(Cli, ApplyChecksEachLeftoverAgainBeforeItGoes) {
     EXPECT_FALSE(made.tree.Exists("main.c.rej"));
     EXPECT_FALSE(made.tree.Exists("other.txt~"));
     EXPECT_FALSE(made.tree.Exists("a.tmp"));
+}
+
+// A record that the report marks as in a protected place stays, whatever
+// the way to it shows now (the scan may have known the place by identity
+// alone), unless --allow-protected lets removals there. A file in no
+// protected place has no mark.
+TEST(Cli, ApplyLeavesARecordMarkedProtected) {
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=a", "scan/b.tmp=b"};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    std::string marked;
+    for (const auto& line : Lines(Slurp(report))) {
+        EXPECT_EQ(line.find("\"protected\""), std::string::npos) << line;
+        std::string why;
+        auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line;
+        fields->protectedPlace = fields->path == tree.Path("scan/a.tmp");
+        marked += ReportLine(*fields) + "\n";
+    }
+    Write(report, marked);
+    auto r = Scan({"--apply", report});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree.Path("scan/b.tmp") + "\n");
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("scan/a.tmp") +
+                         ": protected place\n1 removed, 1 not removed\n");
+    EXPECT_TRUE(tree.Exists("scan/a.tmp"));
+    r = Scan({"--apply", report, "--allow-protected"});
+    EXPECT_EQ(r.out, tree.Path("scan/a.tmp") + "\n") << r.err;
+    EXPECT_FALSE(tree.Exists("scan/a.tmp"));
 }
 
 } // namespace
