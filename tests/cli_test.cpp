@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <thread>
 #include <tuple>
 #include <fcntl.h>
@@ -2541,6 +2542,114 @@ TEST(Cli, ApplyLeavesARecordMarkedProtected) {
     r = Scan({"--apply", report, "--allow-protected"});
     EXPECT_EQ(r.out, tree.Path("scan/a.tmp") + "\n") << r.err;
     EXPECT_FALSE(tree.Exists("scan/a.tmp"));
+}
+
+// The swap file of a Vim that was killed is offered; then a Vim runs again
+// under the very process id the swap file names (in a PID namespace of the
+// test's own, where the next id can be chosen and nothing else takes one),
+// and --apply checks the report's record again: that Vim is running, and
+// the swap file stays, said in the check's words.
+TEST(Cli, ApplyLeavesTheSwapFileOfAVimThatRunsAgain) {
+    if (Shell("/", "(command -v vim && command -v python3 && command -v unshare)") != 0)
+        GTEST_SKIP() << "no vim, python3 or unshare here (scripts/install-deps installs them)";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may make a PID namespace and choose its next process id";
+    TrashHome home;
+    TempTree tree{"edit/dead.txt=dead\n", "out/"};
+    Write(tree.Path("run.py"), R"(# The first process of a PID namespace of its own.
+import fcntl, os, pty, subprocess, sys, time
+
+scan, folder, name, out = sys.argv[1:5]
+environment = dict(os.environ, HOME=folder)
+
+def put(file, text):
+    with open(os.path.join(out, file), "w") as f:
+        f.write(text)
+
+def start_vim():
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execvpe("vim", ["vim", "-u", "NONE", "-i", "NONE", "-N", name], environment)
+    fcntl.fcntl(fd, fcntl.F_SETFL, os.O_NONBLOCK)
+    return pid, fd
+
+# What Vim draws is read and dropped, so that it never waits on its terminal.
+def drained(fd, done):
+    for _ in range(3000):
+        try:
+            while os.read(fd, 65536):
+                pass
+        except OSError:
+            pass
+        if done():
+            return True
+        time.sleep(0.01)
+    return False
+
+def command(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+put("started", "")
+swap = os.path.join(folder, "." + name + ".swp")
+first, fd = start_vim()
+put("swap made", str(drained(fd, lambda: os.path.exists(swap))))
+os.kill(first, 9)
+os.waitpid(first, 0)
+os.close(fd)
+report = subprocess.run([scan, "--json", "--kinds", "vim-swap", folder], capture_output=True, text=True)
+put("report.json", report.stdout)
+# The next process takes the id after the last one given out.
+with open("/proc/sys/kernel/ns_last_pid", "w") as f:
+    f.write(str(first - 1))
+second, fd = start_vim()
+put("pids", "%d %d" % (first, second))
+put("running", str(drained(fd, lambda: command(second) == "vim")))
+applied = subprocess.run([scan, "--apply", os.path.join(out, "report.json")], capture_output=True, text=True)
+put("apply status", str(applied.returncode))
+put("apply out", applied.stdout)
+put("apply err", applied.stderr)
+os.kill(second, 9)
+os.waitpid(second, 0)
+)");
+    const std::string out = tree.Path("out/");
+    const int status =
+        std::system(("timeout 120 unshare --pid --fork --mount-proc python3 " + Quote(tree.Path("run.py")) + " " +
+                     Quote(FERNWICK_SCAN) + " " + Quote(tree.Path("edit")) + " dead.txt " + Quote(tree.Path("out")) +
+                     " >" + Quote(out + "log") + " 2>&1")
+                        .c_str());
+    if (!fs::exists(out + "started"))
+        GTEST_SKIP() << "no PID namespace of the test's own here: " << Slurp(out + "log");
+    ASSERT_EQ(status, 0) << Slurp(out + "log");
+    ASSERT_EQ(Slurp(out + "swap made"), "True");
+    std::istringstream pids(Slurp(out + "pids"));
+    int first = 0, second = 0;
+    pids >> first >> second;
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(second, first) << "the second Vim did not get the first one's process id";
+    ASSERT_EQ(Slurp(out + "running"), "True");
+    const std::string swap = tree.Path("edit/.dead.txt.swp"), pid = std::to_string(first);
+
+    const auto lines = Lines(Slurp(out + "report.json"));
+    ASSERT_EQ(lines.size(), 1u) << Slurp(out + "report.json");
+    std::string why;
+    const auto listed = ParseReportLine(lines[0], why);
+    ASSERT_TRUE(listed) << lines[0];
+    EXPECT_EQ(listed->path, swap);
+    EXPECT_EQ(listed->leftover, "vim-swap");
+    EXPECT_EQ(listed->reason, "swap file of Vim for dead.txt; that Vim (pid " + pid + ") is no longer running");
+
+    EXPECT_EQ(Slurp(out + "apply status"), "1");
+    EXPECT_EQ(Slurp(out + "apply out"), "");
+    EXPECT_EQ(Slurp(out + "apply err"),
+              "fernwick-scan: not removed: " + swap +
+                  ": checked again as vim-swap: swap file of Vim for dead.txt; that Vim (pid " + pid +
+                  ") is still running\n0 removed, 1 not removed\n");
+    EXPECT_TRUE(fs::exists(swap));
 }
 
 } // namespace
