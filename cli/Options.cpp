@@ -57,13 +57,19 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     // --apply do not run.
     std::string scanOption;
     bool deleteGiven = false, trashGiven = false;
+    // The patterns' option as given (-f or --filter), and the first argument
+    // that --list-kinds, which runs nothing else, cannot take.
+    std::string filterOption, notForListing;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         const bool isPath = onlyPaths || a.empty() || a[0] != '-' || a == "-";
         if (scanOption.empty() && !isPath && a != "--" && a != "-0" && a != "--print0" && a != "--undo" && a != "-h" &&
             a != "--help" && a != "--version" && a != "-q" && a != "--quiet" && a != "--apply" && a != "--delete" &&
-            a != "--trash" && a != "--allow-protected")
+            a != "--trash" && a != "--allow-protected" && a != "--list-kinds")
             scanOption = a;
+        if (notForListing.empty() && a != "--list-kinds" && a != "-q" && a != "--quiet" && a != "-h" && a != "--help" &&
+            a != "--version")
+            notForListing = a.empty() ? std::string("an empty PATH") : a;
         auto value = [&](std::string& out) -> bool {
             if (i + 1 >= args.size()) {
                 r.error = "option " + a + " needs a value";
@@ -84,6 +90,8 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
         } else if (a == "-f" || a == "--filter") {
             if (!value(o.filter))
                 return r;
+            o.filterGiven = true;
+            filterOption = a;
             if (o.filter.find_first_not_of('|') == std::string::npos) {
                 r.error = "the pattern list of " + a + " is empty: it would match nothing (give '*' for every file)";
                 return r;
@@ -150,6 +158,24 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
                 return r;
             }
             o.excluded.push_back(v);
+        } else if (a == "--kinds") {
+            if (!value(v))
+                return r;
+            o.kinds.clear();
+            for (std::size_t start = 0;;) {
+                const std::size_t comma = v.find(',', start);
+                o.kinds.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+                if (o.kinds.back().empty()) {
+                    r.error = "--kinds needs the ids of leftover kinds separated by ',' (--list-kinds lists them), "
+                              "or all";
+                    return r;
+                }
+                if (comma == std::string::npos)
+                    break;
+                start = comma + 1;
+            }
+        } else if (a == "--list-kinds") {
+            o.listKinds = true;
         } else if (a == "--include-managed") {
             o.includeManaged = true;
         } else if (a == "-l" || a == "--long") {
@@ -193,6 +219,12 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     }
     if (deleteGiven && trashGiven)
         r.error = "--delete and --trash cannot be given together";
+    else if (o.listKinds && !notForListing.empty())
+        r.error = "--list-kinds lists the leftover kinds and runs nothing else: " + notForListing +
+                  " cannot be given with it";
+    else if (!o.kinds.empty() && o.filterGiven)
+        r.error = "--kinds and " + filterOption +
+                  " cannot be given together: a scan looks for leftover kinds or matches patterns";
     else if (o.undo && o.apply)
         r.error = "--undo and --apply cannot be given together";
     else if (o.undo && o.removal)
@@ -227,6 +259,10 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     return r;
 }
 
+bool ScansKinds(const Options& options) {
+    return !options.kinds.empty() || (!options.filterGiven && ShippedKindsByDefault());
+}
+
 namespace {
 
 // The default list of trees that a tool manages, for --help: the entries
@@ -254,15 +290,49 @@ std::string ManagedList() {
 
 } // namespace
 
+// What a scan looks for when it is told nothing, for --help.
+std::string Defaults() {
+    if (ShippedKindsByDefault())
+        return "By default it looks for the leftovers of the kinds its catalogues know\n"
+               "(--kinds): a file named like a kind is listed only when the kind's check finds\n"
+               "it that leftover. -f matches patterns instead: each file is listed with the\n"
+               "first pattern it matched.\n"
+               "\n"
+               "  -f, --filter LIST   match patterns separated by '|' instead of leftover kinds;\n"
+               "                      '*' matches every file, an empty list is refused\n";
+    return "By default it matches the usual junk list (-f), each file listed with the\n"
+           "first pattern it matched; --kinds looks for the leftovers of the kinds its\n"
+           "catalogues know instead.\n"
+           "\n"
+           "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list);\n"
+           "                      '*' matches every file, an empty list is refused\n";
+}
+
 std::string Usage() {
     return "Usage: fernwick-scan [options] [PATH...]\n"
            "       fernwick-scan --apply REPORT [--trash] [--allow-protected] [-q] [-0]\n"
            "       fernwick-scan --undo [-q] [-0]\n"
+           "       fernwick-scan --list-kinds\n"
            "Lists the junk files below each PATH (default: the current directory), each\n"
-           "file once (where PATHs overlap too), with the first pattern it matched.\n"
-           "\n"
-           "  -f, --filter LIST   patterns separated by '|' (default: the usual junk list);\n"
-           "                      '*' matches every file, an empty list is refused\n"
+           "file once (where PATHs overlap too).\n" +
+           Defaults() + "      --kinds IDS     look for the leftover kinds IDS, separated by ','" +
+           std::string(ShippedKindsByDefault() ? "\n                      (all: every kind known, the default)"
+                                               : " (all:\n                      every kind known)") +
+           ": a file named like a\n"
+           "                      kind is listed only when its check finds it that leftover\n"
+           "                      (a backup whose original is beside it, a core dump that\n"
+           "                      is one, the swap file of a Vim that no longer runs); the\n"
+           "                      others are left out and counted (--summary). The kinds\n"
+           "                      come from the catalogue shipped for this system and the\n"
+           "                      administrator's own, *.kinds in ~/.config/fernwick/kinds\n"
+           "                      ($XDG_CONFIG_HOME; on Windows %APPDATA%\\fernwick\\kinds);\n"
+           "                      a catalogue that cannot be read is named on standard\n"
+           "                      error and its kinds are left out. An id that no catalogue\n"
+           "                      has is bad usage\n"
+           "      --list-kinds    print the kinds known, a line each: id, minimum age, check,\n"
+           "                      name, patterns, and the catalogue and line it comes from,\n"
+           "                      in the order a name is judged by them (the first kind\n"
+           "                      whose patterns match); runs no scan\n"
            "  -d, --depth N       walk at most N levels below the root (0: no limit)\n"
            "      --no-subdirs    walk the root folder only\n"
            "      --exclude FOLDER  never enter FOLDER nor anything below it (repeatable)\n"
@@ -291,7 +361,8 @@ std::string Usage() {
            "      --special CODE  scan a special folder too (" +
            Listed({{kDesktopFolder, "desktop"}, {kDocumentsFolder, "documents"}, {kTemporaryFolder, "temporary"}}) +
            ", ...)\n"
-           "  -l, --long          print the size in bytes and a tab before each name\n"
+           "  -l, --long          print the size in bytes and a tab before each name; for a\n"
+           "                      leftover, a tab and its reason after it\n"
            "      --crc32         with --long or --json: the CRC-32 of each file's contents, in\n"
            "                      upper-case hexadecimal without leading zeros (CBF43926):\n"
            "                      --long prints it and a tab after the size, --json as \"crc32\".\n"
@@ -306,10 +377,19 @@ std::string Usage() {
            "                      \"path\" lost something), \"size\", \"modified\" (ISO 8601 with\n"
            "                      the offset, or in UTC where the offset has seconds),\n"
            "                      \"pattern\" (as written), \"device\", \"inode\", \"kind\" (file,\n"
-           "                      link or other), and \"birth\" where the file system keeps\n"
-           "                      it. A report for --apply, one record a line\n"
+           "                      link or other), \"birth\" where the file system keeps it;\n"
+           "                      for a leftover \"leftover\" (its kind's id) and \"reason\",\n"
+           "                      and \"protected\": true for a file in the system's own\n"
+           "                      folders, which no removal takes. A report for --apply,\n"
+           "                      one record a line\n"
            "      --summary       instead of the names, one line per pattern that matched:\n"
-           "                      files, bytes, pattern; then a line of the totals\n"
+           "                      files, bytes, pattern; then a line of the totals. With\n"
+           "                      kinds, one line per kind whose names matched: files and\n"
+           "                      bytes listed, then the files left out as look-alikes (its\n"
+           "                      check found them no such leftover), too recent for its\n"
+           "                      minimum age, or unreadable; the totals; and, when there\n"
+           "                      are any, \"N files look like junk by name but are not\"\n"
+           "                      (the look-alikes and the unreadable)\n"
            "  -q, --quiet         nothing on standard error unless something went wrong\n"
            "      --delete        delete every file found (nothing is deleted without it); a file\n"
            "                      is deleted only if it is still the file that was listed; files\n"
@@ -323,7 +403,11 @@ std::string Usage() {
            "                      report lists, each only if it is still the file listed:\n"
            "                      same device, inode, kind, birth time, size and last write,\n"
            "                      reached without following a link (a link is removed, never\n"
-           "                      what it points to). Trim the report to choose. Prints\n"
+           "                      what it points to). A leftover (\"leftover\") is checked\n"
+           "                      again as its kind first, and stays when its kind is not\n"
+           "                      known now or its check no longer finds it that leftover\n"
+           "                      (its original removed, its Vim running again); a record\n"
+           "                      marked \"protected\" stays. Trim the report to choose. Prints\n"
            "                      each file removed; names each one that stays on standard\n"
            "                      error. REPORT '-' is standard input. Runs no scan. When any\n"
            "                      line is malformed, nothing is removed\n"
@@ -352,6 +436,9 @@ std::string Usage() {
            "  warning: the pattern \"P\" ...                   a pattern that can never match, or\n"
            "                                                 that begins or ends with a blank\n"
            "  REPORT:LINE: REASON                            a malformed line of a report\n"
+           "  warning: CATALOGUE:LINE: REASON                a catalogue of kinds that cannot be\n"
+           "                                                 read or understood: its kinds are\n"
+           "                                                 left out, the run goes on\n"
            "  out of memory ...                              the run stopped there\n"
            "  interrupted: the run stopped here              SIGINT or SIGTERM (Ctrl+C): the file\n"
            "                                                 in hand finished, the journal written\n"

@@ -3,6 +3,7 @@
 
 #include "DefaultPatterns.h"
 #include "Drives.h"
+#include "LeftoverKinds.h"
 #include "SafeRemove.h"
 
 #include <cstdint>
@@ -17,6 +18,13 @@ struct Options {
     // --special adds its folder after them.
     std::vector<std::string> paths;
     std::string filter = kDefaultPatternList;
+    // -f given: the scan matches plain patterns, whatever the system's default.
+    bool filterGiven = false;
+    // --kinds: the ids of the leftover kinds to look for (LeftoverKinds.h),
+    // or "all"; empty when not given.
+    std::vector<std::string> kinds;
+    // --list-kinds: the kinds known are printed; no scan.
+    bool listKinds = false;
     int16_t depth = 0;
     bool subdirectories = true;
     bool drives = false;
@@ -63,6 +71,10 @@ struct ParseResult {
 };
 
 ParseResult ParseOptions(const std::vector<std::string>& args);
+
+// Whether the scan looks for leftover kinds (--kinds, or by default where the
+// system's default is the shipped kinds) rather than plain patterns.
+bool ScansKinds(const Options& options);
 
 // The text of --help.
 std::string Usage();

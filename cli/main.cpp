@@ -5,6 +5,7 @@
 
 #include "BufferChecksum.h"
 #include "FoundFileReader.h"
+#include "LeftoverKinds.h"
 #include "Paths.h"
 #include "ProgramArguments.h"
 #include "ProtectedPlaces.h"
@@ -17,6 +18,8 @@
 #include "cCRC32.h"
 #include "cScanDirectories.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <clocale>
@@ -162,6 +165,8 @@ public:
 
     void ExpectListed(std::size_t lines) { service_.ExpectListed(lines); }
 
+    void CheckLeftoversAs(std::vector<fernwick::LeftoverKind> kinds) { service_.SetLeftoverKinds(std::move(kinds)); }
+
     // A file that stays without being tried.
     void NotTried(const std::string& path, const std::string& why) { Said(path, service_.NotTried(why)); }
 
@@ -213,7 +218,10 @@ private:
 class Printer : public fernwick::cScanDirectoriesEvents, public fernwick::cFoundFileEvents {
 public:
     Printer(cScanDirectories& scanner, const Options& options)
-        : scanner_(scanner), o_(options), remover_(options), tally_(scanner.Patterns().Size(), Tally{}) {
+        : scanner_(scanner), o_(options), remover_(options), tally_(scanner.Patterns().Size(), Tally{}),
+          kindListed_(scanner.LeftoverKinds().size(), Tally{}), kindSeen_(scanner.LeftoverKinds().size()) {
+        if (o_.json)
+            places_ = fernwick::ProtectedPlaces::SystemDefaults();
         // A buffer of our own: given none, the C library takes the size the
         // output suggests, a single page for a pipe.
         std::setvbuf(stdout, buffer_, _IOFBF, sizeof buffer_);
@@ -238,6 +246,7 @@ public:
         const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
         const int64_t size = scanner_.CurrentFileSize();
         const uint16_t pattern = scanner_.CurrentPatternIndex();
+        const fernwick::LeftoverKind* kind = scanner_.CurrentFileKind();
         // What needs memory comes first, so that a file is counted only once
         // it is listed, whatever runs out.
         if (o_.removal) {
@@ -253,7 +262,7 @@ public:
         paths::Append(path_, File);
         const std::string crc32 = o_.crc32 ? Checksum(Path, File, identity) : std::string();
         if (!o_.summary) {
-            Listing(line_, Path, File, path_, size, pattern, identity, crc32);
+            Listing(line_, Path, File, path_, size, pattern, identity, crc32, kind);
             // With a removal the line leaves the program before its file
             // goes, so that only a file whose line was written is removed: a
             // reader that went away (`| head`) has a file removed only once
@@ -270,6 +279,11 @@ public:
         if (pattern < tally_.size()) {
             ++tally_[pattern].files;
             tally_[pattern].bytes += size;
+        }
+        if (kind) {
+            Tally& listed = kindListed_[static_cast<std::size_t>(kind - scanner_.LeftoverKinds().data())];
+            ++listed.files;
+            listed.bytes += size;
         }
         if (o_.crc32 && checksumError_)
             Unchecksummed(path_);
@@ -309,9 +323,24 @@ public:
         }
     }
 
+    // What the checks of the scan's kinds left out under the root walked
+    // last: the scanner counts them anew for each root.
+    void AddKindTallies(const std::vector<fernwick::KindTally>& tallies) {
+        for (std::size_t i = 0; i < tallies.size() && i < kindSeen_.size(); ++i) {
+            kindSeen_[i].notLeftover += tallies[i].notLeftover;
+            kindSeen_[i].tooRecent += tallies[i].tooRecent;
+            kindSeen_[i].unreadable += tallies[i].unreadable;
+        }
+    }
+
     // The table of --summary: files and bytes of each pattern that matched,
-    // in list order, then the totals.
+    // in list order, then the totals. A scan of kinds has a line for each
+    // kind whose names matched instead, with the files its check left out.
     void PrintSummary() const {
+        if (!kindListed_.empty()) {
+            PrintKindSummary();
+            return;
+        }
         std::printf("%12s %16s  %s\n", "files", "bytes", "pattern");
         const auto& patterns = scanner_.Patterns();
         for (std::size_t i = 0; i < tally_.size(); ++i)
@@ -319,6 +348,38 @@ public:
                 std::printf("%12lld %16lld  %s\n", static_cast<long long>(tally_[i].files),
                             static_cast<long long>(tally_[i].bytes), patterns[i].Written().c_str());
         std::printf("%12lld %16lld  total\n", static_cast<long long>(files_), static_cast<long long>(bytes_));
+    }
+
+    // The files listed and the bytes of each kind, in the catalogues' order,
+    // beside those the check left out: files that only look like the kind
+    // (look-alike), files written too recently for the kind's minimum age,
+    // files that could not be read to tell.
+    void PrintKindSummary() const {
+        std::printf("%12s %16s %11s %11s %11s  %s\n", "files", "bytes", "look-alike", "too recent", "unreadable",
+                    "kind");
+        const auto& kinds = scanner_.LeftoverKinds();
+        fernwick::KindTally all;
+        for (std::size_t i = 0; i < kinds.size(); ++i) {
+            const Tally& listed = kindListed_[i];
+            const fernwick::KindTally& seen = kindSeen_[i];
+            all.notLeftover += seen.notLeftover;
+            all.tooRecent += seen.tooRecent;
+            all.unreadable += seen.unreadable;
+            if (listed.files == 0 && seen.notLeftover == 0 && seen.tooRecent == 0 && seen.unreadable == 0)
+                continue;
+            std::printf("%12lld %16lld %11lld %11lld %11lld  %s\n", static_cast<long long>(listed.files),
+                        static_cast<long long>(listed.bytes), static_cast<long long>(seen.notLeftover),
+                        static_cast<long long>(seen.tooRecent), static_cast<long long>(seen.unreadable),
+                        kinds[i].id.c_str());
+        }
+        std::printf("%12lld %16lld %11lld %11lld %11lld  total\n", static_cast<long long>(files_),
+                    static_cast<long long>(bytes_), static_cast<long long>(all.notLeftover),
+                    static_cast<long long>(all.tooRecent), static_cast<long long>(all.unreadable));
+        // The files a name alone would have offered as junk.
+        if (const int64_t lookAlikes = all.LookAlikes(); lookAlikes == 1)
+            std::printf("1 file looks like junk by name but is not\n");
+        else if (lookAlikes > 1)
+            std::printf("%lld files look like junk by name but are not\n", static_cast<long long>(lookAlikes));
     }
 
     // The last line on standard error.
@@ -369,8 +430,8 @@ private:
     }
 
     void Listing(std::string& line, const std::string& folder, const std::string& name, const std::string& path,
-                 int64_t size, uint16_t pattern, const fernwick::FoundIdentity& identity,
-                 const std::string& crc32) const {
+                 int64_t size, uint16_t pattern, const fernwick::FoundIdentity& identity, const std::string& crc32,
+                 const fernwick::LeftoverKind* kind) {
         line.clear();
         if (o_.json) {
             fernwick::ReportFields fields;
@@ -383,6 +444,11 @@ private:
             fields.birth = identity.birth;
             fields.kind = fernwick::KindOfFound(identity.attributes);
             fields.crc32 = crc32;
+            if (kind) {
+                fields.leftover = kind->id;
+                fields.reason = scanner_.CurrentFileReason();
+            }
+            fields.protectedPlace = InProtectedPlace(folder);
             line = fernwick::ReportLine(fields);
             line += '\n';
             return;
@@ -397,7 +463,32 @@ private:
             line += '\t';
         }
         line += path;
+        if (o_.longFormat && kind) {
+            // The reason may name a file beside this one: a break or a tab in
+            // that name would split the listing's line or its columns.
+            line += '\t';
+            for (const char c : scanner_.CurrentFileReason())
+                line += c == '\n' || c == '\r' || c == '\t' ? '?' : c;
+        }
         line += o_.print0 ? '\0' : '\n';
+    }
+
+    // Whether the file's folder lies in one of the system's own folders,
+    // which no removal takes from (unless --allow-protected), by its path or,
+    // as the walk tells, by its identity (a bind mount, a link as the root).
+    // A folder whose place cannot be told counts as one.
+    bool InProtectedPlace(const std::string& folder) {
+        if (scanner_.CurrentFileInProtectedPlace())
+            return true;
+        const std::string& root = scanner_.CurrentRoot();
+        if (!placeOf_ || placeOf_->root != root || placeOf_->folder != folder) {
+            if (!placeOf_ || placeOf_->root != root)
+                placeOf_ = Place{root, fernwick::ProtectedPlaces::ResolvedRoot(root), {}, false};
+            const std::string absolute = fernwick::ProtectedPlaces::AbsoluteFolder(root, placeOf_->resolved, folder);
+            placeOf_->folder = folder;
+            placeOf_->isProtected = absolute.empty() || places_.Covers(absolute);
+        }
+        return placeOf_->isProtected;
     }
 
     // --crc32: the checksum of a regular file's contents; empty when it
@@ -444,6 +535,18 @@ private:
     const Options& o_;
     Remover remover_;
     std::vector<Tally> tally_;
+    // Per kind of a scan of kinds, in the scanner's order: what was listed,
+    // and what the checks left out (of every root).
+    std::vector<Tally> kindListed_;
+    std::vector<fernwick::KindTally> kindSeen_;
+    // --json: the system's own folders, and whether the folder asked about
+    // last lies in one.
+    fernwick::ProtectedPlaces places_;
+    struct Place {
+        std::string root, resolved, folder;
+        bool isProtected = false;
+    };
+    std::optional<Place> placeOf_;
     int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0, unchecksummed_ = 0;
     // The file listed last, with --delete or --trash, to be removed once the
     // walk has moved on.
@@ -486,6 +589,88 @@ void WarnAboutPatterns(const std::string& list, const fernwick::PatternList& pat
     }
 }
 
+// The catalogues of leftover kinds: the one shipped for this system, found
+// from the program's own folder as an installed program finds it, and the
+// administrator's own. What is wrong with one is named on standard error as
+// a warning, also with -q (the kinds of a catalogue left out are not looked
+// for, which a cron job's mail should tell), and never fails the run: the
+// kinds of the other catalogues are used as they are.
+fernwick::cKindCatalogues Catalogues() {
+    const std::string folder = fernwick::ProgramFolder();
+    fernwick::cKindCatalogues catalogues;
+    if (!folder.empty()) {
+        catalogues = fernwick::LoadKindCatalogues(folder);
+    } else {
+        std::fputs("fernwick-scan: warning: the program's own folder is not known: the catalogue of leftover kinds "
+                   "shipped with it cannot be found\n",
+                   stderr);
+        if (const std::string own = fernwick::OwnCatalogueFolder(); !own.empty())
+            catalogues.AddFolder(own);
+    }
+    std::vector<std::string> files;
+    for (const auto& problem : catalogues.Problems()) {
+        std::fprintf(stderr, "fernwick-scan: warning: %s\n", fernwick::Describe(problem).c_str());
+        if (std::find(files.begin(), files.end(), problem.file) == files.end())
+            files.push_back(problem.file);
+    }
+    const auto& kinds = catalogues.Kinds();
+    for (const auto& file : files)
+        if (std::none_of(kinds.begin(), kinds.end(), [&](const auto& kind) { return kind.catalogue == file; }))
+            std::fprintf(stderr, "fernwick-scan: warning: %s: its kinds are left out\n", file.c_str());
+    return catalogues;
+}
+
+// The kinds that --kinds names, in the catalogues' order (a name that
+// several kinds match is judged by the first), or every kind for "all" and
+// by default. Nothing, and the id named, for an id that no catalogue holds.
+std::optional<std::vector<fernwick::LeftoverKind>> ChosenKinds(const Options& o,
+                                                               const fernwick::cKindCatalogues& catalogues) {
+    const auto& given = o.kinds;
+    if (given.empty() || std::find(given.begin(), given.end(), "all") != given.end())
+        return catalogues.Kinds();
+    for (const auto& id : given)
+        if (!catalogues.Find(id)) {
+            std::fprintf(stderr,
+                         "fernwick-scan: --kinds %s: no catalogue holds this kind (--list-kinds lists the kinds "
+                         "known)\nTry 'fernwick-scan --help' for more information.\n",
+                         id.c_str());
+            return std::nullopt;
+        }
+    std::vector<fernwick::LeftoverKind> chosen;
+    for (const auto& kind : catalogues.Kinds())
+        if (std::find(given.begin(), given.end(), kind.id) != given.end())
+            chosen.push_back(kind);
+    return chosen;
+}
+
+// --list-kinds: a table of the kinds known, in the order a name is judged
+// by them, each with the catalogue and line it was read from.
+int ListKinds() {
+    const fernwick::cKindCatalogues catalogues = Catalogues();
+    std::vector<std::array<std::string, 6>> rows = {{"kind", "min age", "check", "name", "patterns", "catalogue"}};
+    for (const auto& kind : catalogues.Kinds()) {
+        std::string patterns;
+        for (const auto& pattern : kind.patterns)
+            patterns += (patterns.empty() ? "" : "|") + pattern;
+        const std::string age = std::to_string(kind.minimumAgeDays) + (kind.minimumAgeDays == 1 ? " day" : " days");
+        rows.push_back({kind.id, age, kind.check.empty() ? std::string("none") : kind.check, kind.name, patterns,
+                        kind.catalogue + ":" + std::to_string(kind.line)});
+    }
+    std::array<std::size_t, 6> widths{};
+    for (const auto& row : rows)
+        for (std::size_t i = 0; i < row.size(); ++i)
+            widths[i] = std::max(widths[i], row[i].size());
+    std::string text;
+    for (const auto& row : rows) {
+        for (std::size_t i = 0; i + 1 < row.size(); ++i)
+            text += row[i] + std::string(widths[i] - row[i].size() + 2, ' ');
+        text += row.back() + '\n';
+    }
+    if (!Emit(text.data(), text.size(), true))
+        return RunStatus(true);
+    return 0;
+}
+
 // Why a root could not be scanned, in the words of the listing's errors.
 std::string WhyNotScanned(const std::string& root) {
     std::error_code ec;
@@ -498,7 +683,19 @@ std::string WhyNotScanned(const std::string& root) {
 int Scan(const Options& o) {
     cScanDirectories scanner;
     scanner.SetErrorOnFail(true); // a root that does not exist is an error here, not silence
-    scanner.SetFilter(o.filter);
+    if (fernwick::cli::ScansKinds(o)) {
+        const auto kinds = ChosenKinds(o, Catalogues());
+        if (!kinds)
+            return 2;
+        if (kinds->empty()) {
+            std::fputs("fernwick-scan: warning: no leftover kinds are known: no file is looked for\n", stderr);
+            scanner.SetFilter("["); // an unclosed '[': a pattern that matches no name
+        } else {
+            scanner.SetLeftoverKinds(*kinds);
+        }
+    } else {
+        scanner.SetFilter(o.filter);
+    }
     scanner.SetScanDeep(o.depth);
     scanner.SetSubDirectories(o.subdirectories);
     scanner.SetScanDriveType(o.types);
@@ -511,7 +708,12 @@ int Scan(const Options& o) {
     // Each file once, also where roots overlap: --delete would find the
     // files of the second listing gone.
     scanner.SetSkipWalkedRoots(true);
-    WarnAboutPatterns(o.filter, scanner.Patterns());
+    // A report tells of each file whether it lies in the system's own
+    // folders, where no removal takes it from: known by identity too.
+    if (o.json)
+        scanner.SetProtectedPlaces(fernwick::ProtectedPlaces::SystemDefaults());
+    if (!fernwick::cli::ScansKinds(o))
+        WarnAboutPatterns(o.filter, scanner.Patterns());
 
     // A root given with separators at its end keeps one, so that no path
     // below it shows two.
@@ -535,10 +737,13 @@ int Scan(const Options& o) {
     // a stopped one does: the file listed last still settled (it was listed as
     // going), the counts so far, the totals, and status 1.
     bool exhausted = false;
+    // The checks' counts of a root are the scanner's until the next root.
+    bool tallied = true;
     try {
         if (o.drives)
             roots = {std::string()};
         for (const auto& root : roots) {
+            tallied = false;
             try {
                 if (o.drives)
                     scanner.BeginScanning();
@@ -555,6 +760,8 @@ int Scan(const Options& o) {
                 }
                 status = 1;
             }
+            printer.AddKindTallies(scanner.KindTallies());
+            tallied = true;
             if (Stopping())
                 break;
             // A staging folder left beside the last file removed would be
@@ -566,6 +773,8 @@ int Scan(const Options& o) {
     } catch (const std::bad_alloc&) {
         exhausted = true;
     }
+    if (!tallied)
+        printer.AddKindTallies(scanner.KindTallies());
     try {
         printer.SettlePending();
         if (o.summary)
@@ -729,18 +938,21 @@ private:
     fs::path spool_; // the run's own folder, while it is there
 };
 
-// One line of a report: blank, or a record (counted in `records`); false,
-// and the line named, when it is malformed. `split`: the line began a record
-// that goes on past it.
-bool CheckLine(const std::string& report, long number, const std::string& line, std::size_t& records, bool& split) {
+// One line of a report: blank, or a record (counted in `records`, and in
+// `leftovers` when it names a leftover kind); false, and the line named, when
+// it is malformed. `split`: the line began a record that goes on past it.
+bool CheckLine(const std::string& report, long number, const std::string& line, std::size_t& records,
+               std::size_t& leftovers, bool& split) {
     if (line.find_first_not_of(" \t") == std::string::npos)
         return true; // a blank line: a report trimmed by hand may keep some
     std::string why;
-    if (!fernwick::ParseReportLine(line, why, &split)) {
+    const auto fields = fernwick::ParseReportLine(line, why, &split);
+    if (!fields) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: %s\n", report.c_str(), number, why.c_str());
         return false;
     }
     ++records;
+    leftovers += fields->leftover.empty() ? 0 : 1;
     return true;
 }
 
@@ -754,14 +966,14 @@ int ApplyReport(const Options& o, Remover& remover) {
     bool malformed = false;
     std::string line;
     uint64_t at = 0;
-    std::size_t records = 0;
+    std::size_t records = 0, leftovers = 0;
     long number = 1;
     try {
         // A record spread over lines is named once, at its first line: its
         // other lines are no records either, and naming each says nothing new.
         bool split = false;
         for (; !split && file.Next(line, at); ++number)
-            if (!CheckLine(report, number, line, records, split))
+            if (!CheckLine(report, number, line, records, leftovers, split))
                 malformed = true;
     } catch (const std::ios::failure&) {
         std::fprintf(stderr, "fernwick-scan: %s:%ld: the report cannot be read to its end\n", report.c_str(), number);
@@ -777,6 +989,10 @@ int ApplyReport(const Options& o, Remover& remover) {
         return 2;
     }
     remover.ExpectListed(records);
+    // Each leftover is checked again as its kind before it goes: the kinds
+    // are those known now, read only for a report that names any.
+    if (leftovers > 0)
+        remover.CheckLeftoversAs(Catalogues().Kinds());
     const auto recordAt = [&file](uint64_t place) { return file.RecordAt(place); };
     int status = 0;
     number = 1;
@@ -921,6 +1137,8 @@ int Run(int argc, char** argv) {
     }
     if (o.undo)
         return Undo(o);
+    if (o.listKinds)
+        return ListKinds();
     fernwick::CatchStopSignals();
     if (o.apply)
         return Apply(o);

@@ -49,6 +49,15 @@ _fernwick_scan() {
         [[ -z $cur || $cur == - ]] && COMPREPLY+=(-)
         return
         ;;
+    --kinds)
+        # The ids of the kinds the program knows (its catalogues and the
+        # administrator's), and all; after a comma, the next id of a list.
+        local ids prefix=
+        ids=$(fernwick-scan --list-kinds 2>/dev/null | awk 'NR > 1 { print $1 }')
+        [[ $cur == *,* ]] && prefix=${cur%,*},
+        mapfile -t COMPREPLY < <(compgen -P "$prefix" -W "all $ids" -- "${cur##*,}")
+        return
+        ;;
     -f | --filter | -d | --depth | --older-than)
         # A pattern list or a number: nothing to offer.
         return
@@ -56,7 +65,7 @@ _fernwick_scan() {
     esac
 
     if [[ $cur == -* ]]; then
-        local options='-f --filter -d --depth --no-subdirs --exclude --include-managed --older-than --threads
+        local options='-f --filter --kinds --list-kinds -d --depth --no-subdirs --exclude --include-managed --older-than --threads
             --drives --types --letters --special -l --long --crc32 -0 --print0 --json --summary
             -q --quiet --delete --trash --apply --undo --allow-protected -h --help --version'
         mapfile -t COMPREPLY < <(compgen -W "$options" -- "$cur")

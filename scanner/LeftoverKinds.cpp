@@ -258,6 +258,14 @@ std::string ShippedCatalogueName() {
 #endif
 }
 
+bool ShippedKindsByDefault() {
+#ifdef _WIN32
+    return false;
+#else
+    return true;
+#endif
+}
+
 std::string ShippedCatalogueFolder(const std::string& programFolder) {
     return Utf8(
         (paths::FilesystemPath(programFolder) / paths::FilesystemPath(FERNWICK_KINDS_FROM_PROGRAM)).lexically_normal());

@@ -113,6 +113,11 @@ struct KindTally {
 // `programFolder` (share/fernwick/kinds beside the program's bin folder; on
 // Windows below the program's own folder).
 std::string ShippedCatalogueName();
+// Whether a scan looks for the shipped kinds when it is given no patterns: on
+// Linux, where the default pattern list finds no junk a user could remove
+// (and offers files that are not junk); not on Windows, whose default stays
+// the default pattern list (DefaultPatterns.h).
+bool ShippedKindsByDefault();
 std::string ShippedCatalogueFolder(const std::string& programFolder);
 // The folder of the administrator's own catalogues: $XDG_CONFIG_HOME/fernwick/kinds
 // (~/.config/fernwick/kinds) on Linux, %APPDATA%\fernwick\kinds on Windows;

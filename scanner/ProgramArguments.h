@@ -11,4 +11,9 @@ namespace fernwick {
 // wide.
 std::vector<std::string> ProgramArguments(int argc, char** argv);
 
+// The folder of the running program's own file, as UTF-8 (where the data it
+// ships is found, as for an installed program); empty when the system does
+// not tell.
+std::string ProgramFolder();
+
 } // namespace fernwick

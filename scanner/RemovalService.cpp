@@ -188,7 +188,33 @@ std::optional<FileOutcome> cRemovalService::RemoveListed(const ReportFields& lin
     const auto found = FoundInReport(line, why);
     if (!found)
         return NotTried(why);
+    // The scan saw it in a protected place (by identity, through a bind
+    // mount, say) where the way down from the root may not show one.
+    if (line.protectedPlace && !places_.Entries().empty())
+        return NotTried(Describe(RemoveOutcome{RemoveResult::Protected}));
+    if (auto refused = CheckedAgain(line, *found))
+        return refused;
     return Remove(*found);
+}
+
+void cRemovalService::SetLeftoverKinds(std::vector<LeftoverKind> kinds) { kinds_ = std::move(kinds); }
+
+// Between the report and now the file may have stopped being junk: its
+// original was removed, its editor runs again. The check is the one the scan
+// made, of the file the report names (its identity), and its reason is said.
+std::optional<FileOutcome> cRemovalService::CheckedAgain(const ReportFields& line, const FoundFile& found) {
+    if (line.leftover.empty())
+        return std::nullopt;
+    const auto kind =
+        std::find_if(kinds_.begin(), kinds_.end(), [&](const LeftoverKind& k) { return k.id == line.leftover; });
+    if (kind == kinds_.end())
+        return NotTried("its kind \"" + line.leftover + "\" is not known now, so it cannot be checked again");
+    if (!checker_)
+        checker_ = std::make_unique<cLeftoverChecker>();
+    CheckVerdict verdict = checker_->Check(*kind, FoundLeftover{found.root, found.folder, found.name, found.identity});
+    if (verdict.verdict == Verdict::Offered)
+        return std::nullopt;
+    return NotTried("checked again as " + kind->id + ": " + verdict.reason);
 }
 
 std::size_t cListedLines::Home(uint64_t hash) const { return static_cast<std::size_t>(hash % slots_.size()); }

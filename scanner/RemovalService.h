@@ -18,6 +18,8 @@
 // there by the file manager.
 #pragma once
 
+#include "LeftoverChecks.h"
+#include "LeftoverKinds.h"
 #include "ProtectedPlaces.h"
 #include "RemovalJournal.h"
 #include "Report.h"
@@ -164,8 +166,11 @@ public:
     FileOutcome NotTried(std::string reason);
 
     // One line of a report: the file it names, removed only if it is still
-    // the file the report saw (its size and last write included). Nothing for
-    // a line that repeats an earlier one: a file listed twice is removed once.
+    // the file the report saw (its size and last write included), if it is
+    // still the leftover the line says (SetLeftoverKinds), and unless the line
+    // marks it as in a protected place while this service protects any.
+    // Nothing for a line that repeats an earlier one: a file listed twice is
+    // removed once.
     std::optional<FileOutcome> RemoveListed(const ReportFields& line);
     // The same for a caller that can read a line back from its `place` (an
     // offset in the report): the service then keeps 16 bytes a line, not
@@ -174,6 +179,12 @@ public:
                                             const cListedLines::LineAt& lineAt);
     // Room for `lines` report lines, said before the first is handed over.
     void ExpectListed(std::size_t lines) { listed_.Reserve(lines); }
+    // The leftover kinds that a report's lines are checked as again before
+    // their files go (LeftoverChecks.h): a line with a "leftover" stays when
+    // its kind is not among them, or when the kind's check does not offer the
+    // file now (a swap file whose Vim runs, a backup whose original is gone),
+    // with the check's reason. None by default: every such line stays.
+    void SetLeftoverKinds(std::vector<LeftoverKind> kinds);
     // Whether Outcomes().notRemoved keeps each file not removed, with why
     // (by default); a caller that tells each one as it comes and needs only
     // the count keeps memory bounded so, however many stay.
@@ -248,6 +259,10 @@ private:
     // for callers that cannot read them back.
     cListedLines listed_;
     std::vector<ReportFields> listedLines_;
+    // Whether a listed file is still the leftover its line says.
+    std::optional<FileOutcome> CheckedAgain(const ReportFields& line, const FoundFile& found);
+    std::vector<LeftoverKind> kinds_;
+    std::unique_ptr<cLeftoverChecker> checker_;
     bool keepEachNotRemoved_ = true;
 };
 

@@ -19,8 +19,9 @@ playbooks=$2
 work=$(mktemp -d)
 trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
 
-# Ansible's own files, and the Trash and journal of a removal, stay in here.
-export HOME="$work/home" XDG_DATA_HOME="$work/data" ANSIBLE_CONFIG="$work/ansible.cfg"
+# Ansible's own files, the Trash and journal of a removal, and the
+# configuration folder (no catalogue of kinds of the real user's) stay in here.
+export HOME="$work/home" XDG_DATA_HOME="$work/data" XDG_CONFIG_HOME="$work/config" ANSIBLE_CONFIG="$work/ansible.cfg"
 export ANSIBLE_LOCAL_TEMP="$work/ansible-local" ANSIBLE_REMOTE_TEMP="$work/ansible-remote"
 export ANSIBLE_NOCOLOR=1 ANSIBLE_RETRY_FILES_ENABLED=0
 export ANSIBLE_LOCALHOST_WARNING=0 ANSIBLE_INVENTORY_UNPARSED_WARNING=0
@@ -112,4 +113,57 @@ fi
 grep -q 'localhost.json:1: not a JSON object\|:1: not a JSON object' "$work/bad.log" ||
     { cat "$work/bad.log"; fail "the malformed line is not named"; }
 [ -e "$work/tree/a.tmp" ] || fail "a malformed report removed a file"
+
+# Leftover kinds: a backup made by cp beside its original, an original kept
+# beside its file, a backup whose original is gone (only a look-alike), and a
+# file of the old junk list. The inventory chooses the kinds; without them the
+# program's default, every kind on Linux, is looked for.
+mkdir -p "$work/kinds"
+(
+    cd "$work/kinds"
+    printf mine >notes.txt
+    printf newer >new
+    cp --backup=simple new notes.txt
+    printf gone >gone.txt && cp --backup=simple new gone.txt && rm gone.txt
+    printf 'int main;\n' >main.c
+    cp main.c main.c.orig
+    printf tmp >a.tmp
+)
+cat >"$work/kinds.ini" <<EOF
+[cleaned]
+localhost ansible_connection=local ansible_python_interpreter=$(command -v python3)
+
+[cleaned:vars]
+fernwick_scan_program=$scan
+fernwick_paths=["$work/kinds"]
+fernwick_kinds=["backup-copy"]
+fernwick_reports=$work/reports-kinds
+EOF
+ansible-playbook -i "$work/kinds.ini" "$playbooks/scan.yml" >"$work/scan-kinds.log" 2>&1 ||
+    { cat "$work/scan-kinds.log"; fail "scan.yml with fernwick_kinds"; }
+report="$work/reports-kinds/localhost.json"
+[ "$(wc -l <"$report")" -eq 1 ] && grep -q '/notes\.txt~".*"leftover":"backup-copy"' "$report" ||
+    { cat "$report"; fail "fernwick_kinds of the inventory did not choose the backups alone"; }
+ansible-playbook -i "$work/kinds.ini" "$playbooks/scan.yml" -e '{"fernwick_kinds": []}' \
+    >"$work/scan-default.log" 2>&1 || { cat "$work/scan-default.log"; fail "scan.yml with the default kinds"; }
+[ "$(wc -l <"$report")" -eq 2 ] && grep -q '/main\.c\.orig".*"leftover":"patch-original"' "$report" ||
+    { cat "$report"; fail "the default scan should list notes.txt~ and main.c.orig, and nothing else"; }
+
+# Applied with fernwick_kinds, only the records of those kinds go. The
+# original of the backup is removed since the scan: the backup is checked
+# again and stays, and the host fails with the check's reason.
+rm "$work/kinds/notes.txt"
+ansible-playbook -i "$work/kinds.ini" "$playbooks/apply.yml" -e '{"fernwick_kinds": ["patch-original"]}' \
+    >"$work/apply-kinds.log" 2>&1 || { cat "$work/apply-kinds.log"; fail "apply.yml with fernwick_kinds"; }
+[ ! -e "$work/kinds/main.c.orig" ] || fail "main.c.orig is of the kind chosen and is still there"
+[ -e "$work/kinds/notes.txt~" ] || fail "notes.txt~ is not of the kind chosen and is gone"
+if ansible-playbook -i "$work/kinds.ini" "$playbooks/apply.yml" -e '{"fernwick_kinds": []}' \
+    >"$work/apply-again.log" 2>&1; then
+    cat "$work/apply-again.log"
+    fail "apply.yml succeeded although a backup is no longer one"
+fi
+grep -q 'checked again as backup-copy: notes.txt is not beside it' "$work/apply-again.log" ||
+    { cat "$work/apply-again.log"; fail "the check's reason is not said"; }
+[ -e "$work/kinds/notes.txt~" ] || fail "notes.txt~ is the only copy left now and is gone"
+[ -e "$work/kinds/a.tmp" ] && [ -e "$work/kinds/gone.txt~" ] || fail "a file never listed is gone"
 echo "PASSED"

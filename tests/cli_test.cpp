@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <csignal>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <sstream>
 #include <thread>
+#include <tuple>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/inotify.h>
@@ -30,6 +33,25 @@ struct Run {
     int status = -1;
     std::string out, err;
 };
+
+// The junk list that was the default before leftover kinds were (and still
+// is on Windows): the tests of what does not depend on the patterns give it.
+const std::string kPlainList = kDefaultPatternList;
+
+// The administrator's own catalogues of leftover kinds are read from the
+// configuration folder: a folder of the tests' own, never the real user's.
+class OwnConfigurationFolder : public ::testing::Environment {
+public:
+    void SetUp() override {
+        folder_.emplace();
+        setenv("XDG_CONFIG_HOME", folder_->Path().c_str(), 1);
+    }
+    void TearDown() override { folder_.reset(); }
+
+private:
+    std::optional<TempTree> folder_;
+};
+[[maybe_unused]] const auto* const kConfiguration = ::testing::AddGlobalTestEnvironment(new OwnConfigurationFolder);
 
 std::string Slurp(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -150,9 +172,9 @@ void StartIntoOnePage(std::vector<std::string> args, const std::string& err, Pip
     ASSERT_EQ(spawned, 0);
 }
 
-TEST(Cli, ListsMatchesWithTheDefaultListAndSummarises) {
+TEST(Cli, ListsMatchesWithTheUsualJunkListAndSummarises) {
     TempTree tree{"a.tmp", "b.txt", "sub/~lock.doc", "sub/c._mp=12345", "sub/01234567.nch"};
-    const auto r = Scan({tree.Path()});
+    const auto r = Scan({"-f", kPlainList, tree.Path()});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string root = tree.Path();
     // "*._mp" is in the default list twice: the file is listed and counted once.
@@ -174,16 +196,16 @@ TEST(Cli, LongFormatAndPrint0KeepNamesExact) {
 
 TEST(Cli, DepthAndNoSubdirs) {
     TempTree tree{"a.tmp", "s/b.tmp", "s/t/c.tmp"};
-    EXPECT_EQ(Split(Scan({"-d", "1", tree.Path()}).out, '\n'),
+    EXPECT_EQ(Split(Scan({"-f", kPlainList, "-d", "1", tree.Path()}).out, '\n'),
               Split(tree.Path() + "/a.tmp\n" + tree.Path() + "/s/b.tmp\n", '\n'));
-    EXPECT_EQ(Scan({"--no-subdirs", tree.Path()}).out, tree.Path() + "/a.tmp\n");
+    EXPECT_EQ(Scan({"-f", kPlainList, "--no-subdirs", tree.Path()}).out, tree.Path() + "/a.tmp\n");
 }
 
 TEST(Cli, DeleteRemovesWhatItListsAndCountsRefusals) {
     TrashHome home; // a deletion empties the journal of the last removal
     TempTree tree{"a.tmp", "b.old", "keep.txt", "locked.tmp", "d._mp"};
     chmod(tree.Path("locked.tmp").c_str(), 0444);
-    const auto r = Scan({"--delete", tree.Path()});
+    const auto r = Scan({"-f", kPlainList, "--delete", tree.Path()});
     EXPECT_EQ(r.status, 1) << "a file not removed fails the run";
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
                          ": the file is read-only\n"
@@ -425,6 +447,10 @@ TEST(Cli, RemovalLeavesTheSystemsOwnFoldersAloneUnlessAllowed) {
         EXPECT_EQ(Slurp(file), "integrity");
         EXPECT_TRUE(EntryNames(home.Trash("/files")).empty());
 
+        // A report says so before anyone applies it.
+        r = Scan({"--json", "--filter", "*.chk", folder});
+        EXPECT_NE(r.out.find("\"protected\":true"), std::string::npos) << r.out;
+
         r = Scan({removal, "--allow-protected", "--filter", "*.chk", folder});
         EXPECT_EQ(r.err, "1 folders, 1 files, 9 bytes, 1 removed, 0 not removed\n");
         EXPECT_FALSE(fs::exists(file));
@@ -477,6 +503,8 @@ TEST(Cli, ASystemFolderBoundElsewhereIsLeftAlone) {
         EXPECT_EQ(Slurp(file), "system's");
     }
     const std::string report = JsonReport(tree, {"-f", name, "--no-subdirs", view});
+    EXPECT_NE(Slurp(report).find("\"protected\":true"), std::string::npos)
+        << "the scan knows the folder by its identity: " << Slurp(report);
     const auto r = Scan({"--apply", report});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
@@ -509,7 +537,9 @@ TEST(Cli, AFolderBelowASystemFolderBoundOnItsOwnIsLeftAlone) {
             EXPECT_EQ(Slurp(file), "system's");
         }
         Write(file, "system's");
-        const auto r = Scan({"--apply", JsonReport(tree, {"-f", "a.tmp", view})});
+        const std::string report = JsonReport(tree, {"-f", "a.tmp", view});
+        EXPECT_NE(Slurp(report).find("\"protected\":true"), std::string::npos) << Slurp(report);
+        const auto r = Scan({"--apply", report});
         EXPECT_EQ(r.status, 1);
         EXPECT_EQ(r.err, "fernwick-scan: not removed: " + seen + ": protected place\n0 removed, 1 not removed\n");
         EXPECT_EQ(Slurp(file), "system's");
@@ -528,7 +558,7 @@ TEST(Cli, TrashMovesWhatItListsAndUndoPutsItBack) {
     TempTree tree{"a.tmp=aa", "sub/b.old=bbb", "keep.txt=keep", "locked.tmp", "sub/my file._mp=d"};
     chmod(tree.Path("locked.tmp").c_str(), 0444);
     const std::string root = tree.Path();
-    auto r = Scan({"--trash", root});
+    auto r = Scan({"-f", kPlainList, "--trash", root});
     EXPECT_EQ(r.status, 1);
     // "*._mp" is in the default list twice: listed, counted and moved once.
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("locked.tmp") +
@@ -575,7 +605,7 @@ TEST(Cli, TrashMovesWhatItListsAndUndoPutsItBack) {
 TEST(Cli, UndoNeverPutsAFileBackOverAnotherAndKeepsItForLater) {
     TrashHome home;
     TempTree tree{"a.tmp=mine", "b.tmp=b", "c.tmp=c"};
-    ASSERT_EQ(Scan({"--trash", tree.Path()}).status, 0);
+    ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path()}).status, 0);
     std::ofstream(tree.Path("a.tmp")) << "new";
     fs::remove(home.Trash("/files/c.tmp"));
 
@@ -607,14 +637,15 @@ TEST(Cli, UndoTakesBackTheLastRunThatRemovedAnything) {
     TrashHome home;
     TempTree tree{"first/a.tmp=a", "refused/r.tmp", "deleted/d.tmp"};
     chmod(tree.Path("refused/r.tmp").c_str(), 0444);
-    ASSERT_EQ(Scan({"--trash", tree.Path("first")}).status, 0);
-    EXPECT_NE(Scan({"--trash", tree.Path("refused")}).err.find("0 removed, 1 not removed"), std::string::npos);
+    ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path("first")}).status, 0);
+    EXPECT_NE(Scan({"-f", kPlainList, "--trash", tree.Path("refused")}).err.find("0 removed, 1 not removed"),
+              std::string::npos);
     auto r = Scan({"--undo"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, tree.Path("first/a.tmp") + "\n");
 
-    ASSERT_EQ(Scan({"--trash", tree.Path("first")}).status, 0);
-    ASSERT_EQ(Scan({"--delete", tree.Path("deleted")}).status, 0);
+    ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path("first")}).status, 0);
+    ASSERT_EQ(Scan({"-f", kPlainList, "--delete", tree.Path("deleted")}).status, 0);
     r = Scan({"--undo"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, tree.Path("first/a.tmp") + "\n");
@@ -631,7 +662,7 @@ TEST(Cli, AJournalThatCannotBeWrittenIsReportedOnce) {
     for (const char* removal : {"--trash", "--delete"}) {
         SCOPED_TRACE(removal);
         TempTree tree{"a.tmp", "b.tmp"};
-        const auto r = Scan({removal, tree.Path()});
+        const auto r = Scan({"-f", kPlainList, removal, tree.Path()});
         const bool trash = std::string(removal) == "--trash";
         EXPECT_EQ(r.status, trash ? 1 : 0);
         const std::string said = "fernwick-scan: the journal of this removal cannot be written: ";
@@ -731,8 +762,8 @@ TEST(Cli, RemovalsAndUndosAtOnceLoseNoFileFromTheJournals) {
     {
         SCOPED_TRACE("two removals of 5,000 files at once");
         const auto one = MakeFiles(tree.Path("one"), 5000), two = MakeFiles(tree.Path("two"), 5000);
-        const Started a = Start(tree, "a", {"--trash", tree.Path("one")});
-        const Started b = Start(tree, "b", {"--trash", tree.Path("two")});
+        const Started a = Start(tree, "a", {"-f", kPlainList, "--trash", tree.Path("one")});
+        const Started b = Start(tree, "b", {"-f", kPlainList, "--trash", tree.Path("two")});
         for (const Started& s : {a, b}) {
             const auto r = s.Wait();
             EXPECT_EQ(r.status, 0) << r.err;
@@ -747,7 +778,8 @@ TEST(Cli, RemovalsAndUndosAtOnceLoseNoFileFromTheJournals) {
         std::vector<Started> runs;
         for (int i = 0; i < 8; ++i) {
             files.push_back(MakeFiles(tree.Path("eight/" + std::to_string(i)), 300));
-            runs.push_back(Start(tree, "r" + std::to_string(i), {"--trash", tree.Path("eight/" + std::to_string(i))}));
+            runs.push_back(Start(tree, "r" + std::to_string(i),
+                                 {"-f", kPlainList, "--trash", tree.Path("eight/" + std::to_string(i))}));
         }
         for (const Started& s : runs) {
             const auto r = s.Wait();
@@ -761,8 +793,8 @@ TEST(Cli, RemovalsAndUndosAtOnceLoseNoFileFromTheJournals) {
     {
         SCOPED_TRACE("an undo beside a removal");
         const auto earlier = MakeFiles(tree.Path("earlier"), 2000), later = MakeFiles(tree.Path("later"), 5000);
-        ASSERT_EQ(Scan({"--trash", tree.Path("earlier")}).status, 0);
-        const Started removal = Start(tree, "removal", {"--trash", tree.Path("later")});
+        ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path("earlier")}).status, 0);
+        const Started removal = Start(tree, "removal", {"-f", kPlainList, "--trash", tree.Path("later")});
         const Started undo = Start(tree, "undo", {"--undo"});
         const auto u = undo.Wait(), r = removal.Wait();
         EXPECT_EQ(r.status, 0) << r.err;
@@ -786,7 +818,7 @@ TEST(Cli, AKilledTrashRunLeavesNoTrashedFileUnknownToUndo) {
         TrashHome home;
         TempTree tree{"io/"};
         const auto files = MakeFiles(tree.Path("scan"), 6000);
-        const Started run = Start(tree, "run", {"--trash", tree.Path("scan")});
+        const Started run = Start(tree, "run", {"-f", kPlainList, "--trash", tree.Path("scan")});
         for (int tries = 0; tries < 6000 && EntryNames(home.Trash("/files")).size() < at; ++tries)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         kill(run.pid, SIGKILL);
@@ -813,7 +845,7 @@ TEST(Cli, AStoppedUndoKeepsWhatItDidNotBringBack) {
         TrashHome home;
         TempTree tree{"io/"};
         const auto files = MakeFiles(tree.Path("scan"), 4000);
-        ASSERT_EQ(Scan({"--trash", tree.Path("scan")}).status, 0);
+        ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path("scan")}).status, 0);
         PipedRun run;
         ASSERT_NO_FATAL_FAILURE(StartIntoOnePage({FERNWICK_SCAN, "--undo"}, tree.Path("err"), run));
         const pid_t pid = run.pid;
@@ -855,7 +887,7 @@ TEST(Cli, UndoRestoresNoFileIntoAFolderSomeoneElseMade) {
     TempTree tree{"shared/d/f.tmp=mine"};
     chmod(tree.Path().c_str(), 0755);
     chmod(tree.Path("shared").c_str(), 01777);
-    ASSERT_EQ(Scan({"--trash", tree.Path("shared")}).status, 0);
+    ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path("shared")}).status, 0);
     fs::remove(tree.Path("shared/d"));
     const auto made = [&] {
         const pid_t child = fork();
@@ -907,7 +939,7 @@ TEST(Cli, ATrashFolderOutOfReachIsNoProofThatItsFilesAreGone) {
         ASSERT_EQ(lchown(tree.Path(rel).c_str(), kOtherUser, kOtherUser), 0);
     EnvVar data("XDG_DATA_HOME", tree.Path("user/data")), home("HOME", tree.Path("user/home"));
 
-    auto r = RunAs(tree, kOtherUser, {"--trash", mnt + "/w"});
+    auto r = RunAs(tree, kOtherUser, {"-f", kPlainList, "--trash", mnt + "/w"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string own = mnt + "/.Trash/" + std::to_string(kOtherUser);
     ASSERT_EQ(EntryNames(own + "/files").size(), files.size());
@@ -932,7 +964,7 @@ TEST(Cli, TrashCliListsWhatTrashMoved) {
         GTEST_SKIP() << "trash-list (trash-cli) is not installed";
     TrashHome home;
     TempTree tree{"with space+%.tmp=junk", "sub/x.chk"};
-    ASSERT_EQ(Scan({"--trash", tree.Path()}).status, 0);
+    ASSERT_EQ(Scan({"-f", kPlainList, "--trash", tree.Path()}).status, 0);
     const std::string out = tree.Path("listed");
     ASSERT_EQ(std::system(("trash-list >" + Quote(out) + " 2>&1").c_str()), 0) << Slurp(out);
     const std::string listed = Slurp(out);
@@ -1466,7 +1498,7 @@ TEST(Cli, OverlappingPathsAreWalkedOnceAndDeleteRemovesEachFileOnce) {
     for (const auto& c : cases) {
         TempTree tree{"a/top.tmp", "a/keep.txt", "a/sub/deep.tmp", "a/sub/more/x.old", "outside/beside.tmp"};
         ASSERT_EQ(symlink("a", tree.Path("link").c_str()), 0);
-        std::vector<std::string> args = {"--delete"};
+        std::vector<std::string> args = {"--delete", "-f", kPlainList};
         args.insert(args.end(), c.roots.begin(), c.roots.end());
         const auto r = Scan(args, "cd " + Quote(tree.Path()) + " && ");
         EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
@@ -1540,7 +1572,7 @@ TEST(Cli, ADriveGivenTwiceIsWalkedOnce) {
     TempTree tree{"m/a.tmp", "m/sub/b.tmp"};
     for (const std::string& letters :
          {tree.Path("m") + "|" + tree.Path("m") + "/", tree.Path("m") + "|" + tree.Path("m/sub")}) {
-        const auto r = Scan({"--drives", "--letters", letters});
+        const auto r = Scan({"-f", kPlainList, "--drives", "--letters", letters});
         EXPECT_EQ(r.status, 0) << letters << ": " << r.err;
         EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("m/a.tmp") + "\n" + tree.Path("m/sub/b.tmp") + "\n", '\n'))
             << letters;
@@ -1552,11 +1584,11 @@ TEST(Cli, ADriveGivenTwiceIsWalkedOnce) {
 // reach it: below the depth it stopped at, or past the folders it did not enter.
 TEST(Cli, ARootBelowOneWalkedIsWalkedWhereTheWalkStopped) {
     TempTree tree{"a/top.tmp", "a/sub/deep/x.tmp"};
-    auto r = Scan({"--no-subdirs", tree.Path("a"), tree.Path("a/sub")});
+    auto r = Scan({"-f", kPlainList, "--no-subdirs", tree.Path("a"), tree.Path("a/sub")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, tree.Path("a/top.tmp") + "\n");
     EXPECT_EQ(r.err, "2 folders, 1 files, 0 bytes\n");
-    r = Scan({"--depth", "1", tree.Path("a"), tree.Path("a/sub/deep")});
+    r = Scan({"-f", kPlainList, "--depth", "1", tree.Path("a"), tree.Path("a/sub/deep")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("a/top.tmp") + "\n" + tree.Path("a/sub/deep/x.tmp") + "\n", '\n'));
 }
@@ -1603,12 +1635,12 @@ TEST(Cli, PatternsThatCannotDoWhatTheySeemDrawAWarning) {
 // scanned all the same, and the run fails.
 TEST(Cli, SeveralPathsAndNoDoubledSeparators) {
     TempTree tree{"one/a.tmp", "two/sub/b.tmp", "file.tmp"};
-    auto r = Scan({tree.Path("one") + "/", tree.Path("two") + "//"});
+    auto r = Scan({"-f", kPlainList, tree.Path("one") + "/", tree.Path("two") + "//"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(Split(r.out, '\n'), Split(tree.Path("one/a.tmp") + "\n" + tree.Path("two/sub/b.tmp") + "\n", '\n'));
     EXPECT_EQ(r.err, "3 folders, 2 files, 0 bytes\n");
 
-    r = Scan({tree.Path("file.tmp"), tree.Path("missing"), tree.Path("one")});
+    r = Scan({"-f", kPlainList, tree.Path("file.tmp"), tree.Path("missing"), tree.Path("one")});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, tree.Path("one/a.tmp") + "\n");
     EXPECT_EQ(r.err, "fernwick-scan: " + tree.Path("file.tmp") + ": not a folder\nfernwick-scan: " +
@@ -1631,12 +1663,12 @@ TEST(Cli, FoldersThatCannotBeReadAreNamedAndFailTheRun) {
         ~Reopen() { chmod(path.c_str(), 0755); }
     } reopen{tree.Path("open/closed")};
     const std::string why = ": " + std::string(std::strerror(EACCES)) + "\n";
-    auto r = Scan({"-q", tree.Path("open")}, Unprivileged());
+    auto r = Scan({"-f", kPlainList, "-q", tree.Path("open")}, Unprivileged());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, tree.Path("open/a.tmp") + "\n");
     EXPECT_EQ(r.err, "fernwick-scan: cannot read " + tree.Path("open/closed") + why +
                          "2 folders, 1 files, 0 bytes, 1 folders not read\n");
-    r = Scan({tree.Path("open/closed")}, Unprivileged());
+    r = Scan({"-f", kPlainList, tree.Path("open/closed")}, Unprivileged());
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "fernwick-scan: cannot read " + tree.Path("open/closed") + why +
                          "1 folders, 0 files, 0 bytes, 1 folders not read\n");
@@ -1646,12 +1678,12 @@ TEST(Cli, FoldersThatCannotBeReadAreNamedAndFailTheRun) {
 TEST(Cli, QuietSaysNothingUnlessSomethingWentWrong) {
     TrashHome home;
     TempTree tree{"a.tmp", "b.tmp"};
-    auto r = Scan({"-q", tree.Path()});
+    auto r = Scan({"-f", kPlainList, "-q", tree.Path()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(Lines(r.out).size(), 2u);
     chmod(tree.Path("b.tmp").c_str(), 0444);
-    r = Scan({"-q", "--delete", tree.Path()});
+    r = Scan({"-f", kPlainList, "-q", "--delete", tree.Path()});
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("b.tmp") +
                          ": the file is read-only\n1 folders, 2 files, 0 bytes, 1 removed, 1 not removed\n");
@@ -1662,8 +1694,8 @@ TEST(Cli, OlderThanAndExcludeKeepFilesOut) {
     const auto month = fs::file_time_type::clock::now() - std::chrono::hours(24 * 30);
     for (const char* old : {"old.tmp", "skip/old.tmp", "deep/skip/old.tmp"})
         fs::last_write_time(tree.Path(old), month);
-    const auto r =
-        Scan({"--older-than", "7", "--exclude", tree.Path("skip"), "--exclude", tree.Path("deep/skip"), tree.Path()});
+    const auto r = Scan({"-f", kPlainList, "--older-than", "7", "--exclude", tree.Path("skip"), "--exclude",
+                         tree.Path("deep/skip"), tree.Path()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, tree.Path("old.tmp") + "\n");
 }
@@ -1751,8 +1783,8 @@ TEST(Cli, AnyNumberOfThreadsListsTheSame) {
     tree.Add({"top.old", "empty/"});
     for (const std::vector<std::string>& format : {std::vector<std::string>{"--long"}, {"--summary"}}) {
         std::vector<std::string> one = format, four = format;
-        one.insert(one.end(), {"--threads", "1", tree.Path()});
-        four.insert(four.end(), {"--threads", "4", tree.Path()});
+        one.insert(one.end(), {"-f", kPlainList, "--threads", "1", tree.Path()});
+        four.insert(four.end(), {"-f", kPlainList, "--threads", "4", tree.Path()});
         const auto single = Scan(one);
         const auto several = Scan(four);
         ASSERT_EQ(single.status, 0) << single.err;
@@ -1845,7 +1877,7 @@ TEST(Cli, Crc32AddsEachFilesChecksumToLongAndJson) {
 TEST(Cli, AReportWithChecksumsAppliesBack) {
     TrashHome home;
     TempTree tree{"scan/a.tmp=123456789", "scan/b.tmp", "scan/sub/c.tmp=x31", "scan/keep.txt"};
-    const std::string report = JsonReport(tree, {"--crc32", tree.Path("scan")});
+    const std::string report = JsonReport(tree, {"-f", kPlainList, "--crc32", tree.Path("scan")});
     const auto lines = Lines(Slurp(report));
     ASSERT_EQ(lines.size(), 3u);
     for (const auto& line : lines)
@@ -2041,7 +2073,7 @@ TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
     const std::string preload = "FERNWICK_TEST_FAIL_NEW_AFTER=3 LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ";
     for (const Case& c : cases) {
         std::vector<std::string> args = c.format;
-        args.insert(args.end(), {"--threads", "1", c.tree.Path()});
+        args.insert(args.end(), {"-f", kPlainList, "--threads", "1", c.tree.Path()});
         const auto r = Scan(args, preload);
         EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
         EXPECT_EQ(r.err, std::string("fernwick-scan: out of memory: the run stopped here\n") + c.totals + "\n")
@@ -2053,7 +2085,7 @@ TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
     }
     // Without the limit the same preloaded program lists every file.
     for (const TempTree* tree : {&flat, &folders}) {
-        const auto r = Scan({tree->Path()}, "LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ");
+        const auto r = Scan({"-f", kPlainList, tree->Path()}, "LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ");
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(Lines(r.out).size(), 20u);
     }
@@ -2169,6 +2201,455 @@ TEST(Cli, TheStagingFolderOfAKilledRunGoesWithTheNextRemoval) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(staging().empty());
     EXPECT_FALSE(fs::exists(tree.Path("next.tmp")));
+}
+
+// Runs `command` with sh in `folder`; its exit status.
+int Shell(const std::string& folder, const std::string& command) {
+    return std::system(("cd " + Quote(folder) + " && " + command + " >/dev/null 2>&1").c_str());
+}
+
+// The leftovers that the real programs leave (cp --backup, patch with a hunk
+// that fails) beside files that only look like them by name: a backup whose
+// original is gone (it may be the only copy left), a text named core, prose
+// named .rej; and a file that the usual junk list takes, which no kind is.
+class Leftovers {
+public:
+    Leftovers() {
+        tree.Add({"notes.txt=mine\n", "other.txt=other\n", "gone.txt=gone\n", "new=a newer text\n",
+                  "main.c=one\ntwo\nthree\n",
+                  "fix.diff=--- main.c\n+++ main.c\n@@ -1,3 +1,3 @@\n one\n-TWO\n+2\n three\n",
+                  "core=not a core dump but a text\n", "review.rej=These changes were rejected at the review.\n",
+                  "a.tmp=tmp"});
+        EXPECT_EQ(Shell(tree.Path(), "cp --backup=simple new notes.txt && cp --backup=simple new other.txt"), 0);
+        EXPECT_EQ(Shell(tree.Path(), "cp --backup=simple new gone.txt && rm gone.txt"), 0);
+        EXPECT_NE(Shell(tree.Path(), "patch -p0 < fix.diff"), 0) << "the hunk should fail";
+        for (const char* made : {"notes.txt~", "other.txt~", "gone.txt~", "main.c.orig", "main.c.rej"})
+            EXPECT_TRUE(tree.Exists(made)) << made;
+    }
+    std::string Path(const std::string& rel) const { return tree.Path(rel); }
+    // The leftovers, by their paths, sorted.
+    std::vector<std::string> Offered() const {
+        std::vector<std::string> paths;
+        for (const char* rel : {"main.c.orig", "main.c.rej", "notes.txt~", "other.txt~"})
+            paths.push_back(tree.Path(rel));
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+    int64_t OfferedBytes() const {
+        int64_t bytes = 0;
+        for (const auto& path : Offered())
+            bytes += static_cast<int64_t>(fs::file_size(path));
+        return bytes;
+    }
+
+    TempTree tree;
+};
+
+// A kinds scan, the default on Linux, lists exactly the leftovers, and
+// neither a look-alike nor a file of the old junk list; --json tells each
+// one's kind and reason, --long its reason after the name.
+TEST(Cli, TheDefaultScanListsTheLeftoversOfRealProgramsAndNoLookAlike) {
+    if (Shell("/", "command -v patch") != 0)
+        GTEST_SKIP() << "no patch here (scripts/install-deps installs it)";
+    const Leftovers made;
+    auto r = Scan({made.Path("")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'), made.Offered());
+    EXPECT_EQ(r.err, "1 folders, 4 files, " + std::to_string(made.OfferedBytes()) + " bytes\n");
+    EXPECT_EQ(Scan({"--kinds", "all", made.Path("")}).out, r.out) << "all is the default";
+
+    r = Scan({"--json", made.Path("")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::map<std::string, std::tuple<std::string, std::string, std::string>> expected = {
+        {"notes.txt~", {"backup-copy", "?*~", "backup copy: notes.txt is beside it"}},
+        {"other.txt~", {"backup-copy", "?*~", "backup copy: other.txt is beside it"}},
+        {"main.c.orig", {"patch-original", "?*.orig", "original kept by patch: main.c is beside it"}},
+        {"main.c.rej", {"patch-reject", "?*.rej", "hunks that patch could not apply for main.c"}},
+    };
+    std::map<std::string, std::tuple<std::string, std::string, std::string>> seen;
+    for (const auto& line : Lines(r.out)) {
+        std::string why;
+        const auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line << ": " << why;
+        seen[fs::path(fields->path).filename().string()] = {fields->leftover, fields->pattern, fields->reason};
+        EXPECT_FALSE(fields->protectedPlace) << line;
+        EXPECT_EQ(line.find("\"protected\""), std::string::npos) << line;
+    }
+    EXPECT_EQ(seen, expected);
+
+    r = Scan({"--long", made.Path("")});
+    EXPECT_NE(r.out.find("5\t" + made.Path("notes.txt~") + "\tbackup copy: notes.txt is beside it\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(Lines(r.out).size(), 4u) << r.out;
+}
+
+// --summary: a line for each kind whose names matched, with the files its
+// check left out, and the count of the files that only look like junk.
+TEST(Cli, TheSummaryOfAKindsScanCountsWhatEachKindLeftOut) {
+    if (Shell("/", "command -v patch") != 0)
+        GTEST_SKIP() << "no patch here (scripts/install-deps installs it)";
+    const Leftovers made;
+    const auto size = [&](const char* rel) { return std::to_string(fs::file_size(made.Path(rel))); };
+    const auto row = [](const std::string& files, const std::string& bytes, int lookAlike, const std::string& kind) {
+        char text[160];
+        std::snprintf(text, sizeof text, "%12s %16s %11d %11d %11d  %s\n", files.c_str(), bytes.c_str(), lookAlike, 0,
+                      0, kind.c_str());
+        return std::string(text);
+    };
+    auto r = Scan({"--summary", made.Path("")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(
+        r.out,
+        "       files            bytes  look-alike  too recent  unreadable  kind\n" + row("0", "0", 1, "core-dump") +
+            row("2", std::to_string(std::stoll(size("notes.txt~")) + std::stoll(size("other.txt~"))), 1,
+                "backup-copy") +
+            row("1", size("main.c.orig"), 0, "patch-original") + row("1", size("main.c.rej"), 1, "patch-reject") +
+            row("4", std::to_string(made.OfferedBytes()), 3, "total") + "3 files look like junk by name but are not\n");
+
+    // One kind, one look-alike: the line says so in the singular; and the
+    // counts are of every root, not of the last one alone.
+    TempTree second{"lone.txt~=x"};
+    r = Scan({"--summary", "--kinds", "backup-copy", second.Path(), made.Path("")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find(row("2", std::to_string(std::stoll(size("notes.txt~")) + std::stoll(size("other.txt~"))), 2,
+                             "backup-copy")),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("\n2 files look like junk by name but are not\n"), std::string::npos) << r.out;
+    r = Scan({"--summary", "--kinds", "backup-copy", second.Path()});
+    EXPECT_EQ(r.out, "       files            bytes  look-alike  too recent  unreadable  kind\n" +
+                         row("0", "0", 1, "backup-copy") + row("0", "0", 1, "total") +
+                         "1 file looks like junk by name but is not\n");
+}
+
+// --kinds takes the ids of the catalogues, in any order, and scans for those
+// alone; an id that no catalogue has is bad usage, named, and scans nothing.
+TEST(Cli, KindsScansForTheKindsNamedAndRefusesAnUnknownOne) {
+    if (Shell("/", "command -v patch") != 0)
+        GTEST_SKIP() << "no patch here (scripts/install-deps installs it)";
+    const Leftovers made;
+    auto r = Scan({"--kinds", "backup-copy", made.Path("")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'), (std::vector<std::string>{made.Path("notes.txt~"), made.Path("other.txt~")}));
+    r = Scan({"--kinds", "patch-reject,patch-original", made.Path("")});
+    EXPECT_EQ(Split(r.out, '\n'), (std::vector<std::string>{made.Path("main.c.orig"), made.Path("main.c.rej")}));
+
+    const struct {
+        std::vector<std::string> args;
+        std::string said;
+    } bad[] = {
+        {{"--kinds", "backup-copy,no-such-kind"},
+         "fernwick-scan: --kinds no-such-kind: no catalogue holds this kind (--list-kinds lists the kinds known)"},
+        {{"--kinds", ""}, "fernwick-scan: --kinds needs the ids of leftover kinds separated by ','"},
+        {{"--kinds", "backup-copy,,core-dump"}, "fernwick-scan: --kinds needs the ids"},
+        {{"--kinds", "core-dump", "-f", "*~"},
+         "fernwick-scan: --kinds and -f cannot be given together: a scan looks for leftover kinds or matches "
+         "patterns"},
+        {{"--filter", "*~", "--kinds", "all"}, "fernwick-scan: --kinds and --filter cannot be given together"},
+        {{"--apply", "r", "--kinds", "all"}, "fernwick-scan: --apply runs no scan: --kinds cannot be given with it"},
+    };
+    for (auto c : bad) {
+        if (c.args[0] != "--apply")
+            c.args.push_back(made.Path(""));
+        r = Scan(c.args);
+        EXPECT_EQ(r.status, 2) << c.said;
+        EXPECT_EQ(r.out, "") << c.said;
+        const auto lines = Lines(r.err);
+        ASSERT_EQ(lines.size(), 2u) << r.err;
+        EXPECT_EQ(lines[0].rfind(c.said, 0), 0u) << r.err;
+        EXPECT_EQ(lines[1], "Try 'fernwick-scan --help' for more information.");
+    }
+}
+
+// -f keeps plain patterns exactly: every name that matches is listed, with
+// no check, no kind and no reason.
+TEST(Cli, APatternListIsMatchedAsBeforeWithoutChecks) {
+    if (Shell("/", "command -v patch") != 0)
+        GTEST_SKIP() << "no patch here (scripts/install-deps installs it)";
+    const Leftovers made;
+    auto r = Scan({"-f", "*~|*.rej|core", made.Path("")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'),
+              (std::vector<std::string>{made.Path("core"), made.Path("gone.txt~"), made.Path("main.c.rej"),
+                                        made.Path("notes.txt~"), made.Path("other.txt~"), made.Path("review.rej")}));
+    r = Scan({"--json", "-f", "*~|*.rej|core", made.Path("")});
+    for (const auto& line : Lines(r.out)) {
+        std::string why;
+        const auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line;
+        EXPECT_EQ(fields->leftover, "") << line;
+        EXPECT_EQ(fields->reason, "") << line;
+    }
+    r = Scan({"-l", "-f", "core", made.Path("")});
+    EXPECT_EQ(r.out, std::to_string(fs::file_size(made.Path("core"))) + "\t" + made.Path("core") + "\n");
+}
+
+// The catalogue of kinds of the administrator's own: one that holds a line
+// that cannot be understood is named, with the line, and its kinds are left
+// out; the shipped kinds and those of a good catalogue of the administrator's
+// are looked for all the same, and the run succeeds. -q says it too.
+TEST(Cli, ACatalogueThatCannotBeReadIsNamedAndTheOtherKindsStillWork) {
+    TempTree config, tree{"notes.txt=n", "notes.txt~=b", "x.mine=m", "x.broken=b"};
+    const EnvVar home("XDG_CONFIG_HOME", config.Path());
+    config.Add({"fernwick/kinds/good.kinds=kind mine\nname = Mine\npatterns = *.mine\ncheck = none\n",
+                "fernwick/kinds/bad.kinds=# mine too\nkind broken\nname = Broken\npatterns = *.broken\ncheck = "
+                "none\nthis line is no key of a kind\n"});
+    const std::string bad = config.Path("fernwick/kinds/bad.kinds");
+    for (const bool quiet : {false, true}) {
+        const auto r = quiet ? Scan({"-q", tree.Path()}) : Scan({tree.Path()});
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(Split(r.out, '\n'), (std::vector<std::string>{tree.Path("notes.txt~"), tree.Path("x.mine")}));
+        EXPECT_EQ(r.err, "fernwick-scan: warning: " + bad +
+                             ":6: a line must be \"kind ID\" or \"KEY = VALUE\"\n"
+                             "fernwick-scan: warning: " +
+                             bad + ": its kinds are left out\n" + (quiet ? "" : "1 folders, 2 files, 2 bytes\n"));
+    }
+    // With plain patterns no catalogue is read.
+    const auto r = Scan({"-f", "*.broken", tree.Path()});
+    EXPECT_EQ(r.err, "1 folders, 1 files, 1 bytes\n");
+    EXPECT_EQ(Scan({"--kinds", "broken", tree.Path()}).status, 2) << "a kind left out is not known";
+}
+
+// --list-kinds: a line for each kind known, shipped or the administrator's,
+// with its catalogue and line; a kind given again under its id stands in for
+// the shipped one, in its place.
+TEST(Cli, ListKindsPrintsEachKindKnownAndWhereItComesFrom) {
+    TempTree config;
+    const EnvVar home("XDG_CONFIG_HOME", config.Path());
+    config.Add({"fernwick/kinds/own.kinds=kind backup-copy\nname = Old backup\npatterns = ?*~\ncheck = "
+                "backup-beside\nmin-age = 7\n\nkind mine\nname = Mine\npatterns = *.mine|*.mine2\ncheck = none\n"});
+    const std::string own = config.Path("fernwick/kinds/own.kinds");
+    const auto r = Scan({"--list-kinds"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const auto lines = Lines(r.out);
+    ASSERT_GE(lines.size(), 4u) << r.out;
+    // Split at runs of two blanks: the columns are padded to the longest value.
+    const auto columns = [](const std::string& line) {
+        std::vector<std::string> cells;
+        for (std::size_t start = 0; start < line.size();) {
+            const std::size_t gap = line.find("  ", start);
+            cells.push_back(line.substr(start, gap - start));
+            if (gap == std::string::npos)
+                break;
+            start = line.find_first_not_of(' ', gap);
+        }
+        return cells;
+    };
+    EXPECT_EQ(columns(lines[0]),
+              (std::vector<std::string>{"kind", "min age", "check", "name", "patterns", "catalogue"}));
+    std::vector<std::string> ids;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const auto cells = columns(lines[i]);
+        ASSERT_EQ(cells.size(), 6u) << lines[i];
+        ids.push_back(cells[0]);
+        if (cells[0] == "backup-copy") {
+            EXPECT_EQ(cells, (std::vector<std::string>{"backup-copy", "7 days", "backup-beside", "Old backup", "?*~",
+                                                       own + ":1"}));
+        } else if (cells[0] == "mine") {
+            EXPECT_EQ(cells,
+                      (std::vector<std::string>{"mine", "0 days", "none", "Mine", "*.mine|*.mine2", own + ":7"}));
+        } else {
+            EXPECT_NE(cells[5].find("/share/fernwick/kinds/linux.kinds:"), std::string::npos) << lines[i];
+        }
+        if (cells[0] == "partial-download") {
+            EXPECT_EQ(std::vector<std::string>(cells.begin(), cells.begin() + 4),
+                      (std::vector<std::string>{"partial-download", "1 day", "partial-download", "Partial download"}));
+        }
+    }
+    // The shipped kinds in their order, the one stood in for in its place.
+    EXPECT_EQ(ids, (std::vector<std::string>{"core-dump", "vim-swap", "backup-copy", "emacs-autosave", "patch-original",
+                                             "patch-reject", "partial-download", "libreoffice-lock", "thumbnail-cache",
+                                             "ds-store", "mine"}));
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--list-kinds", "/tmp"}, {"--json", "--list-kinds"}, {"--list-kinds", "--undo"}}) {
+        const auto refused = Scan(args);
+        EXPECT_EQ(refused.status, 2) << args[0];
+        EXPECT_NE(refused.err.find("--list-kinds lists the leftover kinds and runs nothing else"), std::string::npos)
+            << refused.err;
+    }
+}
+
+// --apply checks each leftover again as its kind before it goes: a backup
+// whose original was removed since the report is the only copy left now, and
+// stays with the check's reason; a record of a kind not known now stays too;
+// the others go, and records without a kind are applied as before.
+TEST(Cli, ApplyChecksEachLeftoverAgainBeforeItGoes) {
+    if (Shell("/", "command -v patch") != 0)
+        GTEST_SKIP() << "no patch here (scripts/install-deps installs it)";
+    TrashHome home;
+    const Leftovers made;
+    auto r = Scan({"--json", made.Path("")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::string report;
+    for (const auto& line : Lines(r.out)) {
+        std::string why;
+        auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line;
+        if (fields->path == made.Path("main.c.orig"))
+            fields->leftover = "patch-original-of-a-later-version";
+        report += ReportLine(*fields) + "\n";
+    }
+    const auto plain = Scan({"--json", "-f", "a.tmp", made.Path("")});
+    ASSERT_EQ(Lines(plain.out).size(), 1u) << plain.out;
+    report += plain.out;
+    Write(made.Path("report.json"), report);
+    fs::remove(made.Path("notes.txt"));
+
+    r = Scan({"--apply", made.Path("report.json")});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(Split(r.out, '\n'),
+              (std::vector<std::string>{made.Path("a.tmp"), made.Path("main.c.rej"), made.Path("other.txt~")}));
+    for (const std::string& said :
+         {"fernwick-scan: not removed: " + made.Path("notes.txt~") +
+              ": checked again as backup-copy: notes.txt is not beside it: it may be the only copy left\n",
+          "fernwick-scan: not removed: " + made.Path("main.c.orig") +
+              ": its kind \"patch-original-of-a-later-version\" is not known now, so it cannot be checked again\n"})
+        EXPECT_NE(r.err.find(said), std::string::npos) << said << r.err;
+    EXPECT_NE(r.err.find("3 removed, 2 not removed\n"), std::string::npos) << r.err;
+    EXPECT_TRUE(made.tree.Exists("notes.txt~"));
+    EXPECT_TRUE(made.tree.Exists("main.c.orig"));
+    EXPECT_FALSE(made.tree.Exists("main.c.rej"));
+    EXPECT_FALSE(made.tree.Exists("other.txt~"));
+    EXPECT_FALSE(made.tree.Exists("a.tmp"));
+}
+
+// A record that the report marks as in a protected place stays, whatever
+// the way to it shows now (the scan may have known the place by identity
+// alone), unless --allow-protected lets removals there. A file in no
+// protected place has no mark.
+TEST(Cli, ApplyLeavesARecordMarkedProtected) {
+    TrashHome home;
+    TempTree tree{"scan/a.tmp=a", "scan/b.tmp=b"};
+    const std::string report = JsonReport(tree, {"-f", "*.tmp", tree.Path("scan")});
+    std::string marked;
+    for (const auto& line : Lines(Slurp(report))) {
+        EXPECT_EQ(line.find("\"protected\""), std::string::npos) << line;
+        std::string why;
+        auto fields = ParseReportLine(line, why);
+        ASSERT_TRUE(fields) << line;
+        fields->protectedPlace = fields->path == tree.Path("scan/a.tmp");
+        marked += ReportLine(*fields) + "\n";
+    }
+    Write(report, marked);
+    auto r = Scan({"--apply", report});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, tree.Path("scan/b.tmp") + "\n");
+    EXPECT_EQ(r.err, "fernwick-scan: not removed: " + tree.Path("scan/a.tmp") +
+                         ": protected place\n1 removed, 1 not removed\n");
+    EXPECT_TRUE(tree.Exists("scan/a.tmp"));
+    r = Scan({"--apply", report, "--allow-protected"});
+    EXPECT_EQ(r.out, tree.Path("scan/a.tmp") + "\n") << r.err;
+    EXPECT_FALSE(tree.Exists("scan/a.tmp"));
+}
+
+// The swap file of a Vim that was killed is offered; then a Vim runs again
+// under the very process id the swap file names (in a PID namespace of the
+// test's own, where the next id can be chosen and nothing else takes one),
+// and --apply checks the report's record again: that Vim is running, and
+// the swap file stays, said in the check's words.
+TEST(Cli, ApplyLeavesTheSwapFileOfAVimThatRunsAgain) {
+    if (Shell("/", "(command -v vim && command -v python3 && command -v unshare)") != 0)
+        GTEST_SKIP() << "no vim, python3 or unshare here (scripts/install-deps installs them)";
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root may make a PID namespace and choose its next process id";
+    TrashHome home;
+    TempTree tree{"edit/dead.txt=dead\n", "out/"};
+    Write(tree.Path("run.py"), R"(# The first process of a PID namespace of its own.
+import fcntl, os, pty, subprocess, sys, time
+
+scan, folder, name, out = sys.argv[1:5]
+environment = dict(os.environ, HOME=folder)
+
+def put(file, text):
+    with open(os.path.join(out, file), "w") as f:
+        f.write(text)
+
+def start_vim():
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(folder)
+        os.execvpe("vim", ["vim", "-u", "NONE", "-i", "NONE", "-N", name], environment)
+    fcntl.fcntl(fd, fcntl.F_SETFL, os.O_NONBLOCK)
+    return pid, fd
+
+# What Vim draws is read and dropped, so that it never waits on its terminal.
+def drained(fd, done):
+    for _ in range(3000):
+        try:
+            while os.read(fd, 65536):
+                pass
+        except OSError:
+            pass
+        if done():
+            return True
+        time.sleep(0.01)
+    return False
+
+def command(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
+
+put("started", "")
+swap = os.path.join(folder, "." + name + ".swp")
+first, fd = start_vim()
+put("swap made", str(drained(fd, lambda: os.path.exists(swap))))
+os.kill(first, 9)
+os.waitpid(first, 0)
+os.close(fd)
+report = subprocess.run([scan, "--json", "--kinds", "vim-swap", folder], capture_output=True, text=True)
+put("report.json", report.stdout)
+# The next process takes the id after the last one given out.
+with open("/proc/sys/kernel/ns_last_pid", "w") as f:
+    f.write(str(first - 1))
+second, fd = start_vim()
+put("pids", "%d %d" % (first, second))
+put("running", str(drained(fd, lambda: command(second) == "vim")))
+applied = subprocess.run([scan, "--apply", os.path.join(out, "report.json")], capture_output=True, text=True)
+put("apply status", str(applied.returncode))
+put("apply out", applied.stdout)
+put("apply err", applied.stderr)
+os.kill(second, 9)
+os.waitpid(second, 0)
+)");
+    const std::string out = tree.Path("out/");
+    const int status =
+        std::system(("timeout 120 unshare --pid --fork --mount-proc python3 " + Quote(tree.Path("run.py")) + " " +
+                     Quote(FERNWICK_SCAN) + " " + Quote(tree.Path("edit")) + " dead.txt " + Quote(tree.Path("out")) +
+                     " >" + Quote(out + "log") + " 2>&1")
+                        .c_str());
+    if (!fs::exists(out + "started"))
+        GTEST_SKIP() << "no PID namespace of the test's own here: " << Slurp(out + "log");
+    ASSERT_EQ(status, 0) << Slurp(out + "log");
+    ASSERT_EQ(Slurp(out + "swap made"), "True");
+    std::istringstream pids(Slurp(out + "pids"));
+    int first = 0, second = 0;
+    pids >> first >> second;
+    ASSERT_GT(first, 0);
+    ASSERT_EQ(second, first) << "the second Vim did not get the first one's process id";
+    ASSERT_EQ(Slurp(out + "running"), "True");
+    const std::string swap = tree.Path("edit/.dead.txt.swp"), pid = std::to_string(first);
+
+    const auto lines = Lines(Slurp(out + "report.json"));
+    ASSERT_EQ(lines.size(), 1u) << Slurp(out + "report.json");
+    std::string why;
+    const auto listed = ParseReportLine(lines[0], why);
+    ASSERT_TRUE(listed) << lines[0];
+    EXPECT_EQ(listed->path, swap);
+    EXPECT_EQ(listed->leftover, "vim-swap");
+    EXPECT_EQ(listed->reason, "swap file of Vim for dead.txt; that Vim (pid " + pid + ") is no longer running");
+
+    EXPECT_EQ(Slurp(out + "apply status"), "1");
+    EXPECT_EQ(Slurp(out + "apply out"), "");
+    EXPECT_EQ(Slurp(out + "apply err"),
+              "fernwick-scan: not removed: " + swap +
+                  ": checked again as vim-swap: swap file of Vim for dead.txt; that Vim (pid " + pid +
+                  ") is still running\n0 removed, 1 not removed\n");
+    EXPECT_TRUE(fs::exists(swap));
 }
 
 } // namespace

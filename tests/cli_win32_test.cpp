@@ -158,5 +158,41 @@ TEST(CliWin32, ApplyRemovesTheFilesOfAReportStillAsListed) {
     EXPECT_TRUE(tree.Exists("scan/keep.txt"));
 }
 
+// On Windows the usual junk list stays the default; --kinds looks for the
+// kinds of the Windows catalogue, found from the program's own folder, each
+// file checked: a crash dump is a minidump, a file only named so is left out
+// and counted, and a report names the kind and the reason.
+TEST(CliWin32, TheUsualListStaysTheDefaultAndKindsAreCheckedWhenAsked) {
+    const std::string minidump = std::string("MDMP") + '\x93' + '\xa7' + std::string(66, '\0');
+    TempTree tree{"a.tmp", "notes.txt", "fake.mdmp=not a dump"};
+    tree.Add({"crash.mdmp=" + minidump});
+    const std::string root = tree.Path();
+    auto r = Scan({root});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(Lines(r.out), Sorted({root + "\\a.tmp"}));
+
+    r = Scan({"--kinds", "crash-dump", root});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_EQ(Lines(r.out), Sorted({root + "\\crash.mdmp"}));
+    r = Scan({"--kinds", "crash-dump", "--summary", root});
+    EXPECT_EQ(r.out, "       files            bytes  look-alike  too recent  unreadable  kind\r\n"
+                     "           1               72           1           0           0  crash-dump\r\n"
+                     "           1               72           1           0           0  total\r\n"
+                     "1 file looks like junk by name but is not\r\n");
+    r = Scan({"--kinds", "crash-dump", "--json", root});
+    const auto lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 1u) << r.out;
+    EXPECT_NE(lines[0].find("\"pattern\":\"*.mdmp\",\"leftover\":\"crash-dump\",\"reason\":\"crash dump\""),
+              std::string::npos)
+        << lines[0];
+
+    r = Scan({"--list-kinds"});
+    EXPECT_EQ(r.status, 0u) << r.err;
+    EXPECT_NE(r.out.find("\\share\\fernwick\\kinds\\windows.kinds:"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("linux.kinds"), std::string::npos) << r.out;
+    r = Scan({"--kinds", "core-dump", root});
+    EXPECT_EQ(r.status, 2u) << "a kind of Linux alone: " << r.err;
+}
+
 } // namespace
 } // namespace fernwick::test

@@ -38,6 +38,12 @@ cd "$work"
 mkdir sub 'with space' -- --trial
 : >subfile.tmp
 : >report.jsonl
+# The kinds are what the program lists: a program of the test's own, first on
+# the PATH, lists two.
+mkdir bin
+printf '#!/bin/sh\n[ "$1" = --list-kinds ] || exit 2\nprintf "%%s\\n" "kind  min age  check" "core-dump  0 days  elf-core" "backup-copy  0 days  backup-beside"\n' >bin/fernwick-scan
+chmod +x bin/fernwick-scan
+export PATH="$work/bin:$PATH"
 
 # What the shell offers for the last word of WORDS (after the program's
 # name; '' is an empty word), one a line, sorted.
@@ -72,6 +78,10 @@ cases=(
     "--special ''" "0|11|20|22|24|255|38|5|7"
     "--special 2" "20|22|24|255"
     "--filter ''" ""
+    "--kinds ''" "all|backup-copy|core-dump"
+    "--kinds c" "core-dump"
+    "--kinds core-dump,b" "core-dump,backup-copy"
+    "--list-k" "--list-kinds"
     "--depth ''" ""
     "--older-than ''" ""
     "--exclude s" "sub"

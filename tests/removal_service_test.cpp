@@ -6,6 +6,7 @@
 #include "ScanFixture.h"
 #include "TestPlatform.h"
 
+#include "LeftoverKinds.h"
 #include "RemovalService.h"
 #include "Report.h"
 
@@ -308,6 +309,64 @@ TEST(RemovalService, AReportsLinesRemoveTheFilesTheyNameAsTheyWereListed) {
     EXPECT_TRUE(tree.Exists("unchecked.tmp"));
     EXPECT_EQ(service.Finish().removed, 1);
     EXPECT_EQ(service.Outcomes().notRemoved.size(), 2u);
+}
+
+// A report's line of a leftover goes only while its kind's check still
+// offers the file, with the kinds known now: a backup whose original was
+// removed since the report stays, and so does a line of a kind not known;
+// a line marked as in a protected place stays while the service protects any.
+TEST(RemovalService, AReportsLeftoverIsCheckedAgainAndAProtectedLineStays) {
+    TestTrash trash;
+    TempTree tree{"notes.txt=n", "notes.txt~=b", "gone.txt=g", "gone.txt~=b", "later.txt=l", "later.txt~=b", "a.tmp=a"};
+    cKindCatalogues catalogues;
+    catalogues.AddText("test.kinds", "kind backup-copy\nname = Backup copy\npatterns = ?*~\ncheck = backup-beside\n"
+                                     "reason = backup copy\n");
+    ASSERT_EQ(catalogues.Kinds().size(), 1u);
+    const auto leftover = [&](const std::string& rel, const std::string& kind) {
+        ReportFields line = LineOf(tree.Path(rel));
+        line.leftover = kind;
+        line.reason = "backup copy";
+        return line;
+    };
+    const ReportFields notes = leftover("notes.txt~", "backup-copy"), gone = leftover("gone.txt~", "backup-copy"),
+                       later = leftover("later.txt~", "backup-of-a-later-version");
+    ReportFields marked = LineOf(tree.Path("a.tmp"));
+    marked.protectedPlace = true;
+    fs::remove(tree.Path("gone.txt"));
+
+    {
+        cRemovalService service(ProtectedPlaces(), Disposal::Delete, trash.JournalFolder());
+        const auto unknown = service.RemoveListed(notes);
+        ASSERT_TRUE(unknown.has_value());
+        EXPECT_EQ(unknown->fate, Fate::Stayed);
+        EXPECT_EQ(unknown->reason, "its kind \"backup-copy\" is not known now, so it cannot be checked again")
+            << "no kinds given, none is known";
+    }
+    TempTree elsewhere;
+    cRemovalService service(ProtectedPlaces({elsewhere.Path()}), Disposal::Delete, trash.JournalFolder());
+    service.SetLeftoverKinds(catalogues.Kinds());
+    const std::pair<const ReportFields*, std::string> cases[] = {
+        {&notes, ""},
+        {&gone, "checked again as backup-copy: gone.txt is not beside it: it may be the only copy left"},
+        {&later, "its kind \"backup-of-a-later-version\" is not known now, so it cannot be checked again"},
+        {&marked, "protected place"},
+    };
+    for (const auto& [line, reason] : cases) {
+        const auto outcome = service.RemoveListed(*line);
+        ASSERT_TRUE(outcome.has_value()) << line->path;
+        EXPECT_EQ(outcome->fate, reason.empty() ? Fate::Removed : Fate::Stayed) << line->path;
+        EXPECT_EQ(outcome->reason, reason) << line->path;
+    }
+    EXPECT_FALSE(tree.Exists("notes.txt~"));
+    EXPECT_TRUE(tree.Exists("gone.txt~"));
+    EXPECT_TRUE(tree.Exists("later.txt~"));
+    EXPECT_TRUE(tree.Exists("a.tmp"));
+    // A service that protects no place (--allow-protected) takes the line's
+    // file: its own checks are the ones it was asked to make.
+    cRemovalService unprotected(ProtectedPlaces(), Disposal::Delete, trash.JournalFolder());
+    const auto taken = unprotected.RemoveListed(marked);
+    ASSERT_TRUE(taken.has_value());
+    EXPECT_EQ(taken->fate, Fate::Removed) << taken->reason;
 }
 
 // Each line once, whatever the size of the report: the service keeps a hash

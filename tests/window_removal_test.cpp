@@ -266,7 +266,8 @@ TEST_F(RemovalTest, ARemovalBesideOneOfTheCommandLineLeavesBothToUndo) {
         rows[i] = i;
     cRemoval removal(store, LogPath(), locale, {}, Disposal::Trash, journals);
     QProcess other;
-    other.start(QStringLiteral(FERNWICK_SCAN), {QStringLiteral("--trash"), QString::fromStdString(cli.string())});
+    other.start(QStringLiteral(FERNWICK_SCAN), {QStringLiteral("--trash"), QStringLiteral("-f"),
+                                                QStringLiteral("*.tmp"), QString::fromStdString(cli.string())});
     ASSERT_TRUE(other.waitForStarted());
     const RemovalTally tally = removal.Run(rows);
     ASSERT_TRUE(other.waitForFinished(120000));

@@ -342,6 +342,16 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
 }
 
+std::string ProgramFolder() {
+    // The kernel's link to the file the process runs, links on the way
+    // resolved: argv[0] may be a bare name found on the PATH, or a link.
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec || !program.is_absolute())
+        return {};
+    return program.parent_path().string();
+}
+
 namespace {
 
 // Set by the handler, read by the run: a lock-free atomic is safe to store to

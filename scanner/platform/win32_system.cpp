@@ -365,6 +365,15 @@ std::vector<std::string> ProgramArguments(int argc, char** argv) {
     return args;
 }
 
+std::string ProgramFolder() {
+    const std::wstring program =
+        platform::Filled([](wchar_t* buf, UINT size) { return ::GetModuleFileNameW(nullptr, buf, size); });
+    const std::size_t end = program.find_last_of(L"\\/");
+    if (program.empty() || end == std::wstring::npos)
+        return {};
+    return platform::win32::Narrow(program.substr(0, end));
+}
+
 namespace {
 
 // Set by the handler (which the system runs on a thread of its own), read by
