@@ -246,7 +246,7 @@ void Form1::AddLeftoversEntry() {
     SetKindCatalogues(LoadKindCatalogues(FileNameBytes(QCoreApplication::applicationDirPath())));
     // On Windows the default list stays the one selected at first; elsewhere
     // it finds nothing a user could remove, and names files that are no junk.
-    if (QOperatingSystemVersion::currentType() != QOperatingSystemVersion::Windows)
+    if (ShippedKindsByDefault())
         settings_.List1->setCurrentItem(entry);
 }
 

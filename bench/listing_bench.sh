@@ -24,14 +24,17 @@ done
 shift $((OPTIND - 1))
 [[ $# -eq 2 ]] || { echo "usage: $0 [-n ROUNDS] [-t TREE] BEFORE_SCAN AFTER_SCAN" >&2; exit 2; }
 [[ $reps =~ ^[1-9][0-9]*$ ]] || { echo "$0: -n needs a positive number" >&2; exit 2; }
-before=$1
-after=$2
+# Both with the plain default list (a build whose default is the leftover
+# kinds would otherwise list other files than one before it).
+plain='*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf'
+before="$1 -f $plain"
+after="$2 -f $plain"
 [[ -f $tree.made ]] || { echo "$0: $tree is no finished benchmark tree (bench/walk_bench.sh makes it)" >&2; exit 1; }
 
 echo "Tree:     $tree ($(cat "$tree.made"))"
 echo "Load:     $(cut -d' ' -f1-3 /proc/loadavg) (1, 5, 15 min) before the run"
 # The warm-up, and the check that both list the same.
-if ! cmp -s <("$before" -l "$tree" 2>&1) <("$after" -l "$tree" 2>&1); then
+if ! cmp -s <("$1" -f "$plain" -l "$tree" 2>&1) <("$2" -f "$plain" -l "$tree" 2>&1); then
     echo "MISMATCH: the two builds do not list the same" >&2
     exit 1
 fi

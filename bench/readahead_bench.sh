@@ -51,8 +51,11 @@ command -v fdfind >/dev/null || { echo "$0: fdfind is missing (apt-get install f
 # reports (next to) none: the time is the walk's. fdfind's pattern matches no
 # name either.
 fd_run() { fdfind -j"$1" --hidden --no-ignore --one-file-system --ignore-case 'zq9x8w7v' "$tree"; }
-run_auto() { "$scan" "$tree"; }
-run_one() { "$scan" --threads 1 "$tree"; }
+# The plain default list, as the walk was measured with (on Linux the leftover
+# kinds are fernwick-scan's default; bench/kinds_bench.sh measures those).
+plain='*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf'
+run_auto() { "$scan" -f "$plain" "$tree"; }
+run_one() { "$scan" -f "$plain" --threads 1 "$tree"; }
 run_bare() { "$bare" "$tree"; }
 run_fd1() { fd_run 1; }
 run_fd2() { fd_run 2; }

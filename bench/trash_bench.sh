@@ -123,7 +123,7 @@ TIMEFORMAT='%R %U %S'
 run_scan() {
     make_tree
     local t
-    t=$({ time "$scan" --trash "$tree" >/dev/null 2>"$scratch/err"; } 2>&1)
+    t=$({ time "$scan" -f "*.tmp" --trash "$tree" >/dev/null 2>"$scratch/err"; } 2>&1)
     grep -q ", $files removed, 0 not removed\$" "$scratch/err" || { echo "$0: fernwick-scan said: $(cat "$scratch/err")" >&2; exit 1; }
     check_trashed fernwick-scan
     check_journal fernwick-scan

@@ -64,7 +64,7 @@ figures() {
                 END { printf "wall %s, user %s s, system %s s, peak RSS %.1f MiB\n", w, u, s, m / 1024 }' "$1"
 }
 
-/usr/bin/time -v -o "$scratch/trash.time" "$scan" --trash "$tree" >/dev/null 2>"$scratch/trash.err" || true
+/usr/bin/time -v -o "$scratch/trash.time" "$scan" -f "*.tmp" --trash "$tree" >/dev/null 2>"$scratch/trash.err" || true
 tail -1 "$scratch/trash.err"
 echo "--trash:  $(figures "$scratch/trash.time")"
 in_trash=$(find "$trash/files" -mindepth 1 -maxdepth 1 | wc -l)

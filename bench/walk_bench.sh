@@ -27,7 +27,8 @@ done
 [[ $reps =~ ^[1-9][0-9]*$ ]] || { echo "$0: -n needs a positive number" >&2; exit 2; }
 command -v fdfind >/dev/null || { echo "$0: fdfind is missing (apt-get install fd-find)" >&2; exit 1; }
 
-# fernwick-scan's default list, the one it is run with; find and fdfind get the
+# The plain default list (on Linux fernwick-scan's default is its leftover
+# kinds: bench/kinds_bench.sh measures those), given to it with -f; find and fdfind get the
 # same patterns. A change on one side shows as a mismatch in the counts below.
 filter='*.~*|~*.*|*.*~|*.---|*.tmp|*._mp|*.old|*.syd|*.chk|*.gid|*._mp|0???????.nch|*.pf'
 
@@ -58,7 +59,7 @@ regex="^($regex)\$"
 
 # The tree holds node_modules and .git folders, which fernwick-scan leaves out
 # by default and the others walk: --include-managed gives all the same tree.
-run_scan() { "$scan" --include-managed "$tree"; }
+run_scan() { "$scan" -f "$filter" --include-managed "$tree"; }
 run_find() { find "$tree" -xdev \( "${find_expr[@]}" \) -print; }
 run_fd() { fdfind -j1 --hidden --no-ignore --one-file-system --ignore-case --regex "$regex" "$tree"; }
 run_bare() { "$bare" "$tree"; }
@@ -80,11 +81,11 @@ echo "fdfind:   fdfind -j1 --hidden --no-ignore --one-file-system --ignore-case 
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 entries=$(run_bare)
-"$scan" --include-managed -0 "$tree" 2>/dev/null | sort -zu >"$out/scan"
+"$scan" -f "$filter" --include-managed -0 "$tree" 2>/dev/null | sort -zu >"$out/scan"
 find "$tree" -xdev \( "${find_expr[@]}" \) -print0 | sort -z >"$out/find"
 fdfind -0 -j1 --hidden --no-ignore --one-file-system --ignore-case --regex "$regex" "$tree" | sort -z >"$out/fd"
 count() { tr -cd '\0' <"$1" | wc -c; }
-reports=$("$scan" --include-managed "$tree" 2>&1 >/dev/null)
+reports=$("$scan" -f "$filter" --include-managed "$tree" 2>&1 >/dev/null)
 echo "Entries:  $entries (bare walk); fernwick-scan: $reports"
 echo "Matches:  fernwick-scan $(count "$out/scan") unique paths, find $(count "$out/find"), fdfind $(count "$out/fd")"
 if ! cmp -s "$out/scan" "$out/find" || ! cmp -s "$out/scan" "$out/fd"; then
