@@ -468,10 +468,15 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     return true;
 }
 
+namespace {
+
+// A second handle on the open folder `handle`, or -1.
+int SecondHandle(intptr_t handle) { return handle < 0 ? -1 : ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0); }
+
+} // namespace
+
 bool Folder::LendTo(ReadFolder& out) const {
-    if (handle_ < 0)
-        return false;
-    const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    const int fd = SecondHandle(handle_);
     if (fd < 0)
         return false;
     out.Close();
@@ -482,9 +487,7 @@ bool Folder::LendTo(ReadFolder& out) const {
 }
 
 bool Folder::Duplicate(Folder& out) const {
-    if (handle_ < 0)
-        return false;
-    const int fd = ::fcntl(static_cast<int>(handle_), F_DUPFD_CLOEXEC, 0);
+    const int fd = SecondHandle(handle_);
     if (fd < 0)
         return false;
     out.Close();
