@@ -1,0 +1,364 @@
+// The removal log on Windows: opened for appending only, so that every write
+// lands at the end whoever else appends; readers (notepad) may open it meanwhile.
+// And the small files of the per-user data folder (the journal of the last
+// removal), read and replaced whole.
+#include "AppendLog.h"
+#include "PlatformRemoval.h"
+
+#include "win32_support.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+namespace fernwick {
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+} // namespace
+
+bool AppendLog::Open(const std::string& path) {
+    Close();
+    // A reparse point at the name is opened itself, not followed, and refused
+    // below with everything else that is not a plain file on a disk.
+    HANDLE h = ::CreateFileW(platform::win32::LongPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        error_ = static_cast<int>(::GetLastError());
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION info;
+    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+        (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
+        ::CloseHandle(h);
+        error_ = ERROR_CANT_ACCESS_FILE;
+        return false;
+    }
+    handle_ = reinterpret_cast<intptr_t>(h);
+    error_ = 0;
+    return true;
+}
+
+bool AppendLog::AppendLine(std::string_view line) {
+    if (handle_ == -1)
+        return false;
+    std::string record(line);
+    record += kLineEnd;
+    std::string_view rest = record;
+    while (!rest.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = rest.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(rest.size());
+        if (!::WriteFile(reinterpret_cast<HANDLE>(handle_), rest.data(), chunk, &written, nullptr) || written == 0) {
+            error_ = static_cast<int>(::GetLastError());
+            if (error_ == 0)
+                error_ = ERROR_WRITE_FAULT;
+            return false;
+        }
+        rest.remove_prefix(written);
+    }
+    return true;
+}
+
+void AppendLog::Close() {
+    if (handle_ != -1)
+        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
+    handle_ = -1;
+}
+
+} // namespace fernwick
+
+namespace fernwick::platform {
+namespace {
+
+using win32::LongPath;
+
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE h) : h_(h) {}
+    ~OwnedHandle() {
+        if (h_ != INVALID_HANDLE_VALUE)
+            ::CloseHandle(h_);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    HANDLE Get() const { return h_; }
+    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+
+private:
+    HANDLE h_;
+};
+
+// Whether an open handle is a plain file on a disk: not a reparse point (which
+// FILE_FLAG_OPEN_REPARSE_POINT opened itself), not a folder, not a device.
+bool IsPlainFile(HANDLE h) {
+    BY_HANDLE_FILE_INFORMATION info;
+    return ::GetFileType(h) == FILE_TYPE_DISK && ::GetFileInformationByHandle(h, &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
+// The length of the root of a long path: "\\?\C:\" or "\\?\UNC\server\share\".
+std::size_t RootLength(const std::wstring& path) {
+    constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
+    if (path.compare(0, kUnc.size(), kUnc) == 0) {
+        std::size_t end = kUnc.size();
+        for (int part = 0; part < 2 && end != std::wstring::npos; ++part) {
+            end = path.find(L'\\', end);
+            if (end != std::wstring::npos)
+                ++end;
+        }
+        return end == std::wstring::npos ? path.size() : end;
+    }
+    return std::min<std::size_t>(path.size(), 7); // "\\?\C:\"
+}
+
+// Makes the folders of `path` (a long path; all but its last component) that
+// are missing.
+DWORD MakeParents(const std::wstring& path) {
+    for (std::size_t end = path.find(L'\\', RootLength(path)); end != std::wstring::npos;
+         end = path.find(L'\\', end + 1)) {
+        const std::wstring folder = path.substr(0, end);
+        if (!::CreateDirectoryW(folder.c_str(), nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_ALREADY_EXISTS)
+                return error;
+        }
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD WriteAll(HANDLE h, std::string_view contents) {
+    while (!contents.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = contents.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(contents.size());
+        if (!::WriteFile(h, contents.data(), chunk, &written, nullptr) || written == 0) {
+            const DWORD error = ::GetLastError();
+            return error ? error : ERROR_WRITE_FAULT;
+        }
+        contents.remove_prefix(written);
+    }
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+const int kMissingFileError = ERROR_FILE_NOT_FOUND;
+
+int ReadWholeFile(const std::string& path, std::string& contents) {
+    contents.clear();
+    OwnedHandle h(::CreateFileW(LongPath(path).c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!h.Valid()) {
+        const DWORD error = ::GetLastError();
+        // A file whose folder is missing is missing too.
+        return static_cast<int>(error == ERROR_PATH_NOT_FOUND ? ERROR_FILE_NOT_FOUND : error);
+    }
+    if (!IsPlainFile(h.Get()))
+        return ERROR_CANT_ACCESS_FILE;
+    char buffer[65536];
+    while (true) {
+        DWORD n = 0;
+        if (!::ReadFile(h.Get(), buffer, sizeof buffer, &n, nullptr))
+            return static_cast<int>(::GetLastError());
+        if (n == 0)
+            return 0;
+        contents.append(buffer, n);
+    }
+}
+
+int ReplaceWholeFile(const std::string& path, std::string_view contents) {
+    const std::wstring target = LongPath(path);
+    if (const DWORD error = MakeParents(target))
+        return static_cast<int>(error);
+    // Only a file (or a link, which the rename replaces) may stand at the name:
+    // a folder there is not ours to replace.
+    {
+        OwnedHandle existing(
+            ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+        BY_HANDLE_FILE_INFORMATION info;
+        if (existing.Valid() &&
+            (::GetFileType(existing.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(existing.Get(), &info) ||
+             (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))))
+            return ERROR_CANT_ACCESS_FILE;
+    }
+    // Written beside it under a name of its own, then renamed over it: a crash
+    // leaves the old file or the new one, never half of one. A link planted at
+    // the temporary name is deleted itself (DeleteFileW does not follow it) and
+    // CREATE_NEW with FILE_FLAG_OPEN_REPARSE_POINT makes a new file or fails.
+    const std::wstring temporary = target + L".new";
+    ::DeleteFileW(temporary.c_str());
+    DWORD error = ERROR_SUCCESS;
+    {
+        OwnedHandle h(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        if (!h.Valid())
+            return static_cast<int>(::GetLastError());
+        error = WriteAll(h.Get(), contents);
+        if (error == ERROR_SUCCESS && !::FlushFileBuffers(h.Get()))
+            error = ::GetLastError();
+    }
+    if (error == ERROR_SUCCESS &&
+        !::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        error = ::GetLastError();
+    if (error != ERROR_SUCCESS)
+        ::DeleteFileW(temporary.c_str());
+    return static_cast<int>(error);
+}
+
+} // namespace fernwick::platform
+
+namespace fernwick::platform {
+
+const int kFileExistsError = ERROR_FILE_EXISTS;
+
+namespace {
+
+HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// The whole file, locked for one holder; LOCKFILE_FAIL_IMMEDIATELY: never
+// waited for.
+bool LockWhole(HANDLE h) {
+    OVERLAPPED at{};
+    return ::LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &at) != 0;
+}
+
+constexpr DWORD kJournalAccess = GENERIC_READ | GENERIC_WRITE | DELETE;
+// Others may open it (to find it locked), and it may be removed or renamed
+// while it is open.
+constexpr DWORD kJournalShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+} // namespace
+
+LockedFile::~LockedFile() { Close(); }
+
+int LockedFile::Create(const std::string& path) {
+    Close();
+    const std::wstring target = LongPath(path);
+    if (const DWORD error = MakeParents(target))
+        return static_cast<int>(error);
+    HANDLE h = ::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return static_cast<int>(::GetLastError());
+    if (!LockWhole(h)) {
+        const DWORD error = ::GetLastError();
+        FILE_DISPOSITION_INFO gone{TRUE};
+        ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
+        ::CloseHandle(h);
+        return static_cast<int>(error);
+    }
+    handle_ = reinterpret_cast<intptr_t>(h);
+    path_ = path;
+    return 0;
+}
+
+LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
+    Close();
+    error = 0;
+    const std::wstring target = LongPath(path);
+    HANDLE h = ::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, OPEN_EXISTING,
+                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD failed = ::GetLastError();
+        error = static_cast<int>(failed);
+        // A file being removed cannot be opened again: it is as good as gone.
+        if (failed == ERROR_FILE_NOT_FOUND || failed == ERROR_PATH_NOT_FOUND || failed == ERROR_ACCESS_DENIED)
+            return Opened::Missing;
+        return failed == ERROR_SHARING_VIOLATION ? Opened::Busy : Opened::Failed;
+    }
+    if (!IsPlainFile(h)) {
+        ::CloseHandle(h);
+        error = ERROR_CANT_ACCESS_FILE;
+        return Opened::Failed;
+    }
+    if (!LockWhole(h)) {
+        const DWORD failed = ::GetLastError();
+        ::CloseHandle(h);
+        error = static_cast<int>(failed);
+        return failed == ERROR_LOCK_VIOLATION || failed == ERROR_IO_PENDING ? Opened::Busy : Opened::Failed;
+    }
+    // The one who held it before may have renamed it meanwhile (removed, it
+    // could not have been opened).
+    BY_HANDLE_FILE_INFORMATION held, named;
+    OwnedHandle again(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kJournalShare, nullptr, OPEN_EXISTING,
+                                    FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!again.Valid() || !::GetFileInformationByHandle(h, &held) ||
+        !::GetFileInformationByHandle(again.Get(), &named) || held.nFileIndexLow != named.nFileIndexLow ||
+        held.nFileIndexHigh != named.nFileIndexHigh || held.dwVolumeSerialNumber != named.dwVolumeSerialNumber) {
+        ::CloseHandle(h);
+        return Opened::Missing;
+    }
+    handle_ = reinterpret_cast<intptr_t>(h);
+    path_ = path;
+    return Opened::Done;
+}
+
+int LockedFile::Append(std::string_view bytes) {
+    if (handle_ == -1)
+        return ERROR_INVALID_HANDLE;
+    LARGE_INTEGER none{};
+    if (!::SetFilePointerEx(AsHandle(handle_), none, nullptr, FILE_END))
+        return static_cast<int>(::GetLastError());
+    return static_cast<int>(WriteAll(AsHandle(handle_), bytes));
+}
+
+int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size_t& got) {
+    got = 0;
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(static_cast<uint64_t>(offset) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
+    DWORD n = 0;
+    const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
+    if (!::ReadFile(AsHandle(handle_), buffer, want, &n, &at)) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_HANDLE_EOF ? 0 : static_cast<int>(error);
+    }
+    got = n;
+    return 0;
+}
+
+int64_t LockedFile::Size() {
+    LARGE_INTEGER size;
+    return handle_ != -1 && ::GetFileSizeEx(AsHandle(handle_), &size) ? size.QuadPart : -1;
+}
+
+int LockedFile::Truncate(int64_t size) {
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    if (!::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(AsHandle(handle_)))
+        return static_cast<int>(::GetLastError());
+    return 0;
+}
+
+int LockedFile::Rename(const std::string& to) {
+    const std::wstring target = LongPath(to);
+    if (const DWORD error = MakeParents(target))
+        return static_cast<int>(error);
+    // Never over another file; the handle, opened to share its removal, may
+    // stay open across the move, and the lock with it.
+    if (!::MoveFileExW(LongPath(path_).c_str(), target.c_str(), MOVEFILE_WRITE_THROUGH))
+        return static_cast<int>(::GetLastError());
+    path_ = to;
+    return 0;
+}
+
+int LockedFile::Remove() {
+    FILE_DISPOSITION_INFO gone{TRUE};
+    const int error = ::SetFileInformationByHandle(AsHandle(handle_), FileDispositionInfo, &gone, sizeof gone)
+                          ? 0
+                          : static_cast<int>(::GetLastError());
+    Close();
+    return error;
+}
+
+void LockedFile::Close() {
+    if (handle_ != -1)
+        ::CloseHandle(AsHandle(handle_)); // the lock goes with it
+    handle_ = -1;
+    path_.clear();
+}
+
+} // namespace fernwick::platform

@@ -1,0 +1,137 @@
+// The walk of one root folder: depth first, in the order the file system lists
+// entries, with the events, checkpoints and deletions of a recursive walk, but
+// kept on the heap so that a tree deeper than any stack is walked all the same.
+// It gets the listings from a ListingSource, which may have read them ahead;
+// the walk calls it in the order its header sets out: Open and Enter for each
+// subfolder it goes into, in walk order and before the folder's event; Next
+// for each entry, the first after the folder's event; Leave when it is done
+// with a folder.
+#pragma once
+
+#ifndef FERNWICK_SCANNER_INTERNAL
+#error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
+#endif
+
+#include "LeftoverChecks.h"
+#include "ListingSource.h"
+#include "ManagedCheck.h"
+#include "ProtectedPlaces.h"
+#include "Platform.h"
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace fernwick {
+
+struct ScanState;
+
+class Walk {
+public:
+    explicit Walk(ScanState& state) : s_(state) {}
+    ~Walk();
+    Walk(const Walk&) = delete;
+    Walk& operator=(const Walk&) = delete;
+
+    void Run(const std::string& root);
+
+    // At most this many levels keep their listing open; deeper trees read the
+    // listing of the level that falls out of this window into memory.
+    static constexpr std::size_t kOpenLevels = 128;
+
+private:
+    struct Frame {
+        platform::Folder folder;
+        std::size_t pathLength = 0; // this folder's path is path_[0, pathLength)
+        int64_t level = 0;          // 0 for the root
+        bool deleteRequest = false;
+        // A protected place by identity, or below one.
+        bool protectedPlace = false;
+    };
+
+    bool Report(Frame& frame, const Frame* parent, std::string_view name);
+    void Descend(Frame& parent, std::string_view name);
+    void HandleFile(Frame& frame, std::string_view name);
+    // CurrentFile for each pattern that `name` matches, and the found-file
+    // stream's event for the first; true when the stream asked for the file to go.
+    bool RaiseMatches(Frame& frame, std::string_view name);
+    void RaiseFile(Frame& frame, std::string_view name);
+    // The found-file stream's event; true when its listener asked for the file to go.
+    bool RaiseFound(const Frame& frame, std::string_view name);
+    // Tells the listener that the folder whose path is path_[0, length) could
+    // not be read, when its folder says so.
+    void RaiseUnreadable(const platform::Folder& folder, std::size_t length);
+    // Before every entry: the pump, and a pause (inline in the walk's loop,
+    // unlike the wait).
+    void Checkpoint();
+    void WaitWhilePaused();
+    void Pop();
+    platform::Folder::Open OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
+                                     platform::EntryStat& self);
+    void KeepHandlesBounded();
+    // Reads ahead below the root, when more than one thread is wanted.
+    void StartReadAhead(const platform::Folder& root);
+    // Tells the listing source that the walk does not enter the folder it
+    // entered last after all.
+    void LeaveUnentered();
+    // Tells the listing source how many handles the walk holds.
+    void CountHandles();
+    // Appends `name` to path_ as a folder below it, with one separator between.
+    void AppendToPath(std::string_view name);
+    // Whether the folder whose path path_ holds now is one not to enter.
+    bool Excluded() const;
+    // Whether the subfolder `name` is a tree that a tool manages by its name or
+    // its path.
+    bool Managed(std::string_view name);
+    // With SkipWalkedRoots: whether the folder `self` was walked as a root
+    // before; and whether the root `root`, which is `self`, is one or lies
+    // below one whose walk reached it.
+    bool WalkedRoot(const platform::EntryStat& self) const;
+    // The same for the subfolder `name` of `parent`, just opened as `child`;
+    // its identity is read only where another root walked lies on its device.
+    bool WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
+                      const platform::EntryStat& self) const;
+    // With a depth, a root below one walked before is walked all the same
+    // (the walk above stopped at its depth), and `listedAbove_` is set to
+    // the levels of this root that the walk above listed.
+    bool RootWalkedBefore(const std::string& root, const platform::EntryStat& self);
+    // Whether the folder `frame` was listed by the walk of a root above, its
+    // folder event, files and errors with it.
+    bool ListedAbove(const Frame& frame) const { return frame.level <= listedAbove_; }
+    // Whether the file read now changed too recently to be reported (or its
+    // age cannot be read).
+    bool TooRecent() const;
+    // With leftover kinds: whether the file `name` of `frame`, whose name
+    // matched the pattern at `pattern` first, is the leftover of its kind;
+    // sets the current kind and reason, and counts the verdict.
+    bool IsLeftover(const Frame& frame, std::string_view name, std::size_t pattern);
+
+    ScanState& s_;
+    // The folders not to enter, made absolute, and the root as resolved
+    // (only while either list has a folder to look for).
+    ProtectedPlaces excluded_;
+    std::string root_, resolvedRoot_;
+    // The trees that a tool manages, as this walk looks for them; shared
+    // with read-ahead's threads, which make the same decisions.
+    std::shared_ptr<const ManagedCheck> managed_;
+    // The identity of this walk's root, with SkipWalkedRoots.
+    std::pair<uint64_t, uint64_t> ownRoot_{};
+    // The levels of this root (0 its own folder) listed already by the walk
+    // of a root above it that reached them within its depth; -1 for none.
+    int64_t listedAbove_ = -1;
+    // Files written after this second (UTC) are not reported, when keeping.
+    int64_t keepAfter_ = 0;
+    std::deque<Frame> frames_; // a deque: references to frames stay valid as it grows
+    std::string path_;
+    platform::Folder lastClosed_;  // the folder of the entry read last, kept until the next entry
+    bool keepsLastClosed_ = false; // lastClosed_ holds a folder
+    std::string fileArg_, pathArg_;
+    ListingSource listings_;
+    // Reads what the checks of leftover kinds need; made at the first check.
+    std::unique_ptr<cLeftoverChecker> checker_;
+};
+
+} // namespace fernwick
