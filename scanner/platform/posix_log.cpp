@@ -79,16 +79,22 @@ int MakeParents(const std::string& path) {
 
 } // namespace
 
-int WriteAll(int fd, std::string_view contents) {
-    while (!contents.empty()) {
-        const ssize_t n = systemCalls.write(fd, contents.data(), contents.size());
+int WriteAll(int fd, std::string_view contents, std::size_t& written) {
+    written = 0;
+    while (written < contents.size()) {
+        const ssize_t n = systemCalls.write(fd, contents.data() + written, contents.size() - written);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             return n < 0 ? errno : EIO;
-        contents.remove_prefix(static_cast<std::size_t>(n));
+        written += static_cast<std::size_t>(n);
     }
     return 0;
+}
+
+int WriteAll(int fd, std::string_view contents) {
+    std::size_t written = 0;
+    return WriteAll(fd, contents, written);
 }
 
 const int kMissingFileError = ENOENT;
@@ -192,7 +198,18 @@ LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
 int LockedFile::Append(std::string_view bytes) {
     if (!handle_.Valid())
         return EBADF;
-    return WriteAll(handle_.Get(), bytes);
+    std::size_t written = 0;
+    const int error = WriteAll(handle_.Get(), bytes, written);
+    // A full disk may take part of a record: what went out of it is cut off
+    // again, so that the file ends with its last whole record (the lock keeps
+    // every other writer out meanwhile). Where even that fails, the journal's
+    // reader drops the torn record when it opens the file.
+    struct stat st;
+    if (error != 0 && written > 0 && ::fstat(handle_.Get(), &st) == 0 &&
+        static_cast<std::size_t>(st.st_size) >= written) {
+        [[maybe_unused]] const int cut = ::ftruncate(handle_.Get(), st.st_size - static_cast<off_t>(written));
+    }
+    return error;
 }
 
 int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size_t& got) {

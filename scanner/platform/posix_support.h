@@ -41,7 +41,9 @@ extern SystemCalls systemCalls;
 inline int CloseKept(intptr_t& handle) { return Fd(static_cast<int>(std::exchange(handle, -1))).Close(); }
 
 // Writes all of `contents` to `fd`: 0, or the system's error number.
+// `written` tells how much of it went out before an error.
 int WriteAll(int fd, std::string_view contents);
+int WriteAll(int fd, std::string_view contents, std::size_t& written);
 
 // One line of a mount table in mountinfo's form ("ID PARENT MAJOR:MINOR ROOT
 // MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS"), its paths
