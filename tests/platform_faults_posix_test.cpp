@@ -15,7 +15,9 @@
 #include "platform/Removal.h"
 
 #include <functional>
+#include <iostream>
 #include <set>
+#include <string_view>
 
 namespace fernwick::test {
 namespace {
@@ -46,6 +48,7 @@ Listing ListAll(const std::string& path) {
 }
 
 const std::set<std::string> kListed = {"a.txt", "b.txt", "sub"};
+constexpr const char* kReadAhead = "a listing read ahead";
 
 // One operation of the layer, run on a tree of its own: "" when it did what it
 // does without a fault, else what went wrong.
@@ -74,7 +77,7 @@ const Operation kInterrupted[] = {
              return std::string("not opened");
          return Expect(folder.ListsFile("a.txt") == platform::Folder::Listed::Yes, "not told");
      }},
-    {"a listing read ahead",
+    {kReadAhead,
      {Call::Getdents, EINTR},
      [](TempTree& tree) {
          platform::Folder anchor, ahead;
@@ -141,11 +144,23 @@ const Operation kInterrupted[] = {
      }},
 };
 
+// Whether the system reads a listing ahead at all (openat2 may be missing, or
+// refused by a sandbox).
+bool ReadsAhead(const TempTree& tree) {
+    platform::Folder anchor, ahead;
+    platform::EntryStat self;
+    return anchor.OpenRoot(tree.Path(), self) == platform::Folder::Open::Ok && ahead.OpenAhead(anchor, "sub");
+}
+
 TEST(SystemCallFaults, AnInterruptedCallIsMadeAgain) {
     for (const Operation& op : kInterrupted) {
         SCOPED_TRACE(op.name);
         TempTree tree{"a.txt=alpha", "b.txt=beta", "sub/c.txt=c"};
         Settle(); // or the listing is not read ahead
+        if (std::string_view(op.name) == kReadAhead && !ReadsAhead(tree)) {
+            std::cout << "[  SKIPPED ] " << op.name << ": this system reads no listing ahead\n";
+            continue;
+        }
         {
             SystemCallFaults faults({op.fault});
             EXPECT_EQ(op.run(tree), "");
@@ -304,7 +319,7 @@ TEST(SystemCallFaults, ARemovalWhoseJournalFindsTheDiskFullSaysSoAndKeepsItWhole
         EXPECT_TRUE(!text.empty() && text.back() == '\n') << entry.path() << " ends in half a record: " << text;
     }
     EXPECT_EQ(journalsSeen, 1u);
-    const RestoreTally tally = cRemovalService(ProtectedPlaces(), Disposal::Trash, journals).Undo();
+    cRemovalService(ProtectedPlaces(), Disposal::Trash, journals).Undo();
     EXPECT_EQ(Contents(tree.Path("a.tmp")), "a") << "the file the journal names whole did not come back";
     for (const TrashPlace& place : places)
         trash.Empty(place);
