@@ -1,5 +1,5 @@
 // Plain values that the removal's rules (SafeRemove.h, RemovalJournal.h) and
-// the system's side of a removal (platform/Removal.h) both speak: who a folder
+// the system's side of a removal (platform/PlatformRemoval.h) both speak: who a folder
 // is, where a file went in the Trash, and the text of the freedesktop.org info
 // file that names its original place. Nothing here decides anything, so the
 // platform layer can include it without reaching up into the rules.

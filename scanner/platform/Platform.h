@@ -9,6 +9,7 @@
 #endif
 
 #include "FileFacts.h"
+#include "Owned.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,12 +47,8 @@ class Folder {
 public:
     enum class Open { Ok, Failed, NotEntered, NoHandles };
 
+    // A folder moved from may only be opened again, assigned to or dropped.
     Folder() = default;
-    ~Folder();
-    Folder(Folder&& other) noexcept;
-    Folder& operator=(Folder&& other) noexcept;
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
 
     // Opens a scan's root; a link given as the root itself is followed.
     // `self` receives the folder's own details.
@@ -153,8 +150,8 @@ private:
     void Close();
     bool Fill();
 
-    intptr_t handle_ = -1; // POSIX: the directory's descriptor; Win32: the find handle
 #ifdef _WIN32
+    FindHandle handle_;
     // Win32 has no openat: a folder is known by its path, and the find data of the
     // entry read last lives beside it.
     struct Listing;
@@ -164,7 +161,17 @@ private:
     std::unique_ptr<Listing, ListingDeleter> listing_;
     uint32_t listedVolume_ = 0; // the volume serial number of the folder OpenAhead read
 #else
-    std::unique_ptr<char[]> buffer_;
+    Fd handle_; // the directory's descriptor
+    // A listing buffer of the walk's usual size goes back to its thread's
+    // pool of them: a walk opens and closes one folder for every folder.
+    struct BufferDeleter {
+        BufferDeleter() noexcept : size(0) {}
+        explicit BufferDeleter(std::size_t bytes) noexcept : size(bytes) {}
+        void operator()(char* data) const noexcept;
+        std::size_t size;
+    };
+    std::unique_ptr<char[], BufferDeleter> buffer_;
+    static std::unique_ptr<char[], BufferDeleter> PooledBuffer();
     std::size_t capacity_ = 0;
     std::size_t pos_ = 0;
     std::size_t end_ = 0;
@@ -195,9 +202,6 @@ bool IsNoSuchEntry(int error);
 class ReadFolder {
 public:
     ReadFolder() = default;
-    ~ReadFolder();
-    ReadFolder(const ReadFolder&) = delete;
-    ReadFolder& operator=(const ReadFolder&) = delete;
 
     // Opens `root` (a link given as the root itself followed, as the walk
     // follows it), then each of `components` below it, none a link. 0, or the
@@ -219,10 +223,10 @@ private:
 #ifdef _WIN32
     // Each folder of the way held open without leave to rename or delete it,
     // so that the path of the last one names it while it is held.
-    std::vector<intptr_t> pinned_;
+    std::vector<OwnedHandle> pinned_;
     std::wstring path_;
 #else
-    int fd_ = -1;
+    Fd fd_;
 #endif
 };
 
@@ -230,9 +234,6 @@ private:
 class ReadHandle {
 public:
     ReadHandle() = default;
-    ~ReadHandle();
-    ReadHandle(const ReadHandle&) = delete;
-    ReadHandle& operator=(const ReadHandle&) = delete;
 
     // Opens the entry at `path` itself for reading: a link at its end is not
     // followed, and opening a fifo or a device waits for nobody. 0, with `what`
@@ -249,10 +250,11 @@ public:
 private:
 #ifdef _WIN32
     int OpenPath(const std::wstring& path, EntryStat& what);
+    OwnedHandle handle_;
 #else
     int OpenAt(int at, const std::string& path, EntryStat& what);
+    Fd handle_;
 #endif
-    intptr_t handle_ = -1; // POSIX: the descriptor; Win32: the HANDLE
 };
 
 // This computer's name as its programs write it into their files (POSIX: the

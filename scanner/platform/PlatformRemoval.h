@@ -16,6 +16,7 @@
 #endif
 
 #include "FileFacts.h"
+#include "Owned.h"
 #include "RemovalValues.h"
 
 #include <cstdint>
@@ -163,9 +164,6 @@ public:
     enum class Opened : uint8_t { Done, Missing, Busy, Failed };
 
     LockedFile() = default;
-    ~LockedFile();
-    LockedFile(const LockedFile&) = delete;
-    LockedFile& operator=(const LockedFile&) = delete;
 
     // Makes `path` anew, locked: it must not exist (Taken-like EEXIST, the
     // platform's error, otherwise). The folders on the way are made. 0 or the
@@ -175,7 +173,7 @@ public:
     // another holds it, Missing when it is gone (or was removed while the lock
     // was waited for). `error` says why on Failed.
     Opened Open(const std::string& path, int& error);
-    bool IsOpen() const { return handle_ != -1; }
+    bool IsOpen() const { return handle_.Valid(); }
     // Appends all of `bytes` at the end, handed to the system at once.
     int Append(std::string_view bytes);
     // Reads up to `size` bytes at `offset`; `got` is 0 at the end.
@@ -193,7 +191,11 @@ public:
     const std::string& Path() const { return path_; }
 
 private:
-    intptr_t handle_ = -1;
+#ifdef _WIN32
+    OwnedHandle handle_;
+#else
+    Fd handle_;
+#endif
     std::string path_;
 };
 extern const int kFileExistsError; // what LockedFile::Create gives for a name that is taken

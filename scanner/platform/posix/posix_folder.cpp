@@ -59,6 +59,16 @@ BufferPool& Pool() {
     return pool;
 }
 
+} // namespace
+
+// Kept with the size it was made with: at the walk's usual size it goes back
+// to the pool.
+std::unique_ptr<char[], Folder::BufferDeleter> Folder::PooledBuffer() {
+    return {Pool().Take().release(), BufferDeleter{kBufferSize}};
+}
+
+namespace {
+
 Kind KindFromDirentType(unsigned char type) {
     switch (type) {
     case DT_DIR: return Kind::Folder;
@@ -193,71 +203,44 @@ uint32_t AttributesFromKind(std::string_view name, Kind kind) {
     return a ? a : kNormal;
 }
 
-Folder::~Folder() { Close(); }
-
-Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this == &other)
-        return *this;
-    Close();
-    handle_ = other.handle_;
-    buffer_ = std::move(other.buffer_);
-    capacity_ = other.capacity_;
-    pos_ = other.pos_;
-    end_ = other.end_;
-    peekable_ = other.peekable_;
-    exhausted_ = other.exhausted_;
-    parts_ = other.parts_;
-    changed_ = other.changed_;
-    listedInode_ = other.listedInode_;
-    error_ = other.error_;
-    device_ = other.device_;
-    inode_ = other.inode_;
-    uniformDevice_ = other.uniformDevice_;
-    other.handle_ = -1;
-    other.capacity_ = other.pos_ = other.end_ = 0;
-    other.exhausted_ = true;
-    other.parts_ = 0;
-    return *this;
+void Folder::BufferDeleter::operator()(char* data) const noexcept {
+    if (size == kBufferSize)
+        Pool().Give(std::unique_ptr<char[]>(data));
+    else
+        delete[] data;
 }
 
 void Folder::Close() {
     changed_ = TimeStamp{};
     listedInode_ = 0;
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
-    handle_ = -1;
-    if (buffer_ && capacity_ == kBufferSize)
-        Pool().Give(std::move(buffer_));
+    handle_.Reset();
     buffer_.reset();
     capacity_ = pos_ = end_ = 0;
     exhausted_ = true;
     peekable_ = false;
 }
 
-bool Folder::IsOpen() const { return handle_ >= 0; }
+bool Folder::IsOpen() const { return handle_.Valid(); }
 
 Folder::Open Folder::OpenRoot(const std::string& path, EntryStat& self) {
     Close();
     error_ = 0;
-    int fd = ::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
+    Fd fd(::open(path.empty() ? "/" : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid()) {
         error_ = errno;
         return (errno == EMFILE || errno == ENFILE) ? Open::NoHandles : Open::Failed;
     }
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+    if (statx(fd.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
         error_ = errno;
-        ::close(fd);
         return Open::Failed;
     }
     FillStat(".", sx, self);
-    handle_ = fd;
+    handle_ = std::move(fd);
     device_ = self.device;
     inode_ = self.inode;
-    uniformDevice_ = HasUniformDevice(fd);
-    buffer_ = Pool().Take();
+    uniformDevice_ = HasUniformDevice(handle_.Get());
+    buffer_ = PooledBuffer();
     capacity_ = kBufferSize;
     exhausted_ = false;
     return Open::Ok;
@@ -267,21 +250,21 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
     Close();
     error_ = 0;
     CName cname(name);
-    if (!cname.ok || parent.handle_ < 0) {
+    if (!cname.ok || !parent.handle_.Valid()) {
         error_ = cname.ok ? EBADF : ENAMETOOLONG;
         return Open::Failed;
     }
-    const int dirfd = static_cast<int>(parent.handle_);
+    const int dirfd = parent.handle_.Get();
     if (parent.uniformDevice_) {
         // `self` stays unread: whoever wants the details reads them through the
         // parent, which lists the folder.
-        const int fd = OpenSameMount(dirfd, cname.text);
-        if (fd >= 0) {
-            handle_ = fd;
+        Fd fd(OpenSameMount(dirfd, cname.text));
+        if (fd.Valid()) {
+            handle_ = std::move(fd);
             device_ = parent.device_;
             inode_ = 0;
             uniformDevice_ = true;
-            buffer_ = Pool().Take();
+            buffer_ = PooledBuffer();
             capacity_ = kBufferSize;
             exhausted_ = false;
             return Open::Ok;
@@ -293,38 +276,35 @@ Folder::Open Folder::OpenChild(const Folder& parent, std::string_view name, Entr
             return OpenFailure(error_, dirfd, cname.text, name, self);
         }
     }
-    int fd = ::openat(dirfd, cname.text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
+    Fd fd(::openat(dirfd, cname.text, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid()) {
         error_ = errno;
         return OpenFailure(error_, dirfd, cname.text, name, self);
     }
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
+    if (statx(fd.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0) {
         error_ = errno;
-        ::close(fd);
         return Open::Failed;
     }
     FillStat(name, sx, self);
-    if (self.device != parent.device_ || IsMountRoot(sx)) {
-        ::close(fd);
+    if (self.device != parent.device_ || IsMountRoot(sx))
         return Open::NotEntered;
-    }
-    handle_ = fd;
+    handle_ = std::move(fd);
     device_ = self.device;
     inode_ = self.inode;
     uniformDevice_ = parent.uniformDevice_;
-    buffer_ = Pool().Take();
+    buffer_ = PooledBuffer();
     capacity_ = kBufferSize;
     exhausted_ = false;
     return Open::Ok;
 }
 
 bool Folder::Fill() {
-    if (exhausted_ || handle_ < 0)
+    if (exhausted_ || !handle_.Valid())
         return false;
     ssize_t n;
     do {
-        n = ::getdents64(static_cast<int>(handle_), buffer_.get(), capacity_);
+        n = systemCalls.getdents64(handle_.Get(), buffer_.get(), capacity_);
     } while (n < 0 && errno == EINTR);
     if (n <= 0) {
         if (n < 0)
@@ -355,24 +335,23 @@ bool Folder::Next(std::string_view& name, Kind& kind) {
 }
 
 uint64_t Folder::Identify() {
-    if (inode_ == 0 && handle_ >= 0) {
+    if (inode_ == 0 && handle_.Valid()) {
         struct stat st;
-        if (::fstat(static_cast<int>(handle_), &st) == 0)
+        if (::fstat(handle_.Get(), &st) == 0)
             inode_ = st.st_ino;
     }
     return inode_;
 }
 
 void Folder::Drain() {
-    if (handle_ < 0)
+    if (!handle_.Valid())
         return;
     // Opened without its details: learn who it is while the handle is here,
     // so that Reopen can tell it again.
     Identify();
     if (exhausted_ && pos_ == 0 && end_ == capacity_) {
         // The whole listing is in memory already, at its size.
-        ::close(static_cast<int>(handle_));
-        handle_ = -1;
+        handle_.Reset();
         peekable_ = false;
         return;
     }
@@ -386,12 +365,10 @@ void Folder::Drain() {
             break;
         rest.insert(rest.end(), buffer_.get(), buffer_.get() + end_);
     }
-    ::close(static_cast<int>(handle_));
-    handle_ = -1;
-    if (capacity_ == kBufferSize)
-        Pool().Give(std::move(buffer_));
+    handle_.Reset();
+    buffer_.reset();
     capacity_ = rest.size();
-    buffer_.reset(new char[capacity_ ? capacity_ : 1]);
+    buffer_ = {new char[capacity_ ? capacity_ : 1], BufferDeleter{capacity_}};
     if (!rest.empty())
         std::memcpy(buffer_.get(), rest.data(), rest.size());
     pos_ = 0;
@@ -404,36 +381,33 @@ void Folder::Drain() {
 bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     Close();
     error_ = 0;
-    if (anchor.handle_ < 0 || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
+    if (!anchor.handle_.Valid() || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
         return false;
     // No link in any part of the path, no other mount, nothing above the anchor:
     // the folder the walk reaches one name at a time, or none.
     struct open_how how {};
     how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
-    const long opened = ::syscall(SYS_openat2, static_cast<int>(anchor.handle_), relative.c_str(), &how, sizeof how);
+    const long opened = ::syscall(SYS_openat2, anchor.handle_.Get(), relative.c_str(), &how, sizeof how);
     if (opened < 0) {
         if (errno == ENOSYS || errno == EPERM)
             openat2Usable.store(false, std::memory_order_relaxed);
         return false;
     }
-    const int fd = static_cast<int>(opened);
+    Fd owned(static_cast<int>(opened));
+    const int fd = owned.Get();
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) != 0) {
-        ::close(fd);
+    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) != 0)
         return false;
-    }
     // A change within the clock's last tick may not move the stamp again: a
     // folder changed that lately is left to the walk.
     struct timespec now;
     ::clock_gettime(CLOCK_REALTIME, &now);
     const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - sx.stx_ctime.tv_sec) * 1'000'000'000 +
                                 (now.tv_nsec - static_cast<int64_t>(sx.stx_ctime.tv_nsec));
-    if (sinceChange < kSettledNanoseconds) {
-        ::close(fd);
+    if (sinceChange < kSettledNanoseconds)
         return false;
-    }
-    handle_ = fd;
+    handle_ = std::move(owned);
     changed_ = Stamp(sx.stx_ctime);
     inode_ = listedInode_ = sx.stx_ino;
     device_ = anchor.device_;
@@ -447,7 +421,7 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
             Close();
             return false;
         }
-        const ssize_t n = ::getdents64(fd, scratch.get() + end, kAheadBytes - end);
+        const ssize_t n = systemCalls.getdents64(fd, scratch.get() + end, kAheadBytes - end);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
@@ -458,7 +432,7 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
             break;
         end += static_cast<std::size_t>(n);
     }
-    buffer_.reset(new char[end ? end : 1]);
+    buffer_ = {new char[end ? end : 1], BufferDeleter{end}};
     std::memcpy(buffer_.get(), scratch.get(), end);
     capacity_ = end;
     end_ = end;
@@ -471,7 +445,7 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
 namespace {
 
 // A second handle on the open folder `handle`, or -1.
-int SecondHandle(intptr_t handle) { return handle < 0 ? -1 : ::fcntl(static_cast<int>(handle), F_DUPFD_CLOEXEC, 0); }
+int SecondHandle(const Fd& handle) { return handle.Valid() ? ::fcntl(handle.Get(), F_DUPFD_CLOEXEC, 0) : -1; }
 
 } // namespace
 
@@ -482,7 +456,7 @@ bool Folder::LendTo(ReadFolder& out) const {
     out.Close();
     // The reader opens and looks up entries through it, and lists the folder
     // through a handle opened anew, never through this one's position.
-    out.fd_ = fd;
+    out.fd_.Reset(fd);
     return true;
 }
 
@@ -493,7 +467,7 @@ bool Folder::Duplicate(Folder& out) const {
     out.Close();
     // The copy shares the listing's position, so it never reads the listing:
     // it is only there to open subfolders through.
-    out.handle_ = fd;
+    out.handle_.Reset(fd);
     out.device_ = device_;
     out.inode_ = inode_;
     out.uniformDevice_ = uniformDevice_;
@@ -502,10 +476,8 @@ bool Folder::Duplicate(Folder& out) const {
 }
 
 void Folder::TakeListing(Folder& ahead) {
-    if (handle_ < 0 || !ahead.changed_.valid || !ahead.buffer_)
+    if (!handle_.Valid() || !ahead.changed_.valid || !ahead.buffer_)
         return;
-    if (buffer_ && capacity_ == kBufferSize)
-        Pool().Give(std::move(buffer_));
     buffer_ = std::move(ahead.buffer_);
     capacity_ = ahead.capacity_;
     pos_ = ahead.pos_;
@@ -519,22 +491,22 @@ void Folder::TakeListing(Folder& ahead) {
 }
 
 bool Folder::ReadAgainIfChanged() {
-    if (!changed_.valid || handle_ < 0)
+    if (!changed_.valid || !handle_.Valid())
         return false;
     const TimeStamp then = changed_;
     changed_ = TimeStamp{};
     struct statx sx;
-    if (statx(static_cast<int>(handle_), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) == 0 &&
+    if (statx(handle_.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) == 0 &&
         sx.stx_ino == listedInode_ && sx.stx_ctime.tv_sec == then.seconds &&
         static_cast<int32_t>(sx.stx_ctime.tv_nsec) == then.nanoseconds)
         return false;
     // Listed anew from the beginning, as the walk would have listed it.
-    buffer_ = Pool().Take();
+    buffer_ = PooledBuffer();
     capacity_ = kBufferSize;
     pos_ = end_ = 0;
     peekable_ = false;
     error_ = 0;
-    exhausted_ = ::lseek(static_cast<int>(handle_), 0, SEEK_SET) != 0;
+    exhausted_ = ::lseek(handle_.Get(), 0, SEEK_SET) != 0;
     if (exhausted_)
         error_ = errno;
     return true;
@@ -555,38 +527,36 @@ bool Folder::Peek(std::size_t& cursor, std::string_view& name, Kind& kind) const
 }
 
 bool Folder::Reopen(const Folder& child) {
-    if (handle_ >= 0)
+    if (handle_.Valid())
         return true;
-    if (child.handle_ < 0)
+    if (!child.handle_.Valid())
         return false;
-    int fd = ::openat(static_cast<int>(child.handle_), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::openat(child.handle_.Get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
         return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || st.st_dev != device_ || st.st_ino != inode_) {
-        ::close(fd);
+    if (::fstat(fd.Get(), &st) != 0 || st.st_dev != device_ || st.st_ino != inode_)
         return false;
-    }
-    handle_ = fd;
+    handle_ = std::move(fd);
     return true;
 }
 
 bool Folder::Stat(std::string_view name, EntryStat& out) const {
     CName cname(name);
-    if (handle_ < 0 || !cname.ok)
+    if (!handle_.Valid() || !cname.ok)
         return false;
-    return StatAt(static_cast<int>(handle_), cname.text, AT_SYMLINK_NOFOLLOW, name, out);
+    return StatAt(handle_.Get(), cname.text, AT_SYMLINK_NOFOLLOW, name, out);
 }
 
 Folder::Listed Folder::ListsFile(std::string_view file) {
-    if (parts_ == 0 && !exhausted_ && handle_ >= 0 && Fill()) {
+    if (parts_ == 0 && !exhausted_ && handle_.Valid() && Fill()) {
         // The rest of the buffer too: for a folder of a few hundred entries
         // the one further call says the listing ends, which Next would have
         // made at its end.
         while (capacity_ - end_ >= sizeof(struct dirent64) + NAME_MAX + 1) {
             ssize_t n;
             do {
-                n = ::getdents64(static_cast<int>(handle_), buffer_.get() + end_, capacity_ - end_);
+                n = systemCalls.getdents64(handle_.Get(), buffer_.get() + end_, capacity_ - end_);
             } while (n < 0 && errno == EINTR);
             if (n <= 0) {
                 if (n < 0)
@@ -616,15 +586,14 @@ bool Folder::HoldsFile(std::string_view folder, std::string_view file) const {
     // every subfolder, before it opens one, so it must cost no more than a
     // look. Only the type is asked for, of the entry itself (not followed).
     char path[2 * (NAME_MAX + 1)];
-    if (handle_ < 0 || folder.empty() || file.empty() || folder.size() > NAME_MAX || file.size() > NAME_MAX)
+    if (!handle_.Valid() || folder.empty() || file.empty() || folder.size() > NAME_MAX || file.size() > NAME_MAX)
         return false;
     std::memcpy(path, folder.data(), folder.size());
     path[folder.size()] = '/';
     std::memcpy(path + folder.size() + 1, file.data(), file.size());
     path[folder.size() + 1 + file.size()] = 0;
     struct statx sx;
-    if (statx(static_cast<int>(handle_), path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE,
-              &sx) != 0)
+    if (statx(handle_.Get(), path, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC, STATX_TYPE, &sx) != 0)
         return false;
     return S_ISREG(sx.stx_mode);
 }
@@ -634,14 +603,14 @@ bool Folder::DeleteFile(std::string_view name) const {
     if (!Stat(name, st) || st.kind == Kind::Folder || (st.attributes & kReadOnly))
         return false;
     CName cname(name);
-    return ::unlinkat(static_cast<int>(handle_), cname.text, 0) == 0;
+    return ::unlinkat(handle_.Get(), cname.text, 0) == 0;
 }
 
 bool Folder::RemoveFolder(std::string_view name) const {
     CName cname(name);
-    if (handle_ < 0 || !cname.ok)
+    if (!handle_.Valid() || !cname.ok)
         return false;
-    return ::unlinkat(static_cast<int>(handle_), cname.text, AT_REMOVEDIR) == 0;
+    return ::unlinkat(handle_.Get(), cname.text, AT_REMOVEDIR) == 0;
 }
 
 bool RemoveFolderPath(const std::string& path) { return ::rmdir(path.empty() ? "/" : path.c_str()) == 0; }

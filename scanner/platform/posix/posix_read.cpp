@@ -32,24 +32,19 @@ void FillWhat(const struct statx& st, EntryStat& what) {
 
 const int kNoSuchEntry = ENOENT;
 
-ReadFolder::~ReadFolder() { Close(); }
+void ReadFolder::Close() { fd_.Reset(); }
 
-void ReadFolder::Close() {
-    if (fd_ >= 0)
-        ::close(fd_);
-    fd_ = -1;
-}
-
-bool ReadFolder::IsOpen() const { return fd_ >= 0; }
+bool ReadFolder::IsOpen() const { return fd_.Valid(); }
 
 bool IsNoSuchEntry(int error) { return error == ENOENT || error == ENOTDIR; }
 
 int ReadFolder::StatEntry(const std::string& name, EntryStat& what) const {
     what = EntryStat{};
-    if (fd_ < 0)
+    if (!fd_.Valid())
         return EBADF;
     struct statx st;
-    if (::statx(fd_, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
+    if (::statx(fd_.Get(), name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_BASIC_STATS | STATX_BTIME, &st) !=
+        0)
         return errno;
     FillWhat(st, what);
     return 0;
@@ -57,19 +52,17 @@ int ReadFolder::StatEntry(const std::string& name, EntryStat& what) const {
 
 int ReadFolder::ListNames(std::vector<std::string>& names, std::size_t most) const {
     names.clear();
-    if (fd_ < 0)
+    if (!fd_.Valid())
         return EBADF;
     // The held handle reads nothing (O_PATH): the folder itself, opened anew
     // through it, is listed.
-    const int fd = ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::openat(fd_.Get(), ".", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd.Valid())
         return errno;
-    DIR* dir = ::fdopendir(fd);
-    if (!dir) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
+    DIR* dir = ::fdopendir(fd.Get());
+    if (!dir)
+        return errno; // read before the descriptor is closed
+    fd.Release();     // closed with the listing from here on
     errno = 0;
     while (names.size() < most) {
         const dirent* entry = ::readdir(dir);
@@ -87,24 +80,19 @@ int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& c
     Close();
     // O_PATH reads nothing and waits for nothing: a folder without leave to
     // list it may still be gone through, as the walk went through it.
-    int fd = ::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
+    Fd fd(::open(root.empty() ? "/" : root.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!fd.Valid())
         return errno;
     for (const auto& component : components) {
-        const int next = ::openat(fd, component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        Fd next(::openat(fd.Get(), component.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         const int error = errno;
-        ::close(fd);
-        if (next < 0)
+        fd.Reset();
+        if (!next.Valid())
             return error;
-        fd = next;
+        fd = std::move(next);
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     return 0;
-}
-
-ReadHandle::~ReadHandle() {
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_)); // never retried: the descriptor is gone either way
 }
 
 int ReadHandle::Open(const std::string& path, EntryStat& what) { return OpenAt(AT_FDCWD, path, what); }
@@ -112,14 +100,12 @@ int ReadHandle::Open(const std::string& path, EntryStat& what) { return OpenAt(A
 int ReadHandle::OpenIn(const ReadFolder& folder, const std::string& name, EntryStat& what) {
     if (!folder.IsOpen())
         return EBADF;
-    return OpenAt(folder.fd_, name, what);
+    return OpenAt(folder.fd_.Get(), name, what);
 }
 
 int ReadHandle::OpenAt(int at, const std::string& path, EntryStat& what) {
     what = EntryStat{};
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    handle_.Reset();
     const int fd = ::openat(at, path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         const int error = errno;
@@ -134,7 +120,7 @@ int ReadHandle::OpenAt(int at, const std::string& path, EntryStat& what) {
         }
         return error;
     }
-    handle_ = fd;
+    handle_.Reset(fd);
     struct statx st;
     if (::statx(fd, "", AT_EMPTY_PATH, STATX_BASIC_STATS | STATX_BTIME, &st) != 0)
         return errno;
@@ -153,7 +139,7 @@ int ReadHandle::OpenAt(int at, const std::string& path, EntryStat& what) {
 int ReadHandle::Read(char* data, std::size_t size, std::size_t& got) {
     got = 0;
     for (;;) {
-        const ssize_t n = ::read(static_cast<int>(handle_), data, size);
+        const ssize_t n = systemCalls.read(handle_.Get(), data, size);
         if (n >= 0) {
             got = static_cast<std::size_t>(n);
             return 0;

@@ -44,32 +44,6 @@
 namespace fernwick::platform {
 namespace {
 
-class Fd {
-public:
-    explicit Fd(int fd = -1) : fd_(fd) {}
-    ~Fd() {
-        if (fd_ >= 0)
-            ::close(fd_); // never retried: the descriptor is gone either way
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    void Reset(int fd) {
-        if (fd_ >= 0)
-            ::close(fd_);
-        fd_ = fd;
-    }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    int Get() const { return fd_; }
-    bool Valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
-
 // Names tried before giving up: a clash means someone planted the name, or
 // luck beyond reason.
 constexpr int kStagingTries = 64;
@@ -421,16 +395,16 @@ struct RemovalSite::Held {
             // leaves there a file, or an info file, unknown to whoever asked.
             if (ahead && !ahead(TrashPlace{into.place.base, into.place.within, candidate}))
                 return Step{Step::Result::Refused, ECANCELED};
-            const int fd =
-                ::openat(into.info.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-            if (fd < 0) {
+            Fd fd(::openat(into.info.Get(), infoName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                           0600));
+            if (!fd.Valid()) {
                 if (errno == EEXIST)
                     continue;
                 return NoTrash("its info file cannot be made", shownInfo, errno);
             }
-            int error = WriteAll(fd, info);
-            if (::close(fd) != 0 && error == 0)
-                error = errno;
+            int error = WriteAll(fd.Get(), info);
+            if (const int closed = fd.Close(); closed != 0 && error == 0)
+                error = closed;
             if (error != 0) {
                 ::unlinkat(into.info.Get(), infoName.c_str(), 0);
                 return NoTrash("its info file cannot be written", shownInfo, error);
@@ -478,14 +452,13 @@ struct RemovalSite::Held {
         struct stat here;
         if (::fstat(folder.Get(), &here) == 0 && here.st_nlink == 2)
             return;
-        const int listing = ::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (listing < 0)
+        Fd listing(::openat(folder.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!listing.Valid())
             return;
-        DIR* dir = ::fdopendir(listing);
-        if (!dir) {
-            ::close(listing);
+        DIR* dir = ::fdopendir(listing.Get());
+        if (!dir)
             return;
-        }
+        listing.Release(); // closed with the listing from here on
         std::vector<std::string> stale;
         while (const dirent* entry = ::readdir(dir))
             if ((entry->d_type == DT_DIR || entry->d_type == DT_UNKNOWN) && IsStagingFolderName(entry->d_name))

@@ -105,9 +105,8 @@ bool ReplacingFile::Commit() {
     // old file or the whole new one.
     if (error_ == 0 && ::fsync(static_cast<int>(handle_)) != 0)
         error_ = errno;
-    if (handle_ >= 0 && ::close(static_cast<int>(handle_)) != 0 && error_ == 0)
-        error_ = errno;
-    handle_ = -1;
+    if (const int closed = platform::CloseKept(handle_); closed != 0 && error_ == 0)
+        error_ = closed;
     if (error_ == 0 &&
         ::renameat(static_cast<int>(folder_), temporary_.c_str(), static_cast<int>(folder_), name_.c_str()) == 0)
         temporary_.clear();
@@ -119,15 +118,11 @@ bool ReplacingFile::Commit() {
 }
 
 void ReplacingFile::Cancel() {
-    if (handle_ >= 0)
-        ::close(static_cast<int>(handle_));
-    handle_ = -1;
+    platform::CloseKept(handle_);
     if (folder_ >= 0 && !temporary_.empty())
         ::unlinkat(static_cast<int>(folder_), temporary_.c_str(), 0);
     temporary_.clear();
-    if (folder_ >= 0)
-        ::close(static_cast<int>(folder_));
-    folder_ = -1;
+    platform::CloseKept(folder_);
 }
 
 } // namespace fernwick

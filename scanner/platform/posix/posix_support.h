@@ -6,20 +6,44 @@
 #endif
 
 #include "FileFacts.h"
+#include "Owned.h"
 
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <dirent.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 namespace fernwick::platform {
 
 // The kind of entry a file mode describes.
 Kind KindFromMode(mode_t mode);
 
+// The system calls whose failures the layer handles itself (an interrupted
+// call tried again, an error reported with the system's number), made through
+// this table so that a test can make one of them fail. Holds the system's own
+// functions unless a test changed them; tests change it only while no scan,
+// read or removal runs.
+struct SystemCalls {
+    ssize_t (*read)(int fd, void* data, size_t size) = ::read;
+    ssize_t (*pread)(int fd, void* data, size_t size, off_t offset) = ::pread;
+    ssize_t (*write)(int fd, const void* data, size_t size) = ::write;
+    ssize_t (*getdents64)(int fd, void* buffer, size_t size) = ::getdents64;
+};
+extern SystemCalls systemCalls;
+
+// Closes a descriptor that a class outside this layer keeps as a plain number
+// (its header is the window's too), and leaves -1 there: 0, or the close's
+// error.
+inline int CloseKept(intptr_t& handle) { return Fd(static_cast<int>(std::exchange(handle, -1))).Close(); }
+
 // Writes all of `contents` to `fd`: 0, or the system's error number.
+// `written` tells how much of it went out before an error.
 int WriteAll(int fd, std::string_view contents);
+int WriteAll(int fd, std::string_view contents, std::size_t& written);
 
 // One line of a mount table in mountinfo's form ("ID PARENT MAJOR:MINOR ROOT
 // MOUNT-POINT OPTIONS [OPTIONAL...] - TYPE SOURCE SUPER-OPTIONS"), its paths

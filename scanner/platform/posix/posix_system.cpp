@@ -30,6 +30,11 @@
 #include <unistd.h>
 
 namespace fernwick::platform {
+
+SystemCalls systemCalls;
+
+int DescriptorTraits::Close(int fd) noexcept { return ::close(fd) == 0 ? 0 : errno; }
+
 namespace {
 
 std::string Env(const char* name) {

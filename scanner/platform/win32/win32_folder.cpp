@@ -81,15 +81,15 @@ void FillStat(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& out) {
 // `follow` false: a reparse point is examined itself, not its target.
 bool ByHandle(const std::wstring& path, bool follow, BY_HANDLE_FILE_INFORMATION& info, DWORD& error) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, flags, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    const OwnedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                      flags, nullptr));
+    if (!h.Valid()) {
         error = ::GetLastError();
         return false;
     }
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
+    const BOOL ok = ::GetFileInformationByHandle(h.Get(), &info);
     error = ok ? ERROR_SUCCESS : ::GetLastError();
-    ::CloseHandle(h);
     return ok;
 }
 
@@ -107,15 +107,15 @@ bool IsPlainFolder(DWORD attributes) {
 bool IdentifyFolder(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, int64_t& changed) {
     if (!IsPlainFolder(::GetFileAttributesW(path.c_str())))
         return false;
-    HANDLE h =
-        ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.Valid())
         return false;
     FILE_BASIC_INFO basic{};
-    const bool ok = ::GetFileInformationByHandle(h, &info) &&
-                    ::GetFileInformationByHandleEx(h, FileBasicInfo, &basic, sizeof basic);
-    ::CloseHandle(h);
+    const bool ok = ::GetFileInformationByHandle(h.Get(), &info) &&
+                    ::GetFileInformationByHandleEx(h.Get(), FileBasicInfo, &basic, sizeof basic);
+    h.Reset();
     changed = basic.ChangeTime.QuadPart;
     return ok && IsPlainFolder(info.dwFileAttributes);
 }
@@ -125,13 +125,15 @@ bool IdentifyFolder(const std::wstring& path, BY_HANDLE_FILE_INFORMATION& info, 
 // exFAT leave a folder's times alone when its entries change, so a listing read
 // ahead there could not be told from a stale one.
 bool FolderChangesStamped(const std::wstring& path) {
-    HANDLE h = ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid())
         return false;
     wchar_t system[MAX_PATH + 1] = {};
-    const BOOL ok = ::GetVolumeInformationByHandleW(h, nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1);
-    ::CloseHandle(h);
+    const BOOL ok =
+        ::GetVolumeInformationByHandleW(h.Get(), nullptr, 0, nullptr, nullptr, nullptr, system, MAX_PATH + 1);
+    h.Reset();
     return ok && (std::wstring_view(system) == L"NTFS" || std::wstring_view(system) == L"ReFS");
 }
 
@@ -168,8 +170,6 @@ bool RemoveEmptyFolder(const std::wstring& path) {
     return ::RemoveDirectoryW(path.c_str()) != 0;
 }
 
-HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-
 // Where a folder is: its name below its parent's place (a root: its whole long
 // path). A folder whose listing has been given back keeps only its place, so
 // that the levels of a very deep walk share their parents' paths instead of
@@ -189,8 +189,6 @@ std::wstring PathOf(const Place& place) {
         path = Join(path, (*it)->name);
     return path;
 }
-
-constexpr intptr_t kNoHandle = -1; // INVALID_HANDLE_VALUE
 
 } // namespace
 
@@ -218,7 +216,7 @@ struct Folder::Listing {
     // even "." (FindFirstFileExW answers "file not found"): an empty listing. Any
     // other failure ends the listing as a read error would: the folder has been
     // reported, and yields nothing.
-    bool Start(WIN32_FIND_DATAW& first, intptr_t& handle, bool& exhausted, int& error) {
+    bool Start(WIN32_FIND_DATAW& first, FindHandle& handle, bool& exhausted, int& error) {
         started = true;
         const std::wstring pattern = Join(path, L"*");
         HANDLE h = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &first, FindExSearchNameMatch, nullptr,
@@ -230,7 +228,7 @@ struct Folder::Listing {
             exhausted = true;
             return false;
         }
-        handle = reinterpret_cast<intptr_t>(h);
+        handle.Reset(h);
         exhausted = false;
         return true;
     }
@@ -247,34 +245,8 @@ uint32_t AttributesFromKind(std::string_view, Kind kind) {
     }
 }
 
-Folder::~Folder() { Close(); }
-
-Folder::Folder(Folder&& other) noexcept { *this = std::move(other); }
-
-Folder& Folder::operator=(Folder&& other) noexcept {
-    if (this == &other)
-        return *this;
-    Close();
-    handle_ = other.handle_;
-    listing_ = std::move(other.listing_);
-    listedVolume_ = other.listedVolume_;
-    exhausted_ = other.exhausted_;
-    parts_ = other.parts_;
-    changed_ = other.changed_;
-    listedInode_ = other.listedInode_;
-    error_ = other.error_;
-    device_ = other.device_;
-    inode_ = other.inode_;
-    other.handle_ = kNoHandle;
-    other.exhausted_ = true;
-    other.parts_ = 0;
-    return *this;
-}
-
 void Folder::Close() {
-    if (handle_ != kNoHandle)
-        ::FindClose(AsHandle(handle_));
-    handle_ = kNoHandle;
+    handle_.Reset();
     listing_.reset();
     exhausted_ = true;
     parts_ = 0;
@@ -369,8 +341,8 @@ bool Folder::Fill() {
             return false;
         l.entries.push_back(FromFindData(data));
     }
-    while (l.entries.size() < kPartEntries && !exhausted_ && handle_ != kNoHandle) {
-        if (::FindNextFileW(AsHandle(handle_), &data)) {
+    while (l.entries.size() < kPartEntries && !exhausted_ && handle_.Valid()) {
+        if (::FindNextFileW(handle_.Get(), &data)) {
             l.entries.push_back(FromFindData(data));
             continue;
         }
@@ -379,8 +351,7 @@ bool Folder::Fill() {
         if (const DWORD why = ::GetLastError(); why != ERROR_NO_MORE_FILES)
             error_ = static_cast<int>(why);
         exhausted_ = true;
-        ::FindClose(AsHandle(handle_));
-        handle_ = kNoHandle;
+        handle_.Reset();
     }
     if (l.entries.empty())
         return false;
@@ -425,9 +396,7 @@ void Folder::Drain() {
         parts_ = parts;
     }
     l.peekable = false;
-    if (handle_ != kNoHandle)
-        ::FindClose(AsHandle(handle_));
-    handle_ = kNoHandle;
+    handle_.Reset();
     l.usable = false;
     l.path.clear();
     l.path.shrink_to_fit();
@@ -475,9 +444,9 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     // part at a time instead of holding it all.
     std::unique_ptr<Listing, ListingDeleter> l(new Listing);
     WIN32_FIND_DATAW data;
-    HANDLE h = ::FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                  FIND_FIRST_EX_LARGE_FETCH);
-    if (h == INVALID_HANDLE_VALUE) {
+    FindHandle h(::FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                    FIND_FIRST_EX_LARGE_FETCH));
+    if (!h.Valid()) {
         if (const DWORD why = ::GetLastError(); why != ERROR_FILE_NOT_FOUND && why != ERROR_NO_MORE_FILES)
             return false; // the walk meets the error itself and reports it
     } else {
@@ -488,12 +457,12 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
             bytes += sizeof(Entry) + NameBytes(l->entries.back().name);
             if (bytes > kAheadBytes)
                 break;
-            if (!::FindNextFileW(h, &data)) {
+            if (!::FindNextFileW(h.Get(), &data)) {
                 whole = ::GetLastError() == ERROR_NO_MORE_FILES;
                 break;
             }
         }
-        ::FindClose(h);
+        h.Reset();
         if (!whole)
             return false;
         l->entries.shrink_to_fit();
@@ -563,9 +532,7 @@ void Folder::TakeListing(Folder& ahead) {
     // the folder keeps its own place and path, and its own name for the walk.
     Listing& l = *listing_;
     Listing& a = *ahead.listing_;
-    if (handle_ != kNoHandle)
-        ::FindClose(AsHandle(handle_));
-    handle_ = kNoHandle;
+    handle_.Reset();
     l.entries = std::move(a.entries);
     l.pos = a.pos;
     l.started = true;

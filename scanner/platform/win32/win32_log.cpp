@@ -22,21 +22,22 @@ bool AppendLog::Open(const std::string& path) {
     Close();
     // A reparse point at the name is opened itself, not followed, and refused
     // below with everything else that is not a plain file on a disk.
-    HANDLE h = ::CreateFileW(platform::win32::LongPath(path).c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    platform::OwnedHandle h(::CreateFileW(platform::win32::LongPath(path).c_str(),
+                                          FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                                          nullptr));
+    if (!h.Valid()) {
         error_ = static_cast<int>(::GetLastError());
         return false;
     }
     BY_HANDLE_FILE_INFORMATION info;
-    if (::GetFileType(h) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h, &info) ||
+    if (::GetFileType(h.Get()) != FILE_TYPE_DISK || !::GetFileInformationByHandle(h.Get(), &info) ||
         (info.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))) {
-        ::CloseHandle(h);
+        h.Reset();
         error_ = ERROR_CANT_ACCESS_FILE;
         return false;
     }
-    handle_ = reinterpret_cast<intptr_t>(h);
+    handle_ = reinterpret_cast<intptr_t>(h.Release());
     error_ = 0;
     return true;
 }
@@ -61,11 +62,7 @@ bool AppendLog::AppendLine(std::string_view line) {
     return true;
 }
 
-void AppendLog::Close() {
-    if (handle_ != -1)
-        ::CloseHandle(reinterpret_cast<HANDLE>(handle_));
-    handle_ = -1;
-}
+void AppendLog::Close() { platform::win32::CloseKept(handle_); }
 
 } // namespace fernwick
 
@@ -73,22 +70,6 @@ namespace fernwick::platform {
 namespace {
 
 using win32::LongPath;
-
-class OwnedHandle {
-public:
-    explicit OwnedHandle(HANDLE h) : h_(h) {}
-    ~OwnedHandle() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
-    }
-    OwnedHandle(const OwnedHandle&) = delete;
-    OwnedHandle& operator=(const OwnedHandle&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
 
 // Whether an open handle is a plain file on a disk: not a reparse point (which
 // FILE_FLAG_OPEN_REPARSE_POINT opened itself), not a folder, not a device.
@@ -128,7 +109,8 @@ DWORD MakeParents(const std::wstring& path) {
     return ERROR_SUCCESS;
 }
 
-DWORD WriteAll(HANDLE h, std::string_view contents) {
+DWORD WriteAll(HANDLE h, std::string_view contents, std::size_t& done) {
+    done = 0;
     while (!contents.empty()) {
         DWORD written = 0;
         const DWORD chunk = contents.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(contents.size());
@@ -137,8 +119,14 @@ DWORD WriteAll(HANDLE h, std::string_view contents) {
             return error ? error : ERROR_WRITE_FAULT;
         }
         contents.remove_prefix(written);
+        done += written;
     }
     return ERROR_SUCCESS;
+}
+
+DWORD WriteAll(HANDLE h, std::string_view contents) {
+    std::size_t done = 0;
+    return WriteAll(h, contents, done);
 }
 
 } // namespace
@@ -216,8 +204,6 @@ const int kFileExistsError = ERROR_FILE_EXISTS;
 
 namespace {
 
-HANDLE AsHandle(intptr_t h) { return reinterpret_cast<HANDLE>(h); }
-
 // The whole file, locked for one holder; LOCKFILE_FAIL_IMMEDIATELY: never
 // waited for.
 bool LockWhole(HANDLE h) {
@@ -232,25 +218,22 @@ constexpr DWORD kJournalShare = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_
 
 } // namespace
 
-LockedFile::~LockedFile() { Close(); }
-
 int LockedFile::Create(const std::string& path) {
     Close();
     const std::wstring target = LongPath(path);
     if (const DWORD error = MakeParents(target))
         return static_cast<int>(error);
-    HANDLE h = ::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, CREATE_NEW,
-                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle h(::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.Valid())
         return static_cast<int>(::GetLastError());
-    if (!LockWhole(h)) {
+    if (!LockWhole(h.Get())) {
         const DWORD error = ::GetLastError();
         FILE_DISPOSITION_INFO gone{TRUE};
-        ::SetFileInformationByHandle(h, FileDispositionInfo, &gone, sizeof gone);
-        ::CloseHandle(h);
+        ::SetFileInformationByHandle(h.Get(), FileDispositionInfo, &gone, sizeof gone);
         return static_cast<int>(error);
     }
-    handle_ = reinterpret_cast<intptr_t>(h);
+    handle_ = std::move(h);
     path_ = path;
     return 0;
 }
@@ -259,9 +242,9 @@ LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
     Close();
     error = 0;
     const std::wstring target = LongPath(path);
-    HANDLE h = ::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
+    OwnedHandle h(::CreateFileW(target.c_str(), kJournalAccess, kJournalShare, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!h.Valid()) {
         const DWORD failed = ::GetLastError();
         error = static_cast<int>(failed);
         // A file being removed cannot be opened again: it is as good as gone.
@@ -269,14 +252,14 @@ LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
             return Opened::Missing;
         return failed == ERROR_SHARING_VIOLATION ? Opened::Busy : Opened::Failed;
     }
-    if (!IsPlainFile(h)) {
-        ::CloseHandle(h);
+    if (!IsPlainFile(h.Get())) {
+        h.Reset();
         error = ERROR_CANT_ACCESS_FILE;
         return Opened::Failed;
     }
-    if (!LockWhole(h)) {
+    if (!LockWhole(h.Get())) {
         const DWORD failed = ::GetLastError();
-        ::CloseHandle(h);
+        h.Reset();
         error = static_cast<int>(failed);
         return failed == ERROR_LOCK_VIOLATION || failed == ERROR_IO_PENDING ? Opened::Busy : Opened::Failed;
     }
@@ -285,24 +268,30 @@ LockedFile::Opened LockedFile::Open(const std::string& path, int& error) {
     BY_HANDLE_FILE_INFORMATION held, named;
     OwnedHandle again(::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, kJournalShare, nullptr, OPEN_EXISTING,
                                     FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!again.Valid() || !::GetFileInformationByHandle(h, &held) ||
+    if (!again.Valid() || !::GetFileInformationByHandle(h.Get(), &held) ||
         !::GetFileInformationByHandle(again.Get(), &named) || held.nFileIndexLow != named.nFileIndexLow ||
         held.nFileIndexHigh != named.nFileIndexHigh || held.dwVolumeSerialNumber != named.dwVolumeSerialNumber) {
-        ::CloseHandle(h);
+        h.Reset(); // before the second look goes
         return Opened::Missing;
     }
-    handle_ = reinterpret_cast<intptr_t>(h);
+    handle_ = std::move(h);
     path_ = path;
     return Opened::Done;
 }
 
 int LockedFile::Append(std::string_view bytes) {
-    if (handle_ == -1)
+    if (!handle_.Valid())
         return ERROR_INVALID_HANDLE;
-    LARGE_INTEGER none{};
-    if (!::SetFilePointerEx(AsHandle(handle_), none, nullptr, FILE_END))
+    LARGE_INTEGER none{}, end{};
+    if (!::SetFilePointerEx(handle_.Get(), none, &end, FILE_END))
         return static_cast<int>(::GetLastError());
-    return static_cast<int>(WriteAll(AsHandle(handle_), bytes));
+    std::size_t done = 0;
+    const DWORD error = WriteAll(handle_.Get(), bytes, done);
+    // A full disk may take part of a record: what went out of it is cut off
+    // again, so that the file ends with the last whole record.
+    if (error != ERROR_SUCCESS && done > 0 && ::SetFilePointerEx(handle_.Get(), end, nullptr, FILE_BEGIN))
+        ::SetEndOfFile(handle_.Get());
+    return static_cast<int>(error);
 }
 
 int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size_t& got) {
@@ -312,7 +301,7 @@ int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size
     at.OffsetHigh = static_cast<DWORD>(static_cast<uint64_t>(offset) >> 32);
     DWORD n = 0;
     const DWORD want = size > 0x10000000 ? 0x10000000 : static_cast<DWORD>(size);
-    if (!::ReadFile(AsHandle(handle_), buffer, want, &n, &at)) {
+    if (!::ReadFile(handle_.Get(), buffer, want, &n, &at)) {
         const DWORD error = ::GetLastError();
         return error == ERROR_HANDLE_EOF ? 0 : static_cast<int>(error);
     }
@@ -322,13 +311,13 @@ int LockedFile::ReadAt(int64_t offset, char* buffer, std::size_t size, std::size
 
 int64_t LockedFile::Size() {
     LARGE_INTEGER size;
-    return handle_ != -1 && ::GetFileSizeEx(AsHandle(handle_), &size) ? size.QuadPart : -1;
+    return handle_.Valid() && ::GetFileSizeEx(handle_.Get(), &size) ? size.QuadPart : -1;
 }
 
 int LockedFile::Truncate(int64_t size) {
     LARGE_INTEGER at;
     at.QuadPart = size;
-    if (!::SetFilePointerEx(AsHandle(handle_), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(AsHandle(handle_)))
+    if (!::SetFilePointerEx(handle_.Get(), at, nullptr, FILE_BEGIN) || !::SetEndOfFile(handle_.Get()))
         return static_cast<int>(::GetLastError());
     return 0;
 }
@@ -347,7 +336,7 @@ int LockedFile::Rename(const std::string& to) {
 
 int LockedFile::Remove() {
     FILE_DISPOSITION_INFO gone{TRUE};
-    const int error = ::SetFileInformationByHandle(AsHandle(handle_), FileDispositionInfo, &gone, sizeof gone)
+    const int error = ::SetFileInformationByHandle(handle_.Get(), FileDispositionInfo, &gone, sizeof gone)
                           ? 0
                           : static_cast<int>(::GetLastError());
     Close();
@@ -355,9 +344,7 @@ int LockedFile::Remove() {
 }
 
 void LockedFile::Close() {
-    if (handle_ != -1)
-        ::CloseHandle(AsHandle(handle_)); // the lock goes with it
-    handle_ = -1;
+    handle_.Reset(); // the lock goes with it
     path_.clear();
 }
 

@@ -30,12 +30,13 @@ ProcessState ProcessStateOf(uint32_t pid) {
             return ProcessState::NotRunning;
         return error == ERROR_ACCESS_DENIED ? ProcessState::Running : ProcessState::Unknown;
     }
+    OwnedHandle held(process);
     // An ended process is signalled; without leave to wait, its exit code
     // tells (STILL_ACTIVE while it runs).
     DWORD code = 0;
     const BOOL got = ::GetExitCodeProcess(process, &code);
     const DWORD waited = ::WaitForSingleObject(process, 0);
-    ::CloseHandle(process);
+    held.Reset();
     if (waited == WAIT_OBJECT_0)
         return ProcessState::NotRunning;
     if (waited == WAIT_TIMEOUT)

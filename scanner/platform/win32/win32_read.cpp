@@ -14,8 +14,6 @@
 namespace fernwick::platform {
 namespace {
 
-HANDLE HandleOf(intptr_t handle) { return reinterpret_cast<HANDLE>(handle); }
-
 void FillWhat(const BY_HANDLE_FILE_INFORMATION& info, EntryStat& what) {
     what.valid = true;
     what.kind = win32::KindOfAttributes(info.dwFileAttributes);
@@ -51,12 +49,9 @@ bool IsPlainFolder(HANDLE h, const std::wstring& path) {
 
 const int kNoSuchEntry = ERROR_PATH_NOT_FOUND;
 
-ReadFolder::~ReadFolder() { Close(); }
-
 void ReadFolder::Close() {
-    for (const intptr_t h : pinned_)
-        ::CloseHandle(HandleOf(h));
-    pinned_.clear();
+    pinned_.clear(); // from the first of the way on
+
     path_.clear();
 }
 
@@ -86,9 +81,9 @@ int ReadFolder::ListNames(std::vector<std::string>& names, std::size_t most) con
     if (!IsOpen())
         return ERROR_INVALID_HANDLE;
     WIN32_FIND_DATAW data;
-    const HANDLE find = ::FindFirstFileExW(win32::Join(path_, L"*").c_str(), FindExInfoBasic, &data,
-                                           FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) {
+    FindHandle find(::FindFirstFileExW(win32::Join(path_, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch,
+                                       nullptr, FIND_FIRST_EX_LARGE_FETCH));
+    if (!find.Valid()) {
         const DWORD error = ::GetLastError();
         return error == ERROR_FILE_NOT_FOUND ? 0 : static_cast<int>(error);
     }
@@ -99,13 +94,13 @@ int ReadFolder::ListNames(std::vector<std::string>& names, std::size_t most) con
             names.push_back(win32::Narrow(std::wstring(name)));
         if (names.size() >= most)
             break;
-        if (!::FindNextFileW(find, &data)) {
+        if (!::FindNextFileW(find.Get(), &data)) {
             const DWORD last = ::GetLastError();
             error = last == ERROR_NO_MORE_FILES ? 0 : static_cast<int>(last);
             break;
         }
     } while (true);
-    ::FindClose(find);
+    find.Reset();
     return error;
 }
 
@@ -115,13 +110,14 @@ int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& c
     for (std::size_t i = 0; i <= components.size(); ++i) {
         if (i > 0)
             path = win32::Join(path, win32::Wide(components[i - 1]));
-        const HANDLE h = PinFolder(path, i == 0);
-        if (h == INVALID_HANDLE_VALUE) {
+        OwnedHandle pinned(PinFolder(path, i == 0));
+        if (!pinned.Valid()) {
             const int error = static_cast<int>(::GetLastError());
             Close();
             return error;
         }
-        pinned_.push_back(reinterpret_cast<intptr_t>(h));
+        const HANDLE h = pinned.Get();
+        pinned_.push_back(std::move(pinned));
         if (i > 0 && !IsPlainFolder(h, path)) {
             Close();
             return ERROR_CANT_ACCESS_FILE; // a junction or a link where a folder was
@@ -129,11 +125,6 @@ int ReadFolder::Reach(const std::string& root, const std::vector<std::string>& c
     }
     path_ = std::move(path);
     return 0;
-}
-
-ReadHandle::~ReadHandle() {
-    if (handle_ != -1)
-        ::CloseHandle(HandleOf(handle_));
 }
 
 int ReadHandle::Open(const std::string& path, EntryStat& what) { return OpenPath(win32::LongPath(path), what); }
@@ -146,15 +137,13 @@ int ReadHandle::OpenIn(const ReadFolder& folder, const std::string& name, EntryS
 
 int ReadHandle::OpenPath(const std::wstring& path, EntryStat& what) {
     what = EntryStat{};
-    if (handle_ != -1)
-        ::CloseHandle(HandleOf(handle_));
-    handle_ = -1;
+    handle_.Reset();
     const HANDLE h = ::CreateFileW(
         path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return static_cast<int>(::GetLastError());
-    handle_ = reinterpret_cast<intptr_t>(h);
+    handle_.Reset(h);
     BY_HANDLE_FILE_INFORMATION info;
     if (!::GetFileInformationByHandle(h, &info))
         return static_cast<int>(::GetLastError());
@@ -170,7 +159,7 @@ int ReadHandle::Read(char* data, std::size_t size, std::size_t& got) {
     got = 0;
     DWORD read = 0;
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-    if (!::ReadFile(HandleOf(handle_), data, wanted, &read, nullptr))
+    if (!::ReadFile(handle_.Get(), data, wanted, &read, nullptr))
         return static_cast<int>(::GetLastError());
     got = read;
     return 0;

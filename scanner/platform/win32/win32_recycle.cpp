@@ -170,6 +170,7 @@ std::wstring UserSid() {
     HANDLE token = nullptr;
     if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
         return {};
+    OwnedHandle held(token);
     DWORD size = 0;
     ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::wstring text;
@@ -183,7 +184,7 @@ std::wstring UserSid() {
                 ::LocalFree(sid);
         }
     }
-    ::CloseHandle(token);
+    held.Reset();
     return text;
 }
 

@@ -40,27 +40,6 @@ using win32::Narrow;
 using win32::Recycling;
 using win32::Wide;
 
-class Handle {
-public:
-    explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
-    ~Handle() {
-        if (h_ != INVALID_HANDLE_VALUE)
-            ::CloseHandle(h_);
-    }
-    Handle(Handle&& other) noexcept : h_(other.h_) { other.h_ = INVALID_HANDLE_VALUE; }
-    Handle& operator=(Handle&& other) noexcept {
-        std::swap(h_, other.h_);
-        return *this;
-    }
-    Handle(const Handle&) = delete;
-    Handle& operator=(const Handle&) = delete;
-    HANDLE Get() const { return h_; }
-    bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
-
-private:
-    HANDLE h_;
-};
-
 Step Done() { return Step{}; }
 
 Step Failed(Step::Result result, DWORD error) { return Step{result, static_cast<int>(error)}; }
@@ -73,10 +52,10 @@ Step WayFailed(DWORD error) {
 
 // Opens a folder on the way and pins it: reading and writing inside it stay
 // allowed, deleting or renaming it does not while the handle lives.
-Handle PinFolder(const std::wstring& path, bool followLink, DWORD& error) {
+OwnedHandle PinFolder(const std::wstring& path, bool followLink, DWORD& error) {
     const DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (followLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           OPEN_EXISTING, flags, nullptr));
+    OwnedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, flags, nullptr));
     error = h.Valid() ? ERROR_SUCCESS : ::GetLastError();
     return h;
 }
@@ -120,17 +99,17 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 // Opens an entry itself (a reparse point is not followed), with the right to
 // move or delete it.
-Handle OpenEntry(const std::wstring& path, DWORD& error) {
-    Handle h(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+OwnedHandle OpenEntry(const std::wstring& path, DWORD& error) {
+    OwnedHandle h(::CreateFileW(path.c_str(), DELETE | FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     error = h.Valid() ? ERROR_SUCCESS : ::GetLastError();
     return h;
 }
 
 // Whether `path` names the entry whose facts are `facts`, now.
 bool LeadsTo(const std::wstring& path, const EntryFacts& facts) {
-    Handle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    OwnedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     EntryFacts now;
     return h.Valid() && ReadFacts(h.Get(), now) && SameEntry(now, facts);
 }
@@ -217,21 +196,21 @@ constexpr int kKeepingTries = 16;
 
 struct RemovalSite::Held {
     std::wstring path; // the folder reached
-    std::vector<Handle> pinned;
-    Handle file;
+    std::vector<OwnedHandle> pinned;
+    OwnedHandle file;
     std::string name; // of the file Open took hold of
     bool mayDelete = false;
 
     // The Recycle Bin item the file became, or that an undo took hold of.
     bool inTrash = false;
-    Handle trashed;
+    OwnedHandle trashed;
     TrashPlace place;
-    std::wstring infoFile; // its info file, long form; empty when it has none
-    Handle trashFolder;    // the Recycle Bin folder an undo reached
+    std::wstring infoFile;   // its info file, long form; empty when it has none
+    OwnedHandle trashFolder; // the Recycle Bin folder an undo reached
 
     void LeaveTrash() {
         inTrash = false;
-        trashed = Handle();
+        trashed = OwnedHandle();
         place = TrashPlace{};
         infoFile.clear();
     }
@@ -282,7 +261,7 @@ struct RemovalSite::Held {
         }
         if (error != ERROR_SUCCESS)
             return NoTrash("the file cannot be kept safe while the Shell recycles it", ShortForm(path), error);
-        Handle kept = OpenEntry(Join(path, keeping), error);
+        OwnedHandle kept = OpenEntry(Join(path, keeping), error);
         EntryFacts keptFacts;
         if (!kept.Valid() || !ReadFacts(kept.Get(), keptFacts) || !SameEntry(keptFacts, checked)) {
             // Another entry took the name between the check and the link: the
@@ -297,7 +276,7 @@ struct RemovalSite::Held {
         // over, or the name would look taken, and the count of links be one
         // too many. The kept link is then taken hold of again, and must still
         // be the file.
-        kept = Handle();
+        kept = OwnedHandle();
         kept = OpenEntry(Join(path, keeping), error);
         if (!kept.Valid() || !ReadFacts(kept.Get(), keptFacts) || !SameEntry(keptFacts, checked))
             return NoTrash("the file left the link kept to it while the Shell worked", Join(ShortForm(path), keeping));
@@ -311,9 +290,9 @@ struct RemovalSite::Held {
         if (links >= 2) {
             for (const auto& candidate : candidates) {
                 WIN32_FIND_DATAW entry;
-                HANDLE find = ::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
-                                                 FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-                if (find == INVALID_HANDLE_VALUE)
+                FindHandle find(::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
+                                                   FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+                if (!find.Valid())
                     continue;
                 std::wstring found;
                 do {
@@ -321,8 +300,8 @@ struct RemovalSite::Held {
                     if (win32::StampFromTicks(win32::Ticks(entry.ftCreationTime)).seconds == checked.birth.seconds &&
                         LeadsTo(item, checked))
                         found = item;
-                } while (found.empty() && ::FindNextFileW(find, &entry));
-                ::FindClose(find);
+                } while (found.empty() && ::FindNextFileW(find.Get(), &entry));
+                find.Reset();
                 if (!found.empty()) {
                     DeleteHeld(kept.Get());
                     HoldRecycled(ShortForm(found), facts);
@@ -354,7 +333,7 @@ RemovalSite::~RemovalSite() = default;
 Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::string>& components,
                               std::vector<FolderIdentity>* way) {
     Held& h = *held_;
-    h.file = Handle();
+    h.file = OwnedHandle();
     h.LeaveTrash();
     h.pinned.clear();
     // The root as the scan took it, a link given as the root itself followed.
@@ -410,7 +389,7 @@ Step RemovalSite::Open(std::string_view name) {
     const std::wstring file = Join(h.path, Wide(name));
     const DWORD flags = FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS;
     const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-    h.file = Handle(
+    h.file = OwnedHandle(
         ::CreateFileW(file.c_str(), DELETE | FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
     h.LeaveTrash();
     h.mayDelete = h.file.Valid();
@@ -421,8 +400,8 @@ Step RemovalSite::Open(std::string_view name) {
         if (error != ERROR_ACCESS_DENIED)
             return Failed(Step::Result::Refused, error); // in use, or refused
         // No right to delete it: open it only to tell why it stays.
-        h.file =
-            Handle(::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
+        h.file = OwnedHandle(
+            ::CreateFileW(file.c_str(), FILE_READ_ATTRIBUTES, share, nullptr, OPEN_EXISTING, flags, nullptr));
         if (!h.file.Valid())
             return Failed(Step::Result::Refused, error);
     }
@@ -444,7 +423,7 @@ Step RemovalSite::Delete() {
         return Failed(error == ERROR_FILE_NOT_FOUND ? Step::Result::Missing : Step::Result::Refused, error);
     }
     // The file goes when its last handle closes: this one, now.
-    h.file = Handle();
+    h.file = OwnedHandle();
     return Done();
 }
 
@@ -460,7 +439,7 @@ Step RemovalSite::SetAsideInTrash(const std::string& absolutePath, const BeforeT
     const std::wstring shellPath = ShortForm(win32::LongPath(absolutePath));
     // Our handle goes, so that nothing of ours stands in the Shell's way; the
     // name must still lead to the file it held.
-    h.file = Handle();
+    h.file = OwnedHandle();
     h.mayDelete = false;
     if (!LeadsTo(own, checked))
         return Failed(Step::Result::Missing, ERROR_FILE_NOT_FOUND);
@@ -534,23 +513,23 @@ bool RemovalSite::FindTrashed(std::string_view name, uint64_t device, uint64_t i
     const std::wstring own = Join(h.path, Wide(name));
     for (const auto& candidate : win32::RecycleBinFolders(VolumeRoot(own), Wide(name))) {
         WIN32_FIND_DATAW entry;
-        HANDLE find = ::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
-                                         FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0);
-        if (find == INVALID_HANDLE_VALUE)
+        FindHandle find(::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
+                                           FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+        if (!find.Valid())
             continue;
         bool found = false;
         do {
             const std::wstring item = candidate.folder + L"\\" + entry.cFileName;
             DWORD error = ERROR_SUCCESS;
-            Handle held = OpenEntry(item, error);
+            OwnedHandle held = OpenEntry(item, error);
             EntryFacts facts;
             // Who it is decides; whether it is still the file found is the
             // undo's check, made as for any entry.
             found = held.Valid() && ReadFacts(held.Get(), facts) && facts.device == device && facts.inode == inode;
             if (found)
                 place = TrashPlace{Narrow(ShortForm(candidate.folder)), {}, Narrow(entry.cFileName)};
-        } while (!found && ::FindNextFileW(find, &entry));
-        ::FindClose(find);
+        } while (!found && ::FindNextFileW(find.Get(), &entry));
+        find.Reset();
         if (found)
             return true;
     }
@@ -573,7 +552,7 @@ Step RemovalSite::PutBack(std::string_view name) {
     // is deleted itself, never what it leads to.
     if (!h.infoFile.empty()) {
         DWORD infoError = ERROR_SUCCESS;
-        Handle info = OpenEntry(h.infoFile, infoError);
+        OwnedHandle info = OpenEntry(h.infoFile, infoError);
         if (info.Valid())
             DeleteHeld(info.Get());
     }

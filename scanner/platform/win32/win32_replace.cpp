@@ -49,19 +49,19 @@ bool ReplacingFile::Open(const std::string& path) {
     // What stands at the name now, itself: a folder is not replaced, and a
     // read-only file is refused, as writing into it would be. A link, or any
     // other file, is only an entry that the move replaces.
-    const HANDLE existing =
+    platform::OwnedHandle existing(
         ::CreateFileW(target.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (existing != INVALID_HANDLE_VALUE) {
+                      nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (existing.Valid()) {
         BY_HANDLE_FILE_INFORMATION info;
-        if (::GetFileInformationByHandle(existing, &info)) {
+        if (::GetFileInformationByHandle(existing.Get(), &info)) {
             if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
                 error_ = kIsAFolder;
             else if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) &&
                      !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
                 error_ = ERROR_ACCESS_DENIED;
         }
-        ::CloseHandle(existing);
+        existing.Reset();
     }
     for (int tries = 0; error_ == 0 && handle_ == -1; ++tries) {
         const std::wstring temporary = TemporaryPath(target.substr(0, slash), target.substr(slash + 1));
@@ -104,9 +104,7 @@ bool ReplacingFile::Commit() {
     // old file or the whole new one.
     if (error_ == 0 && !::FlushFileBuffers(Handle(handle_)))
         error_ = static_cast<int>(::GetLastError());
-    if (handle_ != -1)
-        ::CloseHandle(Handle(handle_));
-    handle_ = -1;
+    platform::win32::CloseKept(handle_);
     if (error_ == 0 && ::MoveFileExW(Wide(temporary_).c_str(), Wide(name_).c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         temporary_.clear();
@@ -118,9 +116,7 @@ bool ReplacingFile::Commit() {
 }
 
 void ReplacingFile::Cancel() {
-    if (handle_ != -1)
-        ::CloseHandle(Handle(handle_));
-    handle_ = -1;
+    platform::win32::CloseKept(handle_);
     if (!temporary_.empty())
         ::DeleteFileW(Wide(temporary_).c_str());
     temporary_.clear();

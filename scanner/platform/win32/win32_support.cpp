@@ -187,3 +187,13 @@ std::string FallbackFolderPath(int32_t code, const SystemFolders& folders) {
 }
 
 } // namespace fernwick::platform::win32
+
+namespace fernwick::platform {
+
+int HandleTraits::Close(Value handle) noexcept {
+    return ::CloseHandle(handle) ? 0 : static_cast<int>(::GetLastError());
+}
+
+int FindTraits::Close(Value handle) noexcept { return ::FindClose(handle) ? 0 : static_cast<int>(::GetLastError()); }
+
+} // namespace fernwick::platform

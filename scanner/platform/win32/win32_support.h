@@ -15,8 +15,15 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace fernwick::platform::win32 {
+
+// Closes a HANDLE that a class outside this layer keeps as a plain number (its
+// header is the window's too), and leaves -1 there: 0, or the close's error.
+inline int CloseKept(intptr_t& handle) {
+    return OwnedHandle(reinterpret_cast<HANDLE>(std::exchange(handle, intptr_t{-1}))).Close();
+}
 
 // UTF-16 from the wide API to the scanner's UTF-8. NTFS names are sequences of
 // 16-bit units that need not be valid UTF-16; an unpaired surrogate is written

@@ -116,14 +116,15 @@ char32_t UpperCase(char32_t c) { return MapCase(c, LCMAP_UPPERCASE); }
 char32_t LowerCase(char32_t c) { return MapCase(c, LCMAP_LOWERCASE); }
 
 std::string ResolvedPath(const std::string& path) {
-    HANDLE h = ::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle h(::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid())
         return {};
     std::wstring buf(32768, L'\0');
-    const DWORD n = ::GetFinalPathNameByHandleW(h, buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
-    ::CloseHandle(h);
+    const DWORD n =
+        ::GetFinalPathNameByHandleW(h.Get(), buf.data(), static_cast<DWORD>(buf.size()), FILE_NAME_NORMALIZED);
+    h.Reset();
     if (n == 0 || n >= buf.size())
         return {};
     buf.resize(n);
@@ -136,14 +137,14 @@ std::string ResolvedPath(const std::string& path) {
 }
 
 bool FolderIdentityOf(const std::string& path, uint64_t& device, uint64_t& inode) {
-    HANDLE h = ::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
-                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                             FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle h(::CreateFileW(win32::LongPath(path).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!h.Valid())
         return false;
     BY_HANDLE_FILE_INFORMATION info;
-    const BOOL ok = ::GetFileInformationByHandle(h, &info);
-    ::CloseHandle(h);
+    const BOOL ok = ::GetFileInformationByHandle(h.Get(), &info);
+    h.Reset();
     if (!ok || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
     device = info.dwVolumeSerialNumber;
@@ -246,17 +247,18 @@ Seeking SeekingOf(const std::string& root) {
         device.pop_back();
     // No access asked: the device's description needs none, and an open for
     // reading would need an administrator.
-    HANDLE h = ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE)
+    OwnedHandle h(
+        ::CreateFileW(device.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr));
+    if (!h.Valid())
         return Seeking::Unknown;
     STORAGE_PROPERTY_QUERY query{};
     query.PropertyId = StorageDeviceSeekPenaltyProperty;
     query.QueryType = PropertyStandardQuery;
     DEVICE_SEEK_PENALTY_DESCRIPTOR penalty{};
     DWORD returned = 0;
-    const BOOL ok = ::DeviceIoControl(h, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &penalty, sizeof penalty,
-                                      &returned, nullptr);
-    ::CloseHandle(h);
+    const BOOL ok = ::DeviceIoControl(h.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, &penalty,
+                                      sizeof penalty, &returned, nullptr);
+    h.Reset();
     if (!ok || returned < sizeof penalty || penalty.Size < sizeof penalty)
         return Seeking::Unknown;
     return penalty.IncursSeekPenalty ? Seeking::Yes : Seeking::No;
