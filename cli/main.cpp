@@ -696,14 +696,14 @@ int Scan(const Options& o) {
     } else {
         scanner.SetFilter(o.filter);
     }
-    scanner.SetScanDeep(o.depth);
-    scanner.SetSubDirectories(o.subdirectories);
-    scanner.SetScanDriveType(o.types);
-    scanner.SetScanDrives(o.drives, o.letters);
-    scanner.SetExcludedFolders(o.excluded);
+    scanner.SetScanDeep(o.scanDeep);
+    scanner.SetSubDirectories(o.subDirectories);
+    scanner.SetScanDriveType(o.scanDriveType);
+    scanner.SetScanDrives(o.scanDrives, o.driveLetters);
+    scanner.SetExcludedFolders(o.excludedFolders);
     if (!o.includeManaged)
         scanner.SetManagedTreesLeftOut(fernwick::ManagedTrees::Defaults());
-    scanner.SetKeepRecentDays(o.olderThan);
+    scanner.SetKeepRecentDays(o.keepRecentDays);
     scanner.SetThreads(o.threads);
     // Each file once, also where roots overlap: --delete would find the
     // files of the second listing gone.
@@ -721,9 +721,9 @@ int Scan(const Options& o) {
     for (auto& root : roots)
         while (root.size() > 1 && IsSeparator(root.back()) && IsSeparator(root[root.size() - 2]))
             root.pop_back();
-    if (o.special)
-        roots.push_back(fernwick::SpecialFolderPath(*o.special));
-    if (roots.empty() && !o.drives)
+    if (o.customScanPath)
+        roots.push_back(fernwick::SpecialFolderPath(*o.customScanPath));
+    if (roots.empty() && !o.scanDrives)
         roots.push_back(scanner.StartPath()); // the current folder
 
     Printer printer(scanner, o);
@@ -740,18 +740,18 @@ int Scan(const Options& o) {
     // The checks' counts of a root are the scanner's until the next root.
     bool tallied = true;
     try {
-        if (o.drives)
+        if (o.scanDrives)
             roots = {std::string()};
         for (const auto& root : roots) {
             tallied = false;
             try {
-                if (o.drives)
+                if (o.scanDrives)
                     scanner.BeginScanning();
                 else
                     scanner.BeginScanning(root);
             } catch (const fernwick::cScanError& e) {
                 std::fflush(stdout);
-                if (e.Number() == fernwick::cScanError::kPathNotFound && !o.drives) {
+                if (e.Number() == fernwick::cScanError::kPathNotFound && !o.scanDrives) {
                     std::fputs("fernwick-scan: ", stderr);
                     WritePath(stderr, root);
                     std::fprintf(stderr, ": %s\n", WhyNotScanned(root).c_str());
