@@ -162,8 +162,8 @@ void Form1::Form_Load() {
     RunStep([&] { settings_.Combo7->setEditText(QStringLiteral("0")); });
     // A custom scan would walk the first of the special folders; nothing turns
     // it on. Found files are listed.
-    fixed_.specialFolder = false;
-    fixed_.specialFolderCode = kAllUsersDesktopFolder;
+    fixed_.customScan = false;
+    fixed_.customScanPath = kAllUsersDesktopFolder;
     fixed_.listHistory = fixed_.listFiles = true;
     LockSearchPath();
     // Its rule unlocks the depth.
