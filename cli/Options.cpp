@@ -47,11 +47,12 @@ bool ParseNumber(const std::string& text, T& out) {
     return true;
 }
 
-} // namespace
+// What a reading of the command line carries from one argument to the next.
+struct Reading {
+    explicit Reading(Options& options) : o(options) {}
 
-ParseResult ParseOptions(const std::vector<std::string>& args) {
-    ParseResult r;
-    Options& o = r.options;
+    Options& o;
+    // After "--" every argument is a PATH.
     bool onlyPaths = false;
     // The first option that shapes a scan or its listing, which --undo and
     // --apply do not run.
@@ -60,203 +61,267 @@ ParseResult ParseOptions(const std::vector<std::string>& args) {
     // The patterns' option as given (-f or --filter), and the first argument
     // that --list-kinds, which runs nothing else, cannot take.
     std::string filterOption, notForListing;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        const bool isPath = onlyPaths || a.empty() || a[0] != '-' || a == "-";
-        if (scanOption.empty() && !isPath && a != "--" && a != "-0" && a != "--print0" && a != "--undo" && a != "-h" &&
-            a != "--help" && a != "--version" && a != "-q" && a != "--quiet" && a != "--apply" && a != "--delete" &&
-            a != "--trash" && a != "--allow-protected" && a != "--list-kinds")
-            scanOption = a;
-        if (notForListing.empty() && a != "--list-kinds" && a != "-q" && a != "--quiet" && a != "-h" && a != "--help" &&
-            a != "--version")
-            notForListing = a.empty() ? std::string("an empty PATH") : a;
-        auto value = [&](std::string& out) -> bool {
-            if (i + 1 >= args.size()) {
-                r.error = "option " + a + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        if (isPath) {
-            if (a.empty()) {
-                r.error = "an empty PATH names no folder";
-                return r;
-            }
-            o.paths.push_back(a);
-        } else if (a == "--") {
-            onlyPaths = true;
-        } else if (a == "-f" || a == "--filter") {
-            if (!value(o.filter))
-                return r;
-            o.filterGiven = true;
-            filterOption = a;
-            if (o.filter.find_first_not_of('|') == std::string::npos) {
-                r.error = "the pattern list of " + a + " is empty: it would match nothing (give '*' for every file)";
-                return r;
-            }
-        } else if (a == "-d" || a == "--depth") {
-            if (!value(v))
-                return r;
-            if (!ParseNumber(v, o.depth) || o.depth < 0) {
-                r.error = "--depth needs a whole number from 0 (no limit) to 32767";
-                return r;
-            }
-        } else if (a == "--no-subdirs") {
-            o.subdirectories = false;
-        } else if (a == "--drives") {
-            o.drives = true;
-        } else if (a == "--types") {
-            if (!value(v))
-                return r;
-            // A kind the scanner does not know would be skipped without a word,
-            // and a mask of none scans nothing.
-            constexpr int32_t known = kHardDiskDrive | kRemovableDrive | kCdRomDrive | kRamDiskDrive | kNetworkDrive;
-            if (!ParseNumber(v, o.types) || o.types <= 0 || (o.types & ~known) != 0) {
-                r.error = "--types " + v + ": the drive kinds are the bits " + DriveKinds() + ", added up";
-                return r;
-            }
-        } else if (a == "--letters") {
-            if (!value(o.letters))
-                return r;
-        } else if (a == "--special") {
-            if (!value(v))
-                return r;
-            int32_t code = 0;
-            if (!ParseNumber(v, code)) {
-                r.error = "--special needs a whole number";
-                return r;
-            }
-            if (SpecialFolderPath(code).empty()) {
-                r.error = "--special " + v + ": no special folder has this code here";
-                return r;
-            }
-            o.special = code;
-        } else if (a == "--older-than") {
-            if (!value(v))
-                return r;
-            if (!ParseNumber(v, o.olderThan) || o.olderThan < 0) {
-                r.error = "--older-than needs a whole number of days, 0 or more";
-                return r;
-            }
-        } else if (a == "--threads") {
-            if (!value(v))
-                return r;
-            if (v == "auto") {
-                o.threads = 0;
-            } else if (!ParseNumber(v, o.threads) || o.threads < 0 || o.threads > cScanDirectories::kMaxThreads) {
-                r.error = "--threads needs auto or a whole number from 0 (auto) to " +
-                          std::to_string(cScanDirectories::kMaxThreads);
-                return r;
-            }
-        } else if (a == "--exclude") {
-            if (!value(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--exclude needs a folder";
-                return r;
-            }
-            o.excluded.push_back(v);
-        } else if (a == "--kinds") {
-            if (!value(v))
-                return r;
-            o.kinds.clear();
-            for (std::size_t start = 0;;) {
-                const std::size_t comma = v.find(',', start);
-                o.kinds.push_back(v.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-                if (o.kinds.back().empty()) {
-                    r.error = "--kinds needs the ids of leftover kinds separated by ',' (--list-kinds lists them), "
-                              "or all";
-                    return r;
-                }
-                if (comma == std::string::npos)
-                    break;
-                start = comma + 1;
-            }
-        } else if (a == "--list-kinds") {
-            o.listKinds = true;
-        } else if (a == "--include-managed") {
-            o.includeManaged = true;
-        } else if (a == "-l" || a == "--long") {
-            o.longFormat = true;
-        } else if (a == "-0" || a == "--print0") {
-            o.print0 = true;
-        } else if (a == "--json") {
-            o.json = true;
-        } else if (a == "--crc32") {
-            o.crc32 = true;
-        } else if (a == "--summary") {
-            o.summary = true;
-        } else if (a == "-q" || a == "--quiet") {
-            o.quiet = true;
-        } else if (a == "--delete") {
-            deleteGiven = true;
-            o.removal = Disposal::Delete;
-        } else if (a == "--trash") {
-            trashGiven = true;
-            o.removal = Disposal::Trash;
-        } else if (a == "--apply") {
-            if (!value(v))
-                return r;
-            if (v.empty()) {
-                r.error = "--apply needs a report";
-                return r;
-            }
-            o.apply = v;
-        } else if (a == "--undo") {
-            o.undo = true;
-        } else if (a == "--allow-protected") {
-            o.allowProtected = true;
-        } else if (a == "-h" || a == "--help") {
-            o.help = true;
-        } else if (a == "--version") {
-            o.version = true;
-        } else {
-            r.error = "unknown option " + a;
-            return r;
-        }
+};
+
+// Each option's effect on the options read so far: the error of bad usage,
+// or empty. `given` is the option as written, `value` its value when it takes one.
+using Setter = std::string (*)(Reading&, const std::string& given, const std::string& value);
+
+struct OptionRule {
+    const char* name;
+    const char* shortName; // nullptr: none
+    bool takesValue;
+    // Shapes a scan or its listing: --undo and --apply refuse it.
+    bool shapesScan;
+    // May come with --list-kinds, which runs nothing else.
+    bool withListKinds;
+    Setter set;
+};
+
+std::string SetFilter(Reading& r, const std::string& given, const std::string& value) {
+    r.o.filter = value;
+    r.o.filterGiven = true;
+    r.filterOption = given;
+    if (value.find_first_not_of('|') == std::string::npos)
+        return "the pattern list of " + given + " is empty: it would match nothing (give '*' for every file)";
+    return {};
+}
+
+std::string SetDepth(Reading& r, const std::string&, const std::string& value) {
+    if (!ParseNumber(value, r.o.scanDeep) || r.o.scanDeep < 0)
+        return "--depth needs a whole number from 0 (no limit) to 32767";
+    return {};
+}
+
+std::string SetTypes(Reading& r, const std::string&, const std::string& value) {
+    // A kind the scanner does not know would be skipped without a word,
+    // and a mask of none scans nothing.
+    constexpr int32_t known = kHardDiskDrive | kRemovableDrive | kCdRomDrive | kRamDiskDrive | kNetworkDrive;
+    if (!ParseNumber(value, r.o.scanDriveType) || r.o.scanDriveType <= 0 || (r.o.scanDriveType & ~known) != 0)
+        return "--types " + value + ": the drive kinds are the bits " + DriveKinds() + ", added up";
+    return {};
+}
+
+std::string SetSpecial(Reading& r, const std::string&, const std::string& value) {
+    int32_t code = 0;
+    if (!ParseNumber(value, code))
+        return "--special needs a whole number";
+    if (SpecialFolderPath(code).empty())
+        return "--special " + value + ": no special folder has this code here";
+    r.o.customScanPath = code;
+    return {};
+}
+
+std::string SetOlderThan(Reading& r, const std::string&, const std::string& value) {
+    if (!ParseNumber(value, r.o.keepRecentDays) || r.o.keepRecentDays < 0)
+        return "--older-than needs a whole number of days, 0 or more";
+    return {};
+}
+
+std::string SetThreads(Reading& r, const std::string&, const std::string& value) {
+    if (value == "auto") {
+        r.o.threads = 0;
+        return {};
     }
-    if (deleteGiven && trashGiven)
-        r.error = "--delete and --trash cannot be given together";
-    else if (o.listKinds && !notForListing.empty())
-        r.error = "--list-kinds lists the leftover kinds and runs nothing else: " + notForListing +
-                  " cannot be given with it";
-    else if (!o.kinds.empty() && o.filterGiven)
-        r.error = "--kinds and " + filterOption +
-                  " cannot be given together: a scan looks for leftover kinds or matches patterns";
-    else if (o.undo && o.apply)
-        r.error = "--undo and --apply cannot be given together";
-    else if (o.undo && o.removal)
-        r.error = "--undo takes back the last removal: " + std::string(trashGiven ? "--trash" : "--delete") +
-                  " cannot be given with it";
-    else if (o.undo && o.allowProtected)
-        r.error = "--undo removes nothing: --allow-protected cannot be given with it";
-    else if (o.allowProtected && !o.removal && !o.apply)
-        r.error = "--allow-protected lets --delete, --trash or --apply remove in the system's own folders: it "
-                  "needs one of them";
-    else if ((o.undo || o.apply) && !o.paths.empty())
-        r.error = o.undo ? "--undo takes no PATH: it takes back the last removal"
-                         : "--apply takes no PATH: the report names the files";
-    else if ((o.undo || o.apply) && !scanOption.empty())
-        r.error =
-            std::string(o.undo ? "--undo" : "--apply") + " runs no scan: " + scanOption + " cannot be given with it";
-    else if (!o.letters.empty() && !o.drives)
-        r.error = "--letters needs --drives";
-    else if (o.drives && (!o.paths.empty() || o.special))
-        r.error = "--drives scans drives: it takes no PATH and no --special";
-    else if (o.json && (o.summary || o.longFormat || o.print0))
-        r.error = std::string("--json cannot be given with ") +
-                  (o.summary      ? "--summary"
-                   : o.longFormat ? "--long"
-                                  : "--print0") +
-                  ": it has a line format of its own";
-    else if (o.summary && (o.longFormat || o.print0))
-        r.error = std::string("--summary lists no names: ") + (o.longFormat ? "--long" : "--print0") +
-                  " cannot be given with it";
-    else if (o.crc32 && !o.longFormat && !o.json)
-        r.error = "--crc32 adds a column to --long or a field to --json: it needs one of them";
-    return r;
+    if (!ParseNumber(value, r.o.threads) || r.o.threads < 0 || r.o.threads > cScanDirectories::kMaxThreads)
+        return "--threads needs auto or a whole number from 0 (auto) to " +
+               std::to_string(cScanDirectories::kMaxThreads);
+    return {};
+}
+
+std::string AddExcluded(Reading& r, const std::string&, const std::string& value) {
+    if (value.empty())
+        return "--exclude needs a folder";
+    r.o.excludedFolders.push_back(value);
+    return {};
+}
+
+// "a,b,c": each id non-empty; a later --kinds replaces an earlier one.
+std::string SetKinds(Reading& r, const std::string&, const std::string& value) {
+    r.o.kinds.clear();
+    for (std::size_t start = 0;;) {
+        const std::size_t comma = value.find(',', start);
+        r.o.kinds.push_back(value.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (r.o.kinds.back().empty())
+            return "--kinds needs the ids of leftover kinds separated by ',' (--list-kinds lists them), or all";
+        if (comma == std::string::npos)
+            return {};
+        start = comma + 1;
+    }
+}
+
+std::string SetApply(Reading& r, const std::string&, const std::string& value) {
+    if (value.empty())
+        return "--apply needs a report";
+    r.o.apply = value;
+    return {};
+}
+
+// A flag's setter: the member it sets to true.
+template <bool Options::*flag>
+std::string Set(Reading& r, const std::string&, const std::string&) {
+    r.o.*flag = true;
+    return {};
+}
+
+std::string OnlyPaths(Reading& r, const std::string&, const std::string&) {
+    r.onlyPaths = true;
+    return {};
+}
+
+std::string NoSubdirectories(Reading& r, const std::string&, const std::string&) {
+    r.o.subDirectories = false;
+    return {};
+}
+
+std::string SetLetters(Reading& r, const std::string&, const std::string& value) {
+    r.o.driveLetters = value;
+    return {};
+}
+
+std::string SetDelete(Reading& r, const std::string&, const std::string&) {
+    r.deleteGiven = true;
+    r.o.removal = Disposal::Delete;
+    return {};
+}
+
+std::string SetTrash(Reading& r, const std::string&, const std::string&) {
+    r.trashGiven = true;
+    r.o.removal = Disposal::Trash;
+    return {};
+}
+
+// clang-format off
+constexpr OptionRule kOptionRules[] = {
+    // name               short    value  scan   listing  set
+    {"--",                nullptr, false, false, false, OnlyPaths},
+    {"--filter",          "-f",    true,  true,  false, SetFilter},
+    {"--depth",           "-d",    true,  true,  false, SetDepth},
+    {"--no-subdirs",      nullptr, false, true,  false, NoSubdirectories},
+    {"--drives",          nullptr, false, true,  false, Set<&Options::scanDrives>},
+    {"--types",           nullptr, true,  true,  false, SetTypes},
+    {"--letters",         nullptr, true,  true,  false, SetLetters},
+    {"--special",         nullptr, true,  true,  false, SetSpecial},
+    {"--older-than",      nullptr, true,  true,  false, SetOlderThan},
+    {"--threads",         nullptr, true,  true,  false, SetThreads},
+    {"--exclude",         nullptr, true,  true,  false, AddExcluded},
+    {"--kinds",           nullptr, true,  true,  false, SetKinds},
+    {"--list-kinds",      nullptr, false, false, true,  Set<&Options::listKinds>},
+    {"--include-managed", nullptr, false, true,  false, Set<&Options::includeManaged>},
+    {"--long",            "-l",    false, true,  false, Set<&Options::longFormat>},
+    {"--print0",          "-0",    false, false, false, Set<&Options::print0>},
+    {"--json",            nullptr, false, true,  false, Set<&Options::json>},
+    {"--crc32",           nullptr, false, true,  false, Set<&Options::crc32>},
+    {"--summary",         nullptr, false, true,  false, Set<&Options::summary>},
+    {"--quiet",           "-q",    false, false, true,  Set<&Options::quiet>},
+    {"--delete",          nullptr, false, false, false, SetDelete},
+    {"--trash",           nullptr, false, false, false, SetTrash},
+    {"--apply",           nullptr, true,  false, false, SetApply},
+    {"--undo",            nullptr, false, false, false, Set<&Options::undo>},
+    {"--allow-protected", nullptr, false, false, false, Set<&Options::allowProtected>},
+    {"--help",            "-h",    false, false, true,  Set<&Options::help>},
+    {"--version",         nullptr, false, false, true,  Set<&Options::version>},
+};
+// clang-format on
+
+const OptionRule* FindRule(const std::string& given) {
+    for (const OptionRule& rule : kOptionRules)
+        if (given == rule.name || (rule.shortName && given == rule.shortName))
+            return &rule;
+    return nullptr;
+}
+
+bool IsPath(const Reading& r, const std::string& arg) {
+    return r.onlyPaths || arg.empty() || arg[0] != '-' || arg == "-";
+}
+
+// Keeps the first argument that --undo and --apply refuse and the first that
+// --list-kinds refuses, for the messages once every argument is read.
+void NoteForConflicts(Reading& r, const std::string& arg, const OptionRule* rule) {
+    const bool isPath = IsPath(r, arg);
+    if (r.scanOption.empty() && !isPath && (!rule || rule->shapesScan))
+        r.scanOption = arg;
+    if (r.notForListing.empty() && !(rule && rule->withListKinds && !isPath))
+        r.notForListing = arg.empty() ? std::string("an empty PATH") : arg;
+}
+
+// The options that cannot be given together, once each has been read alone.
+std::string Conflicts(const Reading& r) {
+    const Options& o = r.o;
+    if (r.deleteGiven && r.trashGiven)
+        return "--delete and --trash cannot be given together";
+    if (o.listKinds && !r.notForListing.empty())
+        return "--list-kinds lists the leftover kinds and runs nothing else: " + r.notForListing +
+               " cannot be given with it";
+    if (!o.kinds.empty() && o.filterGiven)
+        return "--kinds and " + r.filterOption +
+               " cannot be given together: a scan looks for leftover kinds or matches patterns";
+    if (o.undo && o.apply)
+        return "--undo and --apply cannot be given together";
+    if (o.undo && o.removal)
+        return "--undo takes back the last removal: " + std::string(r.trashGiven ? "--trash" : "--delete") +
+               " cannot be given with it";
+    if (o.undo && o.allowProtected)
+        return "--undo removes nothing: --allow-protected cannot be given with it";
+    if (o.allowProtected && !o.removal && !o.apply)
+        return "--allow-protected lets --delete, --trash or --apply remove in the system's own folders: it "
+               "needs one of them";
+    if ((o.undo || o.apply) && !o.paths.empty())
+        return o.undo ? "--undo takes no PATH: it takes back the last removal"
+                      : "--apply takes no PATH: the report names the files";
+    if ((o.undo || o.apply) && !r.scanOption.empty())
+        return std::string(o.undo ? "--undo" : "--apply") + " runs no scan: " + r.scanOption +
+               " cannot be given with it";
+    if (!o.driveLetters.empty() && !o.scanDrives)
+        return "--letters needs --drives";
+    if (o.scanDrives && (!o.paths.empty() || o.customScanPath))
+        return "--drives scans drives: it takes no PATH and no --special";
+    if (o.json && (o.summary || o.longFormat || o.print0))
+        return std::string("--json cannot be given with ") +
+               (o.summary      ? "--summary"
+                : o.longFormat ? "--long"
+                               : "--print0") +
+               ": it has a line format of its own";
+    if (o.summary && (o.longFormat || o.print0))
+        return std::string("--summary lists no names: ") + (o.longFormat ? "--long" : "--print0") +
+               " cannot be given with it";
+    if (o.crc32 && !o.longFormat && !o.json)
+        return "--crc32 adds a column to --long or a field to --json: it needs one of them";
+    return {};
+}
+
+// One argument, with its value when its option takes one (`next` moves past it).
+std::string ReadArgument(Reading& r, const std::vector<std::string>& args, std::size_t& next) {
+    const std::string& arg = args[next];
+    const OptionRule* rule = IsPath(r, arg) ? nullptr : FindRule(arg);
+    NoteForConflicts(r, arg, rule);
+    if (IsPath(r, arg)) {
+        if (arg.empty())
+            return "an empty PATH names no folder";
+        r.o.paths.push_back(arg);
+        return {};
+    }
+    if (!rule)
+        return "unknown option " + arg;
+    if (!rule->takesValue)
+        return rule->set(r, arg, {});
+    if (next + 1 >= args.size())
+        return "option " + arg + " needs a value";
+    return rule->set(r, arg, args[++next]);
+}
+
+} // namespace
+
+ParseResult ParseOptions(const std::vector<std::string>& args) {
+    ParseResult result;
+    Reading reading(result.options);
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        result.error = ReadArgument(reading, args, i);
+        if (!result.error.empty())
+            return result;
+    }
+    result.error = Conflicts(reading);
+    return result;
 }
 
 bool ScansKinds(const Options& options) {

@@ -25,12 +25,13 @@ struct Options {
     std::vector<std::string> kinds;
     // --list-kinds: the kinds known are printed; no scan.
     bool listKinds = false;
-    int16_t depth = 0;
-    bool subdirectories = true;
-    bool drives = false;
-    int32_t types = kDefaultDriveKinds;
-    std::string letters;
-    std::optional<int32_t> special;
+    int16_t scanDeep = 0;
+    bool subDirectories = true;
+    bool scanDrives = false;
+    int32_t scanDriveType = kDefaultDriveKinds;
+    std::string driveLetters;
+    // --special: the code of a special folder scanned after the paths.
+    std::optional<int32_t> customScanPath;
     bool print0 = false;
     bool longFormat = false;
     // --json: one report line (Report.h) per file instead of its name.
@@ -41,12 +42,12 @@ struct Options {
     // --summary: one line per pattern instead of the names.
     bool summary = false;
     // --older-than: files written in the last this many days are not listed.
-    int32_t olderThan = 0;
+    int32_t keepRecentDays = 0;
     // --threads: the threads a walk uses, read-ahead threads included; 0
     // leaves the number to the scanner (cScanDirectories::SetThreads).
     int32_t threads = 0;
     // --exclude: folders never entered.
-    std::vector<std::string> excluded;
+    std::vector<std::string> excludedFolders;
     // --include-managed: the trees that a tool manages (ManagedTrees.h) are
     // walked too; by default they are left out.
     bool includeManaged = false;

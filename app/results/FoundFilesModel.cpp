@@ -1,9 +1,7 @@
 #include "FoundFilesModel.h"
 
 #include "Collation.h"
-#include "FileFacts.h"
 #include "FileNames.h"
-#include "Paths.h"
 
 #include <QCollator>
 #include <QColor>
@@ -18,249 +16,11 @@ namespace fernwick {
 
 namespace {
 
-// The marks a packed time holds in place of a time: none (an invalid stamp,
-// all zero), and one kept whole in the row's spill.
-constexpr uint64_t kNoTime = uint64_t{1} << 63;
-constexpr uint64_t kSpilledTime = kNoTime + 1;
-constexpr uint16_t kSpilledFacts = 0xFFFF;
-constexpr int64_t kBillion = 1000000000;
-
 // A reason is UTF-8 text of the program's own making, around the names of
 // files (which it holds as they are).
 QString ReasonText(std::string_view reason) { return FileNameText(reason); }
 
 } // namespace
-
-uint64_t FoundFiles::PackTime(const TimeStamp& t) {
-    if (!t.valid)
-        return t.seconds == 0 && t.nanoseconds == 0 ? kNoTime : kSpilledTime;
-    // Nanoseconds since 1970 in 64 bits reach from 1677 to 2262; the marks
-    // take the lowest two values.
-    constexpr int64_t kLowest = (INT64_MIN + 2) / kBillion + 1, kHighest = INT64_MAX / kBillion - 1;
-    if (t.nanoseconds < 0 || t.nanoseconds >= kBillion || t.seconds < kLowest || t.seconds > kHighest)
-        return kSpilledTime;
-    return static_cast<uint64_t>(t.seconds * kBillion + t.nanoseconds);
-}
-
-bool FoundFiles::UnpackTime(uint64_t packed, TimeStamp& t) {
-    if (packed == kSpilledTime)
-        return false;
-    if (packed == kNoTime) {
-        t = {};
-        return true;
-    }
-    const int64_t n = static_cast<int64_t>(packed);
-    int64_t seconds = n / kBillion, nanoseconds = n % kBillion;
-    if (nanoseconds < 0) {
-        nanoseconds += kBillion;
-        --seconds;
-    }
-    t = {seconds, static_cast<int32_t>(nanoseconds), true};
-    return true;
-}
-
-uint16_t FoundFiles::FactsIndex(const Facts& f) {
-    // Nearly every file of a scan shares one device and one attribute word
-    // with the file before it.
-    if (!facts_.empty() && facts_.back() == f)
-        return static_cast<uint16_t>(facts_.size() - 1);
-    if (const auto it = factsIndex_.find(f); it != factsIndex_.end())
-        return it->second;
-    if (facts_.size() >= kSpilledFacts)
-        return kSpilledFacts;
-    facts_.push_back(f);
-    factsIndex_.emplace(f, static_cast<uint16_t>(facts_.size() - 1));
-    return static_cast<uint16_t>(facts_.size() - 1);
-}
-
-const FoundFiles::Spill& FoundFiles::SpillOf(std::size_t i) const { return spills_.at(i); }
-
-void FoundFiles::Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
-                        const FoundIdentity& identity, uint16_t pattern, const TimeStamp& modified,
-                        bool protectedFolder, const LeftoverKind* kind, std::string_view reason) {
-    // Files arrive folder by folder, so the folder of the previous row is nearly
-    // always the one wanted.
-    if (folders_.empty() || folders_.back().bytes != folder || roots_[folders_.back().root].bytes != root ||
-        (protectedFolder && !folders_.back().protectedPlace)) {
-        if (roots_.empty() || roots_.back().bytes != root) {
-            Root r{std::string(root), {}};
-            if (!places_.Entries().empty())
-                r.resolved = ProtectedPlaces::ResolvedRoot(r.bytes);
-            roots_.push_back(std::move(r));
-        }
-        const Root& r = roots_.back();
-        Folder f{std::string(folder), FileNameText(folder), static_cast<uint32_t>(roots_.size() - 1)};
-        if (!places_.Entries().empty()) {
-            const std::string absolute = ProtectedPlaces::AbsoluteFolder(r.bytes, r.resolved, folder);
-            // A folder whose place cannot be told is treated as protected.
-            f.protectedPlace = absolute.empty() || places_.Covers(absolute);
-        }
-        // Reached under another name (a bind mount, a link as the root), a
-        // protected folder is known by the scan only.
-        f.protectedPlace = f.protectedPlace || protectedFolder;
-        folders_.push_back(std::move(f));
-    }
-    const std::size_t i = size_;
-    if (i % kChunk == 0)
-        // The chunk's names start in the block being filled.
-        chunks_.push_back({std::make_unique<Row[]>(kChunk), nameBlocks_.empty() ? 0 : nameBlocks_.size() - 1});
-    if (i % 64 == 0)
-        checked_.push_back(0);
-    Chunk& chunk = chunks_.back();
-    Row& row = chunk.rows[i % kChunk];
-    row.folder = static_cast<uint32_t>(folders_.size() - 1);
-
-    // The name's length as a varint, then its bytes.
-    unsigned char length[10];
-    std::size_t lengthBytes = 0;
-    for (uint64_t n = name.size();; n >>= 7) {
-        length[lengthBytes++] = static_cast<unsigned char>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
-        if (n < 0x80)
-            break;
-    }
-    const std::size_t stored = lengthBytes + name.size();
-    if (nameBlocks_.empty() || nameBlockUsed_ + stored > kNameBlock) {
-        nameBlocks_.emplace_back(new char[std::max(kNameBlock, stored)]);
-        nameBlockUsed_ = 0;
-    }
-    char* at = nameBlocks_.back().get() + nameBlockUsed_;
-    std::copy(length, length + lengthBytes, at);
-    std::copy(name.begin(), name.end(), at + lengthBytes);
-    row.name =
-        static_cast<uint32_t>((nameBlocks_.size() - 1 - chunk.firstNameBlock) << kNameBlockBits | nameBlockUsed_);
-    nameBlockUsed_ += stored;
-
-    row.sizeLow = static_cast<uint32_t>(static_cast<uint64_t>(size));
-    row.inodeLow = static_cast<uint32_t>(identity.inode);
-    const uint64_t birth = PackTime(identity.birth), written = PackTime(modified);
-    row.birthLow = static_cast<uint32_t>(birth);
-    row.birthHigh = static_cast<uint32_t>(birth >> 32);
-    row.modifiedLow = static_cast<uint32_t>(written);
-    row.modifiedHigh = static_cast<uint32_t>(written >> 32);
-    const Facts facts{identity.device, identity.attributes, static_cast<uint32_t>(identity.inode >> 32),
-                      static_cast<uint32_t>(static_cast<uint64_t>(size) >> 32)};
-    row.facts = FactsIndex(facts);
-    row.pattern = pattern;
-    if (birth == kSpilledTime || written == kSpilledTime || row.facts == kSpilledFacts)
-        spills_[i] = {facts, identity.birth, modified};
-    if (kind && pattern < patterns_.size()) {
-        // A pattern belongs to one kind: found by its id once per pattern.
-        if (patternKinds_.size() < patterns_.size())
-            patternKinds_.resize(patterns_.size(), kNoKind);
-        if (patternKinds_[pattern] == kNoKind)
-            for (std::size_t k = 0; k < kinds_.size() && k < kNoKind; ++k)
-                if (kinds_[k].id == kind->id) {
-                    patternKinds_[pattern] = static_cast<uint16_t>(k);
-                    break;
-                }
-    }
-    if (!reason.empty()) {
-        reasonRows_.push_back(static_cast<uint32_t>(i));
-        reasonText_.append(reason);
-        reasonEnds_.push_back(static_cast<uint32_t>(reasonText_.size()));
-    }
-    ++size_;
-}
-
-FoundIdentity FoundFiles::Identity(std::size_t i) const {
-    const Row& r = RowAt(i);
-    FoundIdentity id;
-    const Facts& f = r.facts != kSpilledFacts ? facts_[r.facts] : SpillOf(i).facts;
-    id.device = f.device;
-    id.inode = uint64_t{f.inodeHigh} << 32 | r.inodeLow;
-    id.attributes = f.attributes;
-    if (!UnpackTime(uint64_t{r.birthHigh} << 32 | r.birthLow, id.birth))
-        id.birth = SpillOf(i).birth;
-    // What the scan saw of its contents, which a removal checks too.
-    id.size = SizeOf(i);
-    if (const TimeStamp written = Modified(i); written.valid)
-        id.written = written;
-    return id;
-}
-
-int64_t FoundFiles::SizeOf(std::size_t i) const {
-    const Row& r = RowAt(i);
-    const uint32_t high = r.facts != kSpilledFacts ? facts_[r.facts].sizeHigh : SpillOf(i).facts.sizeHigh;
-    return static_cast<int64_t>(uint64_t{high} << 32 | r.sizeLow);
-}
-
-TimeStamp FoundFiles::Modified(std::size_t i) const {
-    const Row& r = RowAt(i);
-    TimeStamp t;
-    if (!UnpackTime(uint64_t{r.modifiedHigh} << 32 | r.modifiedLow, t))
-        t = SpillOf(i).modified;
-    return t;
-}
-
-void FoundFiles::Clear() {
-    // Give the memory back: the last scan may have been a large one.
-    size_ = 0;
-    std::vector<Chunk>().swap(chunks_);
-    std::vector<uint64_t>().swap(checked_);
-    std::vector<std::unique_ptr<char[]>>().swap(nameBlocks_);
-    nameBlockUsed_ = kNameBlock;
-    std::vector<Facts>().swap(facts_);
-    factsIndex_.clear();
-    spills_.clear();
-    std::vector<Folder>().swap(folders_);
-    roots_.clear();
-    patterns_.clear();
-    kinds_.clear();
-    patternKinds_.clear();
-    std::vector<uint32_t>().swap(reasonRows_);
-    std::vector<uint32_t>().swap(reasonEnds_);
-    std::string().swap(reasonText_);
-}
-
-const LeftoverKind* FoundFiles::KindOf(std::size_t i) const {
-    const uint16_t p = RowAt(i).pattern;
-    if (p >= patternKinds_.size() || patternKinds_[p] == kNoKind)
-        return nullptr;
-    return &kinds_[patternKinds_[p]];
-}
-
-std::size_t FoundFiles::ReasonIndexOf(std::size_t i) const {
-    const auto it = std::lower_bound(reasonRows_.begin(), reasonRows_.end(), i);
-    return it != reasonRows_.end() && *it == i ? static_cast<std::size_t>(it - reasonRows_.begin()) : kNoReason;
-}
-
-std::string_view FoundFiles::ReasonAt(std::size_t k) const {
-    const std::size_t start = k == 0 ? 0 : reasonEnds_[k - 1];
-    return std::string_view(reasonText_).substr(start, reasonEnds_[k] - start);
-}
-
-std::string_view FoundFiles::ReasonBytes(std::size_t i) const {
-    const std::size_t k = ReasonIndexOf(i);
-    return k == kNoReason ? std::string_view() : ReasonAt(k);
-}
-
-const std::string& FoundFiles::PatternBytes(std::size_t i) const {
-    static const std::string none;
-    const uint16_t p = RowAt(i).pattern;
-    return p < patterns_.size() ? patterns_[p] : none;
-}
-
-std::string FoundFiles::PathBytes(std::size_t i) const {
-    const std::string& folder = FolderBytes(i);
-    const std::string_view name = NameBytes(i);
-    return paths::Join(folder, name);
-}
-
-std::string_view FoundFiles::NameBytes(std::size_t i) const {
-    const Row& r = RowAt(i);
-    const std::size_t block = chunks_[i >> kChunkBits].firstNameBlock + (r.name >> kNameBlockBits);
-    const auto* at = reinterpret_cast<const unsigned char*>(nameBlocks_[block].get() + (r.name & (kNameBlock - 1)));
-    std::size_t length = 0;
-    for (int shift = 0;; shift += 7) {
-        const unsigned char b = *at++;
-        length |= static_cast<std::size_t>(b & 0x7F) << shift;
-        if ((b & 0x80) == 0)
-            break;
-    }
-    return std::string_view(reinterpret_cast<const char*>(at), length);
-}
-
-QString FoundFiles::NameText(std::size_t i) const { return FileNameText(NameBytes(i)); }
 
 FoundFilesModel::FoundFilesModel(FoundFiles& store, Layout layout, QObject* parent)
     : QAbstractTableModel(parent), store_(store), layout_(layout) {}
@@ -457,110 +217,127 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
     if (!known || shown_ == 0)
         return;
     const bool descending = order == Qt::DescendingOrder;
-    const Field field = FieldOf(column);
-    if (field == kSize) {
-        // The sizes side by side, each with its position: a sort that reads
-        // the rows themselves would wait on memory at every comparison. The
-        // position breaks ties, so that equal sizes keep their order.
-        std::vector<uint32_t> positions;
-        {
-            // Twelve bytes an entry, the size in two halves: no padding.
-            struct Keyed {
-                uint32_t high, low, position;
-                bool operator<(const Keyed& o) const {
-                    return high != o.high ? high < o.high : (low != o.low ? low < o.low : position < o.position);
-                }
-            };
-            std::vector<Keyed> keyed(rows_.size());
-            for (std::size_t i = 0; i < rows_.size(); ++i) {
-                const int64_t size = store_.SizeOf(rows_[i]);
-                // Offset by the sign bit, so that the halves compare as the signed sizes do.
-                const uint64_t key = static_cast<uint64_t>(descending ? -size : size) ^ (uint64_t{1} << 63);
-                keyed[i] = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(i)};
-            }
-            std::sort(keyed.begin(), keyed.end());
-            positions.resize(keyed.size());
-            for (std::size_t i = 0; i < keyed.size(); ++i)
-                positions[i] = keyed[i].position;
-        }
-        Reorder(std::move(positions));
-        return;
-    }
-    // Texts: a rank for each row, then a stable counting sort by rank. Folders
-    // and patterns are ranked once each, not once per row.
+    // Texts: a rank for each row, then a stable counting sort by rank.
     uint32_t ranks = 0;
     std::vector<uint32_t> rank;
-    if (field == kName) {
-        // The names are read in the store's order, where rows and names lie
-        // one after the other in memory; read in the view's order, nearly every
-        // row would be a trip to main memory.
-        // Which store rows the view holds, a bit each, with the count of those
-        // before each word: a row's place among them without a number a row.
-        std::vector<uint64_t> shown((store_.Size() + 63) / 64, 0);
-        for (const uint32_t r : rows_)
-            shown[r / 64] |= uint64_t{1} << (r % 64);
-        std::vector<uint32_t> before(shown.size(), 0);
-        for (std::size_t w = 1; w < shown.size(); ++w)
-            before[w] = before[w - 1] + static_cast<uint32_t>(std::popcount(shown[w - 1]));
-        const auto placeOf = [&](uint32_t r) {
-            return before[r / 64] +
-                   static_cast<uint32_t>(std::popcount(shown[r / 64] & ((uint64_t{1} << (r % 64)) - 1)));
-        };
-        // The store rows in the view, in the store's order; none needed when
-        // the view holds them all, as it does until files are removed.
-        const bool all = rows_.size() == store_.Size();
-        std::vector<uint32_t> storeRows;
-        if (!all) {
-            storeRows.reserve(rows_.size());
-            for (std::size_t w = 0; w < shown.size(); ++w)
-                for (uint64_t bits = shown[w]; bits != 0; bits &= bits - 1)
-                    storeRows.push_back(
-                        static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
-        }
-        const std::vector<uint32_t> byStore = CollationRanks(
-            locale_, rows_.size(),
-            [&](std::size_t k) {
-                // Straight from the bytes, with no copy on the way: as UTF-8,
-                // which is how the window shows names on a UTF-8 system.
-                const std::string_view name = store_.NameBytes(all ? k : storeRows[k]);
-                return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-            },
-            ranks);
-        std::vector<uint32_t>().swap(storeRows);
-        rank.resize(rows_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            rank[i] = byStore[placeOf(rows_[i])];
-    } else if (field == kFolder) {
-        const std::vector<uint32_t> folderRank = CollationRanks(
-            locale_, store_.FolderCount(), [&](std::size_t f) { return store_.FolderTextAt(static_cast<uint32_t>(f)); },
-            ranks);
-        rank.resize(rows_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i)
-            rank[i] = folderRank[store_.FolderOf(rows_[i])];
-    } else if (field == kReason) {
-        // The reasons of the rows that have one, and after them "none" (as
-        // an empty text, first).
-        const std::size_t reasons = store_.ReasonCount();
-        const std::vector<uint32_t> reasonRank = CollationRanks(
-            locale_, reasons + 1,
-            [&](std::size_t k) { return k < reasons ? ReasonText(store_.ReasonAt(k)) : QString(); }, ranks);
-        rank.resize(rows_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            const std::size_t k = store_.ReasonIndexOf(rows_[i]);
-            rank[i] = reasonRank[k == FoundFiles::kNoReason ? reasons : k];
-        }
-    } else {
-        // The pattern list, and after it "none" (as an empty text, first).
-        const std::size_t patterns = store_.PatternCount();
-        std::vector<uint32_t> patternRank = CollationRanks(
-            locale_, patterns + 1,
-            [&](std::size_t p) { return p < patterns ? FileNameText(store_.PatternAt(p)) : QString(); }, ranks);
-        rank.resize(rows_.size());
-        for (std::size_t i = 0; i < rows_.size(); ++i) {
-            const uint16_t p = store_.PatternOf(rows_[i]);
-            rank[i] = patternRank[p < patterns ? p : patterns];
-        }
+    switch (FieldOf(column)) {
+    case kSize: Reorder(SizeOrder(descending)); return;
+    case kName: rank = NameRanks(ranks); break;
+    case kFolder: rank = FolderRanks(ranks); break;
+    case kPattern: rank = PatternRanks(ranks); break;
+    case kReason: rank = ReasonRanks(ranks); break;
     }
+    Reorder(OrderOfRanks(std::move(rank), ranks, descending));
+}
+
+std::vector<uint32_t> FoundFilesModel::SizeOrder(bool descending) const {
+    // The sizes side by side, each with its position: a sort that reads
+    // the rows themselves would wait on memory at every comparison. The
+    // position breaks ties, so that equal sizes keep their order.
+    // Twelve bytes an entry, the size in two halves: no padding.
+    struct Keyed {
+        uint32_t high, low, position;
+        bool operator<(const Keyed& o) const {
+            return high != o.high ? high < o.high : (low != o.low ? low < o.low : position < o.position);
+        }
+    };
+    std::vector<Keyed> keyed(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const int64_t size = store_.SizeOf(rows_[i]);
+        // Offset by the sign bit, so that the halves compare as the signed sizes do.
+        const uint64_t key = static_cast<uint64_t>(descending ? -size : size) ^ (uint64_t{1} << 63);
+        keyed[i] = {static_cast<uint32_t>(key >> 32), static_cast<uint32_t>(key), static_cast<uint32_t>(i)};
+    }
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> positions(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        positions[i] = keyed[i].position;
+    return positions;
+}
+
+std::vector<uint32_t> FoundFilesModel::NameRanks(uint32_t& ranks) const {
+    // The names are read in the store's order, where rows and names lie
+    // one after the other in memory; read in the view's order, nearly every
+    // row would be a trip to main memory.
+    // Which store rows the view holds, a bit each, with the count of those
+    // before each word: a row's place among them without a number a row.
+    std::vector<uint64_t> shown((store_.Size() + 63) / 64, 0);
+    for (const uint32_t r : rows_)
+        shown[r / 64] |= uint64_t{1} << (r % 64);
+    std::vector<uint32_t> before(shown.size(), 0);
+    for (std::size_t w = 1; w < shown.size(); ++w)
+        before[w] = before[w - 1] + static_cast<uint32_t>(std::popcount(shown[w - 1]));
+    const auto placeOf = [&](uint32_t r) {
+        return before[r / 64] + static_cast<uint32_t>(std::popcount(shown[r / 64] & ((uint64_t{1} << (r % 64)) - 1)));
+    };
+    // The store rows in the view, in the store's order; none needed when
+    // the view holds them all, as it does until files are removed.
+    const bool all = rows_.size() == store_.Size();
+    std::vector<uint32_t> storeRows;
+    if (!all) {
+        storeRows.reserve(rows_.size());
+        for (std::size_t w = 0; w < shown.size(); ++w)
+            for (uint64_t bits = shown[w]; bits != 0; bits &= bits - 1)
+                storeRows.push_back(static_cast<uint32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))));
+    }
+    const std::vector<uint32_t> byStore = CollationRanks(
+        locale_, rows_.size(),
+        [&](std::size_t k) {
+            // Straight from the bytes, with no copy on the way: as UTF-8,
+            // which is how the window shows names on a UTF-8 system.
+            const std::string_view name = store_.NameBytes(all ? k : storeRows[k]);
+            return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        },
+        ranks);
+    std::vector<uint32_t>().swap(storeRows);
+    std::vector<uint32_t> rank(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rank[i] = byStore[placeOf(rows_[i])];
+    return rank;
+}
+
+// Folders, patterns and reasons are ranked once each, not once per row.
+std::vector<uint32_t> FoundFilesModel::FolderRanks(uint32_t& ranks) const {
+    const std::vector<uint32_t> folderRank = CollationRanks(
+        locale_, store_.FolderCount(), [&](std::size_t f) { return store_.FolderTextAt(static_cast<uint32_t>(f)); },
+        ranks);
+    std::vector<uint32_t> rank(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i)
+        rank[i] = folderRank[store_.FolderOf(rows_[i])];
+    return rank;
+}
+
+std::vector<uint32_t> FoundFilesModel::PatternRanks(uint32_t& ranks) const {
+    // The pattern list, and after it "none" (as an empty text, first).
+    const std::size_t patterns = store_.PatternCount();
+    const std::vector<uint32_t> patternRank = CollationRanks(
+        locale_, patterns + 1,
+        [&](std::size_t p) { return p < patterns ? FileNameText(store_.PatternAt(p)) : QString(); }, ranks);
+    std::vector<uint32_t> rank(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const uint16_t p = store_.PatternOf(rows_[i]);
+        rank[i] = patternRank[p < patterns ? p : patterns];
+    }
+    return rank;
+}
+
+std::vector<uint32_t> FoundFilesModel::ReasonRanks(uint32_t& ranks) const {
+    // The reasons of the rows that have one, and after them "none" (as
+    // an empty text, first).
+    const std::size_t reasons = store_.ReasonCount();
+    const std::vector<uint32_t> reasonRank = CollationRanks(
+        locale_, reasons + 1, [&](std::size_t k) { return k < reasons ? ReasonText(store_.ReasonAt(k)) : QString(); },
+        ranks);
+    std::vector<uint32_t> rank(rows_.size());
+    for (std::size_t i = 0; i < rows_.size(); ++i) {
+        const std::size_t k = store_.ReasonIndexOf(rows_[i]);
+        rank[i] = reasonRank[k == FoundFiles::kNoReason ? reasons : k];
+    }
+    return rank;
+}
+
+std::vector<uint32_t> FoundFilesModel::OrderOfRanks(std::vector<uint32_t> rank, uint32_t ranks, bool descending) {
+    // A counting sort: stable, so that rows of one rank keep their order.
     std::vector<uint32_t> start(static_cast<std::size_t>(ranks) + 1, 0);
     for (const uint32_t r : rank)
         ++start[(descending ? ranks - 1 - r : r) + 1];
@@ -569,8 +346,7 @@ void FoundFilesModel::sort(int column, Qt::SortOrder order) {
     std::vector<uint32_t> positions(rank.size());
     for (std::size_t i = 0; i < rank.size(); ++i)
         positions[start[descending ? ranks - 1 - rank[i] : rank[i]]++] = static_cast<uint32_t>(i);
-    std::vector<uint32_t>().swap(rank);
-    Reorder(std::move(positions));
+    return positions;
 }
 
 void FoundFilesModel::Reorder(std::vector<uint32_t> order) {

@@ -36,18 +36,18 @@ std::string SearchPathFromText(const QString& text, const QString& home) {
 bool PatternListIsEmpty(const std::string& patterns) { return patterns.find_first_not_of('|') == std::string::npos; }
 
 void ScanSettings::ApplyTo(cScanDirectories& scanner) const {
-    scanner.SetScanDrives(allDrives);
-    if (allDrives)
-        scanner.SetScanDriveType(driveKinds);
-    scanner.SetStartPath(searchPath);
+    scanner.SetScanDrives(scanDrives);
+    if (scanDrives)
+        scanner.SetScanDriveType(scanDriveType);
+    scanner.SetStartPath(startPath);
     if (leftoverKinds)
         scanner.SetLeftoverKinds(kinds);
     else
-        scanner.SetFilter(patterns);
-    scanner.SetSubDirectories(subfolders);
-    scanner.SetScanDeep(depth);
-    scanner.SetCustomScan(specialFolder);
-    scanner.SetCustomScanPath(specialFolderCode);
+        scanner.SetFilter(filter);
+    scanner.SetSubDirectories(subDirectories);
+    scanner.SetScanDeep(scanDeep);
+    scanner.SetCustomScan(customScan);
+    scanner.SetCustomScanPath(customScanPath);
     scanner.SetExcludedFolders(excludedFolders);
     scanner.SetManagedTreesLeftOut(managedTrees);
     scanner.SetKeepRecentDays(keepRecentDays);

@@ -16,20 +16,21 @@
 namespace fernwick {
 
 struct ScanSettings {
-    bool allDrives = false;
-    // The kinds of drive ticked, one bit each; handed on only with allDrives, so
-    // that otherwise the scanner keeps the mask of an earlier scan.
-    int32_t driveKinds = 0;
-    std::string searchPath; // as bytes, the way the scanner takes paths
-    std::string patterns;   // empty when no entry of the list is selected
+    // Named as the scanner's properties they set (cScanDirectories.h).
+    bool scanDrives = false;
+    // The kinds of drive ticked, one bit each; handed on only with scanDrives,
+    // so that otherwise the scanner keeps the mask of an earlier scan.
+    int32_t scanDriveType = 0;
+    std::string startPath; // the Search Path as bytes, the way the scanner takes paths
+    std::string filter;    // empty when no entry of the list is selected
     // The entry of leftover kinds is selected: the scan checks `kinds` (from
-    // the catalogues, LeftoverKinds.h) in place of matching `patterns`.
+    // the catalogues, LeftoverKinds.h) in place of matching `filter`.
     bool leftoverKinds = false;
     std::vector<LeftoverKind> kinds;
-    bool subfolders = true;
-    int16_t depth = 0;
-    bool specialFolder = false;
-    int32_t specialFolderCode = 0;
+    bool subDirectories = true;
+    int16_t scanDeep = 0;
+    bool customScan = false;
+    int32_t customScanPath = 0;
     // Folders never entered, as bytes; files written within this many days are
     // kept back (0: none).
     std::vector<std::string> excludedFolders;

@@ -147,6 +147,14 @@ private:
     void CreateScanPage(QWidget* page);
     void CreateResultPage(QWidget* page);
     void CreateSettingsPage(QWidget* page);
+    // The parts of the Settings page: in its "Path & Attributes" frame the
+    // search path and its buttons, what a scan leaves out, and the pattern
+    // list; beside it the drive types and the scan options.
+    void CreateSearchPath(QWidget* path);
+    void CreateLeftOutChoices(QWidget* path);
+    void CreatePatternList(QWidget* path);
+    void CreateDriveTypes(QWidget* options);
+    void CreateScanOptions(QWidget* options);
     void CreateHelpPage(QWidget* page);
     void CreateAboutPage(QWidget* page);
     void CreateStatusBar();
@@ -167,6 +175,8 @@ private:
 
     // Form1Lifecycle.cpp
     void Form_Load();
+    void CreateScanAndRemoval();
+    void FillSettingsPage();
     void Form_KeyPress(int KeyAscii);
     void Command7_Click();
     // "E&xit": the program ends at once, without the farewell.

@@ -492,8 +492,22 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // 285 twips shorter than designed, and File Attributes with it: the room
     // below holds what "Remove Selected" does with a file.
     path->setGeometry(Twips(120, 240, 3495, 3540 - 285));
-    // The two captions are 240 twips high, not 255, so that they end where the
-    // control below them begins.
+    CreateSearchPath(path);
+    CreateLeftOutChoices(path);
+    CreatePatternList(path);
+    CreateDriveTypes(options);
+    CreateScanOptions(options);
+    settings_.MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", tr("Move removed files to the Trash"), true);
+    settings_.MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
+    Describe(settings_.MoveToTrashCheck, tr("Removed files go to the Trash, from where they can be restored"));
+    KeepPlainType(options);
+}
+
+// The controls are made in the order of the page, which is the order of
+// their tabs.
+void Form1::CreateSearchPath(QWidget* path) {
+    // The captions of the search path and of the days kept are 240 twips high,
+    // not 255, so that they end where the control below them begins.
     auto* searchCaption = Caption(path, tr("Search Path:"), Twips(120, 240, 1575, 240));
     settings_.Combo1 = Named(new cLockableComboBox(path), "Combo1");
     settings_.Combo1->setEditable(true);
@@ -510,6 +524,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
     // Widened to the left: the designed 855 twips leave no margin around the
     // caption. Its right edge stays in line with the search path.
     settings_.Command14->setGeometry(Twips(2220, 840, 1155, 375));
+}
+
+void Form1::CreateLeftOutChoices(QWidget* path) {
     // Below them, in room taken from the list of patterns: the folders a scan
     // never enters, the trees that a tool manages, which it leaves out, and
     // how recent a file may be and still be offered. The rows are closer
@@ -546,6 +563,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
     auto* keepAfter = Caption(path, tr("days"), Twips(0, 1980, 600, 240));
     keepAfter->move(settings_.KeepDaysBox->geometry().right() + 4, keepAfter->y());
     keepAfter->resize(keepAfter->sizeHint().width(), keepAfter->height());
+}
+
+void Form1::CreatePatternList(QWidget* path) {
     Caption(path, tr("File Attributes:"), Twips(120, 2265, 1575, 225));
     settings_.List1 = Named(new QListWidget(path), "List1");
     settings_.List1->setSortingEnabled(false);
@@ -557,7 +577,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
     settings_.List1->setWordWrap(true);
     settings_.List1->setResizeMode(QListView::Adjust);
     settings_.List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
 
+void Form1::CreateDriveTypes(QWidget* options) {
     // The drive boxes 300 twips apart instead of the designed 315 to 330, and
     // the frame 135 twips shorter: the room goes to the scan options below.
     auto* drives = Frame(options, tr("Drive Type"), false);
@@ -581,7 +603,9 @@ void Form1::CreateSettingsPage(QWidget* page) {
         d.box->setGeometry(Twips(135, d.top, 2280, 255));
         d.box->setEnabled(false);
     }
+}
 
+void Form1::CreateScanOptions(QWidget* options) {
     // Moved up by the room the drive boxes gave, and 180 twips taller, with
     // its rows closer together: a row of its own for the threads.
     auto* scan = Frame(options, tr("Scan Options:"), false);
@@ -615,10 +639,6 @@ void Form1::CreateSettingsPage(QWidget* page) {
         settings_.ThreadsBox,
         tr("Threads that read folders ahead of the scan; Automatic picks by the number of cores and the kind of disk"));
     threadsCaption->setBuddy(settings_.ThreadsBox);
-    settings_.MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", tr("Move removed files to the Trash"), true);
-    settings_.MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
-    Describe(settings_.MoveToTrashCheck, tr("Removed files go to the Trash, from where they can be restored"));
-    KeepPlainType(options);
 }
 
 void Form1::CreateHelpPage(QWidget* page) {

@@ -104,6 +104,31 @@ void Form1::ConnectHandlers() {
 }
 
 void Form1::Form_Load() {
+    CreateScanAndRemoval();
+
+    for (int page = kScanPage; page < kPageCount; ++page)
+        SSTab1->SetPageShown(page, false);
+
+    // Usage statistics, shown exactly as stored; a value that is missing or
+    // cannot be read blanks its label all the same.
+    statistics_.Load();
+    ShowStatistics();
+
+    RunStep([&] {
+        status_.Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
+        status_.Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
+        status_.Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
+        status_.Label14->setText(SystemFact(QStringLiteral("OS")));
+        status_.Label12->setText(SystemFact(QStringLiteral("USERNAME")));
+    });
+
+    FillSettingsPage();
+    RestoreChoices();
+}
+
+// The scanner with this window as its listener and pump, its control and view,
+// and the presenter of removals with its log and journal.
+void Form1::CreateScanAndRemoval() {
     SCANDIR = std::make_unique<cScanDirectories>();
     SCANDIR->SetListener(this);
     SCANDIR->SetFoundFileListener(this);
@@ -132,23 +157,11 @@ void Form1::Form_Load() {
     RunStep([&] { settings_.MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings)); });
     // The journal outlives the run: an undo works after a restart.
     SetJournalFile(cRemovalJournal::DefaultFolder());
+}
 
-    for (int page = kScanPage; page < kPageCount; ++page)
-        SSTab1->SetPageShown(page, false);
-
-    // Usage statistics, shown exactly as stored; a value that is missing or
-    // cannot be read blanks its label all the same.
-    statistics_.Load();
-    ShowStatistics();
-
-    RunStep([&] {
-        status_.Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
-        status_.Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
-        status_.Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
-        status_.Label14->setText(SystemFact(QStringLiteral("OS")));
-        status_.Label12->setText(SystemFact(QStringLiteral("USERNAME")));
-    });
-
+// The Settings page's defaults, before the choices of the last run are
+// restored over them.
+void Form1::FillSettingsPage() {
     RunStep([&] { settings_.Combo1->setEditText(DefaultSearchPath()); });
     RunStep([&] {
         // The single patterns, then the default list, which is selected.
@@ -162,13 +175,12 @@ void Form1::Form_Load() {
     RunStep([&] { settings_.Combo7->setEditText(QStringLiteral("0")); });
     // A custom scan would walk the first of the special folders; nothing turns
     // it on. Found files are listed.
-    fixed_.specialFolder = false;
-    fixed_.specialFolderCode = kAllUsersDesktopFolder;
+    fixed_.customScan = false;
+    fixed_.customScanPath = kAllUsersDesktopFolder;
     fixed_.listHistory = fixed_.listFiles = true;
     LockSearchPath();
     // Its rule unlocks the depth.
     RunStep([&] { settings_.Check13->setCheckState(Qt::Checked); });
-    RestoreChoices();
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -126,7 +126,7 @@ void Form1::StartScan() {
     StatusBar1->SetPanelText(1, noDrives ? tr("No Drive List") : tr("Path not found"));
     view_->SayInFolderLine(
         noDrives ? tr("The drives could not be listed.")
-                 : tr("Path not found: %1").arg(QDir::toNativeSeparators(FileNameText(settings.searchPath))));
+                 : tr("Path not found: %1").arg(QDir::toNativeSeparators(FileNameText(settings.startPath))));
 }
 
 void Form1::EndScanOutOfMemory() {
@@ -144,7 +144,7 @@ void Form1::EndScanOutOfMemory() {
 }
 
 std::pair<QString, QString> Form1::ScanRefusal(const ScanSettings& s) const {
-    if (!s.allDrives && !s.specialFolder && s.searchPath.empty())
+    if (!s.scanDrives && !s.customScan && s.startPath.empty())
         return {tr("The search path is empty: it names no folder."),
                 tr("Type a folder into \"Search Path:\" on the Settings page or pick one with \"Browse ...\".")};
     const QString pickOne = tr("Select an entry of \"File Attributes:\" on the Settings page.");
@@ -157,7 +157,7 @@ std::pair<QString, QString> Form1::ScanRefusal(const ScanSettings& s) const {
         return {tr("No kind of leftover could be read from the catalogues: the scan would check nothing."),
                 problems.isEmpty() ? pickOne : problems.join(QLatin1Char('\n')) + QLatin1Char('\n') + pickOne};
     }
-    if (!s.leftoverKinds && PatternListIsEmpty(s.patterns))
+    if (!s.leftoverKinds && PatternListIsEmpty(s.filter))
         return {tr("The selected pattern list is empty: it would match nothing."), pickOne};
     return {};
 }
@@ -169,7 +169,7 @@ bool Form1::PatternEntrySelected() const {
 
 ScanSettings Form1::ReadScanSettings() const {
     ScanSettings s = fixed_;
-    s.allDrives = Ticked(settings_.Check3);
+    s.scanDrives = Ticked(settings_.Check3);
     const std::pair<QCheckBox*, DriveKind> kinds[] = {{settings_.Check4, kHardDiskDrive},
                                                       {settings_.Check5, kRemovableDrive},
                                                       {settings_.Check6, kCdRomDrive},
@@ -177,18 +177,18 @@ ScanSettings Form1::ReadScanSettings() const {
                                                       {settings_.Check8, kRamDiskDrive}};
     for (const auto& [box, bit] : kinds)
         if (Ticked(box))
-            s.driveKinds |= bit;
-    s.searchPath = SearchPathFromText(settings_.Combo1->currentText(), QDir::homePath());
+            s.scanDriveType |= bit;
+    s.startPath = SearchPathFromText(settings_.Combo1->currentText(), QDir::homePath());
     if (PatternEntrySelected()) {
         const QString entry = PatternEntryKey();
         s.leftoverKinds = entry == QLatin1String(kLeftoversEntry);
         if (s.leftoverKinds)
             s.kinds = catalogues_.Kinds();
         else
-            s.patterns = entry.toStdString();
+            s.filter = entry.toStdString();
     }
-    s.subfolders = Ticked(settings_.Check13);
-    s.depth = DepthFromText(settings_.Combo7->currentText(), locale());
+    s.subDirectories = Ticked(settings_.Check13);
+    s.scanDeep = DepthFromText(settings_.Combo7->currentText(), locale());
     s.excludedFolders = LoadExcludedFolders(services_.settings);
     s.managedTrees = LoadManagedTrees(services_.settings);
     s.keepRecentDays = settings_.KeepDaysBox->value();

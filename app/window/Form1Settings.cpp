@@ -68,7 +68,7 @@ void Form1::OfferDriveKinds(bool offer) {
 void Form1::LockSearchPath() {
     // The drives by type, or the special folder of a custom scan, take the
     // search path's place.
-    const bool locked = Ticked(settings_.Check3) || fixed_.specialFolder;
+    const bool locked = Ticked(settings_.Check3) || fixed_.customScan;
     Lock(settings_.Combo1, locked, locked ? ButtonFace() : WindowColour());
 }
 

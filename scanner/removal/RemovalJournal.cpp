@@ -436,6 +436,25 @@ struct cUndoJournal::Scan {
     std::size_t unsettled = 0;
     bool through = false;
     int64_t begin = 0, end = 0;
+
+    // One record read: an entry, an entry settled, the mark of an undo that
+    // went through the journal.
+    void Count(const Record& r) {
+        switch (r.kind) {
+        case Record::Kind::Entry:
+            settled.push_back(false);
+            ++unsettled;
+            break;
+        case Record::Kind::Settled:
+            if (r.number < settled.size() && !settled[r.number]) {
+                settled[r.number] = true;
+                --unsettled;
+            }
+            break;
+        case Record::Kind::Through: through = true; break;
+        case Record::Kind::Placed: break;
+        }
+    }
 };
 
 cUndoJournal::cUndoJournal(std::string folder) : folder_(std::move(folder)) {}
@@ -483,20 +502,7 @@ bool cUndoJournal::ScanJournal(platform::LockedFile& file, Scan& scan) {
             problem_ = "line " + std::to_string(number) + " cannot be read";
             return false;
         }
-        switch (r.kind) {
-        case Record::Kind::Entry:
-            scan.settled.push_back(false);
-            ++scan.unsettled;
-            break;
-        case Record::Kind::Settled:
-            if (r.number < scan.settled.size() && !scan.settled[r.number]) {
-                scan.settled[r.number] = true;
-                --scan.unsettled;
-            }
-            break;
-        case Record::Kind::Through: scan.through = true; break;
-        case Record::Kind::Placed: break;
-        }
+        scan.Count(r);
     }
     if (lines.Error()) {
         problem_ = SystemErrorText(lines.Error());
@@ -516,33 +522,8 @@ bool cUndoJournal::Take() {
         problem_ = "the system names no data folder for the user";
         return false;
     }
-    // The earlier version's journal joins the others as the oldest.
-    const std::string earlier = cRemovalJournal::EarlierJournal(folder_);
-    {
-        platform::LockedFile file;
-        int error = 0;
-        const auto opened = file.Open(earlier, error);
-        if (opened == platform::LockedFile::Opened::Failed) {
-            problem_ = SystemErrorText(error);
-            path_ = earlier;
-            return false;
-        }
-        if (opened == platform::LockedFile::Opened::Done) {
-            Scan scan;
-            if (!ScanJournal(file, scan)) {
-                path_ = earlier;
-                return false;
-            }
-            if (scan.unsettled == 0) {
-                file.Remove();
-            } else if (const int moved = file.Rename(paths::Join(folder_, std::string(kEarlierName) + RandomLetters() +
-                                                                              std::string(kJournalSuffix)))) {
-                problem_ = SystemErrorText(moved);
-                path_ = earlier;
-                return false;
-            }
-        }
-    }
+    if (!AdoptEarlierJournal())
+        return false;
     std::error_code ec;
     const std::vector<std::string> names = JournalNames(folder_, ec);
     if (ec) {
@@ -550,8 +531,57 @@ bool cUndoJournal::Take() {
         path_ = folder_;
         return false;
     }
-    std::unique_ptr<platform::LockedFile> fallback;
-    Scan fallbackScan;
+    std::unique_ptr<platform::LockedFile> chosen;
+    Scan chosenScan;
+    if (!ChooseJournal(names, chosen, chosenScan))
+        return false;
+    if (!chosen)
+        return true;
+    file_ = std::move(chosen);
+    path_ = file_->Path();
+    settled_ = std::move(chosenScan.settled);
+    unsettled_ = chosenScan.unsettled;
+    begin_ = chosenScan.begin;
+    end_ = chosenScan.end;
+    failed_ = false;
+    return true;
+}
+
+// The earlier version's journal joins the others as the oldest: renamed to a
+// name of theirs while it has entries to undo, removed once it has none.
+bool cUndoJournal::AdoptEarlierJournal() {
+    const std::string earlier = cRemovalJournal::EarlierJournal(folder_);
+    platform::LockedFile file;
+    int error = 0;
+    const auto opened = file.Open(earlier, error);
+    if (opened == platform::LockedFile::Opened::Failed) {
+        problem_ = SystemErrorText(error);
+        path_ = earlier;
+        return false;
+    }
+    if (opened != platform::LockedFile::Opened::Done)
+        return true;
+    Scan scan;
+    if (!ScanJournal(file, scan)) {
+        path_ = earlier;
+        return false;
+    }
+    if (scan.unsettled == 0) {
+        file.Remove();
+    } else if (const int moved = file.Rename(
+                   paths::Join(folder_, std::string(kEarlierName) + RandomLetters() + std::string(kJournalSuffix)))) {
+        problem_ = SystemErrorText(moved);
+        path_ = earlier;
+        return false;
+    }
+    return true;
+}
+
+// The journal an undo takes, of `names` (newest first): the newest that no
+// undo has gone through, else the newest that one has; none when no journal
+// has entries to undo. Journals with none are removed on the way.
+bool cUndoJournal::ChooseJournal(const std::vector<std::string>& names, std::unique_ptr<platform::LockedFile>& chosen,
+                                 Scan& chosenScan) {
     for (const std::string& name : names) {
         auto file = std::make_unique<platform::LockedFile>();
         const std::string path = paths::Join(folder_, name);
@@ -576,25 +606,16 @@ bool cUndoJournal::Take() {
         if (scan.through) {
             // Gone through by an undo before, and what it left waits: a
             // journal no undo has seen yet goes first.
-            if (!fallback) {
-                fallback = std::move(file);
-                fallbackScan = std::move(scan);
+            if (!chosen) {
+                chosen = std::move(file);
+                chosenScan = std::move(scan);
             }
             continue;
         }
-        fallback = std::move(file);
-        fallbackScan = std::move(scan);
-        break;
-    }
-    if (!fallback)
+        chosen = std::move(file);
+        chosenScan = std::move(scan);
         return true;
-    file_ = std::move(fallback);
-    path_ = file_->Path();
-    settled_ = std::move(fallbackScan.settled);
-    unsettled_ = fallbackScan.unsettled;
-    begin_ = fallbackScan.begin;
-    end_ = fallbackScan.end;
-    failed_ = false;
+    }
     return true;
 }
 

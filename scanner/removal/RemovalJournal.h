@@ -150,6 +150,11 @@ public:
 private:
     struct Scan;
     bool ScanJournal(platform::LockedFile& file, Scan& scan);
+    // Take's steps: the earlier version's journal brought in, and the
+    // journal to undo chosen.
+    bool AdoptEarlierJournal();
+    bool ChooseJournal(const std::vector<std::string>& names, std::unique_ptr<platform::LockedFile>& chosen,
+                       Scan& chosenScan);
     bool Flush();
 
     std::string folder_;

@@ -257,6 +257,34 @@ bool cListedLines::Insert(const ReportFields& line, uint64_t place, const LineAt
     return true;
 }
 
+namespace {
+
+// One entry of an undo counted, and kept with `keep`: back already, restored,
+// or not restored (and left in the journal unless settled).
+void CountRestore(RestoreTally& tally, const JournalEntry& entry, const RestoreOutcome& outcome, bool settled,
+                  const std::string& why, bool keep) {
+    if (outcome.result == RestoreResult::AlreadyBack) {
+        ++tally.alreadyBack;
+        return;
+    }
+    if (outcome.result == RestoreResult::Restored) {
+        ++tally.restoredCount;
+        if (keep)
+            tally.restored.push_back(entry);
+        return;
+    }
+    ++tally.notRestoredCount;
+    if (!settled) {
+        ++tally.leftCount;
+        if (keep)
+            tally.left.push_back(entry);
+    }
+    if (keep)
+        tally.notRestored.push_back({entry, why});
+}
+
+} // namespace
+
 RestoreTally cRemovalService::Undo(const UndoRequest& request) {
     RestoreTally tally;
     if (journalFolder_.empty()) {
@@ -291,22 +319,7 @@ RestoreTally cRemovalService::Undo(const UndoRequest& request) {
             restored || outcome.result == RestoreResult::AlreadyBack || outcome.result == RestoreResult::NotInTrash;
         if (settled)
             journal.Settle(number);
-        if (outcome.result == RestoreResult::AlreadyBack) {
-            ++tally.alreadyBack;
-        } else if (restored) {
-            ++tally.restoredCount;
-            if (request.keepEntries)
-                tally.restored.push_back(entry);
-        } else {
-            ++tally.notRestoredCount;
-            if (!settled) {
-                ++tally.leftCount;
-                if (request.keepEntries)
-                    tally.left.push_back(entry);
-            }
-            if (request.keepEntries)
-                tally.notRestored.push_back({entry, why});
-        }
+        CountRestore(tally, entry, outcome, settled, why, request.keepEntries);
         return true;
     });
     if (!read) {

@@ -186,22 +186,8 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
                                    const FoundIdentity& identity) {
     if (!IsListedName(name))
         return Outcome(RemoveResult::Unreachable);
-    if (!reached_ || root != root_ || folder != folder_) {
-        std::vector<std::string> components;
-        if (!ComponentsBelow(root, folder, components))
-            return Outcome(RemoveResult::Unreachable);
-        reached_ = false;
-        // Asked anew for a way reached anew: a mount may have come over it.
-        placeKnown_ = false;
-        // The folders are identified on the way, each by the handle the way
-        // goes on from: the folder reached is the one checked.
-        if (const Step reached = site_->ReachFolder(root, components, identities_.Empty() ? nullptr : &way_);
-            reached.result != Step::Result::Done)
-            return FromStep(reached);
-        reached_ = true;
-        root_ = root;
-        folder_ = folder;
-    }
+    if (auto refused = Reach(root, folder))
+        return *refused;
     // Asked once the way is known to lead below the root, and before the entry
     // is touched.
     if (InProtectedPlace(root, folder))
@@ -212,24 +198,56 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
     // found, or is read-only, is not touched at all ...
     if (auto refusal = Refusal(site_->Facts(), identity))
         return *refusal;
-    if (disposal_ == Disposal::Trash) {
-        // The info file names the file by its absolute path: a file whose
-        // place cannot be told stays where it is.
-        const std::string path = AbsolutePath(root, folder, name);
-        if (path.empty())
-            return Outcome(RemoveResult::Unreachable);
-        platform::RemovalSite::BeforeTrash ahead;
-        if (beforeTrash_)
-            ahead = [this](const TrashPlace& place) { return beforeTrash_(place, site_->Root(), site_->Reached()); };
-        if (const Step aside = site_->SetAsideInTrash(path, ahead); aside.result != Step::Result::Done)
-            return site_->InStaging() ? PutBack(*site_, name, FromStep(aside)) : FromStep(aside);
-    } else if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done) {
-        return FromStep(aside);
-    }
+    if (auto refused = SetAside(root, folder, name))
+        return *refused;
     // ... and again where it was set aside, since another entry may have taken
     // the name in between.
     if (auto refusal = Refusal(site_->Facts(), identity))
         return PutBack(*site_, name, *refusal);
+    return Dispose(name);
+}
+
+std::optional<RemoveOutcome> cSafeRemover::Reach(const std::string& root, const std::string& folder) {
+    if (reached_ && root == root_ && folder == folder_)
+        return std::nullopt;
+    std::vector<std::string> components;
+    if (!ComponentsBelow(root, folder, components))
+        return Outcome(RemoveResult::Unreachable);
+    reached_ = false;
+    // Asked anew for a way reached anew: a mount may have come over it.
+    placeKnown_ = false;
+    // The folders are identified on the way, each by the handle the way
+    // goes on from: the folder reached is the one checked.
+    if (const Step reached = site_->ReachFolder(root, components, identities_.Empty() ? nullptr : &way_);
+        reached.result != Step::Result::Done)
+        return FromStep(reached);
+    reached_ = true;
+    root_ = root;
+    folder_ = folder;
+    return std::nullopt;
+}
+
+std::optional<RemoveOutcome> cSafeRemover::SetAside(const std::string& root, const std::string& folder,
+                                                    std::string_view name) {
+    if (disposal_ != Disposal::Trash) {
+        if (const Step aside = site_->SetAside(); aside.result != Step::Result::Done)
+            return FromStep(aside);
+        return std::nullopt;
+    }
+    // The info file names the file by its absolute path: a file whose
+    // place cannot be told stays where it is.
+    const std::string path = AbsolutePath(root, folder, name);
+    if (path.empty())
+        return Outcome(RemoveResult::Unreachable);
+    platform::RemovalSite::BeforeTrash ahead;
+    if (beforeTrash_)
+        ahead = [this](const TrashPlace& place) { return beforeTrash_(place, site_->Root(), site_->Reached()); };
+    if (const Step aside = site_->SetAsideInTrash(path, ahead); aside.result != Step::Result::Done)
+        return site_->InStaging() ? PutBack(*site_, name, FromStep(aside)) : FromStep(aside);
+    return std::nullopt;
+}
+
+RemoveOutcome cSafeRemover::Dispose(std::string_view name) {
     // What goes is what was checked where it was set aside: its size is the
     // space recovered.
     const int64_t size = site_->Facts().size;

@@ -119,6 +119,15 @@ private:
     // the root, a folder above it or one on the way down (way_).
     bool ByIdentity(const std::string& root);
 
+    // Remove's steps, each with the outcome that ends it early, or nothing:
+    // the file's folder reached from the root (kept from the file before when
+    // it is the same folder), the entry opened there set aside (in the Trash,
+    // or in the folder's staging place), and the entry set aside gone for
+    // good (moved to the Trash already, or deleted).
+    std::optional<RemoveOutcome> Reach(const std::string& root, const std::string& folder);
+    std::optional<RemoveOutcome> SetAside(const std::string& root, const std::string& folder, std::string_view name);
+    RemoveOutcome Dispose(std::string_view name);
+
     // The absolute path of the file, for the Trash's info file; empty when its
     // place cannot be told.
     std::string AbsolutePath(const std::string& root, const std::string& folder, std::string_view name);

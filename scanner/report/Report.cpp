@@ -4,6 +4,7 @@
 #include "Utf8.h"
 #include "Platform.h"
 
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <climits>
@@ -397,150 +398,237 @@ private:
     std::size_t i_ = 0;
 };
 
+// The fields of a report's record, as read from its JSON object before they
+// are checked.
+enum Field {
+    kPath,
+    kPathBytes,
+    kSize,
+    kModified,
+    kPattern,
+    kLeftover,
+    kReason,
+    kDevice,
+    kInode,
+    kBirth,
+    kKind,
+    kProtected,
+    kCrc32,
+    kFieldCount
+};
+
+enum class JsonValue { kText, kNumber, kTruth };
+
+struct RawValue {
+    bool seen = false;
+    std::string text;
+    uint64_t number = 0;
+    bool truth = false;
+};
+using RawRecord = std::array<RawValue, kFieldCount>;
+
+// A field's value, checked and set in the record: the error, or empty.
+using TakeField = std::string (*)(RawRecord&, ReportFields&);
+
+struct FieldRule {
+    const char* name;
+    JsonValue value;
+    bool required;
+    TakeField take; // null: taken with another field
+};
+
+std::string TakePath(RawRecord& raw, ReportFields& f) {
+    if (raw[kPathBytes].seen) {
+        auto bytes = FromBase64(raw[kPathBytes].text);
+        if (!bytes)
+            return "\"path_bytes\" is not base64";
+        bool lossy = false;
+        if (Utf8Lossy(*bytes, lossy) != raw[kPath].text)
+            return "\"path\" and \"path_bytes\" name different paths";
+        f.path = std::move(*bytes);
+    } else {
+        f.path = std::move(raw[kPath].text);
+    }
+    if (f.path.empty() || f.path.find('\0') != std::string::npos)
+        return "the path is empty or holds a NUL";
+    return {};
+}
+
+std::string TakeSize(RawRecord& raw, ReportFields& f) {
+    if (raw[kSize].number > static_cast<uint64_t>(INT64_MAX))
+        return "\"size\" is too large";
+    f.size = static_cast<int64_t>(raw[kSize].number);
+    return {};
+}
+
+// An empty "modified" is a time not known, as ReportLine writes it.
+std::string TakeModified(RawRecord& raw, ReportFields& f) {
+    if (raw[kModified].text.empty())
+        return {};
+    const auto modified = ParseIso8601(raw[kModified].text);
+    if (!modified)
+        return "\"modified\" is not an ISO 8601 time";
+    f.modified = *modified;
+    return {};
+}
+
+std::string TakeBirth(RawRecord& raw, ReportFields& f) {
+    if (!raw[kBirth].seen)
+        return {};
+    const auto birth = ParseIso8601(raw[kBirth].text);
+    if (!birth)
+        return "\"birth\" is not an ISO 8601 time";
+    f.birth = *birth;
+    return {};
+}
+
+std::string TakeKind(RawRecord& raw, ReportFields& f) {
+    if (!raw[kKind].seen)
+        return {};
+    const auto kind = KindNamed(raw[kKind].text);
+    if (!kind)
+        return "\"kind\" is none of \"file\", \"link\" and \"other\"";
+    f.kind = *kind;
+    return {};
+}
+
+std::string TakeCrc32(RawRecord& raw, ReportFields& f) {
+    if (!raw[kCrc32].seen)
+        return {};
+    if (!IsChecksumText(raw[kCrc32].text))
+        return "\"crc32\" is not a checksum: upper-case hexadecimal, 1 to 8 digits, no leading zero";
+    f.crc32 = std::move(raw[kCrc32].text);
+    return {};
+}
+
+// The fields that need no check beyond their JSON type.
+template <auto member, Field field>
+std::string TakeText(RawRecord& raw, ReportFields& f) {
+    f.*member = std::move(raw[field].text);
+    return {};
+}
+
+template <auto member, Field field>
+std::string TakeNumber(RawRecord& raw, ReportFields& f) {
+    f.*member = raw[field].number;
+    return {};
+}
+
+std::string TakeProtected(RawRecord& raw, ReportFields& f) {
+    f.protectedPlace = raw[kProtected].truth;
+    return {};
+}
+
+// clang-format off
+// In the order of Field; the fields are checked in this order, so that a
+// record with several faults is named by its first.
+constexpr FieldRule kFieldRules[kFieldCount] = {
+    {"path",       JsonValue::kText,   true,  TakePath},
+    {"path_bytes", JsonValue::kText,   false, nullptr},
+    {"size",       JsonValue::kNumber, true,  TakeSize},
+    {"modified",   JsonValue::kText,   true,  TakeModified},
+    {"pattern",    JsonValue::kText,   true,  TakeText<&ReportFields::pattern, kPattern>},
+    {"leftover",   JsonValue::kText,   false, TakeText<&ReportFields::leftover, kLeftover>},
+    {"reason",     JsonValue::kText,   false, TakeText<&ReportFields::reason, kReason>},
+    {"device",     JsonValue::kNumber, true,  TakeNumber<&ReportFields::device, kDevice>},
+    {"inode",      JsonValue::kNumber, true,  TakeNumber<&ReportFields::inode, kInode>},
+    {"birth",      JsonValue::kText,   false, TakeBirth},
+    {"kind",       JsonValue::kText,   false, TakeKind},
+    {"protected",  JsonValue::kTruth,  false, TakeProtected},
+    {"crc32",      JsonValue::kText,   false, TakeCrc32},
+};
+// clang-format on
+
+const char* Needs(JsonValue value) {
+    switch (value) {
+    case JsonValue::kText: return "a string";
+    case JsonValue::kNumber: return "a whole number";
+    case JsonValue::kTruth: return "true or false";
+    }
+    return "";
+}
+
+bool ReadValue(JsonReader& in, JsonValue value, RawValue& out) {
+    switch (value) {
+    case JsonValue::kText: return in.String(out.text);
+    case JsonValue::kNumber: return in.Unsigned(out.number);
+    case JsonValue::kTruth: return in.Truth(out.truth);
+    }
+    return false;
+}
+
+// One "key": value of the object: the error, or empty.
+std::string ReadMember(JsonReader& in, RawRecord& raw) {
+    std::string name;
+    if (!in.String(name))
+        return "a key is not a well-formed string";
+    int key = 0;
+    while (key < kFieldCount && name != kFieldRules[key].name)
+        ++key;
+    if (key == kFieldCount)
+        return "unknown key \"" + name + "\"";
+    if (raw[key].seen)
+        return "\"" + name + "\" is given twice";
+    raw[key].seen = true;
+    if (!in.Take(':'))
+        return "no ':' after \"" + name + "\"";
+    if (!ReadValue(in, kFieldRules[key].value, raw[key]))
+        return "\"" + name + "\" needs " + Needs(kFieldRules[key].value);
+    return {};
+}
+
+// The members of the object after its '{', and its '}': the error, or empty.
+std::string ReadMembers(JsonReader& in, RawRecord& raw) {
+    if (in.Take('}'))
+        return {};
+    do {
+        std::string error = ReadMember(in, raw);
+        if (!error.empty())
+            return error;
+    } while (in.Take(','));
+    if (!in.Take('}'))
+        return "the object does not end with '}' after its last value";
+    return {};
+}
+
+// The line's JSON object, its values not yet checked: the error, or empty.
+std::string ReadObject(std::string_view line, RawRecord& raw, bool* split) {
+    JsonReader in(line);
+    if (!in.Take('{'))
+        return "not a JSON object";
+    std::string error = ReadMembers(in, raw);
+    // Where the object stops short of its end, the line ended inside it: a
+    // record spread over several lines (jq without -c) reads so, line by line.
+    if (!error.empty() && in.AtEnd()) {
+        if (split)
+            *split = true;
+        return "the record does not end on this line: each record must stand on one line (jq writes so with -c)";
+    }
+    if (error.empty() && !in.AtEnd())
+        return "something follows the object";
+    return error;
+}
+
 } // namespace
 
 std::optional<ReportFields> ParseReportLine(std::string_view line, std::string& error, bool* split) {
-    enum Key {
-        kPath,
-        kPathBytes,
-        kSize,
-        kModified,
-        kPattern,
-        kLeftover,
-        kReason,
-        kDevice,
-        kInode,
-        kKind,
-        kBirth,
-        kProtected,
-        kCrc32,
-        kKeys
-    };
-    static constexpr const char* kNames[kKeys] = {"path",     "path_bytes", "size",   "modified", "pattern",
-                                                  "leftover", "reason",     "device", "inode",    "kind",
-                                                  "birth",    "protected",  "crc32"};
-    enum Value { kText, kNumber, kTruth };
-    static constexpr Value kValue[kKeys] = {kText,   kText,   kNumber, kText, kText,  kText, kText,
-                                            kNumber, kNumber, kText,   kText, kTruth, kText};
-    bool truth = false;
-    JsonReader in(line);
-    bool seen[kKeys] = {};
-    std::string text[kKeys];
-    uint64_t number[kKeys] = {};
-    if (!in.Take('{')) {
-        error = "not a JSON object";
+    RawRecord raw;
+    if (std::string problem = ReadObject(line, raw, split); !problem.empty()) {
+        error = std::move(problem);
         return std::nullopt;
     }
-    // Where the object stops short of its end, the line ended inside it: a
-    // record spread over several lines (jq without -c) reads so, line by line.
-    const auto broken = [&](std::string why) {
-        if (in.AtEnd()) {
-            why = "the record does not end on this line: each record must stand on one line (jq writes so with -c)";
-            if (split)
-                *split = true;
-        }
-        error = std::move(why);
-        return std::nullopt;
-    };
-    if (!in.Take('}')) {
-        do {
-            std::string name;
-            if (!in.String(name))
-                return broken("a key is not a well-formed string");
-            int key = 0;
-            while (key < kKeys && name != kNames[key])
-                ++key;
-            if (key == kKeys)
-                return broken("unknown key \"" + name + "\"");
-            if (seen[key])
-                return broken("\"" + name + "\" is given twice");
-            seen[key] = true;
-            if (!in.Take(':'))
-                return broken("no ':' after \"" + name + "\"");
-            const Value value = kValue[key];
-            const bool ok = value == kText     ? in.String(text[key])
-                            : value == kNumber ? in.Unsigned(number[key])
-                                               : in.Truth(truth);
-            if (!ok)
-                return broken("\"" + name + "\" needs " +
-                              (value == kText     ? "a string"
-                               : value == kNumber ? "a whole number"
-                                                  : "true or false"));
-        } while (in.Take(','));
-        if (!in.Take('}'))
-            return broken("the object does not end with '}' after its last value");
-    }
-    if (!in.AtEnd()) {
-        error = "something follows the object";
-        return std::nullopt;
-    }
-    for (int key : {kPath, kSize, kModified, kPattern, kDevice, kInode})
-        if (!seen[key]) {
-            error = std::string("\"") + kNames[key] + "\" is missing";
+    for (const FieldRule& rule : kFieldRules)
+        if (rule.required && !raw[&rule - kFieldRules].seen) {
+            error = std::string("\"") + rule.name + "\" is missing";
             return std::nullopt;
         }
     ReportFields f;
-    if (seen[kPathBytes]) {
-        auto bytes = FromBase64(text[kPathBytes]);
-        if (!bytes) {
-            error = "\"path_bytes\" is not base64";
+    for (const FieldRule& rule : kFieldRules) {
+        if (std::string problem = rule.take ? rule.take(raw, f) : std::string(); !problem.empty()) {
+            error = std::move(problem);
             return std::nullopt;
         }
-        bool lossy = false;
-        if (Utf8Lossy(*bytes, lossy) != text[kPath]) {
-            error = "\"path\" and \"path_bytes\" name different paths";
-            return std::nullopt;
-        }
-        f.path = std::move(*bytes);
-    } else {
-        f.path = std::move(text[kPath]);
     }
-    if (f.path.empty() || f.path.find('\0') != std::string::npos) {
-        error = "the path is empty or holds a NUL";
-        return std::nullopt;
-    }
-    if (number[kSize] > static_cast<uint64_t>(INT64_MAX)) {
-        error = "\"size\" is too large";
-        return std::nullopt;
-    }
-    f.size = static_cast<int64_t>(number[kSize]);
-    if (!text[kModified].empty()) {
-        const auto modified = ParseIso8601(text[kModified]);
-        if (!modified) {
-            error = "\"modified\" is not an ISO 8601 time";
-            return std::nullopt;
-        }
-        f.modified = *modified;
-    }
-    if (seen[kBirth]) {
-        const auto birth = ParseIso8601(text[kBirth]);
-        if (!birth) {
-            error = "\"birth\" is not an ISO 8601 time";
-            return std::nullopt;
-        }
-        f.birth = *birth;
-    }
-    if (seen[kKind]) {
-        const auto kind = KindNamed(text[kKind]);
-        if (!kind) {
-            error = "\"kind\" is none of \"file\", \"link\" and \"other\"";
-            return std::nullopt;
-        }
-        f.kind = *kind;
-    }
-    if (seen[kCrc32]) {
-        if (!IsChecksumText(text[kCrc32])) {
-            error = "\"crc32\" is not a checksum: upper-case hexadecimal, 1 to 8 digits, no leading zero";
-            return std::nullopt;
-        }
-        f.crc32 = std::move(text[kCrc32]);
-    }
-    f.pattern = std::move(text[kPattern]);
-    f.leftover = std::move(text[kLeftover]);
-    f.reason = std::move(text[kReason]);
-    f.protectedPlace = truth;
-    f.device = number[kDevice];
-    f.inode = number[kInode];
     return f;
 }
 

@@ -150,6 +150,18 @@ CompiledPattern::CompiledPattern(std::string_view text, Matcher matcher) : text_
 bool CompiledPattern::Compile(std::string_view p, Matcher matcher) {
     if (p.empty())
         return false; // the empty pattern matches nothing
+    if (!ReadTokens(p))
+        return false;
+    for (const Token& t : tokens_)
+        if (t.op != Op::Star)
+            ++minChars_;
+    first_ = Takes(tokens_.front());
+    last_ = Takes(tokens_.back());
+    ChooseShape(matcher);
+    return true;
+}
+
+bool CompiledPattern::ReadTokens(std::string_view p) {
     for (std::size_t i = 0; i < p.size();) {
         const char32_t c = Decode(p, i);
         if (c == '?') {
@@ -160,68 +172,70 @@ bool CompiledPattern::Compile(std::string_view p, Matcher matcher) {
             if (tokens_.empty() || tokens_.back().op != Op::Star)
                 tokens_.push_back({Op::Star, 0, 0});
         } else if (c == '[') {
-            // Collect the list up to the first "]".
-            std::vector<char32_t> list;
-            bool closed = false;
-            while (i < p.size()) {
-                const char32_t d = Decode(p, i);
-                if (d == ']') {
-                    closed = true;
-                    break;
-                }
-                list.push_back(d);
-            }
-            if (!closed)
+            if (!ReadSet(p, i))
                 return false;
-            Set set;
-            std::size_t k = 0;
-            if (!list.empty() && list[0] == '!') {
-                set.negated = true;
-                k = 1;
-            }
-            for (; k < list.size(); ++k) {
-                if (k + 2 < list.size() && list[k + 1] == '-') {
-                    if (list[k] > list[k + 2])
-                        return false; // a range written high to low
-                    set.ranges.emplace_back(list[k], list[k + 2]);
-                    k += 2;
-                } else {
-                    set.ranges.emplace_back(list[k], list[k]);
-                }
-            }
-            tokens_.push_back({Op::Set, 0, static_cast<uint32_t>(sets_.size())});
-            sets_.push_back(std::move(set));
         } else {
             tokens_.push_back({Op::Char, Upper(c), 0});
         }
     }
+    return true;
+}
 
-    bool hasStar = false;
-    for (const Token& t : tokens_) {
-        if (t.op == Op::Star)
-            hasStar = true;
-        else
-            ++minChars_;
-    }
-    auto asciiLiteral = [](const Token& t) -> char {
-        return (t.op == Op::Char && t.ch < 0x80) ? static_cast<char>(t.ch) : 0;
-    };
-    first_ = Takes(tokens_.front());
-    last_ = Takes(tokens_.back());
-
-    // Shapes that a plain comparison decides: "*", "NAME", "*LITERAL", "LITERAL*".
-    const std::size_t n = tokens_.size();
-    auto literalRun = [&](std::size_t from, std::size_t to) -> bool {
-        std::string lit;
-        for (std::size_t k = from; k < to; ++k) {
-            const char c = asciiLiteral(tokens_[k]);
-            if (!c)
-                return false;
-            lit += c;
+// The list after a "[", up to the first "]": false when it is not closed or
+// holds a range written high to low.
+bool CompiledPattern::ReadSet(std::string_view p, std::size_t& i) {
+    std::vector<char32_t> list;
+    bool closed = false;
+    while (i < p.size()) {
+        const char32_t d = Decode(p, i);
+        if (d == ']') {
+            closed = true;
+            break;
         }
-        literal_ = std::move(lit);
-        return true;
-    };
+        list.push_back(d);
+    }
+    if (!closed)
+        return false;
+    Set set;
+    std::size_t k = 0;
+    if (!list.empty() && list[0] == '!') {
+        set.negated = true;
+        k = 1;
+    }
+    for (; k < list.size(); ++k) {
+        if (k + 2 < list.size() && list[k + 1] == '-') {
+            if (list[k] > list[k + 2])
+                return false; // a range written high to low
+            set.ranges.emplace_back(list[k], list[k + 2]);
+            k += 2;
+        } else {
+            set.ranges.emplace_back(list[k], list[k]);
+        }
+    }
+    tokens_.push_back({Op::Set, 0, static_cast<uint32_t>(sets_.size())});
+    sets_.push_back(std::move(set));
+    return true;
+}
+
+// Whether tokens [from, to) are ASCII characters only (NUL aside); if so,
+// they become literal_.
+bool CompiledPattern::LiteralRun(std::size_t from, std::size_t to) {
+    std::string lit;
+    for (std::size_t k = from; k < to; ++k) {
+        const Token& t = tokens_[k];
+        const char c = t.op == Op::Char && t.ch < 0x80 ? static_cast<char>(t.ch) : 0;
+        if (!c)
+            return false;
+        lit += c;
+    }
+    literal_ = std::move(lit);
+    return true;
+}
+
+// Shapes that a plain comparison decides: "*", "NAME", "*LITERAL", "LITERAL*".
+void CompiledPattern::ChooseShape(Matcher matcher) {
+    const std::size_t n = tokens_.size();
+    const bool hasStar = std::any_of(tokens_.begin(), tokens_.end(), [](const Token& t) { return t.op == Op::Star; });
     if (matcher == Matcher::General) {
         // No shortcut of any kind: the reference the others are held to.
         shape_ = Shape::General;
@@ -229,17 +243,16 @@ bool CompiledPattern::Compile(std::string_view p, Matcher matcher) {
         minChars_ = 0;
     } else if (n == 1 && tokens_[0].op == Op::Star)
         shape_ = Shape::Everything;
-    else if (!hasStar && literalRun(0, n))
+    else if (!hasStar && LiteralRun(0, n))
         shape_ = Shape::Exact;
-    else if (tokens_[0].op == Op::Star && n > 1 && literalRun(1, n))
+    else if (tokens_[0].op == Op::Star && n > 1 && LiteralRun(1, n))
         shape_ = Shape::Suffix;
-    else if (tokens_[n - 1].op == Op::Star && n > 1 && literalRun(0, n - 1))
+    else if (tokens_[n - 1].op == Op::Star && n > 1 && LiteralRun(0, n - 1))
         shape_ = Shape::Prefix;
     else if (SplitAtStars())
         shape_ = Shape::Segments;
     else
         shape_ = Shape::General;
-    return true;
 }
 
 // Stars and ASCII literals only ("*.~*", "~*.*"): such a pattern is decided by

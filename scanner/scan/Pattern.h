@@ -105,7 +105,13 @@ private:
     // The ASCII characters that `t` takes, by their upper case.
     AsciiSet Takes(const Token& t) const;
 
+    // Compile's steps: the tokens read (false for a pattern that can never
+    // match), and the shape chosen.
     bool Compile(std::string_view text, Matcher matcher);
+    bool ReadTokens(std::string_view text);
+    bool ReadSet(std::string_view text, std::size_t& i);
+    void ChooseShape(Matcher matcher);
+    bool LiteralRun(std::size_t from, std::size_t to);
     bool SplitAtStars();
     bool MatchShape(std::string_view name) const;
     bool MatchSegments(std::string_view name) const;

@@ -215,78 +215,86 @@ ReadAheadBudget ReadAhead::Budget() {
 void ReadAhead::Work() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        while (!stopping_ && !MayStart()) {
-            if (idle_)
-                return;
-            ++sleeping_;
-            work_.wait(lock);
-            --sleeping_;
-        }
-        if (stopping_)
+        const NodePtr node = NextNode(lock);
+        if (!node)
             return;
-        NodePtr node = *queue_.begin();
-        queue_.erase(queue_.begin());
-        node->state = Node::State::Running;
-        --budget_.queued;
-        ++budget_.running;
-        budget_.Check();
         const bool details = wantDetails_.load(std::memory_order_relaxed);
         lock.unlock();
-
-        platform::Folder folder;
-        std::vector<NodePtr> subfolders;
-        std::vector<AheadDetails> found;
-        const auto started = std::chrono::steady_clock::now();
-        const bool ok = folder.OpenAhead(anchor_, node->relative);
-        if (ok) {
-            const int64_t took =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started)
-                    .count();
-            // Races between threads only blur the average.
-            const int64_t was = readNanos_.load(std::memory_order_relaxed);
-            readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
-        }
-        if (ok) {
-            // A folder being read has no children yet: they come from this read.
-            subfolders = NewChildren(*node, 0, SubfoldersToEnter(*node, folder));
-            std::size_t cursor = 0;
-            std::string_view name;
-            Kind kind;
-            for (uint32_t entry = 0; details && folder.Peek(cursor, name, kind); ++entry) {
-                if (kind == Kind::Folder || !Wanted(name))
-                    continue;
-                // A pause or the end stops the reading here; the walk reads the
-                // rest itself.
-                if (pauseAsked_.load(std::memory_order_relaxed))
-                    break;
-                AheadDetails d;
-                d.entry = entry;
-                if (folder.Stat(name, d.stat))
-                    found.push_back(std::move(d));
-            }
-            folder.Drain(); // the handle goes back; the listing stays
-        }
-
+        ReadFolder read;
+        read.ok = Read(*node, details, read);
         lock.lock();
-        --budget_.running;
-        if (ok && node->state == Node::State::Running && !stopping_) {
-            node->state = Node::State::Ready;
-            budget_.bytes += folder.ListingBytes();
-            node->folder = std::move(folder);
-            node->details = std::move(found);
-            ++budget_.ready;
-            foldersRead_.fetch_add(1, std::memory_order_relaxed);
-            AddChildren(*node, 0, subfolders);
-        } else if (node->state != Node::State::Dropped) {
-            node->state = Node::State::Failed;
-            ++budget_.failed;
-        }
-        budget_.Check();
-        if (walkWaits_)
-            done_.notify_one();
-        if (MayStart())
-            WakeThreads(1);
+        Settle(*node, read);
     }
+}
+
+ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
+    while (!stopping_ && !MayStart()) {
+        if (idle_)
+            return nullptr;
+        ++sleeping_;
+        work_.wait(lock);
+        --sleeping_;
+    }
+    if (stopping_)
+        return nullptr;
+    NodePtr node = *queue_.begin();
+    queue_.erase(queue_.begin());
+    node->state = Node::State::Running;
+    --budget_.queued;
+    ++budget_.running;
+    budget_.Check();
+    return node;
+}
+
+bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read) {
+    const auto started = std::chrono::steady_clock::now();
+    if (!read.folder.OpenAhead(anchor_, node.relative))
+        return false;
+    const int64_t took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    // Races between threads only blur the average.
+    const int64_t was = readNanos_.load(std::memory_order_relaxed);
+    readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
+    // A folder being read has no children yet: they come from this read.
+    read.subfolders = NewChildren(node, 0, SubfoldersToEnter(node, read.folder));
+    std::size_t cursor = 0;
+    std::string_view name;
+    Kind kind;
+    for (uint32_t entry = 0; details && read.folder.Peek(cursor, name, kind); ++entry) {
+        if (kind == Kind::Folder || !Wanted(name))
+            continue;
+        // A pause or the end stops the reading here; the walk reads the
+        // rest itself.
+        if (pauseAsked_.load(std::memory_order_relaxed))
+            break;
+        AheadDetails d;
+        d.entry = entry;
+        if (read.folder.Stat(name, d.stat))
+            read.found.push_back(std::move(d));
+    }
+    read.folder.Drain(); // the handle goes back; the listing stays
+    return true;
+}
+
+void ReadAhead::Settle(Node& node, ReadFolder& read) {
+    --budget_.running;
+    if (read.ok && node.state == Node::State::Running && !stopping_) {
+        node.state = Node::State::Ready;
+        budget_.bytes += read.folder.ListingBytes();
+        node.folder = std::move(read.folder);
+        node.details = std::move(read.found);
+        ++budget_.ready;
+        foldersRead_.fetch_add(1, std::memory_order_relaxed);
+        AddChildren(node, 0, read.subfolders);
+    } else if (node.state != Node::State::Dropped) {
+        node.state = Node::State::Failed;
+        ++budget_.failed;
+    }
+    budget_.Check();
+    if (walkWaits_)
+        done_.notify_one();
+    if (MayStart())
+        WakeThreads(1);
 }
 
 ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {

@@ -175,7 +175,22 @@ private:
         bool operator()(const std::shared_ptr<Node>& a, const std::shared_ptr<Node>& b) const;
     };
 
+    // A thread's loop: the next node taken under the lock, its folder read
+    // without it, and the reading settled under it again.
     void Work();
+    struct ReadFolder {
+        platform::Folder folder;
+        std::vector<NodePtr> subfolders;
+        std::vector<AheadDetails> found;
+        bool ok = false;
+    };
+    // The node to read next, or null when the thread is to end; the lock is held.
+    NodePtr NextNode(std::unique_lock<std::mutex>& lock);
+    // Opens and lists the node's folder, with the details of its wanted files
+    // with `details`; no lock needed.
+    bool Read(const Node& node, bool details, ReadFolder& read);
+    // The node ready with its reading, or failed; the lock is held.
+    void Settle(Node& node, ReadFolder& read);
     // Starts a thread in every empty slot of the first `count`; the lock is held.
     void StartThreads(std::size_t count);
     // Whether a thread may start reading the next folder; the lock is held.

@@ -38,6 +38,16 @@ void Walk::Run(const std::string& root) {
     if (s_.scanDeep < 0)
         return; // a negative depth stops even the root
     root_ = root;
+    if (!FindPlacesLeftOut(root))
+        return;
+    if (!EnterRoot(root))
+        return;
+    WalkFrames();
+}
+
+// The excluded folders and the managed trees, resolved for this root; false
+// when the root itself is excluded.
+bool Walk::FindPlacesLeftOut(const std::string& root) {
     std::vector<std::string> excluded;
     for (const auto& folder : s_.excludedFolders)
         if (std::string absolute = ProtectedPlaces::ResolvedRoot(folder); !absolute.empty())
@@ -49,8 +59,13 @@ void Walk::Run(const std::string& root) {
             managed_ = std::move(check);
     const bool placesToFind = !excluded_.Entries().empty() || (managed_ && managed_->HasPaths());
     resolvedRoot_ = placesToFind ? ProtectedPlaces::ResolvedRoot(root) : std::string();
-    if (!resolvedRoot_.empty() && excluded_.Covers(resolvedRoot_))
-        return; // the root itself is not to be entered
+    // The root itself may be one not to enter.
+    return resolvedRoot_.empty() || !excluded_.Covers(resolvedRoot_);
+}
+
+// The root opened, reported and made the first frame; false when it is not
+// walked: walked before as a root, refused by its event, or unreadable.
+bool Walk::EnterRoot(const std::string& root) {
     keepAfter_ = static_cast<int64_t>(std::time(nullptr)) - int64_t{s_.keepRecentDays} * 86400;
     path_ = root;
     Frame frame;
@@ -59,7 +74,7 @@ void Walk::Run(const std::string& root) {
     const auto opened = frame.folder.OpenRoot(root, self);
     if (opened == platform::Folder::Open::Ok && s_.skipWalkedRoots && self.valid) {
         if (RootWalkedBefore(root, self))
-            return; // every file below it was listed already
+            return false; // every file below it was listed already
         ownRoot_ = {self.device, self.inode};
         s_.walkedRoots.push_back(ownRoot_);
     }
@@ -76,15 +91,20 @@ void Walk::Run(const std::string& root) {
                                (opened == platform::Folder::Open::Ok && places.Below(false, self.device, self.inode));
     }
     if (!Report(frame, nullptr, {}))
-        return;
+        return false;
     if (!frame.folder.IsOpen()) {
         if (!ListedAbove(frame))
             RaiseUnreadable(frame.folder, path_.size());
-        return; // reported and counted, but nothing in it can be read
+        return false; // reported and counted, but nothing in it can be read
     }
     frames_.push_back(std::move(frame));
     StartReadAhead(frames_.back().folder);
+    return true;
+}
 
+// The walk proper: an entry at a time from the folder on top, until every
+// frame is popped.
+void Walk::WalkFrames() {
     while (!frames_.empty()) {
         Frame& top = frames_.back();
         std::string_view name;
@@ -214,40 +234,16 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         return;
     if (s_.scanDeep != 0 && level > s_.scanDeep)
         return;
-    if (IsStagingFolderName(name))
-        return; // a removal's own, neither entered nor reported
-
-    if (!resolvedRoot_.empty() && !excluded_.Entries().empty()) {
-        const std::size_t parentLength = path_.size();
-        AppendToPath(name);
-        const bool excluded = Excluded();
-        path_.resize(parentLength);
-        if (excluded)
-            return; // neither entered nor reported
-    }
-    if (managed_ && Managed(name))
-        return; // a tool's own, neither entered nor reported, as an excluded folder
-
+    if (LeftOut(name))
+        return; // neither entered nor reported
     Frame child;
     child.level = level;
     platform::EntryStat self;
     const auto opened = OpenChild(child.folder, parent, name, self);
     listings_.Enter(child.folder, opened == platform::Folder::Open::Ok, path_, name);
-    if (opened == platform::Folder::Open::NotEntered) {
+    if (NotEntered(parent, name, opened, child.folder, self)) {
         LeaveUnentered();
-        return; // a link or another file system: never entered
-    }
-    if (opened == platform::Folder::Open::Ok && s_.walkedRoots.size() > 1 &&
-        WalkedAsRoot(parent, name, child.folder, self)) {
-        LeaveUnentered();
-        return; // walked as a root of its own before, each file listed there
-    }
-    // A folder known by a file in it: its own listing tells, read now, before
-    // its event, which the folder left out must not have.
-    if (opened == platform::Folder::Open::Ok && managed_ && !managed_->Files().empty() &&
-        listings_.HoldsManagedFile(*managed_, parent.folder, name, child.folder)) {
-        LeaveUnentered();
-        return; // a tool's own, neither entered nor reported
+        return;
     }
     if (self.valid)
         s_.current.SetDetails(self);
@@ -278,6 +274,36 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     frames_.push_back(std::move(child));
     KeepHandlesBounded();
     CountHandles();
+}
+
+// A folder that the walk neither enters nor reports, by its name or its path:
+// a removal's staging folder, an excluded folder, a tool's own.
+bool Walk::LeftOut(std::string_view name) {
+    if (IsStagingFolderName(name))
+        return true; // a removal's own
+    if (!resolvedRoot_.empty() && !excluded_.Entries().empty()) {
+        const std::size_t parentLength = path_.size();
+        AppendToPath(name);
+        const bool excluded = Excluded();
+        path_.resize(parentLength);
+        if (excluded)
+            return true;
+    }
+    return managed_ && Managed(name); // a tool's own, as an excluded folder
+}
+
+// A folder opened (or not) that the walk does not enter after all; the
+// listing source still counts it as entered, until LeaveUnentered.
+bool Walk::NotEntered(const Frame& parent, std::string_view name, platform::Folder::Open opened,
+                      platform::Folder& child, const platform::EntryStat& self) {
+    if (opened == platform::Folder::Open::NotEntered)
+        return true; // a link or another file system: never entered
+    if (opened == platform::Folder::Open::Ok && s_.walkedRoots.size() > 1 && WalkedAsRoot(parent, name, child, self))
+        return true; // walked as a root of its own before, each file listed there
+    // A folder known by a file in it: its own listing tells, read now, before
+    // its event, which the folder left out must not have.
+    return opened == platform::Folder::Open::Ok && managed_ && !managed_->Files().empty() &&
+           listings_.HoldsManagedFile(*managed_, parent.folder, name, child); // a tool's own
 }
 
 void Walk::LeaveUnentered() {

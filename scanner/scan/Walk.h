@@ -52,8 +52,16 @@ private:
         bool protectedPlace = false;
     };
 
+    // Run's steps: the places left out found, the root entered, the frames walked.
+    bool FindPlacesLeftOut(const std::string& root);
+    bool EnterRoot(const std::string& root);
+    void WalkFrames();
     bool Report(Frame& frame, const Frame* parent, std::string_view name);
     void Descend(Frame& parent, std::string_view name);
+    // Descend's checks of a folder before and after it is opened.
+    bool LeftOut(std::string_view name);
+    bool NotEntered(const Frame& parent, std::string_view name, platform::Folder::Open opened, platform::Folder& child,
+                    const platform::EntryStat& self);
     void HandleFile(Frame& frame, std::string_view name);
     // CurrentFile for each pattern that `name` matches, and the found-file
     // stream's event for the first; true when the stream asked for the file to go.

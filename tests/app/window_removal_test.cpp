@@ -334,15 +334,15 @@ TEST(ScanControl, StatesFollowTheWalk) {
     scanner.SetMessagePump(&pump);
     EXPECT_EQ(control.Current(), State::Idle);
     ScanSettings settings;
-    settings.searchPath = tree.Root();
-    settings.patterns = "*.tmp";
+    settings.startPath = tree.Root();
+    settings.filter = "*.tmp";
     // Nothing reports the end here, so the outcome is the one for "no walk".
     control.Run(settings);
     EXPECT_EQ(seen, (std::vector<State>{State::Scanning, State::Paused, State::Scanning, State::Stopping}));
     EXPECT_EQ(control.Current(), State::Idle);
     EXPECT_LT(scanner.TotalFolders(), 6);
 
-    settings.searchPath = tree.Root() + "/not-there";
+    settings.startPath = tree.Root() + "/not-there";
     EXPECT_EQ(control.Run(settings), cScanControl::Outcome::NotFound);
     EXPECT_EQ(control.Current(), State::Idle);
 }

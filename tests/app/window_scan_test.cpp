@@ -240,7 +240,7 @@ TEST_F(ScanTest, SettingsHandedToTheScanner) {
              Find<QListWidget>("List1")->setCurrentRow(4);
              Find<QCheckBox>("Check13")->setCheckState(Qt::Unchecked);
              ScanSettings fixed = form->FixedScanSettings();
-             fixed.specialFolderCode = kTemporaryFolder;
+             fixed.customScanPath = kTemporaryFolder;
              form->SetFixedScanSettings(fixed);
          },
          [this](const auto& s) {

@@ -127,7 +127,7 @@ TEST_F(SettingsTest, RulesKeepTheControlsConsistent) {
                 continue;
             }
             ScanSettings fixed = form->FixedScanSettings();
-            fixed.specialFolder = step.value == Qt::Checked;
+            fixed.customScan = step.value == Qt::Checked;
             form->SetFixedScanSettings(fixed);
         }
         const Expected& e = c.expected;

@@ -198,8 +198,8 @@ TEST_F(StartUpTest, PatternListHoldsEighteenEntriesAndTheLeftoversWithTheSystems
 // the desktop of all users, and is off; found files are listed.
 TEST_F(StartUpTest, FixedScanSettingsHoldTheirDefaults) {
     const ScanSettings& fixed = form->FixedScanSettings();
-    EXPECT_FALSE(fixed.specialFolder);
-    EXPECT_EQ(fixed.specialFolderCode, 25);
+    EXPECT_FALSE(fixed.customScan);
+    EXPECT_EQ(fixed.customScanPath, 25);
     EXPECT_TRUE(fixed.listHistory);
     EXPECT_TRUE(fixed.listFiles);
     EXPECT_EQ(form->BytesFound(), 0);

@@ -378,35 +378,63 @@ void Folder::Drain() {
     peekable_ = false;
 }
 
+namespace {
+
+// The folder `relative` below `anchor`, opened with no link in any part of the
+// path, no other mount and nothing above the anchor: the folder the walk
+// reaches one name at a time, or none (-1). A folder changed within the
+// clock's last tick may not move its stamp again: one changed that lately is
+// left to the walk (-1) too.
+Fd OpenSettledBelow(int anchor, const std::string& relative, struct statx& sx) {
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const long opened = ::syscall(SYS_openat2, anchor, relative.c_str(), &how, sizeof how);
+    if (opened < 0) {
+        if (errno == ENOSYS || errno == EPERM)
+            openat2Usable.store(false, std::memory_order_relaxed);
+        return Fd();
+    }
+    Fd owned(static_cast<int>(opened));
+    if (statx(owned.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) != 0)
+        return Fd();
+    struct timespec now;
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - sx.stx_ctime.tv_sec) * 1'000'000'000 +
+                                (now.tv_nsec - static_cast<int64_t>(sx.stx_ctime.tv_nsec));
+    if (sinceChange < Folder::kSettledNanoseconds)
+        return Fd();
+    return owned;
+}
+bool ReadWholeListing(int fd, char* scratch, std::size_t& end) {
+    end = 0;
+    for (;;) {
+        // Room for the longest entry, or the listing is left to the walk.
+        if (Folder::kAheadBytes - end < sizeof(struct dirent64) + NAME_MAX + 1)
+            return false;
+        const ssize_t n = systemCalls.getdents64(fd, scratch + end, Folder::kAheadBytes - end);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        end += static_cast<std::size_t>(n);
+    }
+}
+
+} // namespace
+
 bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     Close();
     error_ = 0;
     if (!anchor.handle_.Valid() || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
         return false;
-    // No link in any part of the path, no other mount, nothing above the anchor:
-    // the folder the walk reaches one name at a time, or none.
-    struct open_how how {};
-    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
-    const long opened = ::syscall(SYS_openat2, anchor.handle_.Get(), relative.c_str(), &how, sizeof how);
-    if (opened < 0) {
-        if (errno == ENOSYS || errno == EPERM)
-            openat2Usable.store(false, std::memory_order_relaxed);
-        return false;
-    }
-    Fd owned(static_cast<int>(opened));
-    const int fd = owned.Get();
     struct statx sx;
-    if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) != 0)
+    Fd owned = OpenSettledBelow(anchor.handle_.Get(), relative, sx);
+    if (!owned.Valid())
         return false;
-    // A change within the clock's last tick may not move the stamp again: a
-    // folder changed that lately is left to the walk.
-    struct timespec now;
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t sinceChange = (static_cast<int64_t>(now.tv_sec) - sx.stx_ctime.tv_sec) * 1'000'000'000 +
-                                (now.tv_nsec - static_cast<int64_t>(sx.stx_ctime.tv_nsec));
-    if (sinceChange < kSettledNanoseconds)
-        return false;
+    const int fd = owned.Get();
     handle_ = std::move(owned);
     changed_ = Stamp(sx.stx_ctime);
     inode_ = listedInode_ = sx.stx_ino;
@@ -415,22 +443,9 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     // Read into a buffer the thread keeps, then kept at the size it takes.
     thread_local std::unique_ptr<char[]> scratch(new char[kAheadBytes]);
     std::size_t end = 0;
-    for (;;) {
-        // Room for the longest entry, or the listing is left to the walk.
-        if (kAheadBytes - end < sizeof(struct dirent64) + NAME_MAX + 1) {
-            Close();
-            return false;
-        }
-        const ssize_t n = systemCalls.getdents64(fd, scratch.get() + end, kAheadBytes - end);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            Close();
-            return false;
-        }
-        if (n == 0)
-            break;
-        end += static_cast<std::size_t>(n);
+    if (!ReadWholeListing(fd, scratch.get(), end)) {
+        Close();
+        return false;
     }
     buffer_ = {new char[end ? end : 1], BufferDeleter{end}};
     std::memcpy(buffer_.get(), scratch.get(), end);

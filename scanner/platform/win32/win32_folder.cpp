@@ -402,17 +402,14 @@ void Folder::Drain() {
     l.path.shrink_to_fit();
 }
 
-bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
-    Close();
-    error_ = 0;
-    if (!anchor.IsOpen() || !anchor.listing_->changesStamped || relative.empty())
-        return false;
-    // Every folder on the way is looked at itself, so that the path passes
-    // through no junction, link or mounted volume, and so is the last one. A
-    // folder swapped for a link after its look is no longer the folder read
-    // here, which ReadAgainIfChanged tells.
-    const std::wstring below = Wide(relative);
-    std::wstring path = anchor.listing_->path;
+namespace {
+
+// The path of `below` (names separated by "\\") under the folder `from`. Every
+// folder on the way is looked at itself, so that the path passes through no
+// junction, link or mounted volume; false when one is not a plain folder, or a
+// name is empty, "." or "..".
+bool PlainPathBelow(const std::wstring& from, const std::wstring& below, std::wstring& path) {
+    path = from;
     for (std::size_t start = 0;;) {
         const std::size_t end = below.find(L'\\', start);
         const std::wstring_view name =
@@ -421,52 +418,74 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
             return false;
         path = Join(path, name);
         if (end == std::wstring::npos)
-            break;
+            return true;
         if (!IsPlainFolder(::GetFileAttributesW(path.c_str())))
             return false;
         start = end + 1;
     }
-    BY_HANDLE_FILE_INFORMATION info;
-    int64_t changed = 0;
-    if (!IdentifyFolder(path, info, changed) || info.dwVolumeSerialNumber != anchor.device_)
-        return false;
-    // A change within the stamp's last tick may not move it again: a folder
-    // changed that lately is left to the walk. So is one whose volume keeps no
-    // change time.
+}
+
+// A change within the stamp's last tick may not move it again: a folder
+// changed that lately is left to the walk. So is one whose volume keeps no
+// change time.
+bool SettledSince(int64_t changed) {
     FILETIME now;
     ::GetSystemTimePreciseAsFileTime(&now);
-    if (changed <= 0 || static_cast<int64_t>(win32::Ticks(now)) - changed < kSettledNanoseconds / 100)
-        return false;
+    return changed > 0 && static_cast<int64_t>(win32::Ticks(now)) - changed >= Folder::kSettledNanoseconds / 100;
+}
 
-    // The whole listing, read now and given back at once: a folder that its
-    // listener removes in its own event must not be held open by us. One that
-    // would take more than kAheadBytes is left to the walk, which reads it a
-    // part at a time instead of holding it all.
-    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+// The whole listing, read now and given back at once: a folder that its
+// listener removes in its own event must not be held open by us. One that
+// would take more than Folder::kAheadBytes is left to the walk (false), which reads it
+// a part at a time instead of holding it all.
+bool ReadWholeListing(const std::wstring& path, std::vector<Entry>& entries) {
     WIN32_FIND_DATAW data;
     FindHandle h(::FindFirstFileExW(Join(path, L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                     FIND_FIRST_EX_LARGE_FETCH));
     if (!h.Valid()) {
-        if (const DWORD why = ::GetLastError(); why != ERROR_FILE_NOT_FOUND && why != ERROR_NO_MORE_FILES)
-            return false; // the walk meets the error itself and reports it
-    } else {
-        bool whole = false;
-        std::size_t bytes = 0;
-        for (;;) {
-            l->entries.push_back(FromFindData(data));
-            bytes += sizeof(Entry) + NameBytes(l->entries.back().name);
-            if (bytes > kAheadBytes)
-                break;
-            if (!::FindNextFileW(h.Get(), &data)) {
-                whole = ::GetLastError() == ERROR_NO_MORE_FILES;
-                break;
-            }
-        }
-        h.Reset();
-        if (!whole)
-            return false;
-        l->entries.shrink_to_fit();
+        // The walk meets any other error itself and reports it.
+        const DWORD why = ::GetLastError();
+        return why == ERROR_FILE_NOT_FOUND || why == ERROR_NO_MORE_FILES;
     }
+    bool whole = false;
+    std::size_t bytes = 0;
+    for (;;) {
+        entries.push_back(FromFindData(data));
+        bytes += sizeof(Entry) + NameBytes(entries.back().name);
+        if (bytes > Folder::kAheadBytes)
+            break;
+        if (!::FindNextFileW(h.Get(), &data)) {
+            whole = ::GetLastError() == ERROR_NO_MORE_FILES;
+            break;
+        }
+    }
+    h.Reset();
+    entries.shrink_to_fit();
+    return whole;
+}
+
+} // namespace
+
+bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
+    Close();
+    error_ = 0;
+    if (!anchor.IsOpen() || !anchor.listing_->changesStamped || relative.empty())
+        return false;
+    // A folder swapped for a link after its look is no longer the folder read
+    // here, which ReadAgainIfChanged tells.
+    const std::wstring below = Wide(relative);
+    std::wstring path;
+    if (!PlainPathBelow(anchor.listing_->path, below, path))
+        return false;
+    BY_HANDLE_FILE_INFORMATION info;
+    int64_t changed = 0;
+    if (!IdentifyFolder(path, info, changed) || info.dwVolumeSerialNumber != anchor.device_)
+        return false;
+    if (!SettledSince(changed))
+        return false;
+    std::unique_ptr<Listing, ListingDeleter> l(new Listing);
+    if (!ReadWholeListing(path, l->entries))
+        return false;
     l->place = std::make_shared<const Place>(Place{anchor.listing_->place, below});
     l->path = std::move(path);
     l->usable = true; // for Stat, by path, until Drain

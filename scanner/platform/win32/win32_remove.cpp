@@ -192,6 +192,50 @@ std::wstring KeepingName() {
 // How many keeping names are tried before giving up.
 constexpr int kKeepingTries = 16;
 
+// Whether one of the Recycle Bin's folders lies on the volume whose root is
+// `volume`.
+bool RecycleBinOnVolume(const std::vector<win32::RecycleBinFolder>& candidates, const std::wstring& volume) {
+    for (const auto& candidate : candidates)
+        if (::CompareStringOrdinal(ShortForm(candidate.folder).c_str(), static_cast<int>(volume.size()), volume.c_str(),
+                                   static_cast<int>(volume.size()), TRUE) == CSTR_EQUAL)
+            return true;
+    return false;
+}
+
+// A hard link to `own` beside it, under a name of its own (in `keeping`): the
+// system's error, or ERROR_SUCCESS.
+DWORD MakeKeepingLink(const std::wstring& folder, const std::wstring& own, std::wstring& keeping) {
+    DWORD error = ERROR_ALREADY_EXISTS;
+    for (int i = 0; i < kKeepingTries && error == ERROR_ALREADY_EXISTS; ++i) {
+        keeping = KeepingName();
+        error =
+            ::CreateHardLinkW(Join(folder, keeping).c_str(), own.c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
+    }
+    return error;
+}
+
+// The entry of the Recycle Bin's folders that is the file `checked`, by its
+// birth and identity; empty when none is.
+std::wstring FindRecycled(const std::vector<win32::RecycleBinFolder>& candidates, const EntryFacts& checked) {
+    for (const auto& candidate : candidates) {
+        WIN32_FIND_DATAW entry;
+        FindHandle find(::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
+                                           FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
+        if (!find.Valid())
+            continue;
+        std::wstring found;
+        do {
+            const std::wstring item = candidate.folder + L"\\" + entry.cFileName;
+            if (win32::StampFromTicks(win32::Ticks(entry.ftCreationTime)).seconds == checked.birth.seconds &&
+                LeadsTo(item, checked))
+                found = item;
+        } while (found.empty() && ::FindNextFileW(find.Get(), &entry));
+        if (!found.empty())
+            return found;
+    }
+    return {};
+}
+
 } // namespace
 
 struct RemovalSite::Held {
@@ -244,21 +288,11 @@ struct RemovalSite::Held {
         const std::wstring own = Join(path, Wide(name));
         const std::wstring volume = VolumeRoot(own);
         const auto candidates = win32::RecycleBinFolders(volume, Wide(name));
-        bool onThisVolume = false;
-        for (const auto& candidate : candidates)
-            onThisVolume = onThisVolume ||
-                           ::CompareStringOrdinal(ShortForm(candidate.folder).c_str(), static_cast<int>(volume.size()),
-                                                  volume.c_str(), static_cast<int>(volume.size()), TRUE) == CSTR_EQUAL;
-        if (!onThisVolume)
+        if (!RecycleBinOnVolume(candidates, volume))
             return NoTrash("the Recycle Bin lies on another drive",
                            candidates.empty() ? volume : ShortForm(candidates.back().folder));
         std::wstring keeping;
-        DWORD error = ERROR_ALREADY_EXISTS;
-        for (int i = 0; i < kKeepingTries && error == ERROR_ALREADY_EXISTS; ++i) {
-            keeping = KeepingName();
-            error =
-                ::CreateHardLinkW(Join(path, keeping).c_str(), own.c_str(), nullptr) ? ERROR_SUCCESS : ::GetLastError();
-        }
+        DWORD error = MakeKeepingLink(path, own, keeping);
         if (error != ERROR_SUCCESS)
             return NoTrash("the file cannot be kept safe while the Shell recycles it", ShortForm(path), error);
         OwnedHandle kept = OpenEntry(Join(path, keeping), error);
@@ -288,25 +322,10 @@ struct RemovalSite::Held {
         BY_HANDLE_FILE_INFORMATION info;
         const DWORD links = ::GetFileInformationByHandle(kept.Get(), &info) ? info.nNumberOfLinks : 1;
         if (links >= 2) {
-            for (const auto& candidate : candidates) {
-                WIN32_FIND_DATAW entry;
-                FindHandle find(::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
-                                                   FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
-                if (!find.Valid())
-                    continue;
-                std::wstring found;
-                do {
-                    const std::wstring item = candidate.folder + L"\\" + entry.cFileName;
-                    if (win32::StampFromTicks(win32::Ticks(entry.ftCreationTime)).seconds == checked.birth.seconds &&
-                        LeadsTo(item, checked))
-                        found = item;
-                } while (found.empty() && ::FindNextFileW(find.Get(), &entry));
-                find.Reset();
-                if (!found.empty()) {
-                    DeleteHeld(kept.Get());
-                    HoldRecycled(ShortForm(found), facts);
-                    return Done();
-                }
+            if (const std::wstring found = FindRecycled(candidates, checked); !found.empty()) {
+                DeleteHeld(kept.Get());
+                HoldRecycled(ShortForm(found), facts);
+                return Done();
             }
         }
         // Deleted outright, or gone where it cannot be found: the kept link
