@@ -432,7 +432,7 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     s_.fileDeleted = RemoveListed(frame, name);
 }
 
-bool Walk::RemoveListed(const Frame& frame, std::string_view name) {
+bool Walk::RemoveListed(Frame& frame, std::string_view name) {
     // The walk knows a protected place by identity; the remover asks again, by
     // path and by the identity of each folder on its way.
     if (frame.protectedPlace)
@@ -443,7 +443,8 @@ bool Walk::RemoveListed(const Frame& frame, std::string_view name) {
     if (!remover_)
         remover_ = std::make_unique<cSafeRemover>(s_.protectedPlaces, Disposal::Delete);
     folderArg_.assign(path_, 0, frame.pathLength);
-    return remover_->Remove(root_, folderArg_, name, identity).result == RemoveResult::Removed;
+    frame.folder.Identify(); // the remover works in this very folder, known by it
+    return remover_->RemoveIn(frame.folder, root_, folderArg_, name, identity).result == RemoveResult::Removed;
 }
 
 bool Walk::RaiseMatches(Frame& frame, std::string_view name) {

@@ -60,7 +60,7 @@ private:
     bool RemoveReported(Frame& frame, const Frame* parent, std::string_view name);
     // Removes the file `name` of `frame` that was just listed, through the
     // checks of a safe removal: true only when that very file went.
-    bool RemoveListed(const Frame& frame, std::string_view name);
+    bool RemoveListed(Frame& frame, std::string_view name);
     void Descend(Frame& parent, std::string_view name);
     void HandleFile(Frame& frame, std::string_view name);
     // CurrentFile for each pattern that `name` matches, and the found-file

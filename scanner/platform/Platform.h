@@ -218,6 +218,7 @@ public:
 private:
     friend class Folder;
     friend class ReadHandle;
+    friend class RemovalSite;
 #ifdef _WIN32
     // Each folder of the way held open without leave to rename or delete it,
     // so that the path of the last one names it while it is held.

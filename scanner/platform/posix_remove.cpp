@@ -21,6 +21,7 @@
 // is a link, which never replaces, and an unlink there. The Trash, which is
 // ours but not new, is reached through the staging folder so.
 #include "Removal.h"
+#include "Platform.h"
 #include "posix_support.h"
 
 #include "RemovalValues.h"
@@ -608,6 +609,25 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
             reached_.birth = TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true};
     }
     return Done();
+}
+
+bool RemovalSite::HoldLent(ReadFolder& lent) {
+    if (lent.fd_ < 0)
+        return false;
+    Held& h = *held_;
+    h.LeaveStaging();
+    h.trash = nullptr;
+    h.folderTrash = nullptr;
+    root_ = FolderIdentity{};
+    reached_ = FolderIdentity{};
+    h.folder.Reset(lent.fd_);
+    lent.fd_ = -1;
+    if (struct statx st; ::statx(h.folder.Get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) == 0) {
+        reached_ = FolderIdentity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, true};
+        if (st.stx_mask & STATX_BTIME)
+            reached_.birth = TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true};
+    }
+    return true;
 }
 
 Step RemovalSite::Open(std::string_view name) {
