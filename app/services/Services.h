@@ -80,6 +80,8 @@ public:
 };
 
 // Text values addressed by section and key, kept per user between runs.
+// A store that cannot be read or written may say so by throwing a
+// std::exception; the window then goes on without the value (RunStep.h).
 class cSettingsStore {
 public:
     virtual ~cSettingsStore() = default;

@@ -114,13 +114,11 @@ void Form1::Form_Load() {
     statistics_.Load();
     ShowStatistics();
 
-    RunStep([&] {
-        status_.Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
-        status_.Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
-        status_.Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
-        status_.Label14->setText(SystemFact(QStringLiteral("OS")));
-        status_.Label12->setText(SystemFact(QStringLiteral("USERNAME")));
-    });
+    status_.Label24->setText(SystemFact(QStringLiteral("COMPUTERNAME")));
+    status_.Label30->setText(SystemFact(QStringLiteral("PROCESSOR_ARCHITECTURE")));
+    status_.Label31->setText(SystemFact(QStringLiteral("PROCESSOR_IDENTIFIER")));
+    status_.Label14->setText(SystemFact(QStringLiteral("OS")));
+    status_.Label12->setText(SystemFact(QStringLiteral("USERNAME")));
 
     FillSettingsPage();
     RestoreChoices();
@@ -154,7 +152,11 @@ void Form1::CreateScanAndRemoval() {
                                  [this] { return control_->Current() == cScanControl::State::Idle; }},
         std::move(held));
     removal_->SetLogFile(DefaultRemovalLogPath());
-    RunStep([&] { settings_.MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings)); });
+    // Each read of the settings store is a step of its own (ScanSettings.cpp);
+    // so is loading the catalogues of leftover kinds, whose folder may hold a
+    // name the standard library cannot convert (std::filesystem::filesystem_error, on
+    // Windows). The rest only sets up widgets.
+    settings_.MoveToTrashCheck->setChecked(LoadMoveToTrash(services_.settings));
     // The journal outlives the run: an undo works after a restart.
     SetJournalFile(cRemovalJournal::DefaultFolder());
 }
@@ -162,17 +164,15 @@ void Form1::CreateScanAndRemoval() {
 // The Settings page's defaults, before the choices of the last run are
 // restored over them.
 void Form1::FillSettingsPage() {
-    RunStep([&] { settings_.Combo1->setEditText(DefaultSearchPath()); });
-    RunStep([&] {
-        // The single patterns, then the default list, which is selected.
-        for (const char* pattern : kPatternListEntries) {
-            auto* entry = new QListWidgetItem(QString::fromLatin1(pattern), settings_.List1);
-            entry->setData(kPatternEntryRole, entry->text());
-        }
-        settings_.List1->setCurrentRow(settings_.List1->count() - 1);
-    });
+    settings_.Combo1->setEditText(DefaultSearchPath());
+    // The single patterns, then the default list, which is selected.
+    for (const char* pattern : kPatternListEntries) {
+        auto* entry = new QListWidgetItem(QString::fromLatin1(pattern), settings_.List1);
+        entry->setData(kPatternEntryRole, entry->text());
+    }
+    settings_.List1->setCurrentRow(settings_.List1->count() - 1);
     RunStep([&] { AddLeftoversEntry(); });
-    RunStep([&] { settings_.Combo7->setEditText(QStringLiteral("0")); });
+    settings_.Combo7->setEditText(QStringLiteral("0"));
     // A custom scan would walk the first of the special folders; nothing turns
     // it on. Found files are listed.
     fixed_.customScan = false;
@@ -180,7 +180,7 @@ void Form1::FillSettingsPage() {
     fixed_.listHistory = fixed_.listFiles = true;
     LockSearchPath();
     // Its rule unlocks the depth.
-    RunStep([&] { settings_.Check13->setCheckState(Qt::Checked); });
+    settings_.Check13->setCheckState(Qt::Checked);
 }
 
 void Form1::showEvent(QShowEvent* event) {

@@ -5,7 +5,6 @@
 
 #include "FileNames.h"
 #include "LockableComboBox.h"
-#include "RunStep.h"
 #include "NumberText.h"
 #include "RemovalPresenter.h"
 #include "ScanView.h"
@@ -286,11 +285,10 @@ void Form1::SayLeftoversOfScan(int32_t totalFiles) {
 }
 
 void Form1::ShowStatistics() {
-    RunStep([&] {
-        status_.Label6_0->setText(statistics_.Text(cUsageStatistics::kLastScan));
-        status_.Label8->setText(statistics_.Text(cUsageStatistics::kObjectsFound));
-        status_.Label10->setText(statistics_.Text(cUsageStatistics::kTotalScans));
-    });
+    // The values as loaded: the store was read, each value a step, by Load.
+    status_.Label6_0->setText(statistics_.Text(cUsageStatistics::kLastScan));
+    status_.Label8->setText(statistics_.Text(cUsageStatistics::kObjectsFound));
+    status_.Label10->setText(statistics_.Text(cUsageStatistics::kTotalScans));
 }
 
 QString Form1::SizeSummary(double bytes, int64_t files) const {

@@ -137,12 +137,9 @@ void Form1::EditManagedTrees() {
 
 void Form1::UpdateFilterNotice() {
     // What the Settings page holds now, which is what the next scan applies.
-    std::size_t excluded = 0;
-    ManagedTrees managed;
-    RunStep([&] {
-        excluded = LoadExcludedFolders(services_.settings).size();
-        managed = LoadManagedTrees(services_.settings);
-    });
+    // A store that cannot be read gives none (each read is a step of its own).
+    const std::size_t excluded = LoadExcludedFolders(services_.settings).size();
+    const ManagedTrees managed = LoadManagedTrees(services_.settings);
     const int days = settings_.KeepDaysBox->value();
     QStringList parts;
     if (excluded > 0)
@@ -228,8 +225,8 @@ bool Form1::SelectPatternEntry(const QString& key) {
 }
 
 void Form1::RestoreChoices() {
-    RememberedChoices c;
-    RunStep([&] { c = LoadRememberedChoices(services_.settings); });
+    // Each choice is read on its own: one the store cannot give stays as it is.
+    RememberedChoices c = LoadRememberedChoices(services_.settings);
     if (!c.searchPath.isEmpty())
         settings_.Combo1->setEditText(c.searchPath);
     if (!c.patternEntry.isEmpty())

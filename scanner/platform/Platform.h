@@ -132,8 +132,10 @@ public:
     // Deletes the file `name`; a read-only file is refused. Links are removed,
     // never their targets.
     bool DeleteFile(std::string_view name) const;
-    // Removes the empty subfolder `name`.
-    bool RemoveFolder(std::string_view name) const;
+    // Removes the empty subfolder `name` when it is still the folder
+    // `device`/`inode` (a walk's folder, as it opened it): a folder that took
+    // its name meanwhile, or a link, stays.
+    bool RemoveFolder(std::string_view name, uint64_t device, uint64_t inode) const;
 
     // Why the folder could not be opened, or why its listing ended before its
     // end: the system's error number; 0 when neither happened.
@@ -220,6 +222,7 @@ public:
 private:
     friend class Folder;
     friend class ReadHandle;
+    friend class RemovalSite;
 #ifdef _WIN32
     // Each folder of the way held open without leave to rename or delete it,
     // so that the path of the last one names it while it is held.
@@ -272,8 +275,9 @@ std::string UserConfigHome();
 // read ahead, by the number of cores and the kind of device the root lies on.
 int DefaultThreads(const std::string& root);
 
-// Removes the empty folder at `path`.
-bool RemoveFolderPath(const std::string& path);
+// Removes the empty folder at `path` when it is still the folder
+// `device`/`inode`; a link at `path` itself is followed, as a walk's root is.
+bool RemoveFolderPath(const std::string& path, uint64_t device, uint64_t inode);
 
 // True for an existing folder, following a link given as the path itself. The
 // empty path answers for the root of the file system.

@@ -28,6 +28,8 @@
 
 namespace fernwick::platform {
 
+class ReadFolder;
+
 // How one step of a removal went.
 struct Step {
     enum class Result : uint8_t {
@@ -71,6 +73,12 @@ public:
     // from the very handle the way goes on from.
     Step ReachFolder(const std::string& root, const std::vector<std::string>& components,
                      std::vector<FolderIdentity>* way = nullptr);
+    // Works in the folder `lent` holds (Folder::LendTo: a walk's own folder,
+    // open) instead of reaching one, and takes its handle over; lets go of
+    // the folder reached before, as ReachFolder does. False where a folder
+    // cannot be lent so (Windows keeps folders by their paths): the folder
+    // is then reached.
+    bool HoldLent(ReadFolder& lent);
     // The folder `root` led to, read by ReachFolder as it opened it.
     const FolderIdentity& Root() const { return root_; }
     // The folder ReachFolder reached last (the root itself when there were no

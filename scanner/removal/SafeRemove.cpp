@@ -3,6 +3,7 @@
 #include "Paths.h"
 #include "FoundWay.h"
 #include "SystemError.h"
+#include "Platform.h"
 #include "PlatformRemoval.h"
 
 #include <optional>
@@ -192,6 +193,42 @@ RemoveOutcome cSafeRemover::Remove(const std::string& root, const std::string& f
     // is touched.
     if (InProtectedPlace(root, folder))
         return Outcome(RemoveResult::Protected);
+    return RemoveReached(root, folder, name, identity);
+}
+
+RemoveOutcome cSafeRemover::RemoveIn(const platform::Folder& open, const std::string& root, const std::string& folder,
+                                     std::string_view name, const FoundIdentity& identity) {
+    if (!IsListedName(name))
+        return Outcome(RemoveResult::Unreachable);
+    // The Trash's journal names the folders of the way, which only reaching
+    // the folder reads.
+    if (disposal_ != Disposal::Delete || open.Inode() == 0)
+        return Remove(root, folder, name, identity);
+    if (!lent_ || open.Device() != lentDevice_ || open.Inode() != lentInode_ || root != root_ || folder != folder_) {
+        lent_ = false;
+        platform::ReadFolder lent;
+        if (!open.LendTo(lent) || !site_->HoldLent(lent))
+            return Remove(root, folder, name, identity);
+        reached_ = false; // the site holds no way reached from the root now
+        lent_ = true;
+        lentDevice_ = open.Device();
+        lentInode_ = open.Inode();
+        root_ = root;
+        folder_ = folder;
+        // By its path here; by identity the walk that holds it knows.
+        lentProtected_ = false;
+        if (!places_.Entries().empty()) {
+            const std::string absolute = ProtectedPlaces::AbsoluteFolder(root, folder);
+            lentProtected_ = absolute.empty() || places_.Covers(absolute);
+        }
+    }
+    if (lentProtected_)
+        return Outcome(RemoveResult::Protected);
+    return RemoveReached(root, folder, name, identity);
+}
+
+RemoveOutcome cSafeRemover::RemoveReached(const std::string& root, const std::string& folder, std::string_view name,
+                                          const FoundIdentity& identity) {
     if (const Step opened = site_->Open(name); opened.result != Step::Result::Done)
         return FromStep(opened);
     // Checked before it is moved, so that an entry that is plainly not the file
@@ -214,6 +251,7 @@ std::optional<RemoveOutcome> cSafeRemover::Reach(const std::string& root, const 
     if (!ComponentsBelow(root, folder, components))
         return Outcome(RemoveResult::Unreachable);
     reached_ = false;
+    lent_ = false;
     // Asked anew for a way reached anew: a mount may have come over it.
     placeKnown_ = false;
     // The folders are identified on the way, each by the handle the way

@@ -68,8 +68,9 @@ struct RemoveOutcome {
 };
 
 namespace platform {
+class Folder;
 class RemovalSite;
-}
+} // namespace platform
 
 // Removes found files one after another. Files of one folder that come in a
 // row share the way to it and what the system needs there (on POSIX, a staging
@@ -101,6 +102,15 @@ public:
     RemoveOutcome Remove(const std::string& root, const std::string& folder, std::string_view name,
                          const FoundIdentity& identity);
 
+    // The same for the file `name` that a walk lists now in the folder it
+    // holds open (`open`, reported as `folder` below `root`): the remover works
+    // in that very folder instead of reaching it again from the root, where the
+    // system lends a folder (POSIX), and checks the protected places by the
+    // folder's path; by identity, the walk knows them on its way down and asks
+    // for no file there. Elsewhere, and to the Trash, as Remove.
+    RemoveOutcome RemoveIn(const platform::Folder& open, const std::string& root, const std::string& folder,
+                           std::string_view name, const FoundIdentity& identity);
+
     // Heard before each move into the Trash, once the file has passed its
     // checks and its place there is known (on Windows: empty, since the Shell
     // names it as it moves it), with the folders the root led to and the file
@@ -112,6 +122,10 @@ public:
 
 private:
     BeforeTrash beforeTrash_;
+    // Remove and RemoveIn once the site holds the folder and its place is
+    // known not to be protected.
+    RemoveOutcome RemoveReached(const std::string& root, const std::string& folder, std::string_view name,
+                                const FoundIdentity& identity);
     // Whether the folder lies in a protected place, asked once for the files of
     // a folder that come in a row.
     bool InProtectedPlace(const std::string& root, const std::string& folder);
@@ -142,8 +156,11 @@ private:
     bool rootKnown_ = false, rootProtected_ = false;
     std::string identifiedRoot_;
     Disposal disposal_;
-    // The folder the site holds, as it was asked for, when it holds one.
-    bool reached_ = false;
+    // The folder the site holds, as it was asked for, when it holds one:
+    // reached from the root, or lent by a walk (that folder's identity, and
+    // whether its path lies in a protected place).
+    bool reached_ = false, lent_ = false, lentProtected_ = false;
+    uint64_t lentDevice_ = 0, lentInode_ = 0;
     std::string root_, folder_;
     // The folder last asked about, and the answer.
     bool placeKnown_ = false, placeProtected_ = false;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <system_error>
 
 namespace fernwick {
 
@@ -74,8 +75,15 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
         usable_ = true;
         return;
     }
-    std::lock_guard lock(mutex_);
-    StartThreads(threads_.size());
+    try {
+        std::lock_guard lock(mutex_);
+        StartThreads(threads_.size());
+    } catch (...) {
+        // A thread left running as the members go would end the process:
+        // those started stop before the exception goes on.
+        StopThreads();
+        throw;
+    }
     // Fewer threads than asked for still read ahead; none is a walk on its own.
     usable_ = std::any_of(threads_.begin(), threads_.end(), [](const std::thread& t) { return t.joinable(); });
 }
@@ -85,15 +93,22 @@ void ReadAhead::StartThreads(std::size_t count) {
         std::thread& t = threads_[i];
         if (t.joinable())
             continue;
+        // The system may refuse a thread (too many for the user or the
+        // process, no memory for its stack): it is left to the next start,
+        // and those that run read ahead meanwhile. Short of memory for the
+        // thread's own record (std::bad_alloc) the process is, not the
+        // system's threads: that ends the scan, as it does anywhere else in
+        // the walk. The function run copies only `this` and cannot throw.
         try {
             t = std::thread([this] { Work(); });
-        } catch (...) {
-            // Left to the next start; those that run read ahead meanwhile.
+        } catch (const std::system_error&) {
         }
     }
 }
 
-ReadAhead::~ReadAhead() {
+ReadAhead::~ReadAhead() { StopThreads(); }
+
+void ReadAhead::StopThreads() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -193,6 +193,8 @@ private:
     void Settle(Node& node, ReadFolder& read);
     // Starts a thread in every empty slot of the first `count`; the lock is held.
     void StartThreads(std::size_t count);
+    // Stops every thread and waits for each to end; the lock is not held.
+    void StopThreads();
     // Whether a thread may start reading the next folder; the lock is held.
     bool MayStart() const;
     // Wakes up to `count` sleeping threads; the lock is held.

@@ -2,6 +2,7 @@
 
 #include "Paths.h"
 
+#include "SafeRemove.h"
 #include "ScanState.h"
 #include "cScanDirectories.h"
 
@@ -137,6 +138,9 @@ void Walk::WalkFrames() {
         HandleFile(top, name);
     }
     listings_.Stop();
+    // What the remover made or holds in the folder it removed from last goes
+    // with the root's walk.
+    remover_.reset();
     s_.foldersReadAhead += listings_.FoldersReadAhead();
     s_.foldersTakenOver += listings_.FoldersTakenOver();
 }
@@ -209,9 +213,28 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
     if (!frame.deleteRequest)
         return true;
     frame.deleteRequest = false;
-    const bool removed = parent ? parent->folder.RemoveFolder(name) : platform::RemoveFolderPath(path_);
+    const bool removed = RemoveReported(frame, parent, name);
     s_.folderDeleted = removed;
     return !removed;
+}
+
+bool Walk::RemoveReported(Frame& frame, const Frame* parent, std::string_view name) {
+    // Only the folder the walk opened and reported, known by its identity: one
+    // it could not open, or one whose identity it cannot read, stays.
+    if (!frame.folder.IsOpen())
+        return false;
+    const uint64_t device = frame.folder.Device(), inode = frame.folder.Identify();
+    if (inode == 0)
+        return false;
+    if (!parent)
+        return !frame.protectedPlace && platform::RemoveFolderPath(path_, device, inode);
+    // Neither a protected folder itself nor one in a protected place.
+    if (parent->protectedPlace)
+        return false;
+    if (const PlaceIdentities& places = s_.protectedIdentities;
+        places.OnDevice(device) && places.Below(false, device, inode))
+        return false;
+    return parent->folder.RemoveFolder(name, device, inode);
 }
 
 platform::Folder::Open Walk::OpenChild(platform::Folder& child, const Frame& parent, std::string_view name,
@@ -432,7 +455,22 @@ void Walk::HandleFile(Frame& frame, std::string_view name) {
     frame.deleteRequest = false;
     if (s_.current.Folder() == &frame.folder)
         s_.current.Settle();
-    s_.fileDeleted = frame.folder.DeleteFile(name);
+    s_.fileDeleted = RemoveListed(frame, name);
+}
+
+bool Walk::RemoveListed(Frame& frame, std::string_view name) {
+    // The walk knows a protected place by identity; the remover asks again, by
+    // path and by the identity of each folder on its way.
+    if (frame.protectedPlace)
+        return false;
+    // The entry as it was listed, whatever the listener did since: another
+    // file under its name, or this one changed, stays.
+    const FoundIdentity identity = s_.current.Identity();
+    if (!remover_)
+        remover_ = std::make_unique<cSafeRemover>(s_.protectedPlaces, Disposal::Delete);
+    folderArg_.assign(path_, 0, frame.pathLength);
+    frame.folder.Identify(); // the remover works in this very folder, known by it
+    return remover_->RemoveIn(frame.folder, root_, folderArg_, name, identity).result == RemoveResult::Removed;
 }
 
 bool Walk::RaiseMatches(Frame& frame, std::string_view name) {
@@ -480,10 +518,19 @@ bool Walk::IsLeftover(const Frame& frame, std::string_view name, std::size_t pat
     return false;
 }
 
+void Walk::SettleListed(const Frame& frame) {
+    // The entry as the walk listed it, read before the listener hears of it:
+    // a deletion it asks for removes that entry or nothing, whatever it does
+    // to the folder in the event.
+    if (s_.current.Folder() == &frame.folder)
+        s_.current.Settle();
+}
+
 void Walk::RaiseFile(Frame& frame, std::string_view name) {
     Increment(s_.totalFiles);
     if (!s_.listener)
         return;
+    SettleListed(frame);
     s_.currentProtected = frame.protectedPlace;
     // Copies: the deletion that follows acts on the entry that was listed, not on
     // whatever the listener leaves in its arguments.
@@ -495,6 +542,7 @@ void Walk::RaiseFile(Frame& frame, std::string_view name) {
 bool Walk::RaiseFound(const Frame& frame, std::string_view name) {
     if (!s_.foundListener)
         return false;
+    SettleListed(frame);
     s_.currentProtected = frame.protectedPlace;
     fileArg_.assign(name);
     pathArg_.assign(path_, 0, frame.pathLength);

@@ -17,6 +17,7 @@
 #include "ManagedCheck.h"
 #include "ProtectedPlaces.h"
 #include "Platform.h"
+#include "SafeRemove.h"
 
 #include <cstdint>
 #include <deque>
@@ -57,6 +58,13 @@ private:
     bool EnterRoot(const std::string& root);
     void WalkFrames();
     bool Report(Frame& frame, const Frame* parent, std::string_view name);
+    // Removes the folder `frame` that was just reported (`name` in `parent`,
+    // the root without one), when it is empty, still the folder the walk
+    // opened, and neither a protected place nor in one.
+    bool RemoveReported(Frame& frame, const Frame* parent, std::string_view name);
+    // Removes the file `name` of `frame` that was just listed, through the
+    // checks of a safe removal: true only when that very file went.
+    bool RemoveListed(Frame& frame, std::string_view name);
     void Descend(Frame& parent, std::string_view name);
     // Descend's checks of a folder before and after it is opened.
     bool LeftOut(std::string_view name);
@@ -67,6 +75,8 @@ private:
     // stream's event for the first; true when the stream asked for the file to go.
     bool RaiseMatches(Frame& frame, std::string_view name);
     void RaiseFile(Frame& frame, std::string_view name);
+    // Reads the details of the entry listed now in `frame`, if not read yet.
+    void SettleListed(const Frame& frame);
     // The found-file stream's event; true when its listener asked for the file to go.
     bool RaiseFound(const Frame& frame, std::string_view name);
     // Tells the listener that the folder whose path is path_[0, length) could
@@ -136,7 +146,9 @@ private:
     std::string path_;
     platform::Folder lastClosed_;  // the folder of the entry read last, kept until the next entry
     bool keepsLastClosed_ = false; // lastClosed_ holds a folder
-    std::string fileArg_, pathArg_;
+    std::string fileArg_, pathArg_, folderArg_;
+    // Removes what a listener asks to; made at the first such request.
+    std::unique_ptr<cSafeRemover> remover_;
     ListingSource listings_;
     // Reads what the checks of leftover kinds need; made at the first check.
     std::unique_ptr<cLeftoverChecker> checker_;

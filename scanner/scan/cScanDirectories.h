@@ -33,6 +33,11 @@ struct ScanState;
 // The scanner's listener. Every argument is passed by reference so that the
 // listener can answer: Delete asks for the reported file or folder to be removed
 // after the event, Cancel (bound to the scanner's cancel request) stops the walk.
+// A file is removed as any found file is (cSafeRemover, with the protected
+// places of SetProtectedPlaces): only when it is still the entry that was
+// listed, as it was then, and not in a protected place; a folder only when it
+// is empty, still the folder the walk opened, and neither a protected place
+// nor in one. FileDeleted and FolderDeleted tell whether it went.
 // An exception thrown by a handler ends the walk: BeginScanning lets it through
 // to its caller, without DoneScanning, and the scanner is ready for another scan.
 class cScanDirectoriesEvents {

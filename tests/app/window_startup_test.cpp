@@ -4,6 +4,7 @@
 #include "ScanSettings.h"
 
 #include "LockableComboBox.h"
+#include "RunStep.h"
 #include "SystemFacts.h"
 #include "TestPlatform.h"
 
@@ -15,6 +16,7 @@
 #include <QSysInfo>
 
 #include <algorithm>
+#include <stdexcept>
 
 namespace fernwick::testing {
 namespace {
@@ -70,6 +72,23 @@ TEST_F(StartUpTest, AnUnreadableStoreBlanksTheStatisticsAndStartUpGoesOn) {
     })) << lines.join('\n').toStdString();
     EXPECT_EQ(Find<QListWidget>("List1")->count(), 19);
     EXPECT_EQ(Find<QCheckBox>("Check13")->checkState(), Qt::Checked);
+}
+
+// A step that fails (a std::exception, as a store's failure comes) is
+// skipped with its reason on the warning output; anything else thrown is no
+// failure of a step and goes on to the caller.
+TEST(RunStep, SkipsAFailedStepAndPassesOnWhatIsNoFailure) {
+    CapturedWarnings warnings;
+    bool ran = false;
+    RunStep([] { throw std::runtime_error("the store went away"); });
+    RunStep([&] { ran = true; });
+    EXPECT_TRUE(ran);
+    const QStringList& lines = CapturedWarnings::Lines();
+    ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines[0].contains("the store went away")) << lines[0].toStdString();
+    struct NoFailure {};
+    EXPECT_THROW(RunStep([] { throw NoFailure{}; }), NoFailure);
+    EXPECT_EQ(lines.size(), 1) << "nothing was skipped";
 }
 
 TEST_F(StartUpTest, SystemFactsComeFromTheEnvironment) {

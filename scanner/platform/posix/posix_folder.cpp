@@ -621,14 +621,35 @@ bool Folder::DeleteFile(std::string_view name) const {
     return ::unlinkat(handle_.Get(), cname.text, 0) == 0;
 }
 
-bool Folder::RemoveFolder(std::string_view name) const {
+namespace {
+
+bool IsFolder(const struct stat& st, uint64_t device, uint64_t inode) {
+    return S_ISDIR(st.st_mode) && static_cast<uint64_t>(st.st_dev) == device &&
+           static_cast<uint64_t>(st.st_ino) == inode;
+}
+
+} // namespace
+
+// POSIX removes a folder only by its name: the look just before narrows the
+// time another folder could take the name to the two calls, and what it could
+// lose then is an empty folder.
+bool Folder::RemoveFolder(std::string_view name, uint64_t device, uint64_t inode) const {
     CName cname(name);
     if (!handle_.Valid() || !cname.ok)
+        return false;
+    struct stat st;
+    if (::fstatat(handle_.Get(), cname.text, &st, AT_SYMLINK_NOFOLLOW) != 0 || !IsFolder(st, device, inode))
         return false;
     return ::unlinkat(handle_.Get(), cname.text, AT_REMOVEDIR) == 0;
 }
 
-bool RemoveFolderPath(const std::string& path) { return ::rmdir(path.empty() ? "/" : path.c_str()) == 0; }
+bool RemoveFolderPath(const std::string& path, uint64_t device, uint64_t inode) {
+    const char* const at = path.empty() ? "/" : path.c_str();
+    struct stat st;
+    if (::stat(at, &st) != 0 || !IsFolder(st, device, inode))
+        return false;
+    return ::rmdir(at) == 0;
+}
 
 bool FolderExists(const std::string& path) {
     struct stat st;

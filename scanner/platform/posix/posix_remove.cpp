@@ -20,6 +20,7 @@
 // stands under the name (the staging folder); a move out of a folder of ours
 // is a link, which never replaces, and an unlink there. The Trash, which is
 // ours but not new, is reached through the staging folder so.
+#include "Platform.h"
 #include "PlatformRemoval.h"
 #include "posix_support.h"
 
@@ -581,6 +582,24 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
             reached_.birth = TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true};
     }
     return Done();
+}
+
+bool RemovalSite::HoldLent(ReadFolder& lent) {
+    if (!lent.fd_.Valid())
+        return false;
+    Held& h = *held_;
+    h.LeaveStaging();
+    h.trash = nullptr;
+    h.folderTrash = nullptr;
+    root_ = FolderIdentity{};
+    reached_ = FolderIdentity{};
+    h.folder = std::move(lent.fd_);
+    if (struct statx st; ::statx(h.folder.Get(), "", AT_EMPTY_PATH, STATX_INO | STATX_BTIME, &st) == 0) {
+        reached_ = FolderIdentity{makedev(st.stx_dev_major, st.stx_dev_minor), st.stx_ino, true};
+        if (st.stx_mask & STATX_BTIME)
+            reached_.birth = TimeStamp{st.stx_btime.tv_sec, static_cast<int32_t>(st.stx_btime.tv_nsec), true};
+    }
+    return true;
 }
 
 Step RemovalSite::Open(std::string_view name) {

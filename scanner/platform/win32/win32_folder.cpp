@@ -676,13 +676,36 @@ bool Folder::DeleteFile(std::string_view name) const {
     return ::DeleteFileW(Join(listing_->path, Wide(name)).c_str()) != 0;
 }
 
-bool Folder::RemoveFolder(std::string_view name) const {
-    if (!IsOpen() || name.empty())
+namespace {
+
+// Whether the entry at `path` is the folder `device`/`inode` (a volume serial
+// number and a file index), looked at by a handle on the entry itself.
+bool IsFolder(const std::wstring& path, bool follow, uint64_t device, uint64_t inode) {
+    BY_HANDLE_FILE_INFORMATION info;
+    DWORD error = ERROR_SUCCESS;
+    if (!ByHandle(path, follow, info, error) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
         return false;
-    return RemoveEmptyFolder(Join(listing_->path, Wide(name)));
+    EntryStat identity;
+    FillIdentity(info, identity);
+    return identity.device == device && identity.inode == inode;
 }
 
-bool RemoveFolderPath(const std::string& path) { return RemoveEmptyFolder(LongPath(path)); }
+} // namespace
+
+// RemoveDirectoryW goes by the name: the look just before narrows the time
+// another folder could take it to the two calls, and what it could lose then
+// is an empty folder.
+bool Folder::RemoveFolder(std::string_view name, uint64_t device, uint64_t inode) const {
+    if (!IsOpen() || name.empty())
+        return false;
+    const std::wstring path = Join(listing_->path, Wide(name));
+    return IsFolder(path, false, device, inode) && RemoveEmptyFolder(path);
+}
+
+bool RemoveFolderPath(const std::string& path, uint64_t device, uint64_t inode) {
+    const std::wstring at = LongPath(path);
+    return IsFolder(at, true, device, inode) && RemoveEmptyFolder(at);
+}
 
 bool FolderExists(const std::string& path) {
     const std::wstring w = LongPath(path);

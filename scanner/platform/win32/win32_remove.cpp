@@ -402,6 +402,12 @@ Step RemovalSite::ReachFolder(const std::string& root, const std::vector<std::st
     return Done();
 }
 
+bool RemovalSite::HoldLent(ReadFolder&) {
+    // A folder is held by each folder of its way from the root, pinned, so
+    // that its path names it: it is reached that way.
+    return false;
+}
+
 Step RemovalSite::Open(std::string_view name) {
     Held& h = *held_;
     h.name.assign(name);

@@ -162,6 +162,26 @@ void RemoveChain(const std::string& root, int levels, const std::string& name, c
     close(fds[0]);
 }
 
+// A listener's Delete works in the folder the walk holds open: the file
+// listed goes even when its folder was moved in the event and a link to
+// another folder, with a file of the same name, put under the folder's name.
+TEST(PosixWalkDelete, RemovesInTheFolderTheWalkHoldsNotWhereItsPathLeadsNow) {
+    TempTree tree{"d/a.tmp=listed", "elsewhere/a.tmp=other"};
+    Scan scan(tree.Path(), "*.tmp");
+    scan.rec.onFile = [&](std::string&, std::string& path, bool& del) {
+        if (scan.rec.Relative(path) != "d")
+            return;
+        ASSERT_EQ(rename(tree.Path("d").c_str(), tree.Path("d.moved").c_str()), 0);
+        ASSERT_EQ(symlink(tree.Path("elsewhere").c_str(), tree.Path("d").c_str()), 0);
+        del = true;
+    };
+    scan.s.BeginScanning();
+    EXPECT_TRUE(scan.s.FileDeleted());
+    EXPECT_FALSE(tree.Exists("d.moved/a.tmp"));
+    EXPECT_TRUE(tree.Exists("elsewhere/a.tmp"));
+    EXPECT_EQ(EntryNames(tree.Path("d.moved")), Strings({})) << "nothing is left behind in the folder";
+}
+
 TEST(PosixDeepTrees, APathLongerThanTheSystemLimitIsWalked) {
     TempTree tree;
     const std::string name(200, 'd');

@@ -215,6 +215,108 @@ TEST(Walk, FolderDeleteRemovesOnlyAnEmptyFolder) {
     EXPECT_EQ(scan.rec.Sorted("D"), Strings({".", "empty", "full"}));
 }
 
+// Hears the found-file stream, and asks through it for the file to go.
+class FoundAsker : public cFoundFileEvents {
+public:
+    std::function<void()> onFound;
+    void FoundFile(const std::string&, const std::string&, bool& Delete) override {
+        if (onFound)
+            onFound();
+        Delete = true;
+    }
+};
+
+// A listener's request to delete removes the file that was listed or nothing:
+// not another file that took its name between the event and the deletion (the
+// listener itself renames one over it), nor one in a protected place. Asked
+// in CurrentFile or through the found-file stream, the same.
+TEST(WalkDelete, RemovesTheFileThatWasListedOrNothing) {
+    struct Case {
+        const char* name;
+        bool throughFoundStream, swapInEvent, protectFolder, removed;
+    };
+    const Case cases[] = {
+        {"plain", false, false, false, true},
+        {"plain, found stream", true, false, false, true},
+        {"swapped in the event", false, true, false, false},
+        {"swapped in the found event", true, true, false, false},
+        {"in a protected place", false, false, true, false},
+        {"in a protected place, found stream", true, false, true, false},
+    };
+    for (const Case& c : cases) {
+        TempTree tree{"d/a.tmp=listed", "d/b.txt=another", "free/c.txt"};
+        Scan scan(tree, "*.tmp");
+        if (c.protectFolder)
+            scan.s.SetProtectedPlaces(ProtectedPlaces({tree.Path("d")}));
+        const auto swap = [&] {
+            if (c.swapInEvent)
+                fs::rename(tree.Path("d/b.txt"), tree.Path("d/a.tmp"));
+        };
+        FoundAsker asker;
+        if (c.throughFoundStream) {
+            asker.onFound = swap;
+            scan.s.SetFoundFileListener(&asker);
+        } else {
+            scan.rec.onFile = [&](std::string&, std::string&, bool& del) {
+                swap();
+                del = true;
+            };
+        }
+        scan.s.BeginScanning();
+        EXPECT_EQ(scan.rec.Sorted("F"), Strings({"d/a.tmp"})) << c.name;
+        EXPECT_EQ(scan.s.FileDeleted(), c.removed) << c.name;
+        EXPECT_EQ(tree.Exists("d/a.tmp"), !c.removed) << c.name;
+        if (c.swapInEvent) {
+            std::ifstream in(tree.Path("d/a.tmp"));
+            std::string text;
+            in >> text;
+            EXPECT_EQ(text, "another") << c.name << ": the file that took the name stays";
+        }
+        EXPECT_TRUE(tree.Exists("free/c.txt")) << c.name;
+        // b.txt beside a removed file, a.tmp where b.txt took its name.
+        EXPECT_EQ(EntryNames(tree.Path("d")).size(), c.protectFolder ? 2u : 1u)
+            << c.name << ": nothing is left behind in the folder";
+    }
+}
+
+// A folder removed in its own event is the empty folder that was reported:
+// not one that took its name in the event, nor a protected place or a folder
+// in one.
+TEST(WalkDelete, RemovesTheFolderThatWasReportedOrNothing) {
+    struct Case {
+        const char* name;
+        bool swapInEvent;
+        const char* protect; // a protected place, or none
+        bool removed;
+    };
+    const Case cases[] = {
+        {"plain", false, nullptr, true},
+        {"swapped in the event", true, nullptr, false},
+        {"in a protected place", false, "d", false},
+        {"a protected place itself", false, "d/empty", false},
+        {"beside a protected place", false, "other", true},
+    };
+    for (const Case& c : cases) {
+        TempTree tree{"d/empty/", "other/"};
+        Scan scan(tree, "*.tmp");
+        if (c.protect)
+            scan.s.SetProtectedPlaces(ProtectedPlaces({tree.Path(c.protect)}));
+        scan.rec.onFolder = [&](std::string& path, bool&, bool& del) {
+            if (scan.rec.Relative(path) != "d/empty")
+                return;
+            if (c.swapInEvent) {
+                fs::rename(tree.Path("d/empty"), tree.Path("d/was"));
+                fs::create_directory(tree.Path("d/empty"));
+            }
+            del = true;
+        };
+        scan.s.BeginScanning();
+        EXPECT_EQ(scan.s.FolderDeleted(), c.removed) << c.name;
+        EXPECT_EQ(tree.Exists("d/empty"), !c.removed) << c.name;
+        EXPECT_EQ(tree.Exists("d/was"), c.swapInEvent) << c.name;
+    }
+}
+
 TEST(Walk, ChangesTheListenerMakesToItsArgumentsDoNotRedirectTheWalk) {
     TempTree tree{"a/x.tmp", "b.tmp"};
     Scan scan(tree, "*.tmp");

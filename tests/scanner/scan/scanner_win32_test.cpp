@@ -598,7 +598,7 @@ TEST(Win32ReadAhead, AListingReadAheadIsTheUsualOneAndStandsInForIt) {
     emptyAhead.Drain();
     ASSERT_EQ(empty.OpenChild(taken, "empty", self), platform::Folder::Open::Ok);
     empty.TakeListing(emptyAhead);
-    EXPECT_TRUE(taken.RemoveFolder("empty"));
+    EXPECT_TRUE(taken.RemoveFolder("empty", empty.Device(), empty.Identify()));
     EXPECT_FALSE(tree.Exists("a/b/one.tmp"));
     EXPECT_FALSE(tree.Exists("a/b/empty"));
 
