@@ -459,7 +459,10 @@ CheckVerdict cLeftoverChecker::Check(const LeftoverKind& kind, const FoundLeftov
 
     // Every check opens the file, even one that needs none of its contents:
     // what is offered is the regular file the scan found, and readable.
-    const std::string host = host_.empty() ? platform::HostName() : host_;
+    // This computer's name is asked once a checker, not once a file.
+    if (host_.empty())
+        host_ = platform::HostName();
+    const std::string& host = host_;
     const std::function<bool(uint32_t, bool&)> system = [](uint32_t pid, bool& running) {
         const platform::ProcessState state = platform::ProcessStateOf(pid);
         running = state == platform::ProcessState::Running;
