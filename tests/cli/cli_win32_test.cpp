@@ -1,6 +1,10 @@
 // fernwick-scan.exe end to end on Windows: the real executable over small trees.
 #include "Win32Fixture.h"
 
+#include "ProtectedPlaces.h"
+
+#include <random>
+
 namespace fernwick::test {
 namespace {
 
@@ -192,6 +196,54 @@ TEST(CliWin32, TheUsualListStaysTheDefaultAndKindsAreCheckedWhenAsked) {
     EXPECT_EQ(r.out.find("linux.kinds"), std::string::npos) << r.out;
     r = Scan({"--kinds", "core-dump", root});
     EXPECT_EQ(r.status, 2u) << "a kind of Linux alone: " << r.err;
+}
+
+// Under Wine, the drive that shows the Unix root shows the Linux system's own
+// folders: they are protected places there, as in the Linux build. A file in
+// a folder of the test's own below /opt is listed, and --delete leaves it.
+TEST(CliWin32, TheLinuxSystemsFoldersSeenThroughWineAreProtected) {
+    if (!UnderWine())
+        GTEST_SKIP() << "only Wine shows the Linux system through a drive";
+    const std::wstring unixRoot = platform::win32::UnixRootDrive();
+    if (unixRoot.empty())
+        GTEST_SKIP() << "no drive of this Wine prefix shows the Unix root";
+    const std::string unixFolder = "/opt/fernwick-test-" + std::to_string(std::random_device()());
+    const std::string folder = Narrow(unixRoot) + unixFolder.substr(1).replace(3, 1, "\\");
+    std::error_code ec;
+    if (!fs::create_directories(fs::u8path(folder), ec))
+        GTEST_SKIP() << "cannot make a folder below /opt (needs root)";
+    std::ofstream(fs::u8path(folder + "\\old.tmp"), std::ios::binary) << "abc";
+    const std::string file = folder + "\\old.tmp";
+
+    const auto listed = Scan({folder});
+    EXPECT_EQ(listed.status, 0u) << listed.err;
+    EXPECT_EQ(listed.out, file + "\r\n");
+    const auto deleted = Scan({"--delete", folder});
+    EXPECT_EQ(deleted.status, 1u);
+    EXPECT_NE(deleted.err.find("fernwick-scan: not removed: " + file + ": protected place\r\n"), std::string::npos)
+        << deleted.err;
+    EXPECT_TRUE(fs::exists(fs::u8path(file)));
+
+    // The places themselves, as the Linux build has them: /var/tmp is taken out.
+    const ProtectedPlaces places = ProtectedPlaces::SystemDefaults();
+    const std::string z = Narrow(unixRoot);
+    struct Case {
+        std::string path;
+        bool covered;
+    };
+    const Case cases[] = {
+        {z + "usr\\local\\x.tmp", true},
+        {z + "ETC\\x.tmp", true},
+        {z + "var\\lib\\x.tmp", true},
+        {z + "var\\tmp\\x.tmp", false},
+        {z + "proc", true},
+        {z + "home\\x.tmp", false},
+        {z + "tmp\\x.tmp", false},
+        {z + "usrlocal\\x.tmp", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(places.Covers(c.path), c.covered) << c.path;
+    fs::remove_all(fs::u8path(folder), ec);
 }
 
 } // namespace

@@ -116,23 +116,6 @@ private:
 
 Recycling Unusable(HRESULT hr) { return Recycling{Recycling::Result::Unusable, ErrorOf(hr)}; }
 
-bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
-
-// The Windows path Wine gives a Unix path; empty elsewhere.
-std::wstring WineDosPath(const std::string& unixPath) {
-    using Fn = wchar_t*(__cdecl*)(const char*);
-    const auto fn = reinterpret_cast<Fn>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
-    if (!fn)
-        return {};
-    wchar_t* dos = fn(unixPath.c_str());
-    if (!dos)
-        return {};
-    std::wstring path = dos;
-    ::HeapFree(::GetProcessHeap(), 0, dos);
-    return path;
-}
-
 std::wstring Variable(const wchar_t* name) {
     const DWORD needed = ::GetEnvironmentVariableW(name, nullptr, 0);
     if (needed == 0)

@@ -26,6 +26,7 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <random>
@@ -106,12 +107,18 @@ OwnedHandle OpenEntry(const std::wstring& path, DWORD& error) {
     return h;
 }
 
-// Whether `path` names the entry whose facts are `facts`, now.
-bool LeadsTo(const std::wstring& path, const EntryFacts& facts) {
+// Whether `path` names the entry whose facts are `facts`, now. `sameVolume`:
+// the path reaches the volume of `facts` through another drive, whose serial
+// number is not the one the facts have (Wine numbers each drive letter).
+bool LeadsTo(const std::wstring& path, const EntryFacts& facts, bool sameVolume = false) {
     OwnedHandle h(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
                                 FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     EntryFacts now;
-    return h.Valid() && ReadFacts(h.Get(), now) && SameEntry(now, facts);
+    if (!h.Valid() || !ReadFacts(h.Get(), now))
+        return false;
+    if (sameVolume)
+        now.device = facts.device;
+    return SameEntry(now, facts);
 }
 
 // Moves the entry held by `file` into the folder held by `folder` under
@@ -162,6 +169,59 @@ std::wstring VolumeRoot(const std::wstring& path) {
     return ShortForm(root);
 }
 
+// The nearest entry at or above `path` (long form) that exists: a Recycle
+// Bin's folder is made only as it is first used.
+std::wstring NearestExisting(const std::wstring& path) {
+    std::wstring at = path;
+    while (::GetFileAttributesW(at.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        while (!at.empty() && at.back() == L'\\')
+            at.pop_back();
+        const std::size_t slash = at.find_last_of(L'\\');
+        if (slash == std::wstring::npos || slash < 4)
+            return {};
+        at.resize(slash + 1); // "\\?\C:\" stays a root
+    }
+    return at;
+}
+
+// The volume that really holds `path` (long form), as a name to compare; empty
+// when it cannot be told. Under Wine, a drive letter is only a way into the
+// Unix side: C: and Z: may both reach one file system, whose serial number
+// Wine gives per letter. There the path is seen through the drive that shows
+// the Unix root, where the system's volume root is the mount point of the
+// file system that holds it. Elsewhere, the volume's GUID path, which names a
+// volume mounted in a folder as well as at its letter.
+std::wstring VolumeOf(const std::wstring& path) {
+    std::wstring existing = NearestExisting(path);
+    if (existing.empty())
+        return {};
+    if (const std::wstring unixRoot = win32::UnixRootDrive(); !unixRoot.empty()) {
+        const std::string unixPath = win32::WineUnixPath(existing);
+        if (unixPath.empty() || unixPath.front() != '/')
+            return {};
+        std::wstring through = unixRoot + Wide(unixPath.substr(1));
+        std::replace(through.begin(), through.end(), L'/', L'\\');
+        return VolumeRoot(win32::LongPath(Narrow(through)));
+    }
+    std::wstring root = VolumeRoot(existing);
+    if (root.empty())
+        return {};
+    if (root.back() != L'\\')
+        root += L'\\';
+    wchar_t name[MAX_PATH];
+    if (::GetVolumeNameForVolumeMountPointW(root.c_str(), name, MAX_PATH))
+        return name;
+    return root;
+}
+
+bool SameVolume(const std::wstring& volume, const std::wstring& path) {
+    if (volume.empty())
+        return false;
+    const std::wstring other = VolumeOf(path);
+    return ::CompareStringOrdinal(other.c_str(), static_cast<int>(other.size()), volume.c_str(),
+                                  static_cast<int>(volume.size()), TRUE) == CSTR_EQUAL;
+}
+
 // Asks the Shell on a thread that COM serves apartment-threaded: this one, or
 // one of our own when this one is multithreaded already.
 template <typename Ask>
@@ -192,12 +252,11 @@ std::wstring KeepingName() {
 // How many keeping names are tried before giving up.
 constexpr int kKeepingTries = 16;
 
-// Whether one of the Recycle Bin's folders lies on the volume whose root is
-// `volume`.
+// Whether one of the Recycle Bin's folders lies on `volume` (VolumeOf): a
+// file moves there, and never across volumes.
 bool RecycleBinOnVolume(const std::vector<win32::RecycleBinFolder>& candidates, const std::wstring& volume) {
     for (const auto& candidate : candidates)
-        if (::CompareStringOrdinal(ShortForm(candidate.folder).c_str(), static_cast<int>(volume.size()), volume.c_str(),
-                                   static_cast<int>(volume.size()), TRUE) == CSTR_EQUAL)
+        if (SameVolume(volume, candidate.folder))
             return true;
     return false;
 }
@@ -216,8 +275,11 @@ DWORD MakeKeepingLink(const std::wstring& folder, const std::wstring& own, std::
 
 // The entry of the Recycle Bin's folders that is the file `checked`, by its
 // birth and identity; empty when none is.
-std::wstring FindRecycled(const std::vector<win32::RecycleBinFolder>& candidates, const EntryFacts& checked) {
+std::wstring FindRecycled(const std::vector<win32::RecycleBinFolder>& candidates, const EntryFacts& checked,
+                          const std::wstring& volume) {
     for (const auto& candidate : candidates) {
+        if (!SameVolume(volume, candidate.folder))
+            continue;
         WIN32_FIND_DATAW entry;
         FindHandle find(::FindFirstFileExW((candidate.folder + L"\\" + candidate.namePrefix + L"*").c_str(),
                                            FindExInfoBasic, &entry, FindExSearchNameMatch, nullptr, 0));
@@ -227,7 +289,7 @@ std::wstring FindRecycled(const std::vector<win32::RecycleBinFolder>& candidates
         do {
             const std::wstring item = candidate.folder + L"\\" + entry.cFileName;
             if (win32::StampFromTicks(win32::Ticks(entry.ftCreationTime)).seconds == checked.birth.seconds &&
-                LeadsTo(item, checked))
+                LeadsTo(item, checked, true))
                 found = item;
         } while (found.empty() && ::FindNextFileW(find.Get(), &entry));
         if (!found.empty())
@@ -261,6 +323,18 @@ struct RemovalSite::Held {
 
     HANDLE Folder() const { return pinned.empty() ? INVALID_HANDLE_VALUE : pinned.back().Get(); }
 
+    // The facts of the Recycle Bin's item at `item` (long form) as of the
+    // folder reached: one volume has one serial number, whichever drive
+    // reaches it (Wine gives one per drive letter, and keeps its Recycle Bin
+    // on the Unix side, seen through Z:).
+    void AsOfFolder(EntryFacts& facts, const std::wstring& item) const {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (pinned.empty() || !::GetFileInformationByHandle(Folder(), &info))
+            return;
+        if (facts.device != info.dwVolumeSerialNumber && SameVolume(VolumeOf(path), item))
+            facts.device = info.dwVolumeSerialNumber;
+    }
+
     // Takes hold of the item at `recycled` (a path in the usual form) in the
     // Recycle Bin and reads its facts. Facts that cannot be read belong to no
     // file that was found: the check that follows fails, and the file goes
@@ -272,6 +346,8 @@ struct RemovalSite::Held {
         trashed = OpenEntry(item, error);
         if (!trashed.Valid() || !ReadFacts(trashed.Get(), facts))
             facts = EntryFacts{};
+        else
+            AsOfFolder(facts, item);
         const std::wstring folder = ShortForm(item.substr(0, slash));
         place = TrashPlace{Narrow(folder), {}, Narrow(item.substr(slash + 1))};
         infoFile = win32::RecycleInfoFile(item.substr(0, slash), item.substr(slash + 1));
@@ -288,7 +364,8 @@ struct RemovalSite::Held {
         const std::wstring own = Join(path, Wide(name));
         const std::wstring volume = VolumeRoot(own);
         const auto candidates = win32::RecycleBinFolders(volume, Wide(name));
-        if (!RecycleBinOnVolume(candidates, volume))
+        const std::wstring holding = VolumeOf(own);
+        if (!RecycleBinOnVolume(candidates, holding))
             return NoTrash("the Recycle Bin lies on another drive",
                            candidates.empty() ? volume : ShortForm(candidates.back().folder));
         std::wstring keeping;
@@ -322,7 +399,7 @@ struct RemovalSite::Held {
         BY_HANDLE_FILE_INFORMATION info;
         const DWORD links = ::GetFileInformationByHandle(kept.Get(), &info) ? info.nNumberOfLinks : 1;
         if (links >= 2) {
-            if (const std::wstring found = FindRecycled(candidates, checked); !found.empty()) {
+            if (const std::wstring found = FindRecycled(candidates, checked, holding); !found.empty()) {
                 DeleteHeld(kept.Get());
                 HoldRecycled(ShortForm(found), facts);
                 return Done();
@@ -523,6 +600,7 @@ Step RemovalSite::OpenTrashed(const TrashPlace& place) {
                                              : Failed(Step::Result::Refused, error);
     if (!ReadFacts(h.trashed.Get(), facts_))
         return Failed(Step::Result::Refused, ::GetLastError());
+    h.AsOfFolder(facts_, Join(folder, name));
     h.inTrash = true;
     h.place = place;
     h.infoFile = win32::RecycleInfoFile(folder, name);
@@ -550,7 +628,10 @@ bool RemovalSite::FindTrashed(std::string_view name, uint64_t device, uint64_t i
             EntryFacts facts;
             // Who it is decides; whether it is still the file found is the
             // undo's check, made as for any entry.
-            found = held.Valid() && ReadFacts(held.Get(), facts) && facts.device == device && facts.inode == inode;
+            found = held.Valid() && ReadFacts(held.Get(), facts);
+            if (found)
+                h.AsOfFolder(facts, item);
+            found = found && facts.device == device && facts.inode == inode;
             if (found)
                 place = TrashPlace{Narrow(ShortForm(candidate.folder)), {}, Narrow(entry.cFileName)};
         } while (!found && ::FindNextFileW(find.Get(), &entry));

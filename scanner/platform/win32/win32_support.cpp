@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 namespace fernwick::platform::win32 {
 namespace {
 
@@ -184,6 +186,71 @@ std::string FallbackFolderPath(int32_t code, const SystemFolders& folders) {
         return folders.windows.substr(0, 3) + "Program Files";
     default: return {};
     }
+}
+
+bool UnderWine() { return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr; }
+
+std::wstring WineDosPath(const std::string& unixPath) {
+    using Fn = wchar_t*(__cdecl*)(const char*);
+    const auto fn = reinterpret_cast<Fn>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_dos_file_name")));
+    if (!fn)
+        return {};
+    wchar_t* dos = fn(unixPath.c_str());
+    if (!dos)
+        return {};
+    std::wstring path = dos;
+    ::HeapFree(::GetProcessHeap(), 0, dos);
+    if (path.rfind(L"\\\\?\\", 0) == 0 && path.rfind(L"\\\\?\\UNC\\", 0) != 0)
+        path.erase(0, 4);
+    return path;
+}
+
+std::string WineUnixPath(const std::wstring& path) {
+    using Fn = char*(__cdecl*)(const wchar_t*);
+    const auto fn = reinterpret_cast<Fn>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!fn)
+        return {};
+    char* unixPath = fn(path.c_str());
+    if (!unixPath)
+        return {};
+    std::string text = unixPath;
+    ::HeapFree(::GetProcessHeap(), 0, unixPath);
+    return text;
+}
+
+std::wstring UnixRootDrive() {
+    if (!UnderWine())
+        return {};
+    // A prefix without a drive for "/" shows it as \\?\unix\...: no drive.
+    const std::wstring root = WineDosPath("/");
+    if (root.size() != 3 || root[1] != L':' || root[2] != L'\\' ||
+        !((root[0] >= L'A' && root[0] <= L'Z') || (root[0] >= L'a' && root[0] <= L'z')))
+        return {};
+    return root;
+}
+
+std::vector<std::string> UnixSystemFoldersThrough(const std::wstring& drive, bool (*exists)(const std::wstring&)) {
+    std::vector<std::string> folders;
+    if (drive.empty())
+        return folders;
+    const std::wstring root = drive.back() == L'\\' ? drive : drive + L'\\';
+    const auto add = [&](std::wstring_view unixFolder) {
+        const bool out = unixFolder.front() == L'!';
+        std::wstring rest(unixFolder.substr(out ? 2 : 1));
+        std::replace(rest.begin(), rest.end(), L'/', L'\\');
+        folders.push_back((out ? "!" : "") + Narrow(root + rest));
+    };
+    for (const wchar_t* folder : {L"/usr", L"/etc", L"/boot", L"/opt", L"/var", L"!/var/tmp", L"/bin", L"/sbin"})
+        add(folder);
+    // Which /lib folders there are depends on the system's architectures.
+    for (const wchar_t* lib : {L"/lib", L"/lib32", L"/lib64", L"/libx32"})
+        if (exists(root + (lib + 1)))
+            add(lib);
+    for (const wchar_t* folder : {L"/snap", L"/proc", L"/sys", L"/dev"})
+        add(folder);
+    return folders;
 }
 
 } // namespace fernwick::platform::win32

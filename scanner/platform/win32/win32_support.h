@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 #include <string_view>
 #include <utility>
 
@@ -79,5 +80,26 @@ struct SystemFolders {
     std::string programFilesVariable;
 };
 std::string FallbackFolderPath(int32_t code, const SystemFolders& folders);
+
+// Whether the program runs under Wine (ntdll has wine_get_version).
+bool UnderWine();
+
+// The Windows path Wine gives a Unix path (without "\\?\"); empty where
+// there is none, or not under Wine.
+std::wstring WineDosPath(const std::string& unixPath);
+
+// The Unix path Wine gives a Windows path; empty where there is none, or not
+// under Wine.
+std::string WineUnixPath(const std::wstring& path);
+
+// The drive through which Wine shows the Unix root ("Z:\"), or empty: the
+// drive whose root is "/", not a folder below a drive that maps it further
+// down.
+std::wstring UnixRootDrive();
+
+// The Linux system's own folders seen through `drive` ("Z:\"), as the Linux
+// build protects them ("!" before a folder taken out). `exists` tells which
+// of the /lib folders the system has.
+std::vector<std::string> UnixSystemFoldersThrough(const std::wstring& drive, bool (*exists)(const std::wstring&));
 
 } // namespace fernwick::platform::win32

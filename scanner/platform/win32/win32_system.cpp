@@ -160,6 +160,12 @@ std::vector<std::string> SystemFolders() {
         if (!folder.empty() && std::find(folders.begin(), folders.end(), folder) == folders.end())
             folders.push_back(std::move(folder));
     }
+    // Under Wine, the drive that shows the Unix root shows the Linux system's
+    // own folders too: they are the Linux build's protected places there.
+    for (auto& folder : win32::UnixSystemFoldersThrough(win32::UnixRootDrive(), [](const std::wstring& path) {
+             return ::GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+         }))
+        folders.push_back(std::move(folder));
     return folders;
 }
 
