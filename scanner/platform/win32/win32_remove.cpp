@@ -32,6 +32,12 @@
 #include <thread>
 #include <utility>
 
+namespace fernwick {
+
+const std::string_view kTrashName = "Recycle Bin";
+
+} // namespace fernwick
+
 namespace fernwick::platform {
 namespace {
 
@@ -289,7 +295,7 @@ struct RemovalSite::Held {
         const std::wstring volume = VolumeRoot(own);
         const auto candidates = win32::RecycleBinFolders(volume, Wide(name));
         if (!RecycleBinOnVolume(candidates, volume))
-            return NoTrash("the Recycle Bin lies on another drive",
+            return NoTrash("it lies on another drive",
                            candidates.empty() ? volume : ShortForm(candidates.back().folder));
         std::wstring keeping;
         DWORD error = MakeKeepingLink(path, own, keeping);
