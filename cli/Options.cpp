@@ -224,15 +224,20 @@ constexpr OptionRule kOptionRules[] = {
 };
 // clang-format on
 
+// Windows' own way to ask a program for its help; "?" cannot be part of a
+// Windows file name, so "/?" names no folder there.
+bool AsksForWindowsHelp(const std::string& given) { return OnWindows() && (given == "/?" || given == "-?"); }
+
 const OptionRule* FindRule(const std::string& given) {
+    const std::string& name = AsksForWindowsHelp(given) ? std::string("--help") : given;
     for (const OptionRule& rule : kOptionRules)
-        if (given == rule.name || (rule.shortName && given == rule.shortName))
+        if (name == rule.name || (rule.shortName && name == rule.shortName))
             return &rule;
     return nullptr;
 }
 
 bool IsPath(const Reading& r, const std::string& arg) {
-    return r.onlyPaths || arg.empty() || arg[0] != '-' || arg == "-";
+    return r.onlyPaths || arg.empty() || (arg[0] != '-' && !AsksForWindowsHelp(arg)) || arg == "-";
 }
 
 // Keeps the first argument that --undo and --apply refuse and the first that
@@ -330,6 +335,10 @@ bool ScansKinds(const Options& options) {
 
 namespace {
 
+// The help's words for this system: `posix` where paths are POSIX's, `windows`
+// on Windows (drive letters, the Recycle Bin, Ctrl+C instead of signals).
+std::string OnSystem(const char* posix, const char* windows) { return OnWindows() ? windows : posix; }
+
 // The default list of trees that a tool manages, for --help: the entries
 // separated by ", ", broken into the help's lines.
 std::string ManagedList() {
@@ -373,6 +382,8 @@ std::string Defaults() {
            "                      '*' matches every file, an empty list is refused\n";
 }
 
+bool OnWindows() { return kSeparator == '\\'; }
+
 std::string Usage() {
     return "Usage: fernwick-scan [options] [PATH...]\n"
            "       fernwick-scan --apply REPORT [--trash] [--allow-protected] [-q] [-0]\n"
@@ -389,8 +400,10 @@ std::string Usage() {
            "                      is one, the swap file of a Vim that no longer runs); the\n"
            "                      others are left out and counted (--summary). The kinds\n"
            "                      come from the catalogue shipped for this system and the\n"
-           "                      administrator's own, *.kinds in ~/.config/fernwick/kinds\n"
-           "                      ($XDG_CONFIG_HOME; on Windows %APPDATA%\\fernwick\\kinds);\n"
+           "                      administrator's own, *.kinds in " +
+           OnSystem("~/.config/fernwick/kinds\n"
+                    "                      ($XDG_CONFIG_HOME; on Windows %APPDATA%\\fernwick\\kinds);\n",
+                    "%APPDATA%\\fernwick\\kinds;\n") +
            "                      a catalogue that cannot be read is named on standard\n"
            "                      error and its kinds are left out. An id that no catalogue\n"
            "                      has is bad usage\n"
@@ -419,10 +432,10 @@ std::string Usage() {
            ",\n"
            "                      " +
            Listed({{kRamDiskDrive, "RAM disk"}, {kNetworkDrive, "network"}}) + " (default " +
-           std::to_string(kDefaultDriveKinds) +
-           ")\n"
-           "      --letters LIST  with --drives: the drives to scan: mount points separated by '|'\n"
-           "                      (on Windows: drive letters, such as CD)\n"
+           std::to_string(kDefaultDriveKinds) + ")\n" +
+           OnSystem("      --letters LIST  with --drives: the drives to scan: mount points separated by '|'\n"
+                    "                      (on Windows: drive letters, such as CD)\n",
+                    "      --letters LIST  with --drives: the drives to scan: their letters, such as CD\n") +
            "      --special CODE  scan a special folder too (" +
            Listed({{kDesktopFolder, "desktop"}, {kDocumentsFolder, "documents"}, {kTemporaryFolder, "temporary"}}) +
            ", ...)\n"
@@ -431,18 +444,24 @@ std::string Usage() {
            "      --crc32         with --long or --json: the CRC-32 of each file's contents, in\n"
            "                      upper-case hexadecimal without leading zeros (CBF43926):\n"
            "                      --long prints it and a tab after the size, --json as \"crc32\".\n"
-           "                      A file that cannot be read gets \"-\" (--json: no \"crc32\") and\n"
-           "                      is named on standard error; a link (never followed), a\n"
-           "                      device, a fifo or a socket gets \"-\" without a word. Every\n"
-           "                      file listed is read to its end\n"
+           "                      A file that cannot be read gets \"-\" (--json: no \"crc32\") and\n" +
+           OnSystem("                      is named on standard error; a link (never followed), a\n"
+                    "                      device, a fifo or a socket gets \"-\" without a word. Every\n"
+                    "                      file listed is read to its end\n",
+                    "                      is named on standard error; a link (never followed) or a\n"
+                    "                      device gets \"-\" without a word. Every file listed is read\n"
+                    "                      to its end\n") +
            "  -0, --print0        end each name with NUL instead of a newline\n"
            "      --json          print one JSON object per line for each file instead of its\n"
            "                      name: \"path\" (UTF-8, bytes that are not UTF-8 replaced by\n"
            "                      U+FFFD), \"path_bytes\" (base64 of the raw path, only where\n"
            "                      \"path\" lost something), \"size\", \"modified\" (ISO 8601 with\n"
-           "                      the offset, or in UTC where the offset has seconds),\n"
-           "                      \"pattern\" (as written), \"device\", \"inode\", \"kind\" (file,\n"
-           "                      link or other), \"birth\" where the file system keeps it;\n"
+           "                      the offset, or in UTC where the offset has seconds),\n" +
+           OnSystem("                      \"pattern\" (as written), \"device\", \"inode\", \"kind\" (file,\n"
+                    "                      link or other), \"birth\" where the file system keeps it;\n",
+                    "                      \"pattern\" (as written), \"device\" (the volume serial\n"
+                    "                      number), \"inode\" (the file index), \"kind\" (file, link\n"
+                    "                      or other), \"birth\" (the creation time);\n") +
            "                      for a leftover \"leftover\" (its kind's id) and \"reason\",\n"
            "                      and \"protected\": true for a file in the system's own\n"
            "                      folders, which no removal takes. A report for --apply,\n"
@@ -457,16 +476,26 @@ std::string Usage() {
            "                      (the look-alikes and the unreadable)\n"
            "  -q, --quiet         nothing on standard error unless something went wrong\n"
            "      --delete        delete every file found (nothing is deleted without it); a file\n"
-           "                      is deleted only if it is still the file that was listed; files\n"
-           "                      in the system's own folders (/usr, /etc, /var, ...) are listed\n"
-           "                      but never deleted\n"
-           "      --trash         as --delete, but move each file to the Trash of its file\n"
-           "                      system instead, where the file manager shows it and can\n"
-           "                      restore it; the run is kept in a journal in the user's data\n"
-           "                      folder, for --undo\n"
-           "      --apply REPORT  delete (with --trash: move to the Trash) the files a --json\n"
-           "                      report lists, each only if it is still the file listed:\n"
-           "                      same device, inode, kind, birth time, size and last write,\n"
+           "                      is deleted only if it is still the file that was listed; files\n" +
+           OnSystem("                      in the system's own folders (/usr, /etc, /var, ...) are listed\n"
+                    "                      but never deleted\n"
+                    "      --trash         as --delete, but move each file to the Trash of its file\n"
+                    "                      system instead, where the file manager shows it and can\n"
+                    "                      restore it; the run is kept in a journal in the user's data\n"
+                    "                      folder, for --undo\n"
+                    "      --apply REPORT  delete (with --trash: move to the Trash) the files a --json\n"
+                    "                      report lists, each only if it is still the file listed:\n"
+                    "                      same device, inode, kind, birth time, size and last write,\n",
+                    "                      in the system's own folders (Windows, Program Files,\n"
+                    "                      ProgramData) are listed but never deleted\n"
+                    "      --trash         as --delete, but move each file to the Recycle Bin of its\n"
+                    "                      drive instead, where Explorer shows it and can restore it;\n"
+                    "                      the run is kept in a journal in the user's data folder,\n"
+                    "                      for --undo\n"
+                    "      --apply REPORT  delete (with --trash: move to the Recycle Bin) the files a\n"
+                    "                      --json report lists, each only if it is still the file\n"
+                    "                      listed: same volume serial number, file index, kind,\n"
+                    "                      creation time, size and last write,\n") +
            "                      reached without following a link (a link is removed, never\n"
            "                      what it points to). A leftover (\"leftover\") is checked\n"
            "                      again as its kind first, and stays when its kind is not\n"
@@ -475,19 +504,24 @@ std::string Usage() {
            "                      marked \"protected\" stays. Trim the report to choose. Prints\n"
            "                      each file removed; names each one that stays on standard\n"
            "                      error. REPORT '-' is standard input. Runs no scan. When any\n"
-           "                      line is malformed, nothing is removed\n"
-           "      --undo          put the files of the last removal back from the Trash, each\n"
+           "                      line is malformed, nothing is removed\n" +
+           OnSystem("      --undo          put the files of the last removal back from the Trash, each\n",
+                    "      --undo          put the last removal's files back from the Recycle Bin, each\n") +
            "                      only if it is still the file that went there and nothing\n"
            "                      stands at its place; prints each file put back, and names\n"
            "                      each one that stays on standard error. Takes no PATH and no\n"
            "                      option but -0 and -q. After --delete there is nothing to undo\n"
            "      --allow-protected  with --delete, --trash or --apply: remove in the system's\n"
            "                      own folders too. Dangerous: names that look like junk there\n"
-           "                      belong to the system (a library's .chk integrity file, say),\n"
-           "                      and the system may not start without them. The Trash is no\n"
-           "                      way back there: a system that does not start cannot take\n"
-           "                      them out of it. Bad usage without one of them\n"
-           "  -h, --help          show this help\n"
+           "                      belong to the system (a library's .chk integrity file, say),\n" +
+           OnSystem("                      and the system may not start without them. The Trash is no\n"
+                    "                      way back there: a system that does not start cannot take\n"
+                    "                      them out of it. Bad usage without one of them\n"
+                    "  -h, --help          show this help\n",
+                    "                      and the system may not start without them. The Recycle Bin\n"
+                    "                      is no way back there: a system that does not start cannot\n"
+                    "                      take them out of it. Bad usage without one of them\n"
+                    "  -h, -?, /?, --help  show this help\n") +
            "      --version       show the version\n"
            "\n"
            "Standard error ends with a summary: folders, files, bytes, and with a removal how\n"
@@ -504,8 +538,9 @@ std::string Usage() {
            "  warning: CATALOGUE:LINE: REASON                a catalogue of kinds that cannot be\n"
            "                                                 read or understood: its kinds are\n"
            "                                                 left out, the run goes on\n"
-           "  out of memory ...                              the run stopped there\n"
-           "  interrupted: the run stopped here              SIGINT or SIGTERM (Ctrl+C): the file\n"
+           "  out of memory ...                              the run stopped there\n" +
+           OnSystem("  interrupted: the run stopped here              SIGINT or SIGTERM (Ctrl+C): the file\n",
+                    "  interrupted: the run stopped here              Ctrl+C or Ctrl+Break: the file\n") +
            "                                                 in hand finished, the journal written\n"
            "\n"
            "Exit status:\n"
@@ -516,10 +551,13 @@ std::string Usage() {
            "     read, a file whose --crc32 cannot be read, a file not removed or not\n"
            "     restored, a journal that cannot be written, out of memory\n"
            "  2  bad usage, a --apply report that cannot be read or has a malformed line\n"
-           "     (then nothing is removed), or an --undo journal that cannot be read\n"
-           "  129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE or SIGTERM (on\n"
-           "     Windows Ctrl+C or Ctrl+Break) between two files, or 141 when the reader\n"
-           "     of standard output went away; --undo finds every file moved to the Trash\n";
+           "     (then nothing is removed), or an --undo journal that cannot be read\n" +
+           OnSystem("  129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE or SIGTERM (on\n"
+                    "     Windows Ctrl+C or Ctrl+Break) between two files, or 141 when the reader\n"
+                    "     of standard output went away; --undo finds every file moved to the Trash\n",
+                    "  130, 141, 143  stopped by Ctrl+C (130) or Ctrl+Break (143) between two files,\n"
+                    "     or 141 when the reader of standard output went away; --undo finds every\n"
+                    "     file moved to the Recycle Bin\n");
 }
 
 } // namespace fernwick::cli

@@ -78,6 +78,11 @@ ParseResult ParseOptions(const std::vector<std::string>& args);
 bool ScansKinds(const Options& options);
 
 // The text of --help.
+// Whether this is the Windows build: its help speaks of drive letters and the
+// Recycle Bin, and "/?" and "-?" ask for the help as well, as they do of every
+// Windows program.
+bool OnWindows();
+
 std::string Usage();
 
 } // namespace fernwick::cli

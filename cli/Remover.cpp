@@ -1,5 +1,6 @@
 #include "Remover.h"
 
+#include "Options.h"
 #include "Output.h"
 #include "Paths.h"
 
@@ -61,8 +62,10 @@ void Remover::SayJournalTrouble() {
     const std::string where = path.empty() ? std::string() : path + ": ";
     std::fprintf(stderr,
                  "fernwick-scan: the journal of this removal cannot be written: %s%s; --undo cannot put "
-                 "these files back, but they are in the Trash, where the file manager can restore them\n",
-                 where.c_str(), outcomes.journalProblem.c_str());
+                 "these files back, but they are in the %s\n",
+                 where.c_str(), outcomes.journalProblem.c_str(),
+                 OnWindows() ? "Recycle Bin, where Explorer can restore them"
+                             : "Trash, where the file manager can restore them");
 }
 
 } // namespace fernwick::cli

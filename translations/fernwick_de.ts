@@ -235,6 +235,10 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
         <translation>Holt die Dateien der letzten Entfernung aus dem Papierkorb zurück</translation>
     </message>
     <message>
+        <source>Moves the files of the last removal back from the Recycle Bin</source>
+        <translation>Holt die Dateien der letzten Entfernung aus dem Papierkorb zurück</translation>
+    </message>
+    <message>
         <source>&amp;Finish</source>
         <translation>Fer&amp;tig</translation>
     </message>
@@ -371,7 +375,15 @@ Fernwick wurde ursprünglich von Marrowdale entwickelt.</translation>
         <translation>Entfernte Dateien in den Papierkorb</translation>
     </message>
     <message>
+        <source>Move removed files to the Recycle Bin</source>
+        <translation>Entfernte Dateien in den Papierkorb</translation>
+    </message>
+    <message>
         <source>Removed files go to the Trash, from where they can be restored</source>
+        <translation>Entfernte Dateien kommen in den Papierkorb, aus dem sie wiederhergestellt werden können</translation>
+    </message>
+    <message>
+        <source>Removed files go to the Recycle Bin, from where they can be restored</source>
         <translation>Entfernte Dateien kommen in den Papierkorb, aus dem sie wiederhergestellt werden können</translation>
     </message>
     <message>
@@ -435,6 +447,18 @@ The files are in the Trash, from where the file manager can restore them.</sourc
 Die Dateien liegen im Papierkorb, aus dem der Dateimanager sie wiederherstellen kann.</translation>
     </message>
     <message>
+        <source>The record of the last removal could not be kept:
+%1
+%2
+
+The files are in the Recycle Bin, from where Explorer can restore them.</source>
+        <translation>Die Aufzeichnung der letzten Entfernung konnte nicht gespeichert werden:
+%1
+%2
+
+Die Dateien liegen im Papierkorb, aus dem der Explorer sie wiederherstellen kann.</translation>
+    </message>
+    <message>
         <source>The record of the last removal could not be emptied:
 %1
 %2
@@ -479,7 +503,15 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
         <translation>Sie kommen in den Papierkorb, aus dem sie wiederhergestellt werden können.</translation>
     </message>
     <message>
+        <source>They go to the Recycle Bin, from where they can be restored.</source>
+        <translation>Sie kommen in den Papierkorb, aus dem sie wiederhergestellt werden können.</translation>
+    </message>
+    <message>
         <source>They are deleted for good, not moved to the Trash.</source>
+        <translation>Sie werden endgültig gelöscht, nicht in den Papierkorb verschoben.</translation>
+    </message>
+    <message>
+        <source>They are deleted for good, not moved to the Recycle Bin.</source>
         <translation>Sie werden endgültig gelöscht, nicht in den Papierkorb verschoben.</translation>
     </message>
     <message>
@@ -507,6 +539,13 @@ Die Dateien ohne Aufzeichnung entfernen?</translation>
     </message>
     <message numerus="yes">
         <source>Restored from the Trash : %n Files</source>
+        <translation>
+            <numerusform>Aus dem Papierkorb wiederhergestellt: %n Datei</numerusform>
+            <numerusform>Aus dem Papierkorb wiederhergestellt: %n Dateien</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Restored from the Recycle Bin : %n Files</source>
         <translation>
             <numerusform>Aus dem Papierkorb wiederhergestellt: %n Datei</numerusform>
             <numerusform>Aus dem Papierkorb wiederhergestellt: %n Dateien</numerusform>

@@ -3,6 +3,7 @@
 #include "FileNames.h"
 #include "NumberText.h"
 #include "RemovalLog.h"
+#include "RemovalValues.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -16,8 +17,9 @@ namespace {
 // The last value of a record. The record of a file is written before the file
 // is tried, so it says what is about to happen, never that it happened: a line
 // "NOT REMOVED: ..." follows when it did not.
-constexpr std::string_view kToTrash = "MOVING TO THE TRASH";
-constexpr std::string_view kRestored = "RESTORED FROM THE TRASH";
+// In the system's own word for the Trash.
+const std::string kToTrash = WithTrashName("MOVING TO THE TRASH");
+const std::string kRestored = WithTrashName("RESTORED FROM THE TRASH");
 
 } // namespace
 

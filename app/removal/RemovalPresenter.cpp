@@ -8,6 +8,7 @@
 #include "RemovalLog.h"
 #include "ScanView.h"
 #include "Services.h"
+#include "TrashWord.h"
 #include "Widgets.h"
 #include "WindowMessagePump.h"
 
@@ -30,10 +31,14 @@ QString LogUnwritable(const QString& path, const QString& why) {
 // The journal of the last removal could not be kept: the files are in the
 // Trash all the same, where the file manager can restore them.
 QString JournalUnwritable(const std::string& path, const std::string& why) {
-    return QCoreApplication::translate(
-               "fernwick::Form1",
-               "The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the Trash, "
-               "from where the file manager can restore them.")
+    return InTrashWord(QCoreApplication::translate(
+                           "fernwick::Form1",
+                           "The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the Trash, "
+                           "from where the file manager can restore them."),
+                       QCoreApplication::translate(
+                           "fernwick::Form1",
+                           "The record of the last removal could not be kept:\n%1\n%2\n\nThe files are in the "
+                           "Recycle Bin, from where Explorer can restore them."))
         .arg(QDir::toNativeSeparators(FileNameText(path)), QString::fromStdString(why));
 }
 
@@ -139,8 +144,14 @@ QString cRemovalPresenter::Summary() const {
                                   locale.toString(static_cast<double>(bytes) / 1024 / 1024, 'f', 2));
     const QString fate =
         c_.moveToTrash->isChecked()
-            ? QCoreApplication::translate("fernwick::Form1", "They go to the Trash, from where they can be restored.")
-            : QCoreApplication::translate("fernwick::Form1", "They are deleted for good, not moved to the Trash.");
+            ? InTrashWord(QCoreApplication::translate("fernwick::Form1",
+                                                      "They go to the Trash, from where they can be restored."),
+                          QCoreApplication::translate("fernwick::Form1",
+                                                      "They go to the Recycle Bin, from where they can be restored."))
+            : InTrashWord(
+                  QCoreApplication::translate("fernwick::Form1", "They are deleted for good, not moved to the Trash."),
+                  QCoreApplication::translate("fernwick::Form1",
+                                              "They are deleted for good, not moved to the Recycle Bin."));
     return QCoreApplication::translate("fernwick::Form1", "%1 ticked, %2. %3").arg(count, size, fate);
 }
 
@@ -217,7 +228,10 @@ void cRemovalPresenter::UndoLastRemoval() {
     }
     const int restored = static_cast<int>(tally.restored.size());
     c_.statusBar->SetPanelText(
-        2, QCoreApplication::translate("fernwick::Form1", "Restored from the Trash : %n Files", nullptr, restored));
+        2, InTrashWord(
+               QCoreApplication::translate("fernwick::Form1", "Restored from the Trash : %n Files", nullptr, restored),
+               QCoreApplication::translate("fernwick::Form1", "Restored from the Recycle Bin : %n Files", nullptr,
+                                           restored)));
     if (!tally.journalProblem.empty())
         Inform(JournalUnwritable(tally.journal, tally.journalProblem));
     if (!tally.notRestored.empty()) {

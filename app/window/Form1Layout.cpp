@@ -6,6 +6,7 @@
 
 #include "Artwork.h"
 #include "LockableComboBox.h"
+#include "TrashWord.h"
 #include "Widgets.h"
 #include "WindowPlacement.h"
 
@@ -467,7 +468,8 @@ void Form1::CreateResultPage(QWidget* page) {
     PlaceOnPage(result_.Command12, 1800, 4080, 1575, 375);
     result_.UndoButton = Button(page, "UndoButton", tr("&Undo Last Removal"));
     PlaceOnPage(result_.UndoButton, 3480, 4080, 1575, 375);
-    Describe(result_.UndoButton, tr("Moves the files of the last removal back from the Trash"));
+    Describe(result_.UndoButton, InTrashWord(tr("Moves the files of the last removal back from the Trash"),
+                                             tr("Moves the files of the last removal back from the Recycle Bin")));
     result_.UndoButton->setEnabled(false);
     result_.Command13 = Button(page, "Command13", tr("&Finish"));
     PlaceOnPage(result_.Command13, 5160, 4080, 1335, 375);
@@ -497,9 +499,13 @@ void Form1::CreateSettingsPage(QWidget* page) {
     CreatePatternList(path);
     CreateDriveTypes(options);
     CreateScanOptions(options);
-    settings_.MoveToTrashCheck = CheckBox(options, "MoveToTrashCheck", tr("Move removed files to the Trash"), true);
+    settings_.MoveToTrashCheck =
+        CheckBox(options, "MoveToTrashCheck",
+                 InTrashWord(tr("Move removed files to the Trash"), tr("Move removed files to the Recycle Bin")), true);
     settings_.MoveToTrashCheck->setGeometry(Twips(240, 3540, 3255, 255));
-    Describe(settings_.MoveToTrashCheck, tr("Removed files go to the Trash, from where they can be restored"));
+    Describe(settings_.MoveToTrashCheck,
+             InTrashWord(tr("Removed files go to the Trash, from where they can be restored"),
+                         tr("Removed files go to the Recycle Bin, from where they can be restored")));
     KeepPlainType(options);
 }
 

@@ -67,3 +67,28 @@ std::string TrashInfoText(std::string_view absolutePath, std::string_view deleti
 }
 
 } // namespace fernwick
+
+namespace fernwick {
+
+std::string WithTrashName(std::string_view text) {
+    std::string upper(kTrashName);
+    for (char& c : upper)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.substr(i, 5) == "Trash") {
+            out += kTrashName;
+            i += 5;
+        } else if (text.substr(i, 5) == "TRASH") {
+            out += upper;
+            i += 5;
+        } else {
+            out += text[i++];
+        }
+    }
+    return out;
+}
+
+} // namespace fernwick

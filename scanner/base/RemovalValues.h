@@ -13,6 +13,16 @@
 
 namespace fernwick {
 
+// The system's own name for the place a removed file waits in until it is put
+// back or emptied: "Trash" on a freedesktop.org desktop, "Recycle Bin" on
+// Windows. Every text that names it to the user takes it from here, so that a
+// build speaks one word throughout.
+extern const std::string_view kTrashName;
+
+// `text` with each "Trash" in it said with kTrashName (and "TRASH" in capitals
+// likewise): the same text on a freedesktop.org desktop.
+std::string WithTrashName(std::string_view text);
+
 // Who a folder is, whatever path reaches it: its device and inode (Windows: its
 // volume's serial number and its file index). A removal keeps the one its scan
 // root led to, so that an undo can tell whether a root given as a link still

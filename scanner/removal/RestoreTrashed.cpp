@@ -1,5 +1,7 @@
 #include "RestoreTrashed.h"
 
+#include "RemovalValues.h"
+
 #include "Paths.h"
 #include "ProtectedPlaces.h"
 #include "FoundWay.h"
@@ -81,7 +83,11 @@ RestoreOutcome RestoreTrashed(const JournalEntry& entry) {
     }
 }
 
-std::string Describe(const RestoreOutcome& outcome) {
+namespace {
+
+// Each text in the words of a freedesktop.org desktop; Describe says the
+// system's own word for the Trash.
+std::string DescribeInTrashWords(const RestoreOutcome& outcome) {
     switch (outcome.result) {
     case RestoreResult::Restored: return "restored";
     case RestoreResult::NotInTrash: return "it is no longer in the Trash as it was moved there";
@@ -100,5 +106,9 @@ std::string Describe(const RestoreOutcome& outcome) {
     }
     return "not restored";
 }
+
+} // namespace
+
+std::string Describe(const RestoreOutcome& outcome) { return WithTrashName(DescribeInTrashWords(outcome)); }
 
 } // namespace fernwick

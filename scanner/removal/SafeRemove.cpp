@@ -119,7 +119,7 @@ std::string Reason(const RemoveOutcome& outcome) {
     case RemoveResult::Protected: return "protected place";
     case RemoveResult::Changed: return "the file has changed since it was listed (its size or last write)";
     case RemoveResult::NoTrash: {
-        std::string text = "its Trash cannot be used: " + outcome.detail;
+        std::string text = WithTrashName("its Trash cannot be used: ") + outcome.detail;
         if (outcome.error)
             text += " (" + SystemErrorText(outcome.error) + ")";
         return text;
@@ -311,7 +311,7 @@ RemoveOutcome RemoveFoundFile(const std::string& root, const std::string& folder
 
 std::string Describe(const RemoveOutcome& outcome) {
     if (outcome.result != RemoveResult::Removed && !outcome.trashed.Empty())
-        return Reason(outcome) + "; it stays in the Trash as \"" + outcome.trashed.name + "\"";
+        return Reason(outcome) + WithTrashName("; it stays in the Trash as \"") + outcome.trashed.name + "\"";
     if (outcome.movedTo.empty())
         return Reason(outcome);
     return Reason(outcome) + "; it now stands in its folder as \"" + outcome.movedTo + "\"";

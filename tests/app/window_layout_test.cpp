@@ -3,6 +3,7 @@
 // settings never drawn.
 #include "window_support.h"
 
+#include "RemovalValues.h"
 #include "Widgets.h"
 
 #include <QCheckBox>
@@ -100,8 +101,9 @@ TEST_F(LayoutTest, CaptionsAndToolTips) {
         QWidget* control = Find(c.name);
         ASSERT_NE(control, nullptr);
         const QString caption = control->property("text").toString();
-        EXPECT_EQ(caption, c.caption) << c.name;
-        EXPECT_EQ(control->toolTip(), c.toolTip) << c.name;
+        // The texts that name the Trash say the system's own word for it.
+        EXPECT_EQ(caption, QString::fromStdString(WithTrashName(c.caption))) << c.name;
+        EXPECT_EQ(control->toolTip(), QString::fromStdString(WithTrashName(c.toolTip))) << c.name;
     }
     EXPECT_EQ(form->windowTitle(), "Quorvane Software - Fernwick 2.0");
 }

@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include "Removal.h"
+#include "RemovalValues.h"
 #include "ScanControl.h"
 
 #include <QProcess>
@@ -189,7 +190,7 @@ TEST_F(RemovalTest, UndoLeavesAFileInTheTrashWhenItsLinkRootLeadsElsewhereNow) {
     EXPECT_TRUE(tally.restored.empty());
     ASSERT_EQ(tally.notRestored.size(), 1u);
     EXPECT_EQ(tally.notRestored[0].reason,
-              "its folder is no longer the one it was removed from; it stays in the Trash");
+              WithTrashName("its folder is no longer the one it was removed from; it stays in the Trash"));
     EXPECT_EQ(tally.left.size(), 1u);
     EXPECT_TRUE(fs::is_empty(fs::path(dir.path().toStdString()) / "other"));
     EXPECT_TRUE(fs::exists(dir.filePath("data/Trash/files/a.tmp").toStdString()));

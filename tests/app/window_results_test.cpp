@@ -3,6 +3,7 @@
 #include "window_support.h"
 
 #include "RemovalLog.h"
+#include "RemovalValues.h"
 #include "ScanSettings.h"
 #include "Widgets.h"
 
@@ -631,7 +632,7 @@ TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     EXPECT_EQ(fs::file_size(Trash("files/b.tmp")), 20u);
     EXPECT_TRUE(fs::exists(Trash("info/b.tmp.trashinfo")));
     for (const auto& line : LogLines())
-        EXPECT_TRUE(line.ends_with("MOVING TO THE TRASH")) << line;
+        EXPECT_TRUE(line.ends_with(WithTrashName("MOVING TO THE TRASH"))) << line;
     EXPECT_TRUE(Find<QPushButton>("UndoButton")->isEnabled());
 
     Build(); // a new run of the program
@@ -647,11 +648,11 @@ TEST_F(ResultsTest, TrashedFilesComeBackWithUndoAfterARestart) {
     EXPECT_EQ(Names(), QStringList({"a.tmp", "b.tmp", "kept.tmp"}));
     EXPECT_FALSE(Ticked("a.tmp"));
     EXPECT_EQ(form->BytesFound(), before + 30);
-    EXPECT_EQ(Panel2(), "Restored from the Trash : 2 Files");
+    EXPECT_EQ(Panel2(), QString::fromStdString(WithTrashName("Restored from the Trash : 2 Files")));
     EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
     int restored = 0;
     for (const auto& line : LogLines())
-        restored += line.ends_with("RESTORED FROM THE TRASH");
+        restored += line.ends_with(WithTrashName("RESTORED FROM THE TRASH"));
     EXPECT_EQ(restored, 2);
     EXPECT_EQ(boxes.shown.size(), 1u) << "only the confirmation";
 
@@ -696,7 +697,7 @@ TEST_F(ResultsTest, UndoNeverRestoresOverAFileAndADeletionCannotBeUndone) {
     EXPECT_FALSE(fs::exists(Trash("files/b.tmp")));
     for (const auto& line : LogLines()) {
         if (line.starts_with("b.tmp")) {
-            EXPECT_FALSE(line.ends_with("MOVING TO THE TRASH")) << line;
+            EXPECT_FALSE(line.ends_with(WithTrashName("MOVING TO THE TRASH"))) << line;
         }
     }
     EXPECT_FALSE(Find<QPushButton>("UndoButton")->isEnabled());
@@ -845,7 +846,7 @@ TEST_F(ResultsTest, ARecordNeverStatesAnOutcomeBeforeItHappened) {
         const std::string folder = LogText(QDir::toNativeSeparators(PathText(root)).toStdString());
         ASSERT_EQ(lines[0].rfind("a.tmp         " + folder, 0), 0u) << lines[0];
         if (c.record) {
-            EXPECT_TRUE(lines[0].ends_with(std::string(" ") + c.record)) << lines[0];
+            EXPECT_TRUE(lines[0].ends_with(" " + WithTrashName(c.record))) << lines[0];
         } else {
             // Name, folder, date and time, the last written as the clock reads.
             EXPECT_TRUE(lines[0].ends_with(" AM") || lines[0].ends_with(" PM")) << lines[0];

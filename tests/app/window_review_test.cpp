@@ -5,6 +5,7 @@
 
 #include "FileNames.h"
 #include "ListExport.h"
+#include "RemovalValues.h"
 #include "Report.h"
 #include "SystemError.h"
 
@@ -611,7 +612,8 @@ TEST_F(ReviewTest, TheConfirmationCountsTheTickedFilesAndSaysWhereTheyGo) {
         const auto& shown = boxes.shown.back();
         EXPECT_EQ(shown.text, "Do you wan to delete all files?");
         EXPECT_TRUE(shown.informative.startsWith("2 files ticked, 2,300 bytes")) << shown.informative.toStdString();
-        EXPECT_TRUE(shown.informative.contains(c.fate)) << shown.informative.toStdString();
+        EXPECT_TRUE(shown.informative.contains(QString::fromStdString(WithTrashName(c.fate))))
+            << shown.informative.toStdString();
     }
     EXPECT_EQ(Model()->rowCount(), 4) << "answered No";
 }

@@ -252,6 +252,8 @@ TEST(TranslationCatalogue, CountsOfOneAreSingularInGerman) {
          "Freigegebener Speicher: %1 Byte [%2 MB] in 5 Dateien"},
         {"Restored from the Trash : %n Files", 1, "Aus dem Papierkorb wiederhergestellt: 1 Datei"},
         {"Restored from the Trash : %n Files", 3, "Aus dem Papierkorb wiederhergestellt: 3 Dateien"},
+        {"Restored from the Recycle Bin : %n Files", 1, "Aus dem Papierkorb wiederhergestellt: 1 Datei"},
+        {"Restored from the Recycle Bin : %n Files", 3, "Aus dem Papierkorb wiederhergestellt: 3 Dateien"},
         {"List saved : %n Files", 1, "Liste gespeichert: 1 Datei"},
         {"List saved : %n Files", 12, "Liste gespeichert: 12 Dateien"},
     };

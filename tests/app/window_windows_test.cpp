@@ -6,6 +6,7 @@
 
 #include "Collation.h"
 #include "RemovalLog.h"
+#include "Widgets.h"
 
 #include <QCheckBox>
 #include <QCollator>
@@ -164,6 +165,56 @@ TEST_F(WindowsNamesTest, GoToTheRecycleBinAndComeBackWithUndo) {
     expected.sort();
     EXPECT_EQ(Shown(), expected) << "restored files take their rows again";
     EXPECT_FALSE(undo->isEnabled());
+}
+
+// Every text of the window that names where removed files go says the Recycle
+// Bin, as Windows calls it, never the Trash: the box and its tip, the Undo's
+// tip, the confirmation either way, the log's records and the status after an
+// undo.
+TEST_F(WindowsNamesTest, SpeakOfTheRecycleBinNeverOfTheTrash) {
+    QCheckBox* box = Find<QCheckBox>("MoveToTrashCheck");
+    QPushButton* undo = Find<QPushButton>("UndoButton");
+    EXPECT_EQ(box->text(), QStringLiteral("Move removed files to the Recycle Bin"));
+    EXPECT_EQ(box->toolTip(), QStringLiteral("Removed files go to the Recycle Bin, from where they can be restored"));
+    EXPECT_EQ(undo->toolTip(), QStringLiteral("Moves the files of the last removal back from the Recycle Bin"));
+    QStringList texts = {box->text(), box->toolTip(), box->accessibleDescription(), undo->toolTip(),
+                         undo->accessibleDescription()};
+    Scan();
+    TickAll();
+    boxes.answer = FakeBoxes::Answer::No;
+    const struct {
+        bool trash;
+        const char* fate;
+    } confirmations[] = {{true, "They go to the Recycle Bin, from where they can be restored."},
+                         {false, "They are deleted for good, not moved to the Recycle Bin."}};
+    for (const auto& c : confirmations) {
+        box->setChecked(c.trash);
+        Find<QPushButton>("Command12")->click();
+        ASSERT_FALSE(boxes.shown.empty());
+        EXPECT_TRUE(boxes.shown.back().informative.contains(QLatin1String(c.fate)))
+            << boxes.shown.back().informative.toStdString();
+        texts << boxes.shown.back().informative;
+        boxes.shown.clear();
+    }
+    for (const QString& name : kNames)
+        ASSERT_TRUE(Exists(name)) << "nothing is removed when the answer is No";
+    boxes.answer = FakeBoxes::Answer::Yes;
+    box->setChecked(true);
+    Find<QPushButton>("Command12")->click();
+    QStringList records = LogLines();
+    ASSERT_EQ(records.size(), kNames.size());
+    for (const QString& line : records)
+        EXPECT_TRUE(line.endsWith(QLatin1String(" MOVING TO THE RECYCLE BIN"))) << line.toStdString();
+    ASSERT_TRUE(undo->isEnabled());
+    undo->click();
+    cStatusBar* status = Find<cStatusBar>("StatusBar1");
+    ASSERT_TRUE(WaitUntil([&] { return status->PanelText(2).startsWith(QLatin1String("Restored")); }));
+    EXPECT_EQ(status->PanelText(2), QStringLiteral("Restored from the Recycle Bin : 3 Files"));
+    records = LogLines();
+    EXPECT_EQ(records.filter(QLatin1String(" RESTORED FROM THE RECYCLE BIN")).size(), kNames.size());
+    texts << records << status->PanelText(2);
+    for (const QString& text : texts)
+        EXPECT_FALSE(text.contains(QLatin1String("Trash"), Qt::CaseInsensitive)) << text.toStdString();
 }
 
 // The names sort in the user's language, case ignored: through Windows' own

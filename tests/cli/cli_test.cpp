@@ -1453,6 +1453,32 @@ TEST(Cli, BadUsageSaysOneLineAndRunsNothing) {
         EXPECT_NE(help.find(documented), std::string::npos) << documented;
 }
 
+// The help here speaks of a POSIX system: mount points, inodes, signals, the
+// Trash and its file manager, never of the Recycle Bin. "-?" is no option and
+// "/?" a path, as they are to any tool of a POSIX system.
+TEST(Cli, HelpSpeaksOfMountPointsSignalsAndTheTrash) {
+    const std::string help = Scan({"--help"}).out;
+    for (const char* posix :
+         {"the drives to scan: mount points separated by '|'\n", "~/.config/fernwick/kinds\n",
+          "\"device\", \"inode\", \"kind\"",
+          "a link (never followed), a\n                      device, a fifo or a socket", "(/usr, /etc, /var, ...)",
+          "move each file to the Trash of its file\n                      system instead",
+          "where the file manager shows it", "back from the Trash, each\n", "The Trash is no\n",
+          "  -h, --help          show this help\n", "SIGINT or SIGTERM (Ctrl+C)",
+          "  129, 130, 141, 143  stopped by SIGHUP, SIGINT, SIGPIPE or SIGTERM",
+          "--undo finds every file moved to the Trash\n"})
+        EXPECT_NE(help.find(posix), std::string::npos) << posix;
+    EXPECT_EQ(help.find("Recycle Bin"), std::string::npos);
+    EXPECT_EQ(help.find("/?"), std::string::npos);
+    const auto dash = Scan({"-?"});
+    EXPECT_EQ(dash.status, 2);
+    EXPECT_NE(dash.err.find("fernwick-scan: unknown option -?\n"), std::string::npos) << dash.err;
+    const auto slash = Scan({"/?"});
+    EXPECT_EQ(slash.status, 1);
+    EXPECT_NE(slash.err.find("fernwick-scan: /?: no such folder\n"), std::string::npos) << slash.err;
+    EXPECT_EQ(slash.out, "");
+}
+
 // --allow-protected only widens what a removal may take: given without one,
 // a listing ran as if it could remove in the system's own folders.
 TEST(Cli, AllowProtectedNeedsARemoval) {

@@ -244,6 +244,31 @@ TEST(CliWin32, TheLinuxSystemsFoldersSeenThroughWineAreProtected) {
     for (const auto& c : cases)
         EXPECT_EQ(places.Covers(c.path), c.covered) << c.path;
     fs::remove_all(fs::u8path(folder), ec);
+// The help speaks of Windows: drive letters, the Recycle Bin, Ctrl+C; nothing of
+// mount points, inodes, fifos or signals. "/?" and "-?" ask for it, as they ask
+// any Windows program, and a path after them changes nothing.
+TEST(CliWin32, HelpSpeaksOfWindowsAndAnswersSlashQuestionMark) {
+    const auto help = Scan({"--help"});
+    ASSERT_EQ(help.status, 0u) << help.err;
+    ASSERT_EQ(help.out.rfind("Usage: fernwick-scan", 0), 0u) << help.out;
+    TempTree tree{"a.tmp"};
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"/?"}, {"-?"}, {"-h"}, {"/?", tree.Path()}, {tree.Path(), "-?"}}) {
+        const auto r = Scan(args);
+        EXPECT_EQ(r.status, 0u) << args[0] << ": " << r.err;
+        EXPECT_EQ(r.out, help.out) << args[0];
+        EXPECT_EQ(r.err, "") << args[0];
+    }
+    for (const char* posix : {"Trash", "mount point", "fifo", "socket", "SIGHUP", "SIGINT", "SIGPIPE", "SIGTERM",
+                              "/usr", "~/", "XDG", "file manager", "file system instead"})
+        EXPECT_EQ(help.out.find(posix), std::string::npos) << posix;
+    // "inode" only as the name of a --json field, told as the file index.
+    EXPECT_EQ(help.out.find("inode"), help.out.find("\"inode\" (the file index)") + 1);
+    EXPECT_EQ(help.out.find("inode", help.out.find("inode") + 1), std::string::npos);
+    for (const char* windows : {"Recycle Bin of its\r\n                      drive", "drives to scan: their letters",
+                                "Ctrl+C", "-?, /?", "volume serial number", "%APPDATA%\\fernwick\\kinds"})
+        EXPECT_NE(help.out.find(windows), std::string::npos) << windows;
+    EXPECT_TRUE(tree.Exists("a.tmp"));
 }
 
 } // namespace

@@ -42,6 +42,12 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+namespace fernwick {
+
+const std::string_view kTrashName = "Trash";
+
+} // namespace fernwick
+
 namespace fernwick::platform {
 namespace {
 

@@ -33,6 +33,12 @@
 #include <thread>
 #include <utility>
 
+namespace fernwick {
+
+const std::string_view kTrashName = "Recycle Bin";
+
+} // namespace fernwick
+
 namespace fernwick::platform {
 namespace {
 
@@ -366,7 +372,7 @@ struct RemovalSite::Held {
         const auto candidates = win32::RecycleBinFolders(volume, Wide(name));
         const std::wstring holding = VolumeOf(own);
         if (!RecycleBinOnVolume(candidates, holding))
-            return NoTrash("the Recycle Bin lies on another drive",
+            return NoTrash("it lies on another drive",
                            candidates.empty() ? volume : ShortForm(candidates.back().folder));
         std::wstring keeping;
         DWORD error = MakeKeepingLink(path, own, keeping);

@@ -274,5 +274,37 @@ TEST(TrashPercentEncoding, AwkwardNamesSurviveTheRoundTrip) {
         EXPECT_FALSE(PercentDecodePath(bad, bytes)) << bad;
 }
 
+// What a removal or an undo says of a file that stays names the Trash by the
+// system's own word: the Trash on a freedesktop.org desktop, the Recycle Bin on
+// Windows, and never the one word with the other.
+TEST(Trash, WhatStaysIsToldInTheSystemsOwnWordForTheTrash) {
+    const bool windows = kSeparator == '\\';
+    EXPECT_EQ(kTrashName, windows ? "Recycle Bin" : "Trash");
+    RemoveOutcome noTrash;
+    noTrash.result = RemoveResult::NoTrash;
+    noTrash.detail = "it lies on another drive";
+    RemoveOutcome leftInTrash;
+    leftInTrash.result = RemoveResult::Changed;
+    leftInTrash.trashed = TrashPlace{"base", "within", "a.tmp"};
+    std::vector<std::string> texts = {Describe(noTrash), Describe(leftInTrash)};
+    for (const RestoreResult result :
+         {RestoreResult::NotInTrash, RestoreResult::PlaceTaken, RestoreResult::FolderGone, RestoreResult::FolderChanged,
+          RestoreResult::Unreachable, RestoreResult::PlaceUnknown}) {
+        RestoreOutcome outcome;
+        outcome.result = result;
+        texts.push_back(Describe(outcome));
+    }
+    for (const std::string& text : texts) {
+        EXPECT_NE(text.find(std::string(kTrashName)), std::string::npos) << text;
+        if (windows)
+            EXPECT_EQ(text.find("Trash"), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("Recycle Bin"), std::string::npos) << text;
+    }
+    EXPECT_EQ(Describe(noTrash), "its " + std::string(kTrashName) + " cannot be used: it lies on another drive");
+    EXPECT_EQ(WithTrashName("MOVING TO THE TRASH; the Trash"),
+              windows ? "MOVING TO THE RECYCLE BIN; the Recycle Bin" : "MOVING TO THE TRASH; the Trash");
+}
+
 } // namespace
 } // namespace fernwick::test

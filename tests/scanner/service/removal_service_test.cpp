@@ -8,6 +8,7 @@
 
 #include "LeftoverKinds.h"
 #include "RemovalService.h"
+#include "RemovalValues.h"
 #include "Report.h"
 
 #include <map>
@@ -212,8 +213,8 @@ TEST(RemovalService, AnUndoKeepsWhatMayComeBackLaterAndDropsWhatLeftTheTrash) {
     });
     EXPECT_EQ(heard, (std::vector<std::string>{
                          "1/3 ok.tmp: restored",
-                         "2/3 f.tmp: another file stands at its place now; it stays in the Trash",
-                         "3/3 left.tmp: it is no longer in the Trash as it was moved there",
+                         WithTrashName("2/3 f.tmp: another file stands at its place now; it stays in the Trash"),
+                         WithTrashName("3/3 left.tmp: it is no longer in the Trash as it was moved there"),
                      }));
     EXPECT_EQ(tally.trouble, RestoreTally::Trouble::None);
     ASSERT_EQ(tally.restored.size(), 1u);
