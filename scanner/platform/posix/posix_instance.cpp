@@ -73,28 +73,36 @@ bool SocketAddress(const std::string& path, sockaddr_un& address) {
     return true;
 }
 
-// Hands the request to the window listening at `path`: true once it answered.
-bool HandOver(const std::string& path) {
+enum class Handing { Answered, NobodyListens, NoAnswer };
+
+// Hands the request to the window listening at `path`.
+Handing HandOver(const std::string& path) {
     sockaddr_un address;
     if (!SocketAddress(path, address))
-        return false;
+        return Handing::NoAnswer;
     const int s = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
-        return false;
+        return Handing::NoAnswer;
     // A window that took the connection answers at once from its own thread;
     // one that hangs must not hold this start for ever.
     timeval limit{10, 0};
     ::setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     ::setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    bool answered = false;
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ::send(s, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kRequest - 1)) {
+    if (::connect(s, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(s);
+        return Handing::NobodyListens;
+    }
+    Handing result = Handing::NoAnswer;
+    if (::send(s, kRequest, sizeof kRequest - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kRequest - 1)) {
         char reply[8] = {};
         const ssize_t got = ::recv(s, reply, sizeof reply - 1, 0);
-        answered = got == static_cast<ssize_t>(sizeof kAnswer - 1) && std::strcmp(reply, kAnswer) == 0;
+        if (got == static_cast<ssize_t>(sizeof kAnswer - 1) && std::strcmp(reply, kAnswer) == 0)
+            result = Handing::Answered;
+        else if (got == 0) // it ended while this start asked: try again
+            result = Handing::NobodyListens;
     }
     ::close(s);
-    return answered;
+    return result;
 }
 
 // Listens at `path` (a socket left there by a start that died goes first):
@@ -149,8 +157,13 @@ cInstanceChannel::Role cInstanceChannel::Claim() {
         }
         if (errno != EWOULDBLOCK && errno != EINTR)
             return Role::Alone;
-        if (HandOver(s.socketPath))
-            return Role::Handed;
+        switch (HandOver(s.socketPath)) {
+        case Handing::Answered: return Role::Handed;
+        // A window that hangs keeps its lock: this start opens a window of its
+        // own rather than wait for it.
+        case Handing::NoAnswer: return Role::Alone;
+        case Handing::NobodyListens: break;
+        }
         ::usleep(25000);
     }
     return Role::Alone;
