@@ -244,6 +244,8 @@ TEST(CliWin32, TheLinuxSystemsFoldersSeenThroughWineAreProtected) {
     for (const auto& c : cases)
         EXPECT_EQ(places.Covers(c.path), c.covered) << c.path;
     fs::remove_all(fs::u8path(folder), ec);
+}
+
 // The help speaks of Windows: drive letters, the Recycle Bin, Ctrl+C; nothing of
 // mount points, inodes, fifos or signals. "/?" and "-?" ask for it, as they ask
 // any Windows program, and a path after them changes nothing.
