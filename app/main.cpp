@@ -2,6 +2,7 @@
 // own options. One window per account and session: a later start brings the
 // first window to the front and ends.
 #include "CommandLine.h"
+#include "ConsoleText.h"
 #include "Form1.h"
 #include "QtServices.h"
 #include "SingleInstance.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 // What the single-instance channel does, in Qt's log, off unless asked for
 // (QT_LOGGING_RULES="fernwick.instance.info=true").
@@ -37,11 +39,17 @@ void BringToFront(QWidget& window) {
 int main(int argc, char** argv) {
     // Answered before QApplication exists: it aborts without a display.
     const auto line = fernwick::ReadWindowCommandLine({argv + std::min(argc, 1), argv + argc});
+    // Typed at a Windows console prompt, the window program has no standard
+    // output of its own: the answer goes into that console.
+    if (line.action != fernwick::WindowCommandLine::Action::Run)
+        fernwick::UseParentConsoleForOutput();
     switch (line.action) {
-    case fernwick::WindowCommandLine::Action::Help: std::fputs(fernwick::WindowUsage().c_str(), stdout); return 0;
-    case fernwick::WindowCommandLine::Action::Version: std::printf("fernwick %s\n", FERNWICK_VERSION); return 0;
+    case fernwick::WindowCommandLine::Action::Help: fernwick::WriteText(stdout, fernwick::WindowUsage()); return 0;
+    case fernwick::WindowCommandLine::Action::Version:
+        fernwick::WriteText(stdout, std::string("fernwick ") + FERNWICK_VERSION + "\n");
+        return 0;
     case fernwick::WindowCommandLine::Action::BadUsage:
-        std::fprintf(stderr, "fernwick: %s\nTry 'fernwick --help' for more information.\n", line.error.c_str());
+        fernwick::WriteText(stderr, "fernwick: " + line.error + "\nTry 'fernwick --help' for more information.\n");
         return 2;
     case fernwick::WindowCommandLine::Action::Run: break;
     }

@@ -1,5 +1,6 @@
 #include "Output.h"
 
+#include "ConsoleText.h"
 #include "StopSignals.h"
 #include "SystemError.h"
 
@@ -15,13 +16,13 @@ int outputError = 0;
 
 } // namespace
 
-void WritePath(std::FILE* out, const std::string& path) { std::fwrite(path.data(), 1, path.size(), out); }
+void WritePath(std::FILE* out, const std::string& path) { fernwick::WriteText(out, path); }
 
 bool Emit(const char* data, std::size_t size, bool now) {
     if (outputError != 0)
         return false;
     errno = 0;
-    const bool written = std::fwrite(data, 1, size, stdout) == size && (!now || std::fflush(stdout) == 0);
+    const bool written = fernwick::WriteText(stdout, {data, size}) && (!now || std::fflush(stdout) == 0);
     if (written && !std::ferror(stdout))
         return true;
     outputError = errno != 0 ? errno : EIO;

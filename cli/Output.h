@@ -8,10 +8,12 @@
 
 namespace fernwick::cli {
 
-// The path exactly as its bytes are.
+// The path exactly as its bytes are (into a Windows console, as its
+// characters: see WriteText).
 void WritePath(std::FILE* out, const std::string& path);
 
-// Writes `size` bytes to standard output, flushed at once with `now`. False
+// Writes `size` bytes to standard output (into a Windows console, as their
+// characters), flushed at once with `now`. False
 // when standard output can take no more: its reader went away (EPIPE, which
 // ends the run as SIGPIPE does: the signal may be blocked, and Windows sends
 // none), or the file it goes to cannot be written.

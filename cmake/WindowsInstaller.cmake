@@ -5,40 +5,15 @@
 # ctest's installer_win64 test installs and uninstalls it under Wine. For the
 # cross build on Debian, which has the tools (nsis, librsvg2-bin, imagemagick).
 
-# The program's icon for Windows, beside the programs: the installer's, the
-# Start menu entry's and Apps & Features' icon. Drawn from the window's artwork
-# at the sizes Windows picks from, into one .ico.
-find_program(RSVG_CONVERT rsvg-convert REQUIRED)
-find_program(IMAGEMAGICK_CONVERT convert REQUIRED)
-set(icon_source ${PROJECT_SOURCE_DIR}/app/art/fernwick.svg)
-set(icon_folder ${CMAKE_BINARY_DIR}/icon)
-set(icon ${icon_folder}/fernwick.ico)
-set(icon_pictures)
-set(icon_commands)
-foreach(size 16 24 32 48 64 128 256)
-    set(png ${icon_folder}/fernwick-${size}.png)
-    list(APPEND icon_pictures ${png})
-    list(APPEND icon_commands COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${icon_source})
-endforeach()
-add_custom_command(OUTPUT ${icon}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${icon_folder}
-    ${icon_commands}
-    COMMAND ${IMAGEMAGICK_CONVERT} ${icon_pictures} ${icon}
-    DEPENDS ${icon_source}
-    COMMENT "Drawing the Windows icon"
-    VERBATIM)
-add_custom_target(fernwick_windows_icon ALL DEPENDS ${icon})
-install(FILES ${icon} DESTINATION .)
+# The program's icon (cmake/WindowsResources.cmake) goes beside the programs too:
+# the installer's, the Start menu entry's and Apps & Features' icon.
+install(FILES ${FERNWICK_WINDOWS_ICON} DESTINATION .)
 
 set(FERNWICK_INSTALLER ${CMAKE_BINARY_DIR}/fernwick-${PROJECT_VERSION}-setup.exe)
 set(FERNWICK_INSTALLER_STAGE ${CMAKE_BINARY_DIR}/stage)
 find_program(MAKENSIS makensis)
 set(nsis_script ${PROJECT_SOURCE_DIR}/packaging/windows/fernwick.nsi)
-if(PROJECT_VERSION_PATCH STREQUAL "")
-    set(file_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.0.0)
-else()
-    set(file_version ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0)
-endif()
+set(file_version ${FERNWICK_FILE_VERSION})
 
 if(MAKENSIS)
     # A fresh stage each time: a file the build no longer installs must not

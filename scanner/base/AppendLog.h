@@ -18,7 +18,9 @@ public:
     AppendLog(const AppendLog&) = delete;
     AppendLog& operator=(const AppendLog&) = delete;
 
-    // Opens `path` for appending, creating it empty when missing.
+    // Opens `path` for appending, creating it when missing: empty on POSIX,
+    // with UTF-8's byte-order mark alone on Windows (a file that exists is
+    // appended to as it is).
     bool Open(const std::string& path);
     bool IsOpen() const { return handle_ != -1; }
     // Writes `line` and the platform's line ending.

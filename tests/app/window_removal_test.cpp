@@ -65,6 +65,12 @@ protected:
     std::vector<std::string> LogLines() const {
         std::ifstream in(QFile::encodeName(LogPath()).toStdString(), std::ios::binary);
         std::vector<std::string> lines;
+        // A log created on Windows begins with the UTF-8 mark.
+        if (OnWindows()) {
+            std::string mark(3, '\0');
+            in.read(mark.data(), 3);
+            EXPECT_EQ(mark, "\xEF\xBB\xBF");
+        }
         // Each line ends as the system's lines do: "\r\n" on Windows.
         for (std::string line; std::getline(in, line);) {
             if (OnWindows() && line.ends_with('\r'))

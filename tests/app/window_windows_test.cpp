@@ -86,8 +86,13 @@ protected:
     }
     bool Exists(const QString& name) const { return fs::exists(PathOf(tree + QLatin1Char('/') + name)); }
     QStringList LogLines() const {
-        QStringList lines =
-            QString::fromUtf8(ReadAll(form->RemovalLogFile())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QByteArray bytes = ReadAll(form->RemovalLogFile());
+        // A log the program has created begins with the UTF-8 mark, for
+        // Notepads that would take it for the ANSI code page otherwise.
+        EXPECT_TRUE(bytes.startsWith("\xEF\xBB\xBF")) << bytes.left(16).toHex().toStdString();
+        if (bytes.startsWith("\xEF\xBB\xBF"))
+            bytes.remove(0, 3);
+        QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         for (QString& line : lines)
             EXPECT_TRUE(line.endsWith(QLatin1Char('\r'))) << "Windows ends a line with CR LF";
         for (QString& line : lines)

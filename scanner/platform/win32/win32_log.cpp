@@ -15,6 +15,24 @@ namespace fernwick {
 namespace {
 
 constexpr const char* kLineEnd = "\r\n";
+// Put at the start of a log this program creates, so that every Notepad reads
+// it as UTF-8 (older ones, and Wine's, take a file without it for the ANSI
+// code page).
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// Writes all of `bytes` at the end of the file; the system's error, or 0.
+DWORD AppendBytes(HANDLE h, std::string_view rest) {
+    while (!rest.empty()) {
+        DWORD written = 0;
+        const DWORD chunk = rest.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(rest.size());
+        if (!::WriteFile(h, rest.data(), chunk, &written, nullptr) || written == 0) {
+            const DWORD error = ::GetLastError();
+            return error ? error : ERROR_WRITE_FAULT;
+        }
+        rest.remove_prefix(written);
+    }
+    return ERROR_SUCCESS;
+}
 
 } // namespace
 
@@ -26,6 +44,9 @@ bool AppendLog::Open(const std::string& path) {
                                           FILE_APPEND_DATA | FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
                                           nullptr));
+    // OPEN_ALWAYS tells an existing file (appended to as it is, mark or none)
+    // from the one it has just made.
+    const bool created = h.Valid() && ::GetLastError() != ERROR_ALREADY_EXISTS;
     if (!h.Valid()) {
         error_ = static_cast<int>(::GetLastError());
         return false;
@@ -37,6 +58,12 @@ bool AppendLog::Open(const std::string& path) {
         error_ = ERROR_CANT_ACCESS_FILE;
         return false;
     }
+    if (created) {
+        if (const DWORD error = AppendBytes(h.Get(), kUtf8Mark)) {
+            error_ = static_cast<int>(error);
+            return false;
+        }
+    }
     handle_ = reinterpret_cast<intptr_t>(h.Release());
     error_ = 0;
     return true;
@@ -47,17 +74,9 @@ bool AppendLog::AppendLine(std::string_view line) {
         return false;
     std::string record(line);
     record += kLineEnd;
-    std::string_view rest = record;
-    while (!rest.empty()) {
-        DWORD written = 0;
-        const DWORD chunk = rest.size() > 0x10000000 ? 0x10000000 : static_cast<DWORD>(rest.size());
-        if (!::WriteFile(reinterpret_cast<HANDLE>(handle_), rest.data(), chunk, &written, nullptr) || written == 0) {
-            error_ = static_cast<int>(::GetLastError());
-            if (error_ == 0)
-                error_ = ERROR_WRITE_FAULT;
-            return false;
-        }
-        rest.remove_prefix(written);
+    if (const DWORD error = AppendBytes(reinterpret_cast<HANDLE>(handle_), record)) {
+        error_ = static_cast<int>(error);
+        return false;
     }
     return true;
 }

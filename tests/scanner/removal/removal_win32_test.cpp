@@ -39,18 +39,35 @@ TEST(SafeRemoveWin32, ARefusalIsDescribedInTheSystemsWords) {
     EXPECT_NE(refused.back(), '\n');
 }
 
-TEST(AppendLogWin32, AppendsWindowsLinesAndCreatesTheFile) {
-    TempTree tree{"existing.log=first\r\n"};
-    for (const char* name : {"existing.log", "new.log"}) {
-        AppendLog logFile;
-        ASSERT_TRUE(logFile.Open(tree.Path(name))) << name;
-        EXPECT_TRUE(logFile.AppendLine("one"));
-        EXPECT_TRUE(logFile.AppendLine("two \xce\xa9"));
+// A log it creates begins with UTF-8's byte-order mark, for Notepads that
+// would read it in the ANSI code page otherwise; one that is there already,
+// even empty, is appended to as it is, with no mark in its middle.
+TEST(AppendLogWin32, AppendsWindowsLinesAndMarksOnlyAFileItCreates) {
+    TempTree tree{"existing.log=first\r\n", "empty.log=",
+                  "marked.log=\xEF\xBB\xBF"
+                  "first\r\n"};
+    const struct {
+        const char* name;
+        std::string before;
+    } cases[] = {
+        {"existing.log", "first\r\n"},
+        {"empty.log", ""},
+        {"marked.log", "\xEF\xBB\xBF"
+                       "first\r\n"},
+        {"new.log", "\xEF\xBB\xBF"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const char* line : {"one", "two \xce\xa9"}) {
+            // Opened again for each line, as every removal opens it.
+            AppendLog logFile;
+            ASSERT_TRUE(logFile.Open(tree.Path(c.name)));
+            EXPECT_TRUE(logFile.AppendLine(line));
+        }
+        std::ifstream in(tree.Path(c.name), std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(all, c.before + "one\r\ntwo \xce\xa9\r\n");
     }
-    std::ifstream a(tree.Path("existing.log"), std::ios::binary), b(tree.Path("new.log"), std::ios::binary);
-    std::string all((std::istreambuf_iterator<char>(a)), {}), fresh((std::istreambuf_iterator<char>(b)), {});
-    EXPECT_EQ(all, "first\r\none\r\ntwo \xce\xa9\r\n");
-    EXPECT_EQ(fresh, "one\r\ntwo \xce\xa9\r\n");
 }
 
 TEST(AppendLogWin32, AnotherReaderMayWatchItGrow) {
