@@ -299,6 +299,20 @@ Function .onInit
     SetRegView 64
     ; /D=FOLDER is in $INSTDIR already, and stays.
     StrCpy $R0 $INSTDIR
+    ; /AllUsers from an account that may not: MultiUser.nsh would ask with a
+    ; box even when silent; this one answers by itself then.
+    ${GetParameters} $R1
+    ClearErrors
+    ${GetOptions} $R1 "/AllUsers" $R2
+    ${IfNot} ${Errors}
+        UserInfo::GetAccountType
+        Pop $R2
+        ${If} $R2 != "Admin"
+        ${AndIf} $R2 != "Power"
+            MessageBox MB_ICONSTOP "$(NeedsAdmin)" /SD IDOK
+            Call NeedsAdminQuit
+        ${EndIf}
+    ${EndIf}
     !insertmacro MULTIUSER_INIT
     ${If} $R0 != ""
         StrCpy $INSTDIR $R0
