@@ -45,12 +45,11 @@
 !define SHORTCUT "$SMPROGRAMS\Fernwick.lnk"
 !define DESKTOP_SHORTCUT "$DESKTOP\Fernwick.lnk"
 ; Where the window keeps what it keeps for a user on Windows (QtServices.cpp,
-; RemovalLog.cpp): its settings in the registry, as QSettings' native format
-; with the organisation "@RQ" and no application name has them, and the
-; removal log in the user's local application data under the program's name
-; (or beside the program, for a copy that is not installed).
-!define SETTINGS_ORGANISATION_KEY "Software\@RQ"
-!define SETTINGS_KEY "${SETTINGS_ORGANISATION_KEY}\OrganizationDefaults"
+; RemovalLog.cpp): its settings in the registry key of its own, "@RQ" (QSettings'
+; native format, the organisation "@RQ" with no application name, keeps them
+; under it), and the removal log in the user's local application data under
+; the program's name (or beside the program, for a copy that is not installed).
+!define SETTINGS_KEY "Software\@RQ"
 !define REMOVAL_LOG "Fernwick.Log"
 !define REMOVAL_LOG_FOLDER "$LOCALAPPDATA\fernwick"
 !define /ifndef REPOSITORY_URL "https://github.com/quorvane/fernwick"
@@ -279,7 +278,6 @@ SectionEnd
 Section /o "un.$(UserData)" SectionUserData
     ${If} $KeptInstallation == 0
         DeleteRegKey HKCU "${SETTINGS_KEY}"
-        DeleteRegKey /ifempty HKCU "${SETTINGS_ORGANISATION_KEY}"
         SetShellVarContext current
         Delete "${REMOVAL_LOG_FOLDER}\${REMOVAL_LOG}"
         RMDir "${REMOVAL_LOG_FOLDER}"

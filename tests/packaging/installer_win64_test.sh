@@ -229,6 +229,7 @@ check_uninstalled() {
 # The user's settings and removal log, as the window leaves them.
 make_user_data() {
     win reg add "$settings_key" /v "Options/Recycle" /d 1 /f >/dev/null 2>&1 || fail "could not write $settings_key"
+    win reg add 'HKCU\Software\@RQ\TotalScan' /v TS /d " 3" /f >/dev/null 2>&1 || fail "could not write HKCU\Software\@RQ\TotalScan"
     mkdir -p "$log_folder"
     echo "a removal" >"$log_folder/Fernwick.Log"
 }
@@ -241,7 +242,7 @@ check_user_data() {
         [ -f "$log_folder/Fernwick.Log" ] || fail "$when: the user's removal log is gone"
     else
         win reg query "$settings_key" >/dev/null 2>&1 && fail "$when: the user's settings $settings_key are left"
-        win reg query 'HKCU\Software\@RQ' >/dev/null 2>&1 && fail "$when: the empty key HKCU\Software\@RQ is left"
+        win reg query 'HKCU\Software\@RQ' >/dev/null 2>&1 && fail "$when: the settings' key HKCU\Software\@RQ is left"
         [ -e "$log_folder/Fernwick.Log" ] && fail "$when: the user's removal log is left"
         [ -e "$log_folder" ] && fail "$when: the removal log's empty folder is left"
     fi
