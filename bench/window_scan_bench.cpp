@@ -196,7 +196,7 @@ int Run(const Options& o) {
 
     std::printf("Tree:     %s\n", o.tree.c_str());
     std::printf("Platform: %s\n", qPrintable(QGuiApplication::platformName()));
-    const ChildRun warm = RunTimed({o.scan, o.tree});
+    const ChildRun warm = RunTimed({o.scan, "-f", kDefaultPatternList, o.tree});
     std::printf("Warm-up:  fernwick-scan %.3f s: %s\n", warm.wall, warm.errors.c_str());
     if (o.files >= 0 && warm.errors.find(", " + std::to_string(o.files) + " files") == std::string::npos)
         throw std::runtime_error("fernwick-scan did not find " + std::to_string(o.files) + " files");
@@ -205,7 +205,7 @@ int Run(const Options& o) {
     std::printf("\nround  fernwick-scan wall (CPU)   window wall (CPU)   ratio wall (CPU)  passes  paints  "
                 "first/last gap ms  after ms  VmHWM MiB\n");
     for (int round = 1; round <= o.rounds; ++round) {
-        const ChildRun cli = RunTimed({o.scan, o.tree});
+        const ChildRun cli = RunTimed({o.scan, "-f", kDefaultPatternList, o.tree});
         const WindowRun win = ScanFromWindow(form);
         if (o.files >= 0 && !o.withoutRows &&
             (win.found != static_cast<std::size_t>(o.files) || win.listRows != o.files))
