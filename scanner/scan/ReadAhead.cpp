@@ -38,6 +38,7 @@ struct ReadAhead::Node {
     platform::Folder folder;
     platform::EntryStat self;
     std::vector<AheadDetails> details;
+    std::unique_ptr<FolderWork> work;
 };
 
 namespace {
@@ -57,6 +58,31 @@ bool ReadAhead::ByPlace::operator()(const NodePtr& a, const NodePtr& b) const {
     return a->serial < b->serial;
 }
 
+void ReadAhead::Enqueue(NodePtr node) {
+    queue_.push_back(std::move(node));
+    std::push_heap(queue_.begin(), queue_.end(), [](const NodePtr& a, const NodePtr& b) { return ByPlace()(b, a); });
+}
+
+ReadAhead::NodePtr ReadAhead::PopQueued() {
+    // MayStart saw one queued: it is in the heap, below what left the queue.
+    for (;;) {
+        std::pop_heap(queue_.begin(), queue_.end(), [](const NodePtr& a, const NodePtr& b) { return ByPlace()(b, a); });
+        NodePtr node = std::move(queue_.back());
+        queue_.pop_back();
+        if (node->state == Node::State::Queued)
+            return node;
+    }
+}
+
+void ReadAhead::Unqueue() {
+    // The node left the queue by its state; the heap drops such nodes as they
+    // come up, and all at once when they outnumber those still queued.
+    if (queue_.size() < 2 * budget_.queued + 256)
+        return;
+    std::erase_if(queue_, [](const NodePtr& n) { return n->state != Node::State::Queued; });
+    std::make_heap(queue_.begin(), queue_.end(), [](const NodePtr& a, const NodePtr& b) { return ByPlace()(b, a); });
+}
+
 ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, Settings settings)
     : settings_(std::move(settings)) {
     root_ = MakeNode({}, rootPath, {}, {}, 0);
@@ -69,6 +95,7 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     // Nothing is queued before the walk hands on the root's subfolders: no
     // thread reads the budget before that.
     budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
+    budget_.walkReads = settings_.worker != nullptr;
     threads_.resize(budget_.readers);
     idle_ = settings_.startIdle;
     if (idle_) {
@@ -108,6 +135,12 @@ void ReadAhead::StartThreads(std::size_t count) {
 
 ReadAhead::~ReadAhead() { StopThreads(); }
 
+std::string ReadAhead::Relative(const NodePtr& node) {
+    if (!node)
+        return {};
+    return node->relative.empty() ? std::string(".") : node->relative;
+}
+
 void ReadAhead::StopThreads() {
     {
         std::lock_guard lock(mutex_);
@@ -127,12 +160,13 @@ bool ReadAhead::Wanted(std::string_view name) const {
     return patterns->FirstMatch(name) < patterns->Size();
 }
 
-std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder) const {
+std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder,
+                                                      bool checkManaged) const {
     std::vector<std::string> names;
     if (settings_.maxLevel != 0 && node.level + 1 > settings_.maxLevel)
         return names;
     // The root is walked whatever it holds.
-    if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(folder))
+    if (checkManaged && node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(folder))
         return names;
     std::size_t cursor = 0;
     std::string_view name;
@@ -206,7 +240,7 @@ void ReadAhead::AddChildren(Node& parent, std::size_t first, std::vector<NodePtr
         child->serial = ++serial_;
         child->state = Node::State::Queued;
         ++budget_.queued;
-        queue_.insert(child);
+        Enqueue(child);
         parent.children.push_back(std::move(child));
         ++added;
     }
@@ -215,19 +249,34 @@ void ReadAhead::AddChildren(Node& parent, std::size_t first, std::vector<NodePtr
 }
 
 void ReadAhead::WakeThreads(std::size_t count) {
+    if (settings_.worker && (sleeping_ == 0 || !MayStart()))
+        return; // a wake costs the waker a system call: only when one can start
     // Only sleeping threads need waking; one that works comes back for more.
     for (std::size_t i = 0; i < std::min(count, sleeping_); ++i)
         work_.notify_one();
 }
 
-bool ReadAhead::MayStart() const { return !paused_ && !idle_ && budget_.MayStart(); }
+bool ReadAhead::MayStart() const { return !paused_ && !idle_ && !full_ && budget_.MayStart(); }
+
+void ReadAhead::NoteTaken() {
+    // Whole folders come in bursts: the threads stop when as many wait as
+    // may, and start again, all of them, once the walk has taken half, not
+    // for each folder it takes (a wake costs a system call on either side).
+    if (full_ && budget_.ready + budget_.running <= budget_.readyLimit / 2) {
+        full_ = false;
+        if (sleeping_ > 0 && MayStart())
+            work_.notify_all();
+    }
+}
 
 ReadAheadBudget ReadAhead::Budget() {
     std::lock_guard lock(mutex_);
+    FlushTaken();
     return budget_;
 }
 
 void ReadAhead::Work() {
+    FolderWorker::Scratch scratch;
     std::unique_lock lock(mutex_);
     for (;;) {
         const NodePtr node = NextNode(lock);
@@ -236,7 +285,7 @@ void ReadAhead::Work() {
         const bool details = wantDetails_.load(std::memory_order_relaxed);
         lock.unlock();
         ReadFolder read;
-        read.ok = Read(*node, details, read);
+        read.ok = Read(*node, details, read, scratch);
         lock.lock();
         Settle(*node, read);
     }
@@ -252,16 +301,37 @@ ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
     }
     if (stopping_)
         return nullptr;
-    NodePtr node = *queue_.begin();
-    queue_.erase(queue_.begin());
+    NodePtr node = PopQueued();
     node->state = Node::State::Running;
     --budget_.queued;
     ++budget_.running;
     budget_.Check();
+    if (settings_.worker && budget_.ready + budget_.running >= budget_.readyLimit)
+        full_ = true;
     return node;
 }
 
-bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read) {
+bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch) {
+    auto work = std::make_unique<FolderWork>();
+    if (!read.folder.ReadBelow(anchor_, node.relative, node.name, work->self))
+        return false;
+    if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(read.folder)) {
+        // A tree a tool manages, known by a file in it: neither entered nor reported.
+        work->entered = false;
+    } else {
+        const std::vector<std::string> names = SubfoldersToEnter(node, read.folder, false);
+        if (!settings_.worker->Process(node.path, read.folder, names, *work, scratch))
+            return false;
+        read.subfolders = NewChildren(node, 0, names);
+    }
+    read.folder = platform::Folder(); // handle and listing go: the work holds what the walk needs
+    read.work = std::move(work);
+    return true;
+}
+
+bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch) {
+    if (settings_.worker)
+        return ReadWhole(node, read, scratch);
     const auto started = std::chrono::steady_clock::now();
     if (!read.folder.OpenAhead(anchor_, node.relative))
         return false;
@@ -294,13 +364,15 @@ bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read) {
 void ReadAhead::Settle(Node& node, ReadFolder& read) {
     --budget_.running;
     if (read.ok && node.state == Node::State::Running && !stopping_) {
-        node.state = Node::State::Ready;
-        budget_.bytes += read.folder.ListingBytes();
+        budget_.bytes += read.work ? read.work->Bytes() : read.folder.ListingBytes();
         node.folder = std::move(read.folder);
         node.details = std::move(read.found);
+        node.work = std::move(read.work);
         ++budget_.ready;
         foldersRead_.fetch_add(1, std::memory_order_relaxed);
         AddChildren(node, 0, read.subfolders);
+        // Last: the walk may take a folder it sees ready without the lock.
+        node.state.store(Node::State::Ready, std::memory_order_release);
     } else if (node.state != Node::State::Dropped) {
         node.state = Node::State::Failed;
         ++budget_.failed;
@@ -312,16 +384,56 @@ void ReadAhead::Settle(Node& node, ReadFolder& read) {
         WakeThreads(1);
 }
 
+void ReadAhead::FlushTaken() {
+    budget_.ready -= takenReady_;
+    budget_.bytes -= takenBytes_;
+    takenReady_ = takenBytes_ = 0;
+    budget_.Check();
+    NoteTaken();
+}
+
 ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     Taken taken;
-    std::unique_lock lock(mutex_);
     Node& p = *parent;
+    if (settings_.worker && p.nextChild < p.children.size() && p.children[p.nextChild] &&
+        p.children[p.nextChild]->state.load(std::memory_order_acquire) == Node::State::Ready &&
+        p.children[p.nextChild]->name == name) {
+        // Read and waiting: no thread touches it again, and only this one
+        // changes the children of a folder it took (Settle published them
+        // with the state). The counts follow under the lock, every so often.
+        NodePtr child = std::move(p.children[p.nextChild]);
+        ++p.nextChild;
+        taken.ready = true;
+        taken.work = std::move(child->work);
+        takenBytes_ += taken.work->Bytes();
+        child->state.store(Node::State::Taken, std::memory_order_relaxed);
+        taken.node = std::move(child);
+        if (++takenReady_ >= kTakenBetweenCounts) {
+            std::lock_guard lock(mutex_);
+            FlushTaken();
+        }
+        return taken;
+    }
+    std::unique_lock lock(mutex_);
+    if (settings_.worker)
+        FlushTaken();
     if (p.nextChild < p.children.size() && p.children[p.nextChild] && p.children[p.nextChild]->name == name) {
         NodePtr child = std::move(p.children[p.nextChild]);
         ++p.nextChild;
         if (child->state == Node::State::Queued) {
-            queue_.erase(child);
+            Unqueue();
             --budget_.queued;
+            // No thread has started it: the walk reads it now, as one would.
+            if (settings_.worker && !stopping_)
+                ReadForWalk(child, lock);
+        }
+        // With a worker, the walk reads the folders queued next while the one
+        // it needs is being read, as one more thread would.
+        while (settings_.worker && child->state == Node::State::Running && budget_.queued > 0 && !paused_ &&
+               !stopping_ && budget_.Handles() + budget_.walkHandles < budget_.handleLimit) {
+            const NodePtr next = PopQueued();
+            --budget_.queued;
+            ReadForWalk(next, lock);
         }
         if (child->state == Node::State::Running) {
             // A folder in the cache takes some microseconds to read: wait for
@@ -345,11 +457,14 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         if (child->state == Node::State::Ready) {
             taken.ready = true;
-            budget_.bytes -= child->folder.ListingBytes();
+            budget_.bytes -= child->work ? child->work->Bytes() : child->folder.ListingBytes();
             taken.folder = std::move(child->folder);
             taken.details = std::move(child->details);
+            taken.work = std::move(child->work);
             --budget_.ready;
-            if (MayStart())
+            if (settings_.worker)
+                NoteTaken();
+            else if (MayStart())
                 WakeThreads(1);
         } else if (child->state == Node::State::Failed) {
             --budget_.failed;
@@ -362,7 +477,32 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     // Not known ahead (its kind came only with a look of its own, or there was
     // no room): a node of its own, so that what lies below it is read ahead.
     taken.node = MakeChild(p, name, p.nextChild);
+    if (settings_.worker && usable_ && !stopping_) {
+        Node& child = *taken.node;
+        ReadForWalk(taken.node, lock);
+        if (child.state == Node::State::Ready) {
+            taken.ready = true;
+            budget_.bytes -= child.work->Bytes();
+            taken.work = std::move(child.work);
+            --budget_.ready;
+        } else if (child.state == Node::State::Failed) {
+            --budget_.failed;
+        }
+        budget_.Check();
+        child.state = Node::State::Taken;
+    }
     return taken;
+}
+
+void ReadAhead::ReadForWalk(const NodePtr& node, std::unique_lock<std::mutex>& lock) {
+    node->state = Node::State::Running;
+    ++budget_.running;
+    budget_.Check();
+    lock.unlock();
+    ReadFolder read;
+    read.ok = ReadWhole(*node, read, walkScratch_);
+    lock.lock();
+    Settle(*node, read);
 }
 
 void ReadAhead::Wake(std::size_t threads) {
@@ -416,14 +556,12 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         if (!child)
             continue;
         switch (child->state.load()) {
-        case Node::State::Queued:
-            queue_.erase(child);
-            --budget_.queued;
-            break;
+        case Node::State::Queued: --budget_.queued; break;
         case Node::State::Running: break; // its thread finds it dropped
         case Node::State::Ready:
-            budget_.bytes -= child->folder.ListingBytes();
+            budget_.bytes -= child->work ? child->work->Bytes() : child->folder.ListingBytes();
             closing.push_back(std::move(child->folder));
+            child->work.reset();
             --budget_.ready;
             break;
         case Node::State::Failed: --budget_.failed; break;
@@ -441,8 +579,15 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
 void ReadAhead::Drop(const NodePtr& node) {
     if (!node || node->children.empty())
         return;
+    // Every subfolder taken, as the walk takes those of a folder it played
+    // back: nothing below it is left to drop. Only the walk's thread changes
+    // the children of a folder once it took it.
+    if (settings_.worker && node->nextChild == node->children.size() &&
+        std::all_of(node->children.begin(), node->children.end(), [](const NodePtr& c) { return !c; }))
+        return;
     std::vector<platform::Folder> closing;
     std::lock_guard lock(mutex_);
+    FlushTaken();
     DropBelow(*node, closing);
     budget_.Check();
     if (MayStart())
@@ -451,6 +596,7 @@ void ReadAhead::Drop(const NodePtr& node) {
 
 void ReadAhead::Pause() {
     std::unique_lock lock(mutex_);
+    FlushTaken();
     paused_ = true;
     pauseAsked_.store(true, std::memory_order_relaxed);
     walkWaits_ = true;

@@ -19,6 +19,7 @@
 #error "ReadAhead.h is private to the scanner library"
 #endif
 
+#include "FolderWork.h"
 #include "Pattern.h"
 #include "Platform.h"
 
@@ -53,6 +54,9 @@ struct ReadAheadBudget {
     std::size_t failed = 0;  // could not be read ahead, left to the walk
     std::size_t bytes = 0;   // the memory the ready listings take
     std::size_t walkHandles = 0;
+    // The walk reads a folder itself now and then, as one more reader (whole
+    // folders handed on: it takes the next one that no thread has started).
+    bool walkReads = false;
 
     std::size_t Known() const { return queued + running + ready + failed; }
     // The anchor's handle, and one for each folder being read.
@@ -66,7 +70,8 @@ struct ReadAheadBudget {
     // and adds at most one listing: the reads under way can take them over it
     // by one listing each.
     bool Holds() const {
-        return running <= readers && ready + running <= readyLimit && Known() <= knownLimit &&
+        const std::size_t walk = walkReads ? 1 : 0;
+        return running <= readers + walk && ready + running <= readyLimit + walk && Known() <= knownLimit &&
                (ready > 0 || bytes == 0) && bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
     }
     void Check() const { assert(Holds()); }
@@ -105,6 +110,12 @@ public:
         std::function<bool(const platform::Folder& folder)> holdsManagedFile;
         // Starts resting (SetIdle(true)): no thread runs before SetIdle(false).
         bool startIdle = false;
+        // Whole folders: each folder read is made into a FolderWork by this
+        // worker, and its handle and listing go; the walk plays it back
+        // without opening it. Null: the first part of the listing and the
+        // details of its files wait for the walk, which opens the folder and
+        // checks it before it takes them.
+        std::shared_ptr<const FolderWorker> worker;
     };
 
     struct Node;
@@ -119,6 +130,10 @@ public:
 
     bool Started() const { return usable_; }
     const NodePtr& Root() const { return root_; }
+    // The threads' own handle on the root, and the path of a node's folder
+    // below it ("." for the root): what the walk reaches a folder again by.
+    const platform::Folder& Anchor() const { return anchor_; }
+    static std::string Relative(const NodePtr& node);
 
     // What the walk gets for a subfolder it is about to enter: the node to
     // pass on for the folder's own subfolders, and, when `ready`, the folder's
@@ -128,6 +143,9 @@ public:
         bool ready = false;
         platform::Folder folder;
         std::vector<AheadDetails> details;
+        // With a worker: the folder made into work, when it could be read
+        // so; null when the walk is to read it itself.
+        std::unique_ptr<FolderWork> work;
     };
     // The walk enters the subfolder `name` of the folder of `parent` (whose
     // node it got from Take, or Root). Waits while that folder is being read.
@@ -182,13 +200,20 @@ private:
         platform::Folder folder;
         std::vector<NodePtr> subfolders;
         std::vector<AheadDetails> found;
+        std::unique_ptr<FolderWork> work;
         bool ok = false;
     };
     // The node to read next, or null when the thread is to end; the lock is held.
     NodePtr NextNode(std::unique_lock<std::mutex>& lock);
     // Opens and lists the node's folder, with the details of its wanted files
     // with `details`; no lock needed.
-    bool Read(const Node& node, bool details, ReadFolder& read);
+    bool Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch);
+    // With a worker: the whole folder made into work.
+    bool ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch);
+    // With a worker, the walk reads the folder of `node` itself, queued or
+    // not known yet, as a thread would; the lock is held, and released
+    // while it reads.
+    void ReadForWalk(const NodePtr& node, std::unique_lock<std::mutex>& lock);
     // The node ready with its reading, or failed; the lock is held.
     void Settle(Node& node, ReadFolder& read);
     // Starts a thread in every empty slot of the first `count`; the lock is held.
@@ -219,7 +244,8 @@ private:
     NodePtr MakeChild(const Node& parent, std::string_view name, std::size_t index);
     // The subfolders in the part of `folder`'s listing read last that the walk
     // will enter; no lock needed.
-    std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder) const;
+    std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder,
+                                               bool checkManaged = true) const;
     void DropBelow(Node& node, std::vector<platform::Folder>& closing);
     bool Wanted(std::string_view name) const;
 
@@ -231,11 +257,26 @@ private:
     std::condition_variable work_; // for the threads: something to read, or the end
     std::condition_variable done_; // for the walk: a read ended
     bool walkWaits_ = false;
-    std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
+    // Waiting to be read: a heap, the first in the walk's order on top. A node
+    // taken or dropped while queued stays in it, no longer Queued, until it
+    // comes to the top or the heap is rebuilt (Unqueue).
+    std::vector<NodePtr> queue_;
+    void Enqueue(NodePtr node);
+    NodePtr PopQueued();
+    void Unqueue();
+    // With a worker, the folders the walk took without the lock, whose counts
+    // it gives back under the lock now and then (FlushTaken).
+    std::size_t takenReady_ = 0, takenBytes_ = 0;
+    static constexpr std::size_t kTakenBetweenCounts = 32;
+    void FlushTaken();
     ReadAheadBudget budget_;
     std::size_t sleeping_ = 0; // threads waiting for something to read
     uint64_t serial_ = 0;
     bool paused_ = false;
+    // With a worker: as many folders wait for the walk as may, and no thread
+    // starts another before it has taken half of them (NoteTaken).
+    bool full_ = false;
+    void NoteTaken();
     bool stopping_ = false;
     std::atomic<bool> pauseAsked_{false};
     std::atomic<bool> wantDetails_{false};
@@ -243,6 +284,8 @@ private:
     std::atomic<int64_t> readNanos_{0};
     bool idle_ = false;
     bool usable_ = false;
+    // What the walk keeps for the folders it reads itself.
+    FolderWorker::Scratch walkScratch_;
 
     // One slot for each thread that reads ahead, empty while idle; only the
     // walk's thread starts and ends them.

@@ -54,6 +54,9 @@ struct ScanState {
     int32_t keepRecentDays = 0;
     // Threads per walk, the walking one included; 0 picks by cores and device.
     int32_t threads = 0;
+    // The listeners change no file or folder in their events (what they ask
+    // to remove through Delete, the walk removes).
+    bool eventsLeaveFilesAlone = false;
     // SkipWalkedRoots, and the identities (device, inode) of the roots walked
     // since it was last set.
     bool skipWalkedRoots = false;

@@ -12,6 +12,7 @@
 #error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
 #endif
 
+#include "FolderWork.h"
 #include "LeftoverChecks.h"
 #include "ListingSource.h"
 #include "ManagedCheck.h"
@@ -47,10 +48,20 @@ private:
     struct Frame {
         platform::Folder folder;
         std::size_t pathLength = 0; // this folder's path is path_[0, pathLength)
+        std::size_t nameAt = 0;     // and its name path_[nameAt, pathLength)
         int64_t level = 0;          // 0 for the root
         bool deleteRequest = false;
         // A protected place by identity, or below one.
         bool protectedPlace = false;
+        // With whole folders handed on (StartWorkers): what a thread made of
+        // this folder, played back item by item; its folder is opened only
+        // when the walk needs the handle (EnsureOpen). Null for a folder the
+        // walk reads itself.
+        std::unique_ptr<FolderWork> work;
+        std::size_t item = 0;
+        // Its place among the folders known to the threads.
+        ReadAhead::NodePtr node;
+        uint32_t partsSeen = 0;
     };
 
     // Run's steps: the places left out found, the root entered, the frames walked.
@@ -92,6 +103,18 @@ private:
     void KeepHandlesBounded();
     // Reads ahead below the root, when more than one thread is wanted.
     void StartReadAhead(const platform::Folder& root);
+    // With listeners that leave the files alone: threads do the whole work of
+    // each folder, and the walk plays it back in its order.
+    bool StartWorkers(const platform::Folder& root, ListingSource::Settings& settings);
+    void StopWorkers();
+    // The next item of the folder played back on top.
+    void PlayNext(Frame& top);
+    // Enters the subfolder `name` of `parent`, at `level`, from the work a
+    // thread made of it.
+    void EnterPlayed(Frame& parent, std::string_view name, int64_t level, ReadAhead::Taken taken);
+    // A handle on the folder of frames_[index], taken again below the root
+    // when it has none; false when it is no longer the folder the walk listed.
+    bool EnsureOpen(std::size_t index);
     // Tells the listing source that the walk does not enter the folder it
     // entered last after all.
     void LeaveUnentered();
@@ -112,6 +135,8 @@ private:
     // its identity is read only where another root walked lies on its device.
     bool WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
                       const platform::EntryStat& self) const;
+    // The same for a subfolder played back, known by its details.
+    bool WalkedAsRoot(const platform::EntryStat& self) const;
     // With a depth, a root below one walked before is walked all the same
     // (the walk above stopped at its depth), and `listedAbove_` is set to
     // the levels of this root that the walk above listed.
@@ -150,6 +175,12 @@ private:
     // Removes what a listener asks to; made at the first such request.
     std::unique_ptr<cSafeRemover> remover_;
     ListingSource listings_;
+    // The threads that read whole folders, and what the walk plays back:
+    // the item played now, folders played, frames holding a handle.
+    std::unique_ptr<ReadAhead> workers_;
+    const FolderWork::Item* playedItem_ = nullptr;
+    int64_t played_ = 0;
+    std::size_t liveFrames_ = 0, openPlayed_ = 0;
     // Reads what the checks of leftover kinds need; made at the first check.
     std::unique_ptr<cLeftoverChecker> checker_;
 };

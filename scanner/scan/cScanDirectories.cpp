@@ -94,6 +94,8 @@ void cScanDirectories::SetKeepRecentDays(int32_t days) { s_->keepRecentDays = da
 std::string cScanDirectories::Filter() const { return s_->patterns.Text(); }
 int32_t cScanDirectories::Threads() const { return s_->threads; }
 void cScanDirectories::SetThreads(int32_t value) { s_->threads = std::clamp<int32_t>(value, 0, kMaxThreads); }
+bool cScanDirectories::EventsLeaveFilesAlone() const { return s_->eventsLeaveFilesAlone; }
+void cScanDirectories::SetEventsLeaveFilesAlone(bool value) { s_->eventsLeaveFilesAlone = value; }
 int64_t cScanDirectories::FoldersReadAhead() const { return s_->foldersReadAhead; }
 int64_t cScanDirectories::FoldersTakenOver() const { return s_->foldersTakenOver; }
 int32_t cScanDirectories::DefaultThreads(const std::string& root) {

@@ -179,6 +179,16 @@ public:
     // same for every number.
     int32_t Threads() const;
     void SetThreads(int32_t value);
+    // Whether the listeners leave every file and folder as it is in their
+    // events, apart from what they ask the walk to remove through Delete
+    // (false by default). When they do, the threads do the whole work of each
+    // folder (list it, match the names, read the details, check the leftover
+    // kinds) and the walk raises the events from what they read, in the same
+    // order, without opening the folder itself. When they may change the
+    // tree, the walk opens every folder itself and reads again one that
+    // changed since its thread read it.
+    bool EventsLeaveFilesAlone() const;
+    void SetEventsLeaveFilesAlone(bool value);
     // The number that 0 stands for when walking `root`.
     static int32_t DefaultThreads(const std::string& root);
     static constexpr int32_t kMaxThreads = 16;

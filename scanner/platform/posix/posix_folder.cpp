@@ -457,6 +457,75 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     return true;
 }
 
+bool Folder::ReadsBelow() { return openat2Usable.load(std::memory_order_relaxed); }
+
+bool Folder::ReadBelow(const Folder& anchor, const std::string& relative, std::string_view name, EntryStat& self) {
+    Close();
+    error_ = 0;
+    self = {};
+    if (!anchor.handle_.Valid() || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
+        return false;
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const long opened = ::syscall(SYS_openat2, anchor.handle_.Get(), relative.c_str(), &how, sizeof how);
+    if (opened < 0) {
+        if (errno == ENOSYS || errno == EPERM)
+            openat2Usable.store(false, std::memory_order_relaxed);
+        return false;
+    }
+    Fd owned(static_cast<int>(opened));
+    struct statx sx;
+    if (statx(owned.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0)
+        return false;
+    FillStat(name, sx, self);
+    // A folder that another mount covers is the walk's to find out about.
+    if (self.device != anchor.device_ || IsMountRoot(sx))
+        return false;
+    const int fd = owned.Get();
+    handle_ = std::move(owned);
+    changed_ = Stamp(sx.stx_ctime);
+    inode_ = listedInode_ = self.inode;
+    device_ = self.device;
+    uniformDevice_ = anchor.uniformDevice_;
+    thread_local std::unique_ptr<char[]> scratch(new char[kAheadBytes]);
+    std::size_t end = 0;
+    if (!ReadWholeListing(fd, scratch.get(), end)) {
+        Close();
+        return false;
+    }
+    buffer_ = {new char[end ? end : 1], BufferDeleter{end}};
+    std::memcpy(buffer_.get(), scratch.get(), end);
+    capacity_ = end;
+    end_ = end;
+    exhausted_ = true;
+    parts_ = 1;
+    peekable_ = true;
+    return true;
+}
+
+bool Folder::ReopenBelow(const Folder& anchor, const std::string& relative, uint64_t device, uint64_t inode) {
+    if (handle_.Valid())
+        return true;
+    if (!anchor.handle_.Valid() || relative.empty() || inode == 0 || !openat2Usable.load(std::memory_order_relaxed))
+        return false;
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    const long opened = ::syscall(SYS_openat2, anchor.handle_.Get(), relative.c_str(), &how, sizeof how);
+    if (opened < 0)
+        return false;
+    Fd fd(static_cast<int>(opened));
+    struct stat st;
+    if (::fstat(fd.Get(), &st) != 0 || st.st_dev != device || st.st_ino != inode)
+        return false;
+    handle_ = std::move(fd);
+    device_ = device;
+    inode_ = inode;
+    uniformDevice_ = anchor.uniformDevice_;
+    return true;
+}
+
 namespace {
 
 // A second handle on the open folder `handle`, or -1.

@@ -103,13 +103,15 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         // Deletions change the tree: each walk gets a fresh one, made the same
         // way, whose entries have inode numbers and times of their own.
         const bool copied = !c.setup.deleteFiles.empty() || !c.setup.deleteFolders.empty();
-        auto walk = [&](int threads) {
+        auto walk = [&](int threads, bool played = false) {
             std::optional<TempTree> fresh;
             if (copied) {
                 MakeTree(fresh.emplace().Root());
                 Settle();
             }
-            Result r = WalkTree(copied ? fresh->Path() : tree.Path(), threads, c.setup,
+            WalkSetup setup = c.setup;
+            setup.leaveFilesAlone = played;
+            Result r = WalkTree(copied ? fresh->Path() : tree.Path(), threads, setup,
                                 [&](FullRecorder& rec, cScanDirectories& s) {
                                     // Reading a file's details asks the read-ahead for them.
                                     auto onFile = rec.onFile;
@@ -142,6 +144,19 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         const Result automatic = walk(0);
         EXPECT_EQ(automatic.events, alone.events);
         EXPECT_EQ(alone.readAhead, 0);
+        // Whole folders read by the threads and played back, with the
+        // number of threads given and left to the scanner.
+        for (const int threads : {4, 0}) {
+            SCOPED_TRACE("played back, threads " + std::to_string(threads));
+            const Result played = walk(threads, true);
+            ASSERT_EQ(played.events.size(), alone.events.size());
+            for (std::size_t i = 0; i < alone.events.size(); ++i)
+                ASSERT_EQ(played.events[i], alone.events[i]) << "event " << i;
+            if (c.setup.subfolders) {
+                EXPECT_GT(played.takenOver, 20) << "next to nothing was played back";
+                EXPECT_LE(played.takenOver, played.readAhead);
+            }
+        }
         if (!c.setup.managed.empty()) {
             for (const auto& e : alone.events)
                 for (const char* gone : {"node_modules", ".git", "venv", "nnnnnnnnnnnn0/", "nnnnnnnnnnnn700"})
@@ -230,6 +245,49 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
         EXPECT_GE(ahead.readAhead, 3);
         EXPECT_LT(ahead.takenOver, ahead.readAhead);
     }
+}
+
+// Whole folders played back, and one of them swapped for a link to a folder
+// outside the tree after its thread read it: the walk tells of its files as
+// they were read, but what the listener asks to remove goes only from the
+// very folder that was read, never through the link; a file of a folder
+// still in its place goes as asked.
+TEST(ReadAhead, APlayedFolderSwappedForALinkLosesNothingThroughTheLink) {
+    TempTree tree{"p/x.tmp", "p/b/old.tmp", "p/e/"}, outside{"e/"};
+    // The same file under a name outside: only the folder tells them apart.
+    fs::create_hard_link(tree.Path("p/b/old.tmp"), outside.Path("old.tmp"));
+    Settle();
+    const std::string b = tree.Path("p/b"), e = tree.Path("p/e");
+    WalkSetup setup = TmpFiles();
+    setup.leaveFilesAlone = true;
+    FakePump pump;
+    Result r = WalkTree(tree.Path(), 4, setup, [&](FullRecorder& rec, cScanDirectories& s) {
+        WaitAtTheFirstEntry(pump, s);
+        rec.onFolder = [&](std::string& path, bool&, bool& del) {
+            if (path == tree.Path("p")) {
+                fs::rename(b, b + "-moved");
+                ASSERT_TRUE(LinkFolder(b, outside.Path()));
+                fs::rename(e, e + "-moved");
+                ASSERT_TRUE(LinkFolder(e, outside.Path("e")));
+            }
+            del = path == e;
+        };
+        rec.onFile = [&](std::string&, std::string&, bool& del) { del = true; };
+    });
+    for (auto& event : r.events)
+        event = event.substr(0, event.find(" ["));
+    const auto heard = [&](const std::string& event) {
+        return std::find(r.events.begin(), r.events.end(), event) != r.events.end();
+    };
+    EXPECT_TRUE(heard("F p/b/old.tmp")) << "the folder was not played back as its thread read it";
+    EXPECT_TRUE(fs::exists(outside.Path("old.tmp"))) << "removed through the link";
+    EXPECT_TRUE(fs::exists(b + "-moved/old.tmp"));
+    EXPECT_TRUE(fs::is_directory(outside.Path("e"))) << "removed through the link";
+    EXPECT_TRUE(fs::is_directory(e + "-moved"));
+    EXPECT_FALSE(fs::exists(tree.Path("p/x.tmp"))) << "a file in its place stays";
+    EXPECT_GE(r.takenOver, 2);
+    UnlinkFolder(b);
+    UnlinkFolder(e);
 }
 
 // Stopped or not, the walk ends its threads before BeginScanning returns.

@@ -1,0 +1,86 @@
+#include "FolderWork.h"
+
+#include "CurrentEntry.h"
+
+#include <algorithm>
+
+namespace fernwick {
+
+std::size_t FolderWork::Bytes() const {
+    std::size_t bytes = sizeof(FolderWork) + names.capacity() + items.capacity() * sizeof(Item);
+    for (const auto& reason : reasons)
+        bytes += sizeof(std::string) + reason.capacity();
+    return bytes;
+}
+
+bool FolderWorker::Process(const std::string& path, platform::Folder& folder,
+                           const std::vector<std::string>& subfolders, FolderWork& out, Scratch& scratch) const {
+    const PatternList* patterns = s_.patterns;
+    const bool everyFile = !patterns || !patterns->UseFilter();
+    std::size_t cursor = 0, nextSubfolder = 0;
+    std::string_view name;
+    Kind kind;
+    while (folder.Peek(cursor, name, kind)) {
+        if (kind == Kind::Unknown)
+            return false; // the walk finds out what it is, entry by entry
+        if (name == "." || name == "..")
+            continue;
+        if (kind == Kind::Folder) {
+            // SubfoldersToEnter went through the same listing in the same order.
+            if (nextSubfolder < subfolders.size() && subfolders[nextSubfolder] == name) {
+                ++nextSubfolder;
+                FolderWork::Item& item = out.items.emplace_back();
+                item.nameAt = static_cast<uint32_t>(out.names.size());
+                item.nameLength = static_cast<uint32_t>(name.size());
+                item.kind = kind;
+                out.names.append(name);
+            }
+            continue;
+        }
+        std::size_t pattern = 0;
+        if (!everyFile) {
+            pattern = patterns->FirstMatch(name);
+            if (pattern >= patterns->Size())
+                continue;
+        }
+        FolderWork::Item& item = out.items.emplace_back();
+        item.nameAt = static_cast<uint32_t>(out.names.size());
+        item.nameLength = static_cast<uint32_t>(name.size());
+        item.kind = kind;
+        item.pattern = static_cast<uint16_t>(std::min<std::size_t>(pattern, UINT16_MAX));
+        out.names.append(name);
+        if (!folder.Stat(name, item.stat))
+            item.stat = {};
+        if (s_.kinds)
+            Check(path, folder, name, item, out, scratch);
+    }
+    return true;
+}
+
+void FolderWorker::Check(const std::string& path, platform::Folder& folder, std::string_view name,
+                         FolderWork::Item& item, FolderWork& out, Scratch& scratch) const {
+    // Where the walk would ask: past the attribute rule and both ages.
+    const uint32_t attributes = item.stat.valid ? item.stat.attributes : platform::AttributesFromKind(name, item.kind);
+    if (s_.attributes == 0 && attributes == 0)
+        return;
+    if (TooRecent(s_.keepRecentDays, s_.keepAfter, item.stat))
+        return;
+    const LeftoverKind& kind = s_.kinds->Kinds()[s_.kinds->KindIndexOfPattern(item.pattern)];
+    if (!scratch.checker)
+        scratch.checker = std::make_unique<cLeftoverChecker>();
+    CurrentEntry entry;
+    entry.Set(name, item.kind, nullptr);
+    entry.SetDetails(item.stat);
+    FoundLeftover file{s_.root, path, std::string(name), entry.Identity()};
+    // The folder this thread listed the file in, not whatever its path leads to now.
+    scratch.checker->SetFolder(file.root, file.folder, folder);
+    CheckVerdict verdict = scratch.checker->Check(kind, file);
+    item.checked = true;
+    item.verdict = verdict.verdict;
+    if (verdict.verdict == Verdict::Offered) {
+        item.reason = static_cast<uint32_t>(out.reasons.size());
+        out.reasons.push_back(std::move(verdict.reason));
+    }
+}
+
+} // namespace fernwick
