@@ -4,6 +4,7 @@
 // temporary folder so (FuseMount.h); what another writer of the file system
 // does is done in the folder behind it, as another NFS client would.
 #include "FuseMount.h"
+#include "ReadAheadFixture.h"
 #include "RemovalPlatform.h"
 #include "ScanFixture.h"
 
@@ -191,6 +192,40 @@ TEST(RemovalWithoutBirthTimes, ANewFileThatTookTheNameAndTheInodeNumberStays) {
             EXPECT_EQ(service.Finish().bytes, 0);
         }
     }
+}
+
+// A walk on such a file system, with removals asked for in its events: with
+// whole folders read by threads and played back, the walk hears what the walk
+// alone hears and removes the same files, each from the folder it was listed
+// in (taken again through the file system's own lookups).
+TEST(WalkWithoutRenameFlags, PlayedBackHearsAndRemovesWhatTheWalkAloneDoes) {
+    FuseMount mount({});
+    MOUNT_OR_SKIP(mount);
+    for (const char* side : {"alone", "played"}) {
+        fs::create_directory(fs::path(mount.Path()) / side);
+        MakeWide(fs::path(mount.Path()) / side, 4, 3);
+    }
+    auto walk = [&](const char* side, bool played) {
+        WalkSetup setup;
+        setup.deleteFiles = ".bak";
+        setup.leaveFilesAlone = played;
+        Result r = WalkTree(mount.Path() + "/" + side, played ? 4 : 1, setup);
+        // Inode numbers and times are the copy's own.
+        for (auto& e : r.events)
+            e = e.substr(0, e.find(" ["));
+        return r;
+    };
+    const Result alone = walk("alone", false);
+    const Result played = walk("played", true);
+    EXPECT_EQ(played.events, alone.events);
+    EXPECT_GT(played.takenOver, 20) << "next to nothing was played back";
+    int left = 0, bak = 0;
+    for (const auto& e : fs::recursive_directory_iterator(mount.Path())) {
+        left += e.path().extension() == ".tmp" ? 1 : 0;
+        bak += e.path().extension() == ".bak" ? 1 : 0;
+    }
+    EXPECT_EQ(bak, 0) << "a file asked for was not removed";
+    EXPECT_EQ(left, 2 * (4 + 16 + 64));
 }
 
 } // namespace

@@ -33,14 +33,15 @@ std::size_t ThreadsOnceSettled(std::size_t expected) {
     return count;
 }
 
-// Wide folders, a folder of thousands of entries, whose listing comes in
-// several parts, with subfolders in every part, and a tree deeper than the
-// walk keeps handles for, with a side folder at each level.
+// Wide folders, a folder of thousands of entries below one of them, whose
+// listing comes in several parts and is longer than a thread reads ahead,
+// with subfolders in every part, and a tree deeper than the walk keeps
+// handles for, with a side folder at each level.
 void MakeTree(const fs::path& root) {
     MakeWide(root, 4, 4);
-    const fs::path big = root / "big";
+    const fs::path big = root / "d3" / "big";
     fs::create_directory(big);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         const fs::path name = big / (std::string(40, 'n') + std::to_string(i));
         if (i % 100 == 0) {
             fs::create_directory(name);
@@ -88,7 +89,7 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         {"two levels", with([](WalkSetup& s) { s.depth = 2; })},
         {"no subfolders", with([](WalkSetup& s) { s.subfolders = false; })},
         {"excluded folders", with([](WalkSetup& s) {
-             s.excluded = {"d1", "d0/d2/d1", "big"};
+             s.excluded = {"d1", "d0/d2/d1", "d3/big"};
          })},
         {"trees that a tool manages", with([](WalkSetup& s) {
              s.managed = {"node_modules", ".git", std::string("*") + kSeparator + "pyvenv.cfg"};
