@@ -287,6 +287,8 @@ std::string UserConfigHome();
 // How many threads suit a walk of `root`: the walking thread and those that
 // read ahead, by the number of cores and the kind of device the root lies on.
 int DefaultThreads(const std::string& root);
+// The cores this process may run on (its affinity, not the machine's count).
+int UsableCores();
 
 // Removes the empty folder at `path` when it is still the folder
 // `device`/`inode`; a link at `path` itself is followed, as a walk's root is.

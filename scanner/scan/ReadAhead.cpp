@@ -96,6 +96,9 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     // thread reads the budget before that.
     budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
     budget_.walkReads = settings_.worker != nullptr;
+    // On one core the thread reading what the walk waits for runs only once
+    // the walk sleeps.
+    spin_ = platform::UsableCores() > 1;
     threads_.resize(budget_.readers);
     idle_ = settings_.startIdle;
     if (idle_) {
@@ -277,18 +280,52 @@ ReadAheadBudget ReadAhead::Budget() {
 
 void ReadAhead::Work() {
     FolderWorker::Scratch scratch;
+    std::vector<NodePtr> batch;
+    std::vector<ReadFolder> reads;
     std::unique_lock lock(mutex_);
     for (;;) {
         const NodePtr node = NextNode(lock);
         if (!node)
             return;
         const bool details = wantDetails_.load(std::memory_order_relaxed);
+        if (!settings_.worker) {
+            lock.unlock();
+            ReadFolder read;
+            read.ok = Read(*node, details, read, scratch);
+            lock.lock();
+            Settle(*node, read);
+            continue;
+        }
+        // Whole folders in memory take a few microseconds each: a thread
+        // takes the next few at once, while there are more than enough for
+        // every thread, so that the threads meet at the lock less often.
+        batch.assign(1, node);
+        while (batch.size() < kBatch && budget_.queued > budget_.readers && MayStart())
+            batch.push_back(Claim());
         lock.unlock();
-        ReadFolder read;
-        read.ok = Read(*node, details, read, scratch);
+        reads.resize(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            reads[i] = ReadFolder();
+            // A pause or the end leaves the rest to the walk.
+            reads[i].ok = !pauseAsked_.load(std::memory_order_relaxed) && Read(*batch[i], false, reads[i], scratch);
+        }
         lock.lock();
-        Settle(*node, read);
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            Settle(*batch[i], reads[i]);
+        batch.clear();
+        reads.clear();
     }
+}
+
+ReadAhead::NodePtr ReadAhead::Claim() {
+    NodePtr node = PopQueued();
+    node->state = Node::State::Running;
+    --budget_.queued;
+    ++budget_.running;
+    budget_.Check();
+    if (settings_.worker && budget_.ready + budget_.running >= budget_.readyLimit)
+        full_ = true;
+    return node;
 }
 
 ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
@@ -301,14 +338,7 @@ ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
     }
     if (stopping_)
         return nullptr;
-    NodePtr node = PopQueued();
-    node->state = Node::State::Running;
-    --budget_.queued;
-    ++budget_.running;
-    budget_.Check();
-    if (settings_.worker && budget_.ready + budget_.running >= budget_.readyLimit)
-        full_ = true;
-    return node;
+    return Claim();
 }
 
 bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch) {
@@ -435,7 +465,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
             --budget_.queued;
             ReadForWalk(next, lock);
         }
-        if (child->state == Node::State::Running) {
+        if (spin_ && child->state == Node::State::Running) {
             // A folder in the cache takes some microseconds to read: wait for
             // it awake rather than go to sleep and be woken.
             lock.unlock();
@@ -621,6 +651,10 @@ void ReadAhead::SetWalkHandles(std::size_t count) {
         budget_.walkHandles = count;
         return;
     }
+    // The count changes seldom while folders are played back, and is told at
+    // every folder.
+    if (settings_.worker && count == budget_.walkHandles)
+        return;
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
     budget_.walkHandles = count;

@@ -41,6 +41,8 @@ namespace fernwick {
 // What read-ahead holds and may hold. Changed under the read-ahead's lock
 // only; every change is checked against Holds() in debug builds.
 struct ReadAheadBudget {
+    // Whole folders a thread takes at once, at most.
+    static constexpr std::size_t kBatch = 8;
     // The limits.
     std::size_t readers = 0;          // threads that read ahead
     std::size_t readyLimit = 256;     // listings waiting for the walk
@@ -59,8 +61,9 @@ struct ReadAheadBudget {
     bool walkReads = false;
 
     std::size_t Known() const { return queued + running + ready + failed; }
-    // The anchor's handle, and one for each folder being read.
-    std::size_t Handles() const { return 1 + running; }
+    // The anchor's handle, and one for each folder being read; a thread that
+    // took several whole folders at once reads one at a time.
+    std::size_t Handles() const { return 1 + (walkReads ? std::min(running, readers + 1) : running); }
     // Whether a thread may start reading the next folder (besides pause and rest).
     bool MayStart() const {
         return queued > 0 && ready + running < readyLimit && bytes < bytesLimit &&
@@ -71,8 +74,9 @@ struct ReadAheadBudget {
     // by one listing each.
     bool Holds() const {
         const std::size_t walk = walkReads ? 1 : 0;
-        return running <= readers + walk && ready + running <= readyLimit + walk && Known() <= knownLimit &&
-               (ready > 0 || bytes == 0) && bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
+        return running <= (readers + walk) * (walkReads ? kBatch : 1) && ready + running <= readyLimit + walk &&
+               Known() <= knownLimit && (ready > 0 || bytes == 0) &&
+               bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
     }
     void Check() const { assert(Holds()); }
 };
@@ -205,6 +209,9 @@ private:
     };
     // The node to read next, or null when the thread is to end; the lock is held.
     NodePtr NextNode(std::unique_lock<std::mutex>& lock);
+    // The first queued node, now being read; the lock is held.
+    NodePtr Claim();
+    static constexpr std::size_t kBatch = ReadAheadBudget::kBatch;
     // Opens and lists the node's folder, with the details of its wanted files
     // with `details`; no lock needed.
     bool Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch);
@@ -284,6 +291,7 @@ private:
     std::atomic<int64_t> readNanos_{0};
     bool idle_ = false;
     bool usable_ = false;
+    bool spin_ = true; // the walk waits for a folder being read awake, for a while
     // What the walk keeps for the folders it reads itself.
     FolderWorker::Scratch walkScratch_;
 

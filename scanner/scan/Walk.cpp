@@ -207,6 +207,11 @@ bool Walk::StartWorkers(const platform::Folder& root, ListingSource::Settings& s
     work.keepAfter = keepAfter_;
     work.root = root_;
     ahead.worker = std::make_shared<const FolderWorker>(std::move(work));
+    // Whole folders take little memory beyond their subfolders' names and the
+    // files the walk reports, and the threads read the folders the walk needs
+    // next only while there is room: room for thousands, within the bytes.
+    ahead.readyFolders = kReadyFolders;
+    ahead.readyBytes = kReadyBytes;
     auto workers = std::make_unique<ReadAhead>(root, path_, std::move(ahead));
     if (!workers->Started())
         return true; // the walk reads every folder itself

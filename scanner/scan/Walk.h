@@ -43,6 +43,9 @@ public:
     // At most this many levels keep their listing open; deeper trees read the
     // listing of the level that falls out of this window into memory.
     static constexpr std::size_t kOpenLevels = 128;
+    // What whole folders read by threads may wait for the walk, at most.
+    static constexpr std::size_t kReadyFolders = 4096;
+    static constexpr std::size_t kReadyBytes = 8 << 20;
 
 private:
     struct Frame {
