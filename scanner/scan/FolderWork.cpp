@@ -17,6 +17,9 @@ bool FolderWorker::Process(const std::string& path, platform::Folder& folder,
                            const std::vector<std::string>& subfolders, FolderWork& out, Scratch& scratch) const {
     const PatternList* patterns = s_.patterns;
     const bool everyFile = !patterns || !patterns->UseFilter();
+    // Room for the subfolders and a few files at once: most folders need no more.
+    out.items.reserve(subfolders.size() + 4);
+    out.names.reserve(16 * (subfolders.size() + 4));
     std::size_t cursor = 0, nextSubfolder = 0;
     std::string_view name;
     Kind kind;

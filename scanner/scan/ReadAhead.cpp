@@ -29,6 +29,9 @@ struct ReadAhead::Node {
     int64_t level = 0;
     // Changed under the lock only; read without it while the walk waits.
     std::atomic<State> state{State::Taken};
+    // Whole folders: whoever reads it first, of the thread that took it with
+    // others and the walk that needs it now.
+    std::atomic<bool> started{false};
 
     // Subfolders in listing order; a slot is emptied when the walk takes it.
     std::vector<NodePtr> children;
@@ -304,14 +307,20 @@ void ReadAhead::Work() {
             batch.push_back(Claim());
         lock.unlock();
         reads.resize(batch.size());
+        std::vector<bool> mine(batch.size(), false);
         for (std::size_t i = 0; i < batch.size(); ++i) {
             reads[i] = ReadFolder();
+            // The walk may have come for it meanwhile, and read it itself.
+            if (batch[i]->started.exchange(true, std::memory_order_acq_rel))
+                continue;
+            mine[i] = true;
             // A pause or the end leaves the rest to the walk.
             reads[i].ok = !pauseAsked_.load(std::memory_order_relaxed) && Read(*batch[i], false, reads[i], scratch);
         }
         lock.lock();
         for (std::size_t i = 0; i < batch.size(); ++i)
-            Settle(*batch[i], reads[i]);
+            if (mine[i])
+                Settle(*batch[i], reads[i]);
         batch.clear();
         reads.clear();
     }
@@ -457,6 +466,15 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
             if (settings_.worker && !stopping_)
                 ReadForWalk(child, lock);
         }
+        // Taken by a thread with others and not started yet: the walk reads it now.
+        if (settings_.worker && child->state == Node::State::Running &&
+            !child->started.exchange(true, std::memory_order_acq_rel)) {
+            lock.unlock();
+            ReadFolder read;
+            read.ok = ReadWhole(*child, read, walkScratch_);
+            lock.lock();
+            Settle(*child, read);
+        }
         // With a worker, the walk reads the folders queued next while the one
         // it needs is being read, as one more thread would.
         while (settings_.worker && child->state == Node::State::Running && budget_.queued > 0 && !paused_ &&
@@ -525,6 +543,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
 }
 
 void ReadAhead::ReadForWalk(const NodePtr& node, std::unique_lock<std::mutex>& lock) {
+    node->started.store(true, std::memory_order_relaxed);
     node->state = Node::State::Running;
     ++budget_.running;
     budget_.Check();

@@ -255,8 +255,10 @@ void Walk::StartReadAhead(const platform::Folder& root) {
         return;
     // With the number of threads left to the scanner, read-ahead runs only
     // while folders take long to open or read: the first scan of a disk. A
-    // walk of folders in memory is faster on one thread.
-    settings.adaptive = s_.threads == 0;
+    // walk of folders in memory is faster on one thread. On one core that
+    // holds for any number of threads: they only wait for the disk there.
+    const bool oneCore = platform::UsableCores() < 2;
+    settings.adaptive = s_.threads == 0 || oneCore;
     settings.handleBudget = kOpenLevels;
     settings.maxLevel = s_.scanDeep;
     settings.patterns = &s_.patterns;
@@ -279,7 +281,7 @@ void Walk::StartReadAhead(const platform::Folder& root) {
                 return check->ListingHoldsAFile(folder);
             };
     }
-    if (StartWorkers(root, settings)) {
+    if (!oneCore && StartWorkers(root, settings)) {
         CountHandles();
         return;
     }
