@@ -9,6 +9,7 @@
 
 #include "CurrentEntry.h"
 #include "Drives.h"
+#include "FoundFileRecord.h"
 #include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "Pattern.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -95,5 +97,11 @@ struct ScanState {
 
     CurrentEntry current;
 };
+
+// The record of the file reported now, `name` in `folder`, as the found-file
+// stream hands it over: read from `current` and the run state above, the
+// same the scanner's properties of the current file answer from, so that the
+// two cannot differ. The record's views are into `folder`, `name` and `s`.
+FoundFileRecord FoundRecordOf(const ScanState& s, std::string_view folder, std::string_view name);
 
 } // namespace fernwick

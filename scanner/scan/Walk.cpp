@@ -756,7 +756,7 @@ bool Walk::RaiseFound(const Frame& frame, std::string_view name) {
     fileArg_.assign(name);
     pathArg_.assign(path_, 0, frame.pathLength);
     bool remove = false;
-    s_.foundListener->FoundFile(fileArg_, pathArg_, remove);
+    s_.foundListener->Found(FoundRecordOf(s_, pathArg_, fileArg_), remove);
     return remove;
 }
 

@@ -278,6 +278,30 @@ uint16_t cScanDirectories::CurrentPatternIndex() const { return s_->currentPatte
 
 bool cScanDirectories::CurrentFileInProtectedPlace() const { return s_->currentProtected; }
 
+FoundFileRecord cScanDirectories::CurrentFoundFile(std::string_view File, std::string_view Path) const {
+    return FoundRecordOf(*s_, Path, File);
+}
+
+FoundFileRecord FoundRecordOf(const ScanState& s, std::string_view folder, std::string_view name) {
+    FoundFileRecord file;
+    file.root = s.currentRoot;
+    file.folder = folder;
+    file.name = name;
+    file.identity = s.current.Identity();
+    if (s.current.Any()) {
+        const platform::EntryStat& d = s.current.Details();
+        file.size = d.size;
+        file.written = d.lastWrite;
+        file.created = d.creation;
+        file.accessed = d.lastAccess;
+    }
+    file.pattern = s.currentPattern;
+    file.inProtectedPlace = s.currentProtected;
+    file.kind = s.currentKind;
+    file.reason = s.currentReason;
+    return file;
+}
+
 namespace {
 
 const TimeStamp* Chosen(const platform::EntryStat& d, int32_t mode) {

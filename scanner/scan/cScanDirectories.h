@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Drives.h"
+#include "FoundFileRecord.h"
 #include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "Pattern.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fernwick {
 
@@ -56,16 +58,26 @@ public:
 };
 
 // The found-file stream, for an owner that wants each found file once rather
-// than once per matching pattern. FoundFile comes for every file that passes the
+// than once per matching pattern. Found comes for every file that passes the
 // attribute rule, the pattern list and the age filter, just before the first of
-// its CurrentFile events; during it the current item describes the file and
-// CurrentPatternIndex is the first pattern of the list the name matched. `File`
-// and `Path` are as in CurrentFile. Delete, arriving false, asks for the file to
-// be removed after its events, as CurrentFile's Delete does; it leaves
-// CurrentFile's own Delete alone. An exception ends the walk as above.
+// its CurrentFile events, with what the walk read of the file (FoundFileRecord.h);
+// during it the current item describes the file as the record does, and
+// CurrentPatternIndex is the first pattern of the list the name matched.
+// Delete, arriving false, asks for the file to be removed after its events, as
+// CurrentFile's Delete does; it leaves CurrentFile's own Delete alone. An
+// exception ends the walk as above.
+//
+// Found passes the file on to FoundFile, with its name as `File` and its folder
+// as `Path` (as in CurrentFile), unless a listener takes it itself: a listener
+// that overrides Found needs nothing from the scanner for the file, one that
+// overrides FoundFile alone hears every file as before and asks the current
+// item what it wants to know (CurrentFoundFile gives it the record).
 class cFoundFileEvents {
 public:
     virtual ~cFoundFileEvents() = default;
+    virtual void Found(const FoundFileRecord& file, bool& Delete) {
+        FoundFile(std::string(file.name), std::string(file.folder), Delete);
+    }
     virtual void FoundFile(const std::string& File, const std::string& Path, bool& Delete) = 0;
 };
 
@@ -247,6 +259,10 @@ public:
     const std::string& CurrentFileReason() const;
     // The root folder (or drive) being walked, as the walk started from it.
     const std::string& CurrentRoot() const;
+    // During the found-file stream's event: the record Found hands over, with
+    // `File` and `Path` (FoundFile's) as its name and folder; its views are
+    // into those two and into the scanner, valid while the event runs.
+    FoundFileRecord CurrentFoundFile(std::string_view File, std::string_view Path) const;
 
     // Starts a scan (or resumes a paused one). Throws cScanError with number 17
     // when the list of drives cannot be had, 76 when a root folder does not exist
