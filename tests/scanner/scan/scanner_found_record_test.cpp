@@ -186,8 +186,10 @@ void Configure(cScanDirectories& s, const TempTree& tree, const Case& c, int32_t
 
 TEST(FoundFileRecord, IsWhatThePropertiesSayDuringItsEvent) {
     for (const Case& c : Cases())
-        for (const int32_t threads : {1, 4}) {
-            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads));
+        // On one thread, with listings read ahead, and with whole folders
+        // read by threads and played back.
+        for (const auto& [threads, played] : {std::pair{1, false}, std::pair{4, false}, std::pair{4, true}}) {
+            SCOPED_TRACE(std::string(c.name) + ", threads " + std::to_string(threads) + (played ? ", played" : ""));
             TempTree tree;
             MakeTree(tree);
             cScanDirectories s;
@@ -196,6 +198,7 @@ TEST(FoundFileRecord, IsWhatThePropertiesSayDuringItsEvent) {
             s.SetListener(&rec);
             s.SetFoundFileListener(&found);
             Configure(s, tree, c, threads);
+            s.SetEventsLeaveFilesAlone(played);
             s.BeginScanning(tree.Path());
             EXPECT_EQ(found.heard, c.expected);
             // Each file the stream told of is the file its CurrentFile events name.
