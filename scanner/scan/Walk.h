@@ -6,6 +6,12 @@
 // subfolder it goes into, in walk order and before the folder's event; Next
 // for each entry, the first after the folder's event; Leave when it is done
 // with a folder.
+//
+// When the listeners leave the files alone, threads do the whole work of each
+// folder instead (FolderWork.h, ReadAhead.h with a worker), and the walk plays
+// each folder back from what its thread read, in the walk's own order, with
+// the same events; it opens a folder only to remove from it, taken again below
+// the root and checked by identity, or to read one that no thread could.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL

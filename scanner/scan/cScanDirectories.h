@@ -185,10 +185,12 @@ public:
 
     // How many threads a walk uses: the walking thread and threads that read
     // folders ahead of it. 1 walks on the caller's thread alone; 0, the
-    // default, picks a number for the cores and the device of each root, and
-    // reads ahead only while folders are slow to open or read (where they come
-    // from memory, one thread walks faster). Events, order and counts are the
-    // same for every number.
+    // default, picks a number for the cores the process may use and the
+    // device of each root. Threads that read whole folders for listeners that
+    // leave the files alone (SetEventsLeaveFilesAlone) run from the start;
+    // otherwise, and on one core, with 0 they read ahead only while folders
+    // are slow to open or read (where they come from memory, one thread walks
+    // faster). Events, order and counts are the same for every number.
     int32_t Threads() const;
     void SetThreads(int32_t value);
     // Whether the listeners leave every file and folder as it is in their
