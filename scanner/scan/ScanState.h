@@ -59,6 +59,8 @@ struct ScanState {
     // The listeners change no file or folder in their events (what they ask
     // to remove through Delete, the walk removes).
     bool eventsLeaveFilesAlone = false;
+    // A scan nobody waits for (a scheduled one): fewer threads.
+    bool background = false;
     // SkipWalkedRoots, and the identities (device, inode) of the roots walked
     // since it was last set.
     bool skipWalkedRoots = false;

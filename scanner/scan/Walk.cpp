@@ -251,6 +251,10 @@ bool Walk::EnsureOpen(std::size_t index) {
 void Walk::StartReadAhead(const platform::Folder& root) {
     ListingSource::Settings settings;
     settings.threads = s_.threads > 0 ? s_.threads : cScanDirectories::DefaultThreads(root_);
+    // A walk in the background leaves the other cores to the user: one
+    // thread reads beside the walking one.
+    if (s_.threads == 0 && s_.background)
+        settings.threads = std::min(settings.threads, kBackgroundThreads);
     if (settings.threads <= 1 || !s_.subDirectories)
         return;
     // With the number of threads left to the scanner, read-ahead runs only

@@ -96,6 +96,8 @@ int32_t cScanDirectories::Threads() const { return s_->threads; }
 void cScanDirectories::SetThreads(int32_t value) { s_->threads = std::clamp<int32_t>(value, 0, kMaxThreads); }
 bool cScanDirectories::EventsLeaveFilesAlone() const { return s_->eventsLeaveFilesAlone; }
 void cScanDirectories::SetEventsLeaveFilesAlone(bool value) { s_->eventsLeaveFilesAlone = value; }
+bool cScanDirectories::Background() const { return s_->background; }
+void cScanDirectories::SetBackground(bool value) { s_->background = value; }
 int64_t cScanDirectories::FoldersReadAhead() const { return s_->foldersReadAhead; }
 int64_t cScanDirectories::FoldersTakenOver() const { return s_->foldersTakenOver; }
 int32_t cScanDirectories::DefaultThreads(const std::string& root) {

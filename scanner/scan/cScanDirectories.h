@@ -203,6 +203,11 @@ public:
     // changed since its thread read it.
     bool EventsLeaveFilesAlone() const;
     void SetEventsLeaveFilesAlone(bool value);
+    // A scan that runs while nobody waits for it (a scheduled one): with the
+    // threads left to the scanner it uses two at most, leaving the other
+    // cores to whoever works at the computer. False by default.
+    bool Background() const;
+    void SetBackground(bool value);
     // The number that 0 stands for when walking `root`.
     static int32_t DefaultThreads(const std::string& root);
     static constexpr int32_t kMaxThreads = 16;

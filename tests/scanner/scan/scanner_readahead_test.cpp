@@ -326,6 +326,29 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     s.BeginScanning();
     EXPECT_EQ(s.TotalFolders(), 20);
     EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
+
+    // Whole folders played back, with the threads left to the scanner: as
+    // many as it picks, and one beside the walk in the background (where the
+    // threads can read whole folders; elsewhere they start only for slow ones).
+    if (!platform::Folder::ReadsBelow() || platform::UsableCores() < 2)
+        return;
+    s.SetEventsLeaveFilesAlone(true);
+    s.SetThreads(0);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "in the foreground");
+        s.SetBackground(background);
+        folders = 0;
+        rec.onFolder = [&](std::string&, bool&, bool&) {
+            if (++folders == 8)
+                threadsDuring = ThreadCount();
+        };
+        s.BeginScanning();
+        EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
+        const std::size_t picked = static_cast<std::size_t>(std::min<int32_t>(
+            cScanDirectories::DefaultThreads(tree.Path()), background ? Walk::kBackgroundThreads : 64));
+        EXPECT_EQ(threadsDuring, threadsBefore + picked - 1);
+        EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
+    }
 }
 
 // Two folders read ahead swap names while the walk lists their parent, after
