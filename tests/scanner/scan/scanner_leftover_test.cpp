@@ -666,7 +666,7 @@ TEST(LeftoverScan, OnlyCheckedLeftoversAreReportedAndTheRestIsCounted) {
         EXPECT_EQ(reported["gone.txt~"], std::make_pair(std::string("(none)"), std::string()));
         EXPECT_TRUE(s.LeftoverKinds().empty());
         EXPECT_EQ(s.LookAlikes(), 0);
-        if (played) {
+        if (played && platform::Folder::ReadsBelow() && platform::UsableCores() >= 2) {
             EXPECT_GE(s.FoldersTakenOver(), 2) << "the folders were not played back";
         }
     }

@@ -146,8 +146,11 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         EXPECT_EQ(automatic.events, alone.events);
         EXPECT_EQ(alone.readAhead, 0);
         // Whole folders read by the threads and played back, with the
-        // number of threads given and left to the scanner.
+        // number of threads given and left to the scanner, where threads
+        // read whole folders.
         for (const int threads : {4, 0}) {
+            if (!platform::Folder::ReadsBelow() || platform::UsableCores() < 2)
+                break;
             SCOPED_TRACE("played back, threads " + std::to_string(threads));
             const Result played = walk(threads, true);
             ASSERT_EQ(played.events.size(), alone.events.size());
@@ -254,6 +257,8 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
 // very folder that was read, never through the link; a file of a folder
 // still in its place goes as asked.
 TEST(ReadAhead, APlayedFolderSwappedForALinkLosesNothingThroughTheLink) {
+    if (!platform::Folder::ReadsBelow() || platform::UsableCores() < 2)
+        GTEST_SKIP() << "whole folders are not read by threads here";
     TempTree tree{"p/x.tmp", "p/b/old.tmp", "p/e/"}, outside{"e/"};
     // The same file under a name outside: only the folder tells them apart.
     fs::create_hard_link(tree.Path("p/b/old.tmp"), outside.Path("old.tmp"));
