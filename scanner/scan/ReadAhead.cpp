@@ -352,8 +352,10 @@ ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
 
 bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch) {
     auto work = std::make_unique<FolderWork>();
+    const auto started = std::chrono::steady_clock::now();
     if (!read.folder.ReadBelow(anchor_, node.relative, node.name, work->self))
         return false;
+    NoteReadTime(started);
     if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(read.folder)) {
         // A tree a tool manages, known by a file in it: neither entered nor reported.
         work->entered = false;
@@ -374,11 +376,7 @@ bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read, FolderWor
     const auto started = std::chrono::steady_clock::now();
     if (!read.folder.OpenAhead(anchor_, node.relative))
         return false;
-    const int64_t took =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
-    // Races between threads only blur the average.
-    const int64_t was = readNanos_.load(std::memory_order_relaxed);
-    readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
+    NoteReadTime(started);
     // A folder being read has no children yet: they come from this read.
     read.subfolders = NewChildren(node, 0, SubfoldersToEnter(node, read.folder));
     std::size_t cursor = 0;
@@ -540,6 +538,14 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         child.state = Node::State::Taken;
     }
     return taken;
+}
+
+void ReadAhead::NoteReadTime(std::chrono::steady_clock::time_point started) {
+    const int64_t took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    // Races between threads only blur the average.
+    const int64_t was = readNanos_.load(std::memory_order_relaxed);
+    readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
 }
 
 void ReadAhead::ReadForWalk(const NodePtr& node, std::unique_lock<std::mutex>& lock) {

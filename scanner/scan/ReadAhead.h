@@ -24,6 +24,7 @@
 #include "Platform.h"
 
 #include <atomic>
+#include <chrono>
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
@@ -209,6 +210,8 @@ private:
     };
     // The node to read next, or null when the thread is to end; the lock is held.
     NodePtr NextNode(std::unique_lock<std::mutex>& lock);
+    // Adds the time since `started` to the moving average of reads.
+    void NoteReadTime(std::chrono::steady_clock::time_point started);
     // The first queued node, now being read; the lock is held.
     NodePtr Claim();
     static constexpr std::size_t kBatch = ReadAheadBudget::kBatch;

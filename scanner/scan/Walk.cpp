@@ -212,10 +212,18 @@ bool Walk::StartWorkers(const platform::Folder& root, ListingSource::Settings& s
     // next only while there is room: room for thousands, within the bytes.
     ahead.readyFolders = kReadyFolders;
     ahead.readyBytes = kReadyBytes;
+    // Left to the scanner, threads beyond the cores start only once folders
+    // are found slow to read: in memory they would only share the cores.
+    const int readers = settings.threads - 1;
+    const int firstReaders = s_.threads == 0 ? std::min(readers, std::max(1, platform::UsableCores() - 1)) : readers;
+    ahead.startIdle = firstReaders < readers;
     auto workers = std::make_unique<ReadAhead>(root, path_, std::move(ahead));
     if (!workers->Started())
         return true; // the walk reads every folder itself
     workers_ = std::move(workers);
+    if (firstReaders < readers)
+        workers_->Wake(static_cast<std::size_t>(firstReaders));
+    sleepingReaders_ = readers - firstReaders;
     frames_.back().node = workers_->Root();
     return true;
 }
@@ -481,6 +489,11 @@ void Walk::EnterPlayed(Frame& parent, std::string_view name, int64_t level, Read
     frames_.push_back(std::move(child));
     ++played_;
     KeepHandlesBounded();
+    if (sleepingReaders_ > 0 && played_ % kLookEvery == 0 && workers_ &&
+        workers_->ReadNanoseconds() > kSlowReadNanoseconds) {
+        workers_->SetIdle(false); // the disk, not the cores, holds the walk back: every thread
+        sleepingReaders_ = 0;
+    }
 }
 
 // A folder that the walk neither enters nor reports, by its name or its path:

@@ -191,6 +191,11 @@ private:
     std::unique_ptr<ReadAhead> workers_;
     const FolderWork::Item* playedItem_ = nullptr;
     int64_t played_ = 0;
+    // Threads not started yet: they start once folders are slow to read,
+    // as the walk looks every so many folders played back.
+    int sleepingReaders_ = 0;
+    static constexpr int64_t kLookEvery = 256;
+    static constexpr int64_t kSlowReadNanoseconds = 200'000;
     std::size_t liveFrames_ = 0, openPlayed_ = 0;
     // Reads what the checks of leftover kinds need; made at the first check.
     std::unique_ptr<cLeftoverChecker> checker_;

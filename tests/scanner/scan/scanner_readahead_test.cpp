@@ -349,9 +349,12 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
         };
         s.BeginScanning();
         EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
-        const std::size_t picked = static_cast<std::size_t>(std::min<int32_t>(
-            cScanDirectories::DefaultThreads(tree.Path()), background ? Walk::kBackgroundThreads : 64));
-        EXPECT_EQ(threadsDuring, threadsBefore + picked - 1);
+        // Beyond the cores only once folders are slow to read, which these
+        // folders in memory are not.
+        const int picked = std::min<int32_t>(cScanDirectories::DefaultThreads(tree.Path()),
+                                             background ? Walk::kBackgroundThreads : 64);
+        const int readers = std::min(picked - 1, std::max(1, platform::UsableCores() - 1));
+        EXPECT_EQ(threadsDuring, threadsBefore + static_cast<std::size_t>(readers));
         EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
     }
 }
