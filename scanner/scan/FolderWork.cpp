@@ -13,6 +13,14 @@ std::size_t FolderWork::Bytes() const {
     return bytes;
 }
 
+void FolderWork::Clear() {
+    self = {};
+    entered = true;
+    names.clear();
+    items.clear();
+    reasons.clear();
+}
+
 bool FolderWorker::Process(const std::string& path, platform::Folder& folder,
                            const std::vector<std::string>& subfolders, FolderWork& out, Scratch& scratch) const {
     const PatternList* patterns = s_.patterns;

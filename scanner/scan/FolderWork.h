@@ -49,6 +49,8 @@ struct FolderWork {
     std::string_view Name(const Item& item) const { return {names.data() + item.nameAt, item.nameLength}; }
     // The memory it takes, for the bounds of what waits for the walk.
     std::size_t Bytes() const;
+    // Empty again, with the room it had.
+    void Clear();
 };
 
 // The walk's decisions about the files of a folder, made on any thread: which
@@ -68,6 +70,9 @@ public:
     // What one thread keeps from folder to folder.
     struct Scratch {
         std::unique_ptr<cLeftoverChecker> checker;
+        // Work the walk is done with, to fill again: a thread's own, taken
+        // from those the walk gave back (ReadAhead).
+        std::vector<std::unique_ptr<FolderWork>> spare;
     };
 
     explicit FolderWorker(Settings settings) : s_(std::move(settings)) {}

@@ -305,6 +305,10 @@ void ReadAhead::Work() {
         batch.assign(1, node);
         while (batch.size() < kBatch && budget_.queued > budget_.readers && MayStart())
             batch.push_back(Claim());
+        while (scratch.spare.size() < batch.size() && !spare_.empty()) {
+            scratch.spare.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
         lock.unlock();
         reads.resize(batch.size());
         std::vector<bool> mine(batch.size(), false);
@@ -351,7 +355,16 @@ ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
 }
 
 bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch) {
-    auto work = std::make_unique<FolderWork>();
+    // Work the walk gave back, filled again: no memory to allocate, and none
+    // that the walk's thread frees from this thread's heap.
+    std::unique_ptr<FolderWork> work;
+    if (!scratch.spare.empty()) {
+        work = std::move(scratch.spare.back());
+        scratch.spare.pop_back();
+        work->Clear();
+    } else {
+        work = std::make_unique<FolderWork>();
+    }
     const auto started = std::chrono::steady_clock::now();
     if (!read.folder.ReadBelow(anchor_, node.relative, node.name, work->self))
         return false;
@@ -421,10 +434,19 @@ void ReadAhead::Settle(Node& node, ReadFolder& read) {
         WakeThreads(1);
 }
 
+void ReadAhead::GiveBack(std::unique_ptr<FolderWork> work) {
+    if (work && given_.size() < kSpare)
+        given_.push_back(std::move(work));
+}
+
 void ReadAhead::FlushTaken() {
     budget_.ready -= takenReady_;
     budget_.bytes -= takenBytes_;
     takenReady_ = takenBytes_ = 0;
+    for (auto& work : given_)
+        if (spare_.size() < kSpare)
+            spare_.push_back(std::move(work));
+    given_.clear();
     budget_.Check();
     NoteTaken();
 }

@@ -161,6 +161,9 @@ public:
     // The walk is done with `node`'s folder, or does not enter it after all:
     // what was read below it goes.
     void Drop(const NodePtr& node);
+    // The walk is done with the work it played back: the threads fill it
+    // again (kept up to a bound, handed over with the counts).
+    void GiveBack(std::unique_ptr<FolderWork> work);
 
     // No read starts between Pause and Resume; Pause returns when none is
     // under way.
@@ -278,6 +281,9 @@ private:
     // it gives back under the lock now and then (FlushTaken).
     std::size_t takenReady_ = 0, takenBytes_ = 0;
     static constexpr std::size_t kTakenBetweenCounts = 32;
+    // Work given back: the walk's, then under the lock the threads'.
+    std::vector<std::unique_ptr<FolderWork>> given_, spare_;
+    static constexpr std::size_t kSpare = 256;
     void FlushTaken();
     ReadAheadBudget budget_;
     std::size_t sleeping_ = 0; // threads waiting for something to read

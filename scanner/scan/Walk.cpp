@@ -806,6 +806,8 @@ void Walk::Pop() {
     }
     if (workers_ && top.node)
         workers_->Drop(top.node);
+    if (workers_ && top.work)
+        workers_->GiveBack(std::move(top.work));
     if (s_.current.Folder() == &top.folder) {
         lastClosed_ = std::move(top.folder);
         keepsLastClosed_ = true;
