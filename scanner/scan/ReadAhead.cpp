@@ -283,7 +283,7 @@ ReadAheadBudget ReadAhead::Budget() {
 
 void ReadAhead::Work() {
     FolderWorker::Scratch scratch;
-    std::vector<NodePtr> batch;
+    std::vector<NodePtr> batch, spent;
     std::vector<ReadFolder> reads;
     std::unique_lock lock(mutex_);
     for (;;) {
@@ -309,7 +309,9 @@ void ReadAhead::Work() {
             scratch.spare.push_back(std::move(spare_.back()));
             spare_.pop_back();
         }
+        spent.swap(spentNodes_);
         lock.unlock();
+        spent.clear(); // the nodes the walk is done with go, off its thread
         reads.resize(batch.size());
         std::vector<bool> mine(batch.size(), false);
         for (std::size_t i = 0; i < batch.size(); ++i) {
@@ -434,9 +436,12 @@ void ReadAhead::Settle(Node& node, ReadFolder& read) {
         WakeThreads(1);
 }
 
-void ReadAhead::GiveBack(std::unique_ptr<FolderWork> work) {
+void ReadAhead::GiveBack(std::unique_ptr<FolderWork> work, NodePtr node) {
     if (work && given_.size() < kSpare)
         given_.push_back(std::move(work));
+    // Only with threads to take them; otherwise the walk lets it go here.
+    if (node && !threads_.empty())
+        givenNodes_.push_back(std::move(node));
 }
 
 void ReadAhead::FlushTaken() {
@@ -447,6 +452,9 @@ void ReadAhead::FlushTaken() {
         if (spare_.size() < kSpare)
             spare_.push_back(std::move(work));
     given_.clear();
+    spentNodes_.insert(spentNodes_.end(), std::make_move_iterator(givenNodes_.begin()),
+                       std::make_move_iterator(givenNodes_.end()));
+    givenNodes_.clear();
     budget_.Check();
     NoteTaken();
 }

@@ -161,9 +161,11 @@ public:
     // The walk is done with `node`'s folder, or does not enter it after all:
     // what was read below it goes.
     void Drop(const NodePtr& node);
-    // The walk is done with the work it played back: the threads fill it
-    // again (kept up to a bound, handed over with the counts).
-    void GiveBack(std::unique_ptr<FolderWork> work);
+    // The walk is done with the work it played back and the node of its
+    // folder: the threads fill the work again (kept up to a bound) and let
+    // the node go, from the heaps they were made on; both are handed over
+    // with the counts.
+    void GiveBack(std::unique_ptr<FolderWork> work, NodePtr node);
 
     // No read starts between Pause and Resume; Pause returns when none is
     // under way.
@@ -283,6 +285,7 @@ private:
     static constexpr std::size_t kTakenBetweenCounts = 32;
     // Work given back: the walk's, then under the lock the threads'.
     std::vector<std::unique_ptr<FolderWork>> given_, spare_;
+    std::vector<NodePtr> givenNodes_, spentNodes_;
     static constexpr std::size_t kSpare = 256;
     void FlushTaken();
     ReadAheadBudget budget_;

@@ -336,9 +336,10 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
     s_.currentFolderScanned.assign(path_);
     Increment(s_.totalFolders);
     if (s_.listener) {
-        // The listener gets a copy: a change it makes to the path is undone anyway.
-        std::string path = path_;
-        s_.listener->CurrentFolder(path, s_.cancelRequested, frame.deleteRequest);
+        // The listener gets a copy: a change it makes to the path is undone
+        // anyway. One buffer for every folder, which only grows.
+        reportArg_.assign(path_);
+        s_.listener->CurrentFolder(reportArg_, s_.cancelRequested, frame.deleteRequest);
     }
     if (!frame.deleteRequest)
         return true;
@@ -804,10 +805,11 @@ void Walk::Pop() {
     } else if (liveFrames_ > 0) {
         --liveFrames_;
     }
-    if (workers_ && top.node)
+    if (workers_ && top.node) {
         workers_->Drop(top.node);
-    if (workers_ && top.work)
-        workers_->GiveBack(std::move(top.work));
+        // Made on a thread of its own, it goes there too.
+        workers_->GiveBack(std::move(top.work), std::move(top.node));
+    }
     if (s_.current.Folder() == &top.folder) {
         lastClosed_ = std::move(top.folder);
         keepsLastClosed_ = true;

@@ -182,7 +182,7 @@ private:
     std::string path_;
     platform::Folder lastClosed_;  // the folder of the entry read last, kept until the next entry
     bool keepsLastClosed_ = false; // lastClosed_ holds a folder
-    std::string fileArg_, pathArg_, folderArg_;
+    std::string fileArg_, pathArg_, folderArg_, reportArg_;
     // Removes what a listener asks to; made at the first such request.
     std::unique_ptr<cSafeRemover> remover_;
     ListingSource listings_;
