@@ -92,6 +92,9 @@ public:
     // at all (POSIX with openat2; on Win32 folders are read the usual way).
     bool ReadBelow(const Folder& anchor, const std::string& relative, std::string_view name, EntryStat& self);
     static bool ReadsBelow();
+    // The listing in memory goes; the handle stays, for the subfolders to be
+    // opened through it (as the anchor of ReadBelow with a name).
+    void ForgetListing();
     // Takes a handle on this folder again at `relative` below `anchor` (the
     // same way as ReadBelow; "." for the anchor itself), when it is still the
     // folder `device`/`inode`; a listing in memory stays as it is. False when
@@ -289,6 +292,9 @@ std::string UserConfigHome();
 int DefaultThreads(const std::string& root);
 // The cores this process may run on (its affinity, not the machine's count).
 int UsableCores();
+// How many handles this process may hold open at once (POSIX: its soft
+// RLIMIT_NOFILE); a large number where the system sets no such limit.
+int HandleLimit();
 
 // Removes the empty folder at `path` when it is still the folder
 // `device`/`inode`; a link at `path` itself is followed, as a walk's root is.

@@ -32,6 +32,10 @@ struct ReadAhead::Node {
     // Whole folders: whoever reads it first, of the thread that took it with
     // others and the walk that needs it now.
     std::atomic<bool> started{false};
+    // Whole folders: the handle of the folder it is listed in, kept by the
+    // thread that read that folder, to open it through by its name alone;
+    // null: it is opened below the root by its path.
+    mutable std::shared_ptr<const platform::Folder> parentHandle;
 
     // Subfolders in listing order; a slot is emptied when the walk takes it.
     std::vector<NodePtr> children;
@@ -99,6 +103,9 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     // thread reads the budget before that.
     budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
     budget_.walkReads = settings_.worker != nullptr;
+    // Handles kept for subfolders to be opened through: a share of the budget,
+    // and of what the process may hold.
+    heldLimit_ = std::min<int>(static_cast<int>(settings_.handleBudget / 2), platform::HandleLimit() / 4 - 4);
     // On one core the thread reading what the walk waits for runs only once
     // the walk sleeps.
     spin_ = platform::UsableCores() > 1;
@@ -262,7 +269,10 @@ void ReadAhead::WakeThreads(std::size_t count) {
         work_.notify_one();
 }
 
-bool ReadAhead::MayStart() const { return !paused_ && !idle_ && !full_ && budget_.MayStart(); }
+bool ReadAhead::MayStart() {
+    budget_.held = static_cast<std::size_t>(held_->load(std::memory_order_relaxed));
+    return !paused_ && !idle_ && !full_ && budget_.MayStart();
+}
 
 void ReadAhead::NoteTaken() {
     // Whole folders come in bursts: the threads stop when as many wait as
@@ -368,7 +378,12 @@ bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scra
         work = std::make_unique<FolderWork>();
     }
     const auto started = std::chrono::steady_clock::now();
-    if (!read.folder.ReadBelow(anchor_, node.relative, node.name, work->self))
+    // Through the handle its parent's thread kept, by its name, as the walk
+    // alone opens a folder; else below the root by its path.
+    const std::shared_ptr<const platform::Folder> parent = std::move(node.parentHandle);
+    const bool opened = parent ? read.folder.ReadBelow(*parent, node.name, node.name, work->self)
+                               : read.folder.ReadBelow(anchor_, node.relative, node.name, work->self);
+    if (!opened)
         return false;
     NoteReadTime(started);
     if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(read.folder)) {
@@ -379,6 +394,8 @@ bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scra
         if (!settings_.worker->Process(node.path, read.folder, names, *work, scratch))
             return false;
         read.subfolders = NewChildren(node, 0, names);
+        if (!read.subfolders.empty())
+            KeepForSubfolders(read);
     }
     read.folder = platform::Folder(); // handle and listing go: the work holds what the walk needs
     read.work = std::move(work);
@@ -505,6 +522,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         // With a worker, the walk reads the folders queued next while the one
         // it needs is being read, as one more thread would.
+        budget_.held = static_cast<std::size_t>(held_->load(std::memory_order_relaxed));
         while (settings_.worker && child->state == Node::State::Running && budget_.queued > 0 && !paused_ &&
                !stopping_ && budget_.Handles() + budget_.walkHandles < budget_.handleLimit) {
             const NodePtr next = PopQueued();
@@ -547,6 +565,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         }
         budget_.Check();
         child->state = Node::State::Taken;
+        child->parentHandle.reset();
         taken.node = std::move(child);
         return taken;
     }
@@ -568,6 +587,24 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
         child.state = Node::State::Taken;
     }
     return taken;
+}
+
+void ReadAhead::KeepForSubfolders(ReadFolder& read) {
+    // The handle counts among those being read until this read is settled,
+    // and among those kept after: holding it adds none.
+    if (held_->fetch_add(1, std::memory_order_relaxed) >= heldLimit_) {
+        held_->fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    read.folder.ForgetListing();
+    auto counter = held_;
+    std::shared_ptr<const platform::Folder> handle(new platform::Folder(std::move(read.folder)),
+                                                   [counter](const platform::Folder* folder) {
+                                                       delete folder;
+                                                       counter->fetch_sub(1, std::memory_order_relaxed);
+                                                   });
+    for (auto& child : read.subfolders)
+        child->parentHandle = handle;
 }
 
 void ReadAhead::NoteReadTime(std::chrono::steady_clock::time_point started) {
@@ -655,6 +692,8 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         }
         if (child->state != Node::State::Taken)
             child->state = Node::State::Dropped;
+        if (child->state != Node::State::Running)
+            child->parentHandle.reset();
         DropBelow(*child, closing);
     }
     node.children.clear();

@@ -57,6 +57,7 @@ struct ReadAheadBudget {
     std::size_t failed = 0;  // could not be read ahead, left to the walk
     std::size_t bytes = 0;   // the memory the ready listings take
     std::size_t walkHandles = 0;
+    std::size_t held = 0; // kept by threads for subfolders to be opened through (as last looked at)
     // The walk reads a folder itself now and then, as one more reader (whole
     // folders handed on: it takes the next one that no thread has started).
     bool walkReads = false;
@@ -64,7 +65,7 @@ struct ReadAheadBudget {
     std::size_t Known() const { return queued + running + ready + failed; }
     // The anchor's handle, and one for each folder being read; a thread that
     // took several whole folders at once reads one at a time.
-    std::size_t Handles() const { return 1 + (walkReads ? std::min(running, readers + 1) : running); }
+    std::size_t Handles() const { return 1 + held + (walkReads ? std::min(running, readers + 1) : running); }
     // Whether a thread may start reading the next folder (besides pause and rest).
     bool MayStart() const {
         return queued > 0 && ready + running < readyLimit && bytes < bytesLimit &&
@@ -215,6 +216,9 @@ private:
     };
     // The node to read next, or null when the thread is to end; the lock is held.
     NodePtr NextNode(std::unique_lock<std::mutex>& lock);
+    // Keeps the handle of the folder just read for its subfolders to be
+    // opened through, while the handles allow.
+    void KeepForSubfolders(ReadFolder& read);
     // Adds the time since `started` to the moving average of reads.
     void NoteReadTime(std::chrono::steady_clock::time_point started);
     // The first queued node, now being read; the lock is held.
@@ -236,7 +240,7 @@ private:
     // Stops every thread and waits for each to end; the lock is not held.
     void StopThreads();
     // Whether a thread may start reading the next folder; the lock is held.
-    bool MayStart() const;
+    bool MayStart();
     // Wakes up to `count` sleeping threads; the lock is held.
     void WakeThreads(std::size_t count);
     // The nodes of the subfolders `names` of `parent`, its children from the
@@ -304,6 +308,9 @@ private:
     bool idle_ = false;
     bool usable_ = false;
     bool spin_ = true; // the walk waits for a folder being read awake, for a while
+    // Handles kept for subfolders, and how many may be.
+    std::shared_ptr<std::atomic<int>> held_ = std::make_shared<std::atomic<int>>(0);
+    int heldLimit_ = 0;
     // What the walk keeps for the folders it reads itself.
     FolderWorker::Scratch walkScratch_;
 

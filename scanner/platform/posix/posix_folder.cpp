@@ -504,6 +504,13 @@ bool Folder::ReadBelow(const Folder& anchor, const std::string& relative, std::s
     return true;
 }
 
+void Folder::ForgetListing() {
+    buffer_.reset();
+    capacity_ = pos_ = end_ = 0;
+    peekable_ = false;
+    exhausted_ = true;
+}
+
 bool Folder::ReopenBelow(const Folder& anchor, const std::string& relative, uint64_t device, uint64_t inode) {
     if (handle_.Valid())
         return true;

@@ -477,6 +477,9 @@ bool Folder::ReadBelow(const Folder&, const std::string&, std::string_view, Entr
 
 bool Folder::ReopenBelow(const Folder&, const std::string&, uint64_t, uint64_t) { return false; }
 
+// Never asked for here: ReadsBelow is false.
+void Folder::ForgetListing() {}
+
 bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     Close();
     error_ = 0;

@@ -272,6 +272,9 @@ Seeking SeekingOf(const std::string& root) {
 
 } // namespace
 
+// Handles are limited only by memory here.
+int HandleLimit() { return 1 << 20; }
+
 int UsableCores() {
     // The process's own mask (one processor group), else every core.
     DWORD_PTR process = 0, system = 0;
