@@ -482,20 +482,7 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     if (settings_.worker && p.nextChild < p.children.size() && p.children[p.nextChild] &&
         p.children[p.nextChild]->state.load(std::memory_order_acquire) == Node::State::Ready &&
         p.children[p.nextChild]->name == name) {
-        // Read and waiting: no thread touches it again, and only this one
-        // changes the children of a folder it took (Settle published them
-        // with the state). The counts follow under the lock, every so often.
-        NodePtr child = std::move(p.children[p.nextChild]);
-        ++p.nextChild;
-        taken.ready = true;
-        taken.work = std::move(child->work);
-        takenBytes_ += taken.work->Bytes();
-        child->state.store(Node::State::Taken, std::memory_order_relaxed);
-        taken.node = std::move(child);
-        if (++takenReady_ >= kTakenBetweenCounts) {
-            std::lock_guard lock(mutex_);
-            FlushTaken();
-        }
+        TakeReady(p, taken);
         return taken;
     }
     std::unique_lock lock(mutex_);
@@ -511,44 +498,8 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
             if (settings_.worker && !stopping_)
                 ReadForWalk(child, lock);
         }
-        // Taken by a thread with others and not started yet: the walk reads it now.
-        if (settings_.worker && child->state == Node::State::Running &&
-            !child->started.exchange(true, std::memory_order_acq_rel)) {
-            lock.unlock();
-            ReadFolder read;
-            read.ok = ReadWhole(*child, read, walkScratch_);
-            lock.lock();
-            Settle(*child, read);
-        }
-        // With a worker, the walk reads the folders queued next while the one
-        // it needs is being read, as one more thread would.
-        budget_.held = static_cast<std::size_t>(held_->load(std::memory_order_relaxed));
-        while (settings_.worker && child->state == Node::State::Running && budget_.queued > 0 && !paused_ &&
-               !stopping_ && budget_.Handles() + budget_.walkHandles < budget_.handleLimit) {
-            const NodePtr next = PopQueued();
-            --budget_.queued;
-            ReadForWalk(next, lock);
-        }
-        if (spin_ && child->state == Node::State::Running) {
-            // A folder in the cache takes some microseconds to read: wait for
-            // it awake rather than go to sleep and be woken.
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            for (int spin = 0; child->state.load(std::memory_order_acquire) == Node::State::Running; ++spin) {
-                if ((spin & 1023) == 1023 && std::chrono::steady_clock::now() > until)
-                    break;
-                // Mostly a look at the state alone: a yield is a system call,
-                // and the thread reading it runs on another core.
-                if ((spin & 4095) == 4095)
-                    std::this_thread::yield();
-            }
-            lock.lock();
-        }
-        if (child->state == Node::State::Running) {
-            walkWaits_ = true;
-            done_.wait(lock, [&] { return child->state != Node::State::Running; });
-            walkWaits_ = false;
-        }
+        if (child->state == Node::State::Running)
+            WaitForRead(child, lock);
         if (child->state == Node::State::Ready) {
             taken.ready = true;
             budget_.bytes -= child->work ? child->work->Bytes() : child->folder.ListingBytes();
@@ -572,21 +523,81 @@ ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     // Not known ahead (its kind came only with a look of its own, or there was
     // no room): a node of its own, so that what lies below it is read ahead.
     taken.node = MakeChild(p, name, p.nextChild);
-    if (settings_.worker && usable_ && !stopping_) {
-        Node& child = *taken.node;
-        ReadForWalk(taken.node, lock);
-        if (child.state == Node::State::Ready) {
-            taken.ready = true;
-            budget_.bytes -= child.work->Bytes();
-            taken.work = std::move(child.work);
-            --budget_.ready;
-        } else if (child.state == Node::State::Failed) {
-            --budget_.failed;
-        }
-        budget_.Check();
-        child.state = Node::State::Taken;
-    }
+    if (settings_.worker && usable_ && !stopping_)
+        ReadUnknown(taken, lock);
     return taken;
+}
+
+void ReadAhead::TakeReady(Node& parent, Taken& taken) {
+    // Read and waiting: no thread touches it again, and only this one changes
+    // the children of a folder it took (Settle published them with the
+    // state). The counts follow under the lock, every so often.
+    NodePtr child = std::move(parent.children[parent.nextChild]);
+    ++parent.nextChild;
+    taken.ready = true;
+    taken.work = std::move(child->work);
+    takenBytes_ += taken.work->Bytes();
+    child->state.store(Node::State::Taken, std::memory_order_relaxed);
+    taken.node = std::move(child);
+    if (++takenReady_ >= kTakenBetweenCounts) {
+        std::lock_guard lock(mutex_);
+        FlushTaken();
+    }
+}
+
+void ReadAhead::WaitForRead(const NodePtr& child, std::unique_lock<std::mutex>& lock) {
+    // Taken by a thread with others and not started yet: the walk reads it now.
+    if (settings_.worker && !child->started.exchange(true, std::memory_order_acq_rel)) {
+        lock.unlock();
+        ReadFolder read;
+        read.ok = ReadWhole(*child, read, walkScratch_);
+        lock.lock();
+        Settle(*child, read);
+    }
+    // With a worker, the walk reads the folders queued next while the one it
+    // needs is being read, as one more thread would.
+    budget_.held = static_cast<std::size_t>(held_->load(std::memory_order_relaxed));
+    while (settings_.worker && child->state == Node::State::Running && budget_.queued > 0 && !paused_ && !stopping_ &&
+           budget_.Handles() + budget_.walkHandles < budget_.handleLimit) {
+        const NodePtr next = PopQueued();
+        --budget_.queued;
+        ReadForWalk(next, lock);
+    }
+    if (spin_ && child->state == Node::State::Running) {
+        // A folder in the cache takes some microseconds to read: wait for it
+        // awake rather than go to sleep and be woken.
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        for (int spin = 0; child->state.load(std::memory_order_acquire) == Node::State::Running; ++spin) {
+            if ((spin & 1023) == 1023 && std::chrono::steady_clock::now() > until)
+                break;
+            // Mostly a look at the state alone: a yield is a system call, and
+            // the thread reading it runs on another core.
+            if ((spin & 4095) == 4095)
+                std::this_thread::yield();
+        }
+        lock.lock();
+    }
+    if (child->state == Node::State::Running) {
+        walkWaits_ = true;
+        done_.wait(lock, [&] { return child->state != Node::State::Running; });
+        walkWaits_ = false;
+    }
+}
+
+void ReadAhead::ReadUnknown(Taken& taken, std::unique_lock<std::mutex>& lock) {
+    Node& child = *taken.node;
+    ReadForWalk(taken.node, lock);
+    if (child.state == Node::State::Ready) {
+        taken.ready = true;
+        budget_.bytes -= child.work->Bytes();
+        taken.work = std::move(child.work);
+        --budget_.ready;
+    } else if (child.state == Node::State::Failed) {
+        --budget_.failed;
+    }
+    budget_.Check();
+    child.state = Node::State::Taken;
 }
 
 void ReadAhead::KeepForSubfolders(ReadFolder& read) {

@@ -219,6 +219,13 @@ private:
     // Keeps the handle of the folder just read for its subfolders to be
     // opened through, while the handles allow.
     void KeepForSubfolders(ReadFolder& read);
+    // Take's steps: the next subfolder of `parent`, read and waiting, taken
+    // without the lock; the lock held, waiting for the folder `child` being
+    // read (or reading it, or others, meanwhile); a folder not known ahead
+    // read by the walk.
+    void TakeReady(Node& parent, Taken& taken);
+    void WaitForRead(const NodePtr& child, std::unique_lock<std::mutex>& lock);
+    void ReadUnknown(Taken& taken, std::unique_lock<std::mutex>& lock);
     // Adds the time since `started` to the moving average of reads.
     void NoteReadTime(std::chrono::steady_clock::time_point started);
     // The first queued node, now being read; the lock is held.

@@ -398,23 +398,8 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         return; // neither entered nor reported
     Frame child;
     child.level = level;
-    if (workers_ && parent.node) {
-        ReadAhead::Taken taken = workers_->Take(parent.node, name);
-        if (taken.work) {
-            EnterPlayed(parent, name, level, std::move(taken));
-            return;
-        }
-        // Left to the walk (a long listing, a mount point, a folder it could
-        // not read): opened through its parent, the usual way.
-        child.node = std::move(taken.node);
-        if (parent.work) {
-            if (!EnsureOpen(frames_.size() - 1)) {
-                workers_->Drop(child.node);
-                return; // the folder played back is gone from its place
-            }
-            s_.current.Set(name, Kind::Folder, &parent.folder);
-        }
-    }
+    if (workers_ && parent.node && !TakeFromWorkers(parent, name, child))
+        return;
     // A folder not entered after all: what the threads read below it goes.
     auto leave = [&] {
         if (workers_ && child.node)
@@ -459,6 +444,25 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     ++liveFrames_;
     KeepHandlesBounded();
     CountHandles();
+}
+
+bool Walk::TakeFromWorkers(Frame& parent, std::string_view name, Frame& child) {
+    ReadAhead::Taken taken = workers_->Take(parent.node, name);
+    if (taken.work) {
+        EnterPlayed(parent, name, child.level, std::move(taken));
+        return false;
+    }
+    // Left to the walk (a long listing, a mount point, a folder it could not
+    // read): opened through its parent, the usual way.
+    child.node = std::move(taken.node);
+    if (!parent.work)
+        return true;
+    if (!EnsureOpen(frames_.size() - 1)) {
+        workers_->Drop(child.node);
+        return false; // the folder played back is gone from its place
+    }
+    s_.current.Set(name, Kind::Folder, &parent.folder);
+    return true;
 }
 
 void Walk::EnterPlayed(Frame& parent, std::string_view name, int64_t level, ReadAhead::Taken taken) {

@@ -123,6 +123,10 @@ private:
     // Enters the subfolder `name` of `parent`, at `level`, from the work a
     // thread made of it.
     void EnterPlayed(Frame& parent, std::string_view name, int64_t level, ReadAhead::Taken taken);
+    // Descend's part with whole folders: the subfolder `name` of `parent`
+    // entered from the work a thread made of it, or `child` (its level set)
+    // made ready to be opened by the walk. False when nothing is left to do.
+    bool TakeFromWorkers(Frame& parent, std::string_view name, Frame& child);
     // A handle on the folder of frames_[index], taken again below the root
     // when it has none; false when it is no longer the folder the walk listed.
     bool EnsureOpen(std::size_t index);
