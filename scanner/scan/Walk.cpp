@@ -248,12 +248,41 @@ bool Walk::EnsureOpen(std::size_t index) {
         device = frame.work->self.device;
         inode = frame.work->self.inode;
     }
-    if (!frame.folder.ReopenBelow(workers_->Anchor(), ReadAhead::Relative(frame.node), device, inode))
+    // Below the root by its path; else (a path too long for the system) name
+    // by name from the nearest folder above with a handle.
+    if (!frame.folder.ReopenBelow(workers_->Anchor(), ReadAhead::Relative(frame.node), device, inode) &&
+        !ReachDown(index))
         return false;
     if (frame.work)
         ++openPlayed_;
     CountHandles();
     return true;
+}
+
+bool Walk::ReachDown(std::size_t index) {
+    if (index == 0)
+        return false; // the root's own handle went: nothing above to reach it from
+    std::size_t from = index;
+    while (from > 1 && !frames_[from - 1].folder.IsOpen())
+        --from;
+    // The threads' handle on the root stands in for the root's own.
+    const platform::Folder* at = frames_[from - 1].folder.IsOpen() ? &frames_[from - 1].folder : &workers_->Anchor();
+    platform::Folder step;
+    for (std::size_t k = from; k <= index; ++k) {
+        Frame& level = frames_[k];
+        const std::string name(path_, level.nameAt, level.pathLength - level.nameAt);
+        const uint64_t device = level.work ? level.work->self.device : level.folder.Device();
+        const uint64_t inode = level.work ? level.work->self.inode : level.folder.Inode();
+        // Each level the very folder the walk listed, or the way ends.
+        if (k == index)
+            return level.folder.ReopenBelow(*at, name, device, inode);
+        platform::Folder next;
+        if (!next.ReopenBelow(*at, name, device, inode))
+            return false;
+        step = std::move(next);
+        at = &step;
+    }
+    return false;
 }
 
 void Walk::StartReadAhead(const platform::Folder& root) {

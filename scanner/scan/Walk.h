@@ -130,6 +130,8 @@ private:
     // A handle on the folder of frames_[index], taken again below the root
     // when it has none; false when it is no longer the folder the walk listed.
     bool EnsureOpen(std::size_t index);
+    // EnsureOpen's way name by name, each level checked by its identity.
+    bool ReachDown(std::size_t index);
     // Tells the listing source that the walk does not enter the folder it
     // entered last after all.
     void LeaveUnentered();
