@@ -6,6 +6,7 @@
 #
 #   bench/parallel_walk_bench.sh [--rounds R] [--only warm|cold] [--trees LIST]
 #                                [--quick] [--tree DIR] [--build DIR] [--scan FILE]
+#                                [--core C]
 #
 #   --rounds R    rounds of one run of every tool, in turns (default 7; 3 with
 #                 --quick); the tables give medians, and ratios taken within
@@ -19,6 +20,7 @@
 #                 fernwick-walk-tree; made once)
 #   --build DIR   where the programs are built (default build/default)
 #   --scan FILE   time this fernwick-scan instead of the build's
+#   --core C      the core of the one-core comparison (default 0)
 #
 # The tools, with N the cores of the case (all the script may use, or 2):
 #   bare_walk                  one thread, reads every folder and nothing else
@@ -48,9 +50,10 @@ quick=no
 tree=${TMPDIR:-/tmp}/fernwick-walk-tree
 build=$repo/build/default
 scan_override=
+core=0
 
 usage() {
-    echo "usage: $0 [--rounds R] [--only warm|cold] [--trees LIST] [--quick] [--tree DIR] [--build DIR] [--scan FILE]" >&2
+    echo "usage: $0 [--rounds R] [--only warm|cold] [--trees LIST] [--quick] [--tree DIR] [--build DIR] [--scan FILE] [--core C]" >&2
     exit 2
 }
 while (($#)); do
@@ -62,12 +65,14 @@ while (($#)); do
     --tree) tree=${2-}; shift ;;
     --build) build=${2-}; shift ;;
     --scan) scan_override=${2-}; shift ;;
+    --core) core=${2-}; shift ;;
     *) usage ;;
     esac
     shift
 done
 [[ -z $rounds ]] && { [[ $quick == yes ]] && rounds=3 || rounds=7; }
 [[ $rounds =~ ^[1-9][0-9]*$ ]] || { echo "$0: --rounds needs a positive number" >&2; exit 2; }
+[[ $core =~ ^[0-9]+$ ]] && taskset -c "$core" true 2>/dev/null || { echo "$0: --core needs a core this process may use" >&2; exit 2; }
 [[ -z $only || $only == warm || $only == cold ]] || { echo "$0: --only takes warm or cold" >&2; exit 2; }
 started=$(date +%s)
 
@@ -195,61 +200,57 @@ count_threads() {
 }
 
 # bench TOOL...: R rounds of one run of each tool, the first tool of a round
-# moving on by one each round; wall times into wall[TOOL].
-declare -A wall
+# moving on by one each round; wall times into wall[TOOL], CPU times (user +
+# system) into cpu[TOOL].
+declare -A wall cpu
 bench() {
-    local tools=("$@") m=$# r k t w
-    for t in "${tools[@]}"; do wall[$t]=""; done
+    local tools=("$@") m=$# r k t w u y
+    wall=()
+    cpu=()
+    for t in "${tools[@]}"; do wall[$t]=""; cpu[$t]=""; done
     if [[ $cold == no ]]; then
         for t in "${tools[@]}"; do run "$t" >/dev/null 2>&1 || true; done
     fi
-    TIMEFORMAT='%R'
+    TIMEFORMAT='%R %U %S'
     for ((r = 0; r < rounds; ++r)); do
         for ((k = 0; k < m; ++k)); do
             t=${tools[(r + k) % m]}
             [[ $cold == yes ]] && drop_caches
-            w=$({ time run "$t" >/dev/null 2>&1 || true; } 2>&1)
+            read -r w u y < <({ time run "$t" >/dev/null 2>&1 || true; } 2>&1)
             wall[$t]+="$w "
+            cpu[$t]+="$(awk -v u="$u" -v y="$y" 'BEGIN { print u + y }') "
         done
         printf '.' >&2
     done
 }
 
-# ratio A B...: A against the fastest of B... within each round; prints the
-# median of the rounds' ratios, or "-" when a B was not timed.
-ratio() {
+# ratio A B...: A against the fastest of B... within each round, of the wall
+# times (of the CPU times when $measure is cpu); prints the median of the
+# rounds' ratios, or "-" when a B was not timed.
+measure=wall
+round_ratios() {
+    local -n times=$measure
     local a=$1 b k
     shift
-    for b in "$@"; do [[ -n ${wall[$b]-} ]] || { echo "-"; return; }; done
     local -a as bs
-    read -r -a as <<<"${wall[$a]}"
-    local rs=""
+    read -r -a as <<<"${times[$a]}"
     for ((k = 0; k < ${#as[@]}; ++k)); do
         local best=""
         for b in "$@"; do
-            read -r -a bs <<<"${wall[$b]}"
+            read -r -a bs <<<"${times[$b]}"
             best=$(awk -v x="$best" -v y="${bs[k]}" 'BEGIN { print (x == "" || y < x) ? y : x }')
         done
-        rs+="$(awk -v x="${as[k]}" -v y="$best" 'BEGIN { print x / y }') "
+        awk -v x="${as[k]}" -v y="$best" 'BEGIN { print x / y }'
     done
-    printf '%.2f' "$(median "$rs")"
 }
-# ratio_rounds A B...: the same, with the rounds' ratios in brackets.
+ratio() {
+    local b
+    for b in "${@:2}"; do [[ -n ${wall[$b]-} ]] || { echo "-"; return; }; done
+    printf '%.2f' "$(median "$(round_ratios "$@" | paste -sd' ')")"
+}
+# ratio_rounds A B...: the rounds' ratios themselves.
 ratio_rounds() {
-    local a=$1 b k
-    shift
-    local -a as bs
-    read -r -a as <<<"${wall[$a]}"
-    local rs=""
-    for ((k = 0; k < ${#as[@]}; ++k)); do
-        local best=""
-        for b in "$@"; do
-            read -r -a bs <<<"${wall[$b]}"
-            best=$(awk -v x="$best" -v y="${bs[k]}" 'BEGIN { print (x == "" || y < x) ? y : x }')
-        done
-        rs+="$(awk -v x="${as[k]}" -v y="$best" 'BEGIN { printf "%.2f", x / y }') "
-    done
-    echo "${rs% }"
+    round_ratios "$@" | awk '{ printf "%s%.2f", (NR > 1 ? " " : ""), $1 } END { print "" }'
 }
 # The floor that was fastest, by its median.
 best_floor() {
@@ -313,7 +314,6 @@ case_table() {
         { k = ($1 == "bare") ? 0 : ($1 == "floor") ? 1 : ($1 == "scan") ? 2 : ($1 == "fd") ? 3 : 4
           n = ($2 == "auto") ? -1 : ($2 == "") ? 0 : $2; print k, n, $0 }' | sort -k1,1n -k2,2n | cut -d' ' -f3)
 
-    wall=()
     local load_before
     load_before=$(loadavg)
     printf '%s, %s, %s: %d tools, %d rounds ' "$at" "$([[ $cold == yes ]] && echo cold || echo warm)" "$where" ${#tools[@]} "$rounds" >&2
@@ -367,28 +367,43 @@ case_table() {
     fi
 }
 
-# On one core: every thread count against one thread, warm.
+# The busy, stolen (by the host of a virtual machine) and total jiffies of
+# core C so far (/proc/stat).
+core_jiffies() {
+    awk -v c="cpu$1" '$1 == c { print $2 + $3 + $4 + $7 + $8, $9, $2 + $3 + $4 + $5 + $6 + $7 + $8 + $9 }' /proc/stat
+}
+
+# On one core: every thread count against one thread, warm. The core is not
+# kept for the benchmark: other work that lands on it takes a share of it by
+# the runnable threads, which favours the runs with more threads, so the CPU
+# times (which move less) are given too, and what else ran on the core.
 one_core_table() {
     local -a tools=(scan:1) ts
     local n t
     if [[ $quick == yes ]]; then ts=($(nproc)); else ts=($(counts "$(nproc)" 2 4 8)); fi
     for n in "${ts[@]}"; do ((n > 1)) && tools+=(scan:$n); done
-    wall=()
-    local load_before
+    local load_before busy0 steal0 total0 busy1 steal1 total1 ours
     load_before=$(loadavg)
+    read -r busy0 steal0 total0 < <(core_jiffies "$core")
     printf '%s, warm, one core: %d tools, %d rounds ' "$at" ${#tools[@]} "$rounds" >&2
     bench "${tools[@]}"
     echo >&2
+    read -r busy1 steal1 total1 < <(core_jiffies "$core")
+    ours=$(for t in "${tools[@]}"; do tr ' ' '\n' <<<"${cpu[$t]}"; done | awk '{ s += $1 } END { print s }')
     echo
-    echo "### $at, warm, one core (\`taskset -c 0\`): --threads N against --threads 1"
+    echo "### $at, warm, one core (\`taskset -c $core\`): --threads N against --threads 1"
     echo
     echo "Load average (1, 5, 15 min): $load_before before, $(loadavg) after; $rounds rounds."
+    awk -v b="$((busy1 - busy0))" -v st="$((steal1 - steal0))" -v t="$((total1 - total0))" -v o="$ours" \
+        -v hz="$(getconf CLK_TCK)" -v c="$core" 'BEGIN {
+        printf "Core %d was busy %.1f s of %.1f s, %.1f s of it with these runs (user + system, warm-ups left out); %.1f s stolen by the host.\n",
+            c, b / hz, t / hz, o, st / hz }'
     echo
-    echo "| tool | wall, median | every round | to --threads 1, median of the rounds | rounds |"
-    echo "|---|---:|---|---:|---|"
+    echo "| tool | wall, median | every round | to --threads 1, wall | CPU (user + system), median | to --threads 1, CPU |"
+    echo "|---|---:|---|---:|---:|---:|"
     for t in "${tools[@]}"; do
-        printf '| %s | %.3f s | %s | %s | %s |\n' "$(label "$t")" "$(median "${wall[$t]}")" "${wall[$t]% }" \
-            "$(ratio "$t" scan:1)" "$(ratio_rounds "$t" scan:1)"
+        printf '| %s | %.3f s | %s | %s | %.3f s | %s |\n' "$(label "$t")" "$(median "${wall[$t]}")" "${wall[$t]% }" \
+            "$(ratio "$t" scan:1)" "$(median "${cpu[$t]}")" "$(measure=cpu ratio "$t" scan:1)"
     done
 }
 
@@ -424,7 +439,8 @@ for at in "${tree_paths[@]}"; do
         fi
     done
     if [[ $do_warm == yes ]]; then
-        pin=(taskset -c 0)
+        cold=no
+        pin=(taskset -c "$core")
         cores=1
         one_core_table
     fi
