@@ -37,8 +37,9 @@
 # of their own outside the timing) and times the floor at that count too; where
 # perf cannot count, the tables compare with the floor at its best and at N.
 #
-# A full run (7 rounds, all trees, warm and cold) takes about 12 minutes on the
-# 15-core build VM; --quick about 4 (see bench/README.md, "A walk on every core").
+# On the 15-core build VM a full warm run (7 rounds, all trees) took 6 minutes
+# and a --quick cold one 5; a full run, warm and cold, comes to about 14, and
+# --quick to about 7 (bench/README.md, "A walk on every core").
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -180,14 +181,14 @@ median() { tr ' ' '\n' <<<"$1" | grep . | sort -g | awk '{ v[NR] = $1 } END { pr
 loadavg() { cut -d' ' -f1-3 /proc/loadavg; }
 
 # Threads fernwick-scan started in runs of its own: 1 + its clone3 calls, the
-# median of a few runs (one cold); sets seen (empty when not known) and
-# seen_runs.
+# median of three runs (cold: each after the cache is dropped); sets seen
+# (empty when not known) and seen_runs. Left to itself it starts threads only
+# while folders are slow to read, so a run may differ from the timed ones.
 count_threads() {
     seen=
     seen_runs=
     [[ $have_perf == yes ]] || return 0
     local out k runs=3
-    [[ $cold == yes ]] && runs=1
     out=$(mktemp)
     for ((k = 0; k < runs; ++k)); do
         [[ $cold == yes ]] && drop_caches
