@@ -393,7 +393,11 @@ bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scra
         const std::vector<std::string> names = SubfoldersToEnter(node, read.folder, false);
         if (!settings_.worker->Process(node.path, read.folder, names, *work, scratch))
             return false;
-        read.subfolders = NewChildren(node, 0, names);
+        // A node holds the path and place of its folder, and the walk holds
+        // those of every folder above it: deeper than this the walk reads
+        // alone, so that a chain of folders costs no more than its levels.
+        if (node.level < kDeepestKnown)
+            read.subfolders = NewChildren(node, 0, names);
         if (!read.subfolders.empty())
             KeepForSubfolders(read);
     }
@@ -479,6 +483,8 @@ void ReadAhead::FlushTaken() {
 ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     Taken taken;
     Node& p = *parent;
+    if (settings_.worker && p.level >= kDeepestKnown)
+        return taken; // no node: the walk reads it and what lies below it alone
     if (settings_.worker && p.nextChild < p.children.size() && p.children[p.nextChild] &&
         p.children[p.nextChild]->state.load(std::memory_order_acquire) == Node::State::Ready &&
         p.children[p.nextChild]->name == name) {

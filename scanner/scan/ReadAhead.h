@@ -231,6 +231,8 @@ private:
     // The first queued node, now being read; the lock is held.
     NodePtr Claim();
     static constexpr std::size_t kBatch = ReadAheadBudget::kBatch;
+    // With a worker, folders deeper than this are not known ahead.
+    static constexpr int64_t kDeepestKnown = 256;
     // Opens and lists the node's folder, with the details of its wanted files
     // with `details`; no lock needed.
     bool Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch);

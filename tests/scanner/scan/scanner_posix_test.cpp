@@ -271,6 +271,53 @@ TEST(PosixDeepTrees, ThousandsOfLevelsWithFewHandlesKeepTheirWay) {
     fs::remove_all(tree.Root(), ec);
 }
 
+// The process's peak memory so far, in KiB.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// A chain of folders thousands of levels deep, walked by threads that read
+// whole folders: what the walk keeps for each level above it must not grow
+// with the depth (a path and a place per level held for every level would
+// take some hundred megabytes here; the walk alone takes a few).
+TEST(PosixDeepTrees, AChainOfFoldersCostsItsLevelsAloneWithThreads) {
+    TempTree tree;
+    const int levels = 5000;
+    {
+        int fd = open(tree.Path().c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < levels; ++i) {
+            mkdirat(fd, "d", 0755);
+            const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = next;
+        }
+        close(fd);
+    }
+    const int status = InChild(false, [&] {
+        // No listener: the paths a recorder keeps would grow so themselves.
+        cScanDirectories s;
+        s.SetStartPath(tree.Path());
+        s.SetFilter("*.tmp");
+        s.SetThreads(4);
+        s.SetEventsLeaveFilesAlone(true);
+        const long before = PeakKiB();
+        s.BeginScanning();
+        if (s.TotalFolders() != levels + 1)
+            return 1;
+        const long grown = PeakKiB() - before;
+        std::fprintf(stderr, "peak grew by %ld KiB\n", grown);
+        return grown < 64 * 1024 ? 0 : 2;
+    });
+    EXPECT_EQ(status, 0);
+    std::error_code ec;
+    fs::remove_all(tree.Root(), ec);
+}
+
 TEST(PosixMounts, AMountPointBelowTheRootIsNotEntered) {
     TempTree tree{"a.tmp", "mnt/"};
     if (mount("fernwick-test", tree.Path("mnt").c_str(), "tmpfs", 0, "size=1m") != 0)
