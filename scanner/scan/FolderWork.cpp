@@ -7,7 +7,8 @@
 namespace fernwick {
 
 std::size_t FolderWork::Bytes() const {
-    std::size_t bytes = sizeof(FolderWork) + names.capacity() + items.capacity() * sizeof(Item);
+    std::size_t bytes = sizeof(FolderWork) + names.capacity() + items.capacity() * sizeof(Item) +
+                        stats.capacity() * sizeof(platform::EntryStat);
     for (const auto& reason : reasons)
         bytes += sizeof(std::string) + reason.capacity();
     return bytes;
@@ -18,6 +19,7 @@ void FolderWork::Clear() {
     entered = true;
     names.clear();
     items.clear();
+    stats.clear();
     reasons.clear();
 }
 
@@ -60,28 +62,31 @@ bool FolderWorker::Process(const std::string& path, platform::Folder& folder,
         item.kind = kind;
         item.pattern = static_cast<uint16_t>(std::min<std::size_t>(pattern, UINT16_MAX));
         out.names.append(name);
-        if (!folder.Stat(name, item.stat))
-            item.stat = {};
+        item.stat = static_cast<uint32_t>(out.stats.size());
+        platform::EntryStat& stat = out.stats.emplace_back();
+        if (!folder.Stat(name, stat))
+            stat = {};
         if (s_.kinds)
-            Check(path, folder, name, item, out, scratch);
+            Check(path, folder, name, item, stat, out, scratch);
     }
     return true;
 }
 
 void FolderWorker::Check(const std::string& path, platform::Folder& folder, std::string_view name,
-                         FolderWork::Item& item, FolderWork& out, Scratch& scratch) const {
+                         FolderWork::Item& item, const platform::EntryStat& stat, FolderWork& out,
+                         Scratch& scratch) const {
     // Where the walk would ask: past the attribute rule and both ages.
-    const uint32_t attributes = item.stat.valid ? item.stat.attributes : platform::AttributesFromKind(name, item.kind);
+    const uint32_t attributes = stat.valid ? stat.attributes : platform::AttributesFromKind(name, item.kind);
     if (s_.attributes == 0 && attributes == 0)
         return;
-    if (TooRecent(s_.keepRecentDays, s_.keepAfter, item.stat))
+    if (TooRecent(s_.keepRecentDays, s_.keepAfter, stat))
         return;
     const LeftoverKind& kind = s_.kinds->Kinds()[s_.kinds->KindIndexOfPattern(item.pattern)];
     if (!scratch.checker)
         scratch.checker = std::make_unique<cLeftoverChecker>();
     CurrentEntry entry;
     entry.Set(name, item.kind, nullptr);
-    entry.SetDetails(item.stat);
+    entry.SetDetails(stat);
     FoundLeftover file{s_.root, path, std::string(name), entry.Identity()};
     // The folder this thread listed the file in, not whatever its path leads to now.
     scratch.checker->SetFolder(file.root, file.folder, folder);

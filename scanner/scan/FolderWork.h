@@ -30,12 +30,13 @@ struct FolderWork {
         uint32_t nameLength = 0;
         Kind kind = Kind::Unknown;
         // Files: the first pattern the name matched, the check's verdict and
-        // its reason (in reasons; only for one offered), and the details.
+        // its reason (in reasons; only for one offered), and the details (in
+        // stats: a folder's items are mostly subfolders, which have none).
         uint16_t pattern = 0;
         bool checked = false;
         Verdict verdict = Verdict::NotLeftover;
         uint32_t reason = 0;
-        platform::EntryStat stat;
+        uint32_t stat = 0;
     };
 
     platform::EntryStat self;
@@ -44,9 +45,11 @@ struct FolderWork {
     bool entered = true;
     std::string names;
     std::vector<Item> items;
+    std::vector<platform::EntryStat> stats;
     std::vector<std::string> reasons;
 
     std::string_view Name(const Item& item) const { return {names.data() + item.nameAt, item.nameLength}; }
+    const platform::EntryStat& Stat(const Item& item) const { return stats[item.stat]; }
     // The memory it takes, for the bounds of what waits for the walk.
     std::size_t Bytes() const;
     // Empty again, with the room it had.
@@ -92,7 +95,7 @@ public:
 
 private:
     void Check(const std::string& path, platform::Folder& folder, std::string_view name, FolderWork::Item& item,
-               FolderWork& out, Scratch& scratch) const;
+               const platform::EntryStat& stat, FolderWork& out, Scratch& scratch) const;
 
     Settings s_;
 };

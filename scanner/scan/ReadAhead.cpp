@@ -458,7 +458,9 @@ void ReadAhead::Settle(Node& node, ReadFolder& read) {
 }
 
 void ReadAhead::GiveBack(std::unique_ptr<FolderWork> work, NodePtr node) {
-    if (work && given_.size() < kSpare)
+    // The work of a large folder goes: what waits to be filled again is kept
+    // at the size of most folders.
+    if (work && given_.size() < kSpare && work->Bytes() <= kSpareBytes)
         given_.push_back(std::move(work));
     // Only with threads to take them; otherwise the walk lets it go here.
     if (node && !threads_.empty())

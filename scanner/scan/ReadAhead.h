@@ -299,7 +299,7 @@ private:
     // Work given back: the walk's, then under the lock the threads'.
     std::vector<std::unique_ptr<FolderWork>> given_, spare_;
     std::vector<NodePtr> givenNodes_, spentNodes_;
-    static constexpr std::size_t kSpare = 32;
+    static constexpr std::size_t kSpare = 256, kSpareBytes = 16 << 10;
     void FlushTaken();
     ReadAheadBudget budget_;
     std::size_t sleeping_ = 0; // threads waiting for something to read

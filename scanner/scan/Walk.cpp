@@ -166,7 +166,7 @@ void Walk::PlayNext(Frame& top) {
     const std::string_view name = top.work->Name(item);
     s_.current.Set(name, item.kind, nullptr);
     if (item.kind != Kind::Folder)
-        s_.current.SetDetails(item.stat);
+        s_.current.SetDetails(top.work->Stat(item));
     if (keepsLastClosed_) {
         keepsLastClosed_ = false;
         lastClosed_ = platform::Folder();

@@ -51,7 +51,7 @@ public:
     static constexpr std::size_t kOpenLevels = 128;
     // What whole folders read by threads may wait for the walk, at most.
     static constexpr std::size_t kReadyFolders = 4096;
-    static constexpr std::size_t kReadyBytes = 2 << 20;
+    static constexpr std::size_t kReadyBytes = 4 << 20;
     // Threads a walk in the background uses at most, when left to the scanner.
     static constexpr int kBackgroundThreads = 2;
 
