@@ -80,6 +80,9 @@ public:
 
     explicit FolderWorker(Settings settings) : s_(std::move(settings)) {}
 
+    // Whether Process needs the folder's path (for the checks of kinds).
+    bool NeedsPaths() const { return s_.kinds != nullptr; }
+
     // Fills `out` from `folder`, open with its whole listing in memory, whose
     // path as the walk shows it is `path`; `subfolders` are the names of the
     // subfolders the walk enters, in listing order. False when the walk must

@@ -50,11 +50,25 @@ struct ReadAhead::Node {
 
 namespace {
 
+// An index in as few bytes as keep the order of places: the first byte tells
+// the length (below 0x80 one byte, then two, three, five), and a longer code
+// starts above every shorter one, so that places compare byte by byte as
+// their indices do. Most places fit in a string's own room.
 void AppendIndex(std::string& place, std::size_t index) {
     const auto i = static_cast<uint32_t>(std::min<std::size_t>(index, UINT32_MAX));
-    const char bytes[4] = {static_cast<char>(i >> 24), static_cast<char>(i >> 16), static_cast<char>(i >> 8),
-                           static_cast<char>(i)};
-    place.append(bytes, 4);
+    if (i < 0x80) {
+        place.push_back(static_cast<char>(i));
+    } else if (i < 0x4000) {
+        const char bytes[2] = {static_cast<char>(0x80 | (i >> 8)), static_cast<char>(i)};
+        place.append(bytes, 2);
+    } else if (i < 0x200000) {
+        const char bytes[3] = {static_cast<char>(0xC0 | (i >> 16)), static_cast<char>(i >> 8), static_cast<char>(i)};
+        place.append(bytes, 3);
+    } else {
+        const char bytes[5] = {static_cast<char>(0xE0), static_cast<char>(i >> 24), static_cast<char>(i >> 16),
+                               static_cast<char>(i >> 8), static_cast<char>(i)};
+        place.append(bytes, 5);
+    }
 }
 
 } // namespace
@@ -92,7 +106,10 @@ void ReadAhead::Unqueue() {
 
 ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, Settings settings)
     : settings_(std::move(settings)) {
-    root_ = MakeNode({}, rootPath, {}, {}, 0);
+    // Whole folders need the paths of their nodes only for the folders left
+    // out by their paths and for the checks of leftover kinds.
+    const bool paths = !settings_.worker || settings_.excluded || settings_.managed || settings_.worker->NeedsPaths();
+    root_ = MakeNode({}, paths ? rootPath : std::string(), {}, {}, 0);
     if (settings_.threads <= 1 || !root.Duplicate(anchor_))
         return;
     budget_.readyLimit = settings_.readyFolders;
@@ -224,8 +241,10 @@ ReadAhead::NodePtr ReadAhead::NewChild(const Node& parent, std::string_view name
     AppendIndex(place, index);
     std::string relative =
         parent.relative.empty() ? std::string(name) : parent.relative + kSeparator + std::string(name);
-    return NewNode(std::string(name), paths::Join(parent.path, name), std::move(relative), std::move(place),
-                   parent.level + 1);
+    // A node without a path (whole folders that need none) has children
+    // without one.
+    std::string path = parent.path.empty() ? std::string() : paths::Join(parent.path, name);
+    return NewNode(std::string(name), std::move(path), std::move(relative), std::move(place), parent.level + 1);
 }
 
 ReadAhead::NodePtr ReadAhead::MakeChild(const Node& parent, std::string_view name, std::size_t index) {
