@@ -433,7 +433,8 @@ bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read, FolderWor
         return false;
     NoteReadTime(started);
     // A folder being read has no children yet: they come from this read.
-    read.subfolders = NewChildren(node, 0, SubfoldersToEnter(node, read.folder));
+    if (node.level < kDeepestKnown)
+        read.subfolders = NewChildren(node, 0, SubfoldersToEnter(node, read.folder));
     std::size_t cursor = 0;
     std::string_view name;
     Kind kind;
@@ -504,7 +505,7 @@ void ReadAhead::FlushTaken() {
 ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     Taken taken;
     Node& p = *parent;
-    if (settings_.worker && p.level >= kDeepestKnown)
+    if (p.level >= kDeepestKnown)
         return taken; // no node: the walk reads it and what lies below it alone
     if (settings_.worker && p.nextChild < p.children.size() && p.children[p.nextChild] &&
         p.children[p.nextChild]->state.load(std::memory_order_acquire) == Node::State::Ready &&
@@ -699,7 +700,7 @@ void ReadAhead::SetIdle(bool idle) {
 }
 
 void ReadAhead::Discover(const NodePtr& node, const platform::Folder& folder) {
-    if (!usable_)
+    if (!usable_ || node->level >= kDeepestKnown)
         return;
     const auto names = SubfoldersToEnter(*node, folder);
     if (names.empty())

@@ -135,6 +135,8 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     bool Started() const { return usable_; }
+    // Folders deeper than this are not known ahead: the walk reads them alone.
+    static constexpr int64_t kDeepestKnown = 256;
     const NodePtr& Root() const { return root_; }
     // The threads' own handle on the root, and the path of a node's folder
     // below it ("." for the root): what the walk reaches a folder again by.
@@ -231,8 +233,6 @@ private:
     // The first queued node, now being read; the lock is held.
     NodePtr Claim();
     static constexpr std::size_t kBatch = ReadAheadBudget::kBatch;
-    // With a worker, folders deeper than this are not known ahead.
-    static constexpr int64_t kDeepestKnown = 256;
     // Opens and lists the node's folder, with the details of its wanted files
     // with `details`; no lock needed.
     bool Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch);

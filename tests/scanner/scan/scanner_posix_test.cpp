@@ -282,8 +282,8 @@ long PeakKiB() {
 }
 
 // A chain of folders thousands of levels deep, walked by threads that read
-// whole folders: what the walk keeps for each level above it must not grow
-// with the depth (a path and a place per level held for every level would
+// whole folders or listings ahead: what the walk keeps for each level above
+// it must not grow with the depth (a path and a place per level held for every level would
 // take some hundred megabytes here; the walk alone takes a few).
 TEST(PosixDeepTrees, AChainOfFoldersCostsItsLevelsAloneWithThreads) {
     TempTree tree;
@@ -298,22 +298,25 @@ TEST(PosixDeepTrees, AChainOfFoldersCostsItsLevelsAloneWithThreads) {
         }
         close(fd);
     }
-    const int status = InChild(false, [&] {
-        // No listener: the paths a recorder keeps would grow so themselves.
-        cScanDirectories s;
-        s.SetStartPath(tree.Path());
-        s.SetFilter("*.tmp");
-        s.SetThreads(4);
-        s.SetEventsLeaveFilesAlone(true);
-        const long before = PeakKiB();
-        s.BeginScanning();
-        if (s.TotalFolders() != levels + 1)
-            return 1;
-        const long grown = PeakKiB() - before;
-        std::fprintf(stderr, "peak grew by %ld KiB\n", grown);
-        return grown < 64 * 1024 ? 0 : 2;
-    });
-    EXPECT_EQ(status, 0);
+    for (const bool played : {true, false}) {
+        SCOPED_TRACE(played ? "whole folders played back" : "listings read ahead");
+        const int status = InChild(false, [&] {
+            // No listener: the paths a recorder keeps would grow so themselves.
+            cScanDirectories s;
+            s.SetStartPath(tree.Path());
+            s.SetFilter("*.tmp");
+            s.SetThreads(4);
+            s.SetEventsLeaveFilesAlone(played);
+            const long before = PeakKiB();
+            s.BeginScanning();
+            if (s.TotalFolders() != levels + 1)
+                return 1;
+            const long grown = PeakKiB() - before;
+            std::fprintf(stderr, "peak grew by %ld KiB\n", grown);
+            return grown < 64 * 1024 ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0);
+    }
     std::error_code ec;
     fs::remove_all(tree.Root(), ec);
 }
