@@ -167,6 +167,11 @@ public:
 private:
     void Close();
     bool Fill();
+#ifndef _WIN32
+    // The whole listing of the open folder into memory, at its size; false
+    // (and closed) when it is longer than kAheadBytes or cannot be read.
+    bool ReadListingWhole();
+#endif
 
 #ifdef _WIN32
     FindHandle handle_;
