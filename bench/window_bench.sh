@@ -3,10 +3,12 @@
 # over a tree of a million found files, "Remove Selected" of 100,000 ticked
 # files against xargs rm, and the same into the Trash against gio trash.
 #
-#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|trash|all]
+#   bench/window_bench.sh [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [-j THREADS] [scan|remove|trash|all]
 #
 # With -x the window runs on an X server of its own (Xvfb) instead of
-# offscreen: painting there costs more, and that is what users see.
+# offscreen: painting there costs more, and that is what users see. With
+# -j the scan runs on that many threads, in the window and in fernwick-scan
+# alike (default: left to the scanner).
 # TREE (default: $TMPDIR or /tmp, then fernwick-found-tree) is made on the first
 # run and reused afterwards; remove it and TREE.made to make it anew. The removal
 # benchmark makes its files itself, in a scratch folder that it removes. The
@@ -22,13 +24,15 @@ tree=${TMPDIR:-/tmp}/fernwick-found-tree
 build=$repo/build/default
 
 xserver=no
-while getopts "n:t:b:x" opt; do
+threads=()
+while getopts "n:t:b:xj:" opt; do
     case $opt in
     n) rounds=$OPTARG ;;
     t) tree=$OPTARG ;;
     b) build=$OPTARG ;;
     x) xserver=yes ;;
-    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [scan|remove|trash|all]" >&2; exit 2 ;;
+    j) threads=(--threads "$OPTARG") ;;
+    *) echo "usage: $0 [-n ROUNDS] [-t TREE] [-b BUILD_DIR] [-x] [-j THREADS] [scan|remove|trash|all]" >&2; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
@@ -80,7 +84,7 @@ if [[ $what == scan || $what == all ]]; then
     fi
     echo
     echo "=== Scanning from the window: $(cat "$tree.made") ($(findmnt -no FSTYPE -T "$tree" 2>/dev/null || echo '?'))"
-    "$build/bench/window_scan_bench" "$tree" --scan "$build/cli/fernwick-scan" --rounds "$rounds" --files 1000000
+    "$build/bench/window_scan_bench" "$tree" --scan "$build/cli/fernwick-scan" --rounds "$rounds" --files 1000000 "${threads[@]}"
 fi
 
 # --- Removing -------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <malloc.h>
 #include <map>
 #include <spawn.h>
 #include <stdexcept>
@@ -127,6 +128,58 @@ inline long ResidentKiB() {
         if (line.rfind("VmRSS:", 0) == 0)
             return std::stol(line.substr(6));
     return -1;
+}
+
+// Where glibc's allocator holds this process's memory: its main arena (the
+// heap of the program's first thread), the arenas it gave the other threads
+// (one a thread, up to eight a core, each keeping what is freed in it), and
+// the blocks it mapped on their own. "Now" is what each arena holds from the
+// system at the moment, freed chunks included; "most" the most it held.
+struct AllocatorHoldings {
+    double mainNowMiB = 0, mainMostMiB = 0;
+    int threadArenas = 0;
+    double threadNowMiB = 0, threadMostMiB = 0; // summed over the thread arenas
+    double largestThreadMostMiB = 0;
+    double mappedMiB = 0; // blocks mapped on their own, in use now
+};
+
+inline AllocatorHoldings ReadAllocatorHoldings() {
+    AllocatorHoldings h;
+    char* text = nullptr;
+    std::size_t size = 0;
+    FILE* out = ::open_memstream(&text, &size);
+    if (!out)
+        return h;
+    ::malloc_info(0, out);
+    std::fclose(out);
+    const std::string xml(text, size);
+    std::free(text);
+    auto sizeAfter = [&xml](std::size_t from, const char* tag, std::size_t end) -> double {
+        const std::size_t at = xml.find(tag, from);
+        if (at == std::string::npos || at > end)
+            return 0;
+        const std::size_t value = xml.find("size=\"", at);
+        return value == std::string::npos ? 0 : std::stod(xml.substr(value + 6)) / (1024.0 * 1024.0);
+    };
+    // One <heap nr="N"> element an arena, the main one first; the totals after them.
+    std::size_t at = 0, last = 0;
+    while ((at = xml.find("<heap nr=\"", at)) != std::string::npos) {
+        const std::size_t end = xml.find("</heap>", at);
+        const double now = sizeAfter(at, "<system type=\"current\"", end);
+        const double most = sizeAfter(at, "<system type=\"max\"", end);
+        if (xml.compare(at, 12, "<heap nr=\"0\"") == 0) {
+            h.mainNowMiB = now;
+            h.mainMostMiB = most;
+        } else {
+            ++h.threadArenas;
+            h.threadNowMiB += now;
+            h.threadMostMiB += most;
+            h.largestThreadMostMiB = std::max(h.largestThreadMostMiB, most);
+        }
+        at = last = end;
+    }
+    h.mappedMiB = sizeAfter(last, "<total type=\"mmap\"", xml.size());
+    return h;
 }
 
 // Processor time this process has used so far, user plus system.

@@ -1,7 +1,7 @@
 // A scan from the window against fernwick-scan, over one tree in which every
 // file is found.
 //
-//   window_scan_bench TREE --scan FERNWICK_SCAN [--rounds N] [--files N] [--without-rows]
+//   window_scan_bench TREE --scan FERNWICK_SCAN [--rounds N] [--files N] [--threads N] [--without-rows]
 //
 // Builds the main window, shows it on its Scan page (run it with
 // QT_QPA_PLATFORM=offscreen: the views paint into the offscreen window's
@@ -15,9 +15,15 @@
 // scan fires once per pass, so the gaps between its firings are the gaps
 // between passes, the times the window did not answer. Its peak memory is the
 // process's VmHWM, the whole window with a million rows in both lists included.
+// "Beyond" is that peak over the memory with the window shown, a found file's
+// share of it; "Arenas" says where glibc's allocator holds the memory at the
+// end, in the main thread's arena or in those of other threads (the walk's
+// read-ahead, Qt's), which keep what is freed in them.
 // With --files N the benchmark checks that both found N files. --without-rows
 // turns off "Show Files in Listview" (a fixed scan setting) first: the walk, the
 // counters and the pump alone, to tell the cost of the lists from the rest.
+// --threads N sets the window's Threads box and gives fernwick-scan the same
+// (default: left to the scanner, as both start).
 #include "Form1.h"
 #include "window_bench_support.h"
 
@@ -44,6 +50,7 @@ struct Options {
     std::string scan;
     int rounds = 3;
     long long files = -1;
+    int threads = 0; // left to the scanner
     bool withoutRows = false;
 };
 
@@ -64,6 +71,8 @@ bool Parse(const QStringList& args, Options& o) {
             o.rounds = static_cast<int>(n);
         } else if (a == "--files" && hasValue && ParseNumber(args[++i].toLocal8Bit().constData(), n) && n >= 0) {
             o.files = n;
+        } else if (a == "--threads" && hasValue && ParseNumber(args[++i].toLocal8Bit().constData(), n) && n > 0) {
+            o.threads = static_cast<int>(n);
         } else if (a == "--without-rows") {
             o.withoutRows = true;
         } else if (!a.startsWith('-') && o.tree.empty()) {
@@ -192,11 +201,21 @@ int Run(const Options& o) {
         fixed.listFiles = false;
         form.SetFixedScanSettings(fixed);
     }
+    std::vector<std::string> scanLine{o.scan, "-f", kDefaultPatternList};
+    if (o.threads > 0) {
+        auto* box = form.findChild<QComboBox*>(QStringLiteral("ThreadsBox"));
+        const int entry = box ? box->findData(o.threads) : -1;
+        if (entry < 0)
+            throw std::runtime_error("the window offers no " + std::to_string(o.threads) + " threads");
+        box->setCurrentIndex(entry);
+        scanLine.insert(scanLine.end(), {"--threads", std::to_string(o.threads)});
+    }
+    scanLine.push_back(o.tree);
     const long windowKiB = PeakKiB();
 
     std::printf("Tree:     %s\n", o.tree.c_str());
     std::printf("Platform: %s\n", qPrintable(QGuiApplication::platformName()));
-    const ChildRun warm = RunTimed({o.scan, "-f", kDefaultPatternList, o.tree});
+    const ChildRun warm = RunTimed(scanLine);
     std::printf("Warm-up:  fernwick-scan %.3f s: %s\n", warm.wall, warm.errors.c_str());
     if (o.files >= 0 && warm.errors.find(", " + std::to_string(o.files) + " files") == std::string::npos)
         throw std::runtime_error("fernwick-scan did not find " + std::to_string(o.files) + " files");
@@ -205,7 +224,7 @@ int Run(const Options& o) {
     std::printf("\nround  fernwick-scan wall (CPU)   window wall (CPU)   ratio wall (CPU)  passes  paints  "
                 "first/last gap ms  after ms  VmHWM MiB\n");
     for (int round = 1; round <= o.rounds; ++round) {
-        const ChildRun cli = RunTimed({o.scan, "-f", kDefaultPatternList, o.tree});
+        const ChildRun cli = RunTimed(scanLine);
         const WindowRun win = ScanFromWindow(form);
         if (o.files >= 0 && !o.withoutRows &&
             (win.found != static_cast<std::size_t>(o.files) || win.listRows != o.files))
@@ -241,6 +260,17 @@ int Run(const Options& o) {
                 "the window shown; VmRSS now %.1f MiB\n",
                 static_cast<double>(PeakKiB()) / 1024, static_cast<double>(startKiB) / 1024,
                 static_cast<double>(windowKiB) / 1024, static_cast<double>(ResidentKiB()) / 1024);
+    // The figure the window is held to: what the found files brought, over the
+    // window as it was shown.
+    const double beyondKiB = static_cast<double>(PeakKiB() - windowKiB);
+    const std::size_t found = form.Found().Size();
+    std::printf("Beyond:   %.1f MiB over the window shown, %.1f bytes a found file (target: at most 100)\n",
+                beyondKiB / 1024, found ? beyondKiB * 1024 / static_cast<double>(found) : 0.0);
+    const AllocatorHoldings held = ReadAllocatorHoldings();
+    std::printf("Arenas:   main %.1f MiB (at most %.1f); %d of other threads %.1f MiB (at most %.1f together, "
+                "%.1f the largest); blocks mapped alone %.1f MiB\n",
+                held.mainNowMiB, held.mainMostMiB, held.threadArenas, held.threadNowMiB, held.threadMostMiB,
+                held.largestThreadMostMiB, held.mappedMiB);
     return 0;
 }
 
@@ -253,7 +283,8 @@ int main(int argc, char** argv) {
     Options o;
     if (!Parse(QCoreApplication::arguments(), o)) {
         std::fprintf(stderr,
-                     "usage: window_scan_bench TREE --scan FERNWICK_SCAN [--rounds N] [--files N] [--without-rows]\n");
+                     "usage: window_scan_bench TREE --scan FERNWICK_SCAN [--rounds N] [--files N] [--threads N] "
+                     "[--without-rows]\n");
         return 2;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

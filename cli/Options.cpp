@@ -419,10 +419,12 @@ std::string Usage() {
            ManagedList() +
            "\n"
            "      --older-than DAYS  list only files last written more than DAYS days ago\n"
-           "      --threads N     read folders ahead of the walk with N threads, the walk's own\n"
-           "                      included: 1 walks on one thread; 0 or auto (the default)\n"
-           "                      picks by the cores and the kind of disk, and reads ahead\n"
-           "                      only while folders are slow to read; at most " +
+           "      --threads N     read folders with N threads, the walk's own included:\n"
+           "                      1 walks on one thread; 0 or auto (the default) picks by\n"
+           "                      the cores the program may use and the kind of disk. Listing\n"
+           "                      only, the threads do the whole work of each folder; with a\n"
+           "                      removal, and on one core, they read ahead only while\n"
+           "                      folders are slow to read; at most " +
            std::to_string(cScanDirectories::kMaxThreads) +
            ".\n"
            "                      The listing is the same for every N\n"

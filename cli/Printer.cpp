@@ -25,30 +25,33 @@ Printer::Printer(cScanDirectories& scanner, const Options& options)
     reader_.StopWhen([] { return fernwick::StopSignal() != 0; });
 }
 
-void Printer::FoundFile(const std::string& File, const std::string& Path, bool&) {
+void Printer::FoundFile(const std::string& File, const std::string& Path, bool& Delete) {
+    Found(scanner_.CurrentFoundFile(File, Path), Delete);
+}
+
+void Printer::Found(const fernwick::FoundFileRecord& file, bool&) {
     if (StopRequested())
         return;
     SettlePending(); // leaves nothing pending: last_ is free to fill
-    const fernwick::FoundIdentity identity = scanner_.CurrentFileIdentity();
-    const int64_t size = scanner_.CurrentFileSize();
-    const uint16_t pattern = scanner_.CurrentPatternIndex();
-    const fernwick::LeftoverKind* kind = scanner_.CurrentFileKind();
+    const int64_t size = file.size;
     // What needs memory comes first, so that a file is counted only once
     // it is listed, whatever runs out.
+    if (root_ != file.root)
+        root_.assign(file.root);
     if (o_.removal) {
         if (!last_)
             last_.emplace();
-        last_->root.assign(scanner_.CurrentRoot());
-        last_->folder.assign(Path);
-        last_->name.assign(File);
-        last_->identity = identity;
+        last_->root.assign(file.root);
+        last_->folder.assign(file.folder);
+        last_->name.assign(file.name);
+        last_->identity = file.identity;
         last_->size = size;
     }
-    path_.assign(Path);
-    paths::Append(path_, File);
-    const std::string crc32 = o_.crc32 ? Checksum(Path, File, identity) : std::string();
+    path_.assign(file.folder);
+    paths::Append(path_, file.name);
+    const std::string crc32 = o_.crc32 ? Checksum(file) : std::string();
     if (!o_.summary) {
-        Listing(line_, Path, File, path_, size, pattern, identity, crc32, kind);
+        Listing(line_, file, path_, crc32);
         // With a removal the line leaves the program before its file
         // goes, so that only a file whose line was written is removed: a
         // reader that went away (`| head`) has a file removed only once
@@ -62,12 +65,12 @@ void Printer::FoundFile(const std::string& File, const std::string& Path, bool&)
     pending_ = o_.removal.has_value();
     ++files_;
     bytes_ += size;
-    if (pattern < tally_.size()) {
-        ++tally_[pattern].files;
-        tally_[pattern].bytes += size;
+    if (file.pattern < tally_.size()) {
+        ++tally_[file.pattern].files;
+        tally_[file.pattern].bytes += size;
     }
-    if (kind) {
-        Tally& listed = kindListed_[static_cast<std::size_t>(kind - scanner_.LeftoverKinds().data())];
+    if (file.kind) {
+        Tally& listed = kindListed_[static_cast<std::size_t>(file.kind - scanner_.LeftoverKinds().data())];
         ++listed.files;
         listed.bytes += size;
     }
@@ -172,42 +175,40 @@ bool Printer::StopRequested() {
     return true;
 }
 
-std::string Printer::RecordPath(const std::string& folder, const std::string& name, const std::string& path) const {
-    const std::string& root = scanner_.CurrentRoot();
-    if (!reportRootOf_ || *reportRootOf_ != root) {
-        reportRootOf_ = root;
-        reportRoot_ = fernwick::ReportRoot(root);
+std::string Printer::RecordPath(const fernwick::FoundFileRecord& file, const std::string& path) const {
+    if (!reportRootOf_ || *reportRootOf_ != root_) {
+        reportRootOf_ = root_;
+        reportRoot_ = fernwick::ReportRoot(root_);
     }
-    return reportRoot_ == root ? path : fernwick::ReportPath(root, reportRoot_, folder, name);
+    return reportRoot_ == root_ ? path : fernwick::ReportPath(root_, reportRoot_, file.folder, file.name);
 }
 
-void Printer::Listing(std::string& line, const std::string& folder, const std::string& name, const std::string& path,
-                      int64_t size, uint16_t pattern, const fernwick::FoundIdentity& identity, const std::string& crc32,
-                      const fernwick::LeftoverKind* kind) {
+void Printer::Listing(std::string& line, const fernwick::FoundFileRecord& file, const std::string& path,
+                      const std::string& crc32) {
     line.clear();
     if (o_.json) {
         fernwick::ReportFields fields;
-        fields.path = RecordPath(folder, name, path);
-        fields.size = size;
-        fields.modified = scanner_.CurrentFileWritten();
-        fields.pattern = pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[pattern].Written() : "";
-        fields.device = identity.device;
-        fields.inode = identity.inode;
-        fields.birth = identity.birth;
-        fields.kind = fernwick::KindOfFound(identity.attributes);
+        fields.path = RecordPath(file, path);
+        fields.size = file.size;
+        fields.modified = file.written;
+        fields.pattern = file.pattern < scanner_.Patterns().Size() ? scanner_.Patterns()[file.pattern].Written() : "";
+        fields.device = file.identity.device;
+        fields.inode = file.identity.inode;
+        fields.birth = file.identity.birth;
+        fields.kind = fernwick::KindOfFound(file.identity.attributes);
         fields.crc32 = crc32;
-        if (kind) {
-            fields.leftover = kind->id;
-            fields.reason = scanner_.CurrentFileReason();
+        if (file.kind) {
+            fields.leftover = file.kind->id;
+            fields.reason = file.reason;
         }
-        fields.protectedPlace = InProtectedPlace(folder);
+        fields.protectedPlace = InProtectedPlace(file);
         line = fernwick::ReportLine(fields);
         line += '\n';
         return;
     }
     if (o_.longFormat) {
         char digits[24];
-        line.append(digits, std::to_chars(digits, digits + sizeof digits, size).ptr);
+        line.append(digits, std::to_chars(digits, digits + sizeof digits, file.size).ptr);
         line += '\t';
     }
     if (o_.crc32) {
@@ -215,38 +216,36 @@ void Printer::Listing(std::string& line, const std::string& folder, const std::s
         line += '\t';
     }
     line += path;
-    if (o_.longFormat && kind) {
+    if (o_.longFormat && file.kind) {
         // The reason may name a file beside this one: a break or a tab in
         // that name would split the listing's line or its columns.
         line += '\t';
-        for (const char c : scanner_.CurrentFileReason())
+        for (const char c : file.reason)
             line += c == '\n' || c == '\r' || c == '\t' ? '?' : c;
     }
     line += o_.print0 ? '\0' : '\n';
 }
 
-bool Printer::InProtectedPlace(const std::string& folder) {
-    if (scanner_.CurrentFileInProtectedPlace())
+bool Printer::InProtectedPlace(const fernwick::FoundFileRecord& file) {
+    if (file.inProtectedPlace)
         return true;
-    const std::string& root = scanner_.CurrentRoot();
-    if (!placeOf_ || placeOf_->root != root || placeOf_->folder != folder) {
-        if (!placeOf_ || placeOf_->root != root)
-            placeOf_ = Place{root, fernwick::ProtectedPlaces::ResolvedRoot(root), {}, false};
-        const std::string absolute = fernwick::ProtectedPlaces::AbsoluteFolder(root, placeOf_->resolved, folder);
-        placeOf_->folder = folder;
+    if (!placeOf_ || placeOf_->root != root_ || placeOf_->folder != file.folder) {
+        if (!placeOf_ || placeOf_->root != root_)
+            placeOf_ = Place{root_, fernwick::ProtectedPlaces::ResolvedRoot(root_), {}, false};
+        const std::string absolute = fernwick::ProtectedPlaces::AbsoluteFolder(root_, placeOf_->resolved, file.folder);
+        placeOf_->folder.assign(file.folder);
         placeOf_->isProtected = absolute.empty() || places_.Covers(absolute);
     }
     return placeOf_->isProtected;
 }
 
-std::string Printer::Checksum(const std::string& folder, const std::string& name,
-                              const fernwick::FoundIdentity& identity) {
+std::string Printer::Checksum(const fernwick::FoundFileRecord& file) {
     checksumError_.reset();
-    if (fernwick::KindOfFound(identity.attributes) != fernwick::Kind::File)
+    if (fernwick::KindOfFound(file.identity.attributes) != fernwick::Kind::File)
         return {};
     uint32_t crc = 0;
     const auto outcome =
-        reader_.Read(scanner_.CurrentRoot(), folder, name, identity,
+        reader_.Read(root_, std::string(file.folder), std::string(file.name), file.identity,
                      [&crc](const char* data, std::size_t size) { crc = fernwick::BufferChecksum(data, size, crc); });
     if (outcome.result == fernwick::ReadResult::Stopped)
         return {};

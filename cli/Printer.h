@@ -31,7 +31,11 @@ public:
     //
     // The record, path and line of a file go into buffers kept from one file
     // to the next, which grow to the longest path and then allocate no more.
-    void FoundFile(const std::string& File, const std::string& Path, bool&) override;
+    // Everything listed of a file comes with the stream's record.
+    void Found(const fernwick::FoundFileRecord& file, bool&) override;
+    // The same for a listener in front of this one that passes the stream's
+    // files on by name: the record comes from the scanner's current item.
+    void FoundFile(const std::string& File, const std::string& Path, bool& Delete) override;
 
     // The stream tells of each file already.
     void CurrentFile(std::string&, std::string&, bool&) override {}
@@ -80,19 +84,18 @@ private:
     // The path a --json record names its file by: the listing's own, unless
     // the root as written has "." or ".." in it (ReportRoot), so that
     // --apply can follow every report without following a link.
-    std::string RecordPath(const std::string& folder, const std::string& name, const std::string& path) const;
+    std::string RecordPath(const fernwick::FoundFileRecord& file, const std::string& path) const;
 
     // The line that lists a file, its end included: a report line, or the
     // name after the columns of --long and --crc32.
-    void Listing(std::string& line, const std::string& folder, const std::string& name, const std::string& path,
-                 int64_t size, uint16_t pattern, const fernwick::FoundIdentity& identity, const std::string& crc32,
-                 const fernwick::LeftoverKind* kind);
+    void Listing(std::string& line, const fernwick::FoundFileRecord& file, const std::string& path,
+                 const std::string& crc32);
 
     // Whether the file's folder lies in one of the system's own folders,
     // which no removal takes from (unless --allow-protected), by its path or,
     // as the walk tells, by its identity (a bind mount, a link as the root).
     // A folder whose place cannot be told counts as one.
-    bool InProtectedPlace(const std::string& folder);
+    bool InProtectedPlace(const fernwick::FoundFileRecord& file);
 
     // --crc32: the checksum of a regular file's contents; empty when it
     // cannot be read (checksumError_ then says why), and for a link or a
@@ -106,7 +109,7 @@ private:
     // the walk leads nowhere outside the tree. A stop signal ends a long read
     // between two chunks: the file gets no checksum, and is not named as one
     // that cannot be read, since nothing is wrong with it.
-    std::string Checksum(const std::string& folder, const std::string& name, const fernwick::FoundIdentity& identity);
+    std::string Checksum(const fernwick::FoundFileRecord& file);
 
     // A file listed without its checksum, named as a folder that cannot be read is.
     void Unchecksummed(const std::string& path);
@@ -127,6 +130,8 @@ private:
         std::string root, resolved, folder;
         bool isProtected = false;
     };
+    // The root of the files listed now, as the walk started from it.
+    std::string root_;
     std::optional<Place> placeOf_;
     int64_t folders_ = 0, files_ = 0, bytes_ = 0, unreadable_ = 0, unchecksummed_ = 0;
     // The file listed last, with --delete or --trash, to be removed once the

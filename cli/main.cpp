@@ -216,6 +216,10 @@ int Scan(const Options& o) {
     Printer printer(scanner, o);
     scanner.SetListener(&printer);
     scanner.SetFoundFileListener(&printer);
+    // Listing changes nothing; a removal moves or deletes each file listed
+    // while the walk goes on, so the walk then opens each folder itself and
+    // reads again one that changed since its thread read it.
+    scanner.SetEventsLeaveFilesAlone(!o.removal.has_value());
     StopPump pump(scanner);
     scanner.SetMessagePump(&pump);
     bool failed = false;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "FileFacts.h"
+#include "FoundFileRecord.h"
 #include "LeftoverKinds.h"
 #include "ProtectedPlaces.h"
 #include "SafeRemove.h"
@@ -53,6 +54,11 @@ public:
     void Append(std::string_view root, std::string_view folder, std::string_view name, int64_t size,
                 const FoundIdentity& identity, uint16_t pattern = kNoPattern, const TimeStamp& modified = {},
                 bool protectedFolder = false, const LeftoverKind* kind = nullptr, std::string_view reason = {});
+    // A file as the scan's found-file stream hands it over.
+    void Append(const FoundFileRecord& file) {
+        Append(file.root, file.folder, file.name, file.size, file.identity, file.pattern, file.written,
+               file.inProtectedPlace, file.kind, file.reason);
+    }
     // Empties the store, pattern list included.
     void Clear();
 

@@ -228,13 +228,16 @@ private:
     // Before each pass of the pump: what the walk found since the last pass
     // goes to the lists and counters, or a removal's progress to the status bar.
     void BeforePumpPass();
-    // The scanner's events. A file comes once through FoundFile (the stream);
-    // its per-pattern CurrentFile events are not needed.
+    // The scanner's events. A file comes once through Found (the stream),
+    // with all the window lists of it; its per-pattern CurrentFile events are
+    // not needed. FoundFile serves a listener put in front of the window that
+    // passes the stream's files on by name.
     void CurrentFile(std::string& File, std::string& Path, bool& Delete) override;
+    void Found(const FoundFileRecord& file, bool& Delete) override;
     void FoundFile(const std::string& File, const std::string& Path, bool& Delete) override;
     void CurrentFolder(std::string& Path, bool& Cancel, bool& Delete) override;
     void DoneScanning(int32_t& TotalFolders, int32_t& TotalFiles) override;
-    void SCANDIR_CurrentFile(const std::string& File, const std::string& Path);
+    void SCANDIR_CurrentFile(const FoundFileRecord& file);
     void SCANDIR_CurrentFolder(const std::string& Path);
     void SCANDIR_DoneScanning(int32_t TotalFiles);
     QString SizeSummary(double bytes, int64_t files) const;

@@ -130,6 +130,9 @@ void Form1::CreateScanAndRemoval() {
     SCANDIR = std::make_unique<cScanDirectories>();
     SCANDIR->SetListener(this);
     SCANDIR->SetFoundFileListener(this);
+    // The window's events only record what the walk found: the walk's
+    // threads may do the whole work of each folder.
+    SCANDIR->SetEventsLeaveFilesAlone(true);
     // Clicks, repaints and the close box get their turn between the walk's
     // entries; what the walk found meanwhile reaches the lists right before.
     SCANDIR->SetMessagePump(&pump_);

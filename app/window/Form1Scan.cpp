@@ -199,7 +199,11 @@ ScanSettings Form1::ReadScanSettings() const {
 // the walk and reaches StartScan through cScanControl::Run.
 void Form1::CurrentFile(std::string&, std::string&, bool&) {}
 
-void Form1::FoundFile(const std::string& File, const std::string& Path, bool&) { SCANDIR_CurrentFile(File, Path); }
+void Form1::Found(const FoundFileRecord& file, bool&) { SCANDIR_CurrentFile(file); }
+
+void Form1::FoundFile(const std::string& File, const std::string& Path, bool&) {
+    SCANDIR_CurrentFile(SCANDIR->CurrentFoundFile(File, Path));
+}
 
 void Form1::CurrentFolder(std::string& Path, bool&, bool&) { SCANDIR_CurrentFolder(Path); }
 
@@ -208,25 +212,22 @@ void Form1::DoneScanning(int32_t&, int32_t&) {
     SCANDIR_DoneScanning(view_->Files());
 }
 
-void Form1::SCANDIR_CurrentFile(const std::string& File, const std::string& Path) {
-    const cScanDirectories& s = *SCANDIR;
-    const int64_t size = s.CurrentFileSize();
+void Form1::SCANDIR_CurrentFile(const FoundFileRecord& file) {
     if (fixed_.ListsRows()) {
         // The list the scan matches against, taken at its first file (the store
         // was emptied when the scan began): rows name their pattern by its place
         // in it, the first one the file matched.
         if (found_.PatternCount() == 0) {
+            const cScanDirectories& s = *SCANDIR;
             std::vector<std::string> patterns;
             for (std::size_t i = 0; i < s.Patterns().Size(); ++i)
                 patterns.push_back(s.Patterns()[i].Written());
             found_.SetPatterns(std::move(patterns));
             found_.SetKinds(s.LeftoverKinds());
         }
-        found_.Append(s.CurrentRoot(), Path, File, size, s.CurrentFileIdentity(), s.CurrentPatternIndex(),
-                      s.CurrentFileWritten(), s.CurrentFileInProtectedPlace(), s.CurrentFileKind(),
-                      s.CurrentFileReason());
+        found_.Append(file);
     }
-    view_->AddFile(size);
+    view_->AddFile(file.size);
 }
 
 void Form1::SCANDIR_CurrentFolder(const std::string& Path) { view_->EnterFolder(Path, SCANDIR->TotalFolders()); }

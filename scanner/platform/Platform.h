@@ -84,6 +84,22 @@ public:
     // kAheadBytes: the walk then reads the folder itself, the usual way.
     bool OpenAhead(const Folder& anchor, const std::string& relative);
     static constexpr std::size_t kAheadBytes = 256 * 1024;
+    // For a walk whose threads hand on whole folders as they read them: the
+    // same as OpenAhead, at any age of the folder, with the folder's own
+    // details in `self` (its entry being `name`). False where it cannot be
+    // had so, also for a listing longer than kAheadBytes: the walk then
+    // opens and reads the folder itself. ReadsBelow: whether this system can
+    // at all (POSIX with openat2; on Win32 folders are read the usual way).
+    bool ReadBelow(const Folder& anchor, const std::string& relative, std::string_view name, EntryStat& self);
+    static bool ReadsBelow();
+    // The listing in memory goes; the handle stays, for the subfolders to be
+    // opened through it (as the anchor of ReadBelow with a name).
+    void ForgetListing();
+    // Takes a handle on this folder again at `relative` below `anchor` (the
+    // same way as ReadBelow; "." for the anchor itself), when it is still the
+    // folder `device`/`inode`; a listing in memory stays as it is. False when
+    // it is not, or cannot be reached so.
+    bool ReopenBelow(const Folder& anchor, const std::string& relative, uint64_t device, uint64_t inode);
     // The memory the listing held in memory takes.
     std::size_t ListingBytes() const;
     // The length of the part of the listing read last, in bytes; 0 where a
@@ -151,6 +167,11 @@ public:
 private:
     void Close();
     bool Fill();
+#ifndef _WIN32
+    // The whole listing of the open folder into memory, at its size; false
+    // (and closed) when it is longer than kAheadBytes or cannot be read.
+    bool ReadListingWhole();
+#endif
 
 #ifdef _WIN32
     FindHandle handle_;
@@ -274,6 +295,11 @@ std::string UserConfigHome();
 // How many threads suit a walk of `root`: the walking thread and those that
 // read ahead, by the number of cores and the kind of device the root lies on.
 int DefaultThreads(const std::string& root);
+// The cores this process may run on (its affinity, not the machine's count).
+int UsableCores();
+// How many handles this process may hold open at once (POSIX: its soft
+// RLIMIT_NOFILE); a large number where the system sets no such limit.
+int HandleLimit();
 
 // Removes the empty folder at `path` when it is still the folder
 // `device`/`inode`; a link at `path` itself is followed, as a walk's root is.

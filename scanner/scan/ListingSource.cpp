@@ -141,6 +141,12 @@ void ListingSource::EnterAhead(platform::Folder& child, bool opened, const std::
                                std::string_view name) {
     const ReadAhead::NodePtr parent = levels_.back().node;
     Level level;
+    // Deep below the root the walk reads alone: a node holds its folder's
+    // path and place, and the walk holds those of every folder above it.
+    if (static_cast<int64_t>(levels_.size()) > ReadAhead::kDeepestKnown) {
+        levels_.push_back(std::move(level));
+        return;
+    }
     if (nodesKept_ && !parent) {
         // Entered below a folder read while the threads rested: a node of its
         // own, for what lies below it.

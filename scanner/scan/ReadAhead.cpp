@@ -29,6 +29,13 @@ struct ReadAhead::Node {
     int64_t level = 0;
     // Changed under the lock only; read without it while the walk waits.
     std::atomic<State> state{State::Taken};
+    // Whole folders: whoever reads it first, of the thread that took it with
+    // others and the walk that needs it now.
+    std::atomic<bool> started{false};
+    // Whole folders: the handle of the folder it is listed in, kept by the
+    // thread that read that folder, to open it through by its name alone;
+    // null: it is opened below the root by its path.
+    mutable std::shared_ptr<const platform::Folder> parentHandle;
 
     // Subfolders in listing order; a slot is emptied when the walk takes it.
     std::vector<NodePtr> children;
@@ -38,15 +45,30 @@ struct ReadAhead::Node {
     platform::Folder folder;
     platform::EntryStat self;
     std::vector<AheadDetails> details;
+    std::unique_ptr<FolderWork> work;
 };
 
 namespace {
 
+// An index in as few bytes as keep the order of places: the first byte tells
+// the length (below 0x80 one byte, then two, three, five), and a longer code
+// starts above every shorter one, so that places compare byte by byte as
+// their indices do. Most places fit in a string's own room.
 void AppendIndex(std::string& place, std::size_t index) {
     const auto i = static_cast<uint32_t>(std::min<std::size_t>(index, UINT32_MAX));
-    const char bytes[4] = {static_cast<char>(i >> 24), static_cast<char>(i >> 16), static_cast<char>(i >> 8),
-                           static_cast<char>(i)};
-    place.append(bytes, 4);
+    if (i < 0x80) {
+        place.push_back(static_cast<char>(i));
+    } else if (i < 0x4000) {
+        const char bytes[2] = {static_cast<char>(0x80 | (i >> 8)), static_cast<char>(i)};
+        place.append(bytes, 2);
+    } else if (i < 0x200000) {
+        const char bytes[3] = {static_cast<char>(0xC0 | (i >> 16)), static_cast<char>(i >> 8), static_cast<char>(i)};
+        place.append(bytes, 3);
+    } else {
+        const char bytes[5] = {static_cast<char>(0xE0), static_cast<char>(i >> 24), static_cast<char>(i >> 16),
+                               static_cast<char>(i >> 8), static_cast<char>(i)};
+        place.append(bytes, 5);
+    }
 }
 
 } // namespace
@@ -57,9 +79,37 @@ bool ReadAhead::ByPlace::operator()(const NodePtr& a, const NodePtr& b) const {
     return a->serial < b->serial;
 }
 
+void ReadAhead::Enqueue(NodePtr node) {
+    queue_.push_back(std::move(node));
+    std::push_heap(queue_.begin(), queue_.end(), [](const NodePtr& a, const NodePtr& b) { return ByPlace()(b, a); });
+}
+
+ReadAhead::NodePtr ReadAhead::PopQueued() {
+    // MayStart saw one queued: it is in the heap, below what left the queue.
+    for (;;) {
+        std::pop_heap(queue_.begin(), queue_.end(), [](const NodePtr& a, const NodePtr& b) { return ByPlace()(b, a); });
+        NodePtr node = std::move(queue_.back());
+        queue_.pop_back();
+        if (node->state == Node::State::Queued)
+            return node;
+    }
+}
+
+void ReadAhead::Unqueue() {
+    // The node left the queue by its state; the heap drops such nodes as they
+    // come up, and all at once when they outnumber those still queued.
+    if (queue_.size() < 2 * budget_.queued + 256)
+        return;
+    std::erase_if(queue_, [](const NodePtr& n) { return n->state != Node::State::Queued; });
+    std::make_heap(queue_.begin(), queue_.end(), [](const NodePtr& a, const NodePtr& b) { return ByPlace()(b, a); });
+}
+
 ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, Settings settings)
     : settings_(std::move(settings)) {
-    root_ = MakeNode({}, rootPath, {}, {}, 0);
+    // Whole folders need the paths of their nodes only for the folders left
+    // out by their paths and for the checks of leftover kinds.
+    const bool paths = !settings_.worker || settings_.excluded || settings_.managed || settings_.worker->NeedsPaths();
+    root_ = MakeNode({}, paths ? rootPath : std::string(), {}, {}, 0);
     if (settings_.threads <= 1 || !root.Duplicate(anchor_))
         return;
     budget_.readyLimit = settings_.readyFolders;
@@ -69,6 +119,13 @@ ReadAhead::ReadAhead(const platform::Folder& root, const std::string& rootPath, 
     // Nothing is queued before the walk hands on the root's subfolders: no
     // thread reads the budget before that.
     budget_.readers = static_cast<std::size_t>(settings_.threads - 1);
+    budget_.walkReads = settings_.worker != nullptr;
+    // Handles kept for subfolders to be opened through: a share of the budget,
+    // and of what the process may hold.
+    heldLimit_ = std::min<int>(static_cast<int>(settings_.handleBudget / 2), platform::HandleLimit() / 4 - 4);
+    // On one core the thread reading what the walk waits for runs only once
+    // the walk sleeps.
+    spin_ = platform::UsableCores() > 1;
     threads_.resize(budget_.readers);
     idle_ = settings_.startIdle;
     if (idle_) {
@@ -108,6 +165,12 @@ void ReadAhead::StartThreads(std::size_t count) {
 
 ReadAhead::~ReadAhead() { StopThreads(); }
 
+std::string ReadAhead::Relative(const NodePtr& node) {
+    if (!node)
+        return {};
+    return node->relative.empty() ? std::string(".") : node->relative;
+}
+
 void ReadAhead::StopThreads() {
     {
         std::lock_guard lock(mutex_);
@@ -127,12 +190,13 @@ bool ReadAhead::Wanted(std::string_view name) const {
     return patterns->FirstMatch(name) < patterns->Size();
 }
 
-std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder) const {
+std::vector<std::string> ReadAhead::SubfoldersToEnter(const Node& node, const platform::Folder& folder,
+                                                      bool checkManaged) const {
     std::vector<std::string> names;
     if (settings_.maxLevel != 0 && node.level + 1 > settings_.maxLevel)
         return names;
     // The root is walked whatever it holds.
-    if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(folder))
+    if (checkManaged && node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(folder))
         return names;
     std::size_t cursor = 0;
     std::string_view name;
@@ -177,8 +241,10 @@ ReadAhead::NodePtr ReadAhead::NewChild(const Node& parent, std::string_view name
     AppendIndex(place, index);
     std::string relative =
         parent.relative.empty() ? std::string(name) : parent.relative + kSeparator + std::string(name);
-    return NewNode(std::string(name), paths::Join(parent.path, name), std::move(relative), std::move(place),
-                   parent.level + 1);
+    // A node without a path (whole folders that need none) has children
+    // without one.
+    std::string path = parent.path.empty() ? std::string() : paths::Join(parent.path, name);
+    return NewNode(std::string(name), std::move(path), std::move(relative), std::move(place), parent.level + 1);
 }
 
 ReadAhead::NodePtr ReadAhead::MakeChild(const Node& parent, std::string_view name, std::size_t index) {
@@ -206,7 +272,7 @@ void ReadAhead::AddChildren(Node& parent, std::size_t first, std::vector<NodePtr
         child->serial = ++serial_;
         child->state = Node::State::Queued;
         ++budget_.queued;
-        queue_.insert(child);
+        Enqueue(child);
         parent.children.push_back(std::move(child));
         ++added;
     }
@@ -215,31 +281,95 @@ void ReadAhead::AddChildren(Node& parent, std::size_t first, std::vector<NodePtr
 }
 
 void ReadAhead::WakeThreads(std::size_t count) {
+    if (settings_.worker && (sleeping_ == 0 || !MayStart()))
+        return; // a wake costs the waker a system call: only when one can start
     // Only sleeping threads need waking; one that works comes back for more.
     for (std::size_t i = 0; i < std::min(count, sleeping_); ++i)
         work_.notify_one();
 }
 
-bool ReadAhead::MayStart() const { return !paused_ && !idle_ && budget_.MayStart(); }
+bool ReadAhead::MayStart() {
+    budget_.held = static_cast<std::size_t>(held_->load(std::memory_order_relaxed));
+    return !paused_ && !idle_ && !full_ && budget_.MayStart();
+}
+
+void ReadAhead::NoteTaken() {
+    // Whole folders come in bursts: the threads stop when as many wait as
+    // may, and start again, all of them, once the walk has taken half, not
+    // for each folder it takes (a wake costs a system call on either side).
+    if (full_ && budget_.ready + budget_.running <= budget_.readyLimit / 2) {
+        full_ = false;
+        if (sleeping_ > 0 && MayStart())
+            work_.notify_all();
+    }
+}
 
 ReadAheadBudget ReadAhead::Budget() {
     std::lock_guard lock(mutex_);
+    FlushTaken();
     return budget_;
 }
 
 void ReadAhead::Work() {
+    FolderWorker::Scratch scratch;
+    std::vector<NodePtr> batch, spent;
+    std::vector<ReadFolder> reads;
     std::unique_lock lock(mutex_);
     for (;;) {
         const NodePtr node = NextNode(lock);
         if (!node)
             return;
         const bool details = wantDetails_.load(std::memory_order_relaxed);
+        if (!settings_.worker) {
+            lock.unlock();
+            ReadFolder read;
+            read.ok = Read(*node, details, read, scratch);
+            lock.lock();
+            Settle(*node, read);
+            continue;
+        }
+        // Whole folders in memory take a few microseconds each: a thread
+        // takes the next few at once, while there are more than enough for
+        // every thread, so that the threads meet at the lock less often.
+        batch.assign(1, node);
+        while (batch.size() < kBatch && budget_.queued > budget_.readers && MayStart())
+            batch.push_back(Claim());
+        while (scratch.spare.size() < batch.size() && !spare_.empty()) {
+            scratch.spare.push_back(std::move(spare_.back()));
+            spare_.pop_back();
+        }
+        spent.swap(spentNodes_);
         lock.unlock();
-        ReadFolder read;
-        read.ok = Read(*node, details, read);
+        spent.clear(); // the nodes the walk is done with go, off its thread
+        reads.resize(batch.size());
+        std::vector<bool> mine(batch.size(), false);
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            reads[i] = ReadFolder();
+            // The walk may have come for it meanwhile, and read it itself.
+            if (batch[i]->started.exchange(true, std::memory_order_acq_rel))
+                continue;
+            mine[i] = true;
+            // A pause or the end leaves the rest to the walk.
+            reads[i].ok = !pauseAsked_.load(std::memory_order_relaxed) && Read(*batch[i], false, reads[i], scratch);
+        }
         lock.lock();
-        Settle(*node, read);
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            if (mine[i])
+                Settle(*batch[i], reads[i]);
+        batch.clear();
+        reads.clear();
     }
+}
+
+ReadAhead::NodePtr ReadAhead::Claim() {
+    NodePtr node = PopQueued();
+    node->state = Node::State::Running;
+    --budget_.queued;
+    ++budget_.running;
+    budget_.Check();
+    if (settings_.worker && budget_.ready + budget_.running >= budget_.readyLimit)
+        full_ = true;
+    return node;
 }
 
 ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
@@ -252,26 +382,59 @@ ReadAhead::NodePtr ReadAhead::NextNode(std::unique_lock<std::mutex>& lock) {
     }
     if (stopping_)
         return nullptr;
-    NodePtr node = *queue_.begin();
-    queue_.erase(queue_.begin());
-    node->state = Node::State::Running;
-    --budget_.queued;
-    ++budget_.running;
-    budget_.Check();
-    return node;
+    return Claim();
 }
 
-bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read) {
+bool ReadAhead::ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch) {
+    // Work the walk gave back, filled again: no memory to allocate, and none
+    // that the walk's thread frees from this thread's heap.
+    std::unique_ptr<FolderWork> work;
+    if (!scratch.spare.empty()) {
+        work = std::move(scratch.spare.back());
+        scratch.spare.pop_back();
+        work->Clear();
+    } else {
+        work = std::make_unique<FolderWork>();
+    }
+    const auto started = std::chrono::steady_clock::now();
+    // Through the handle its parent's thread kept, by its name, as the walk
+    // alone opens a folder; else below the root by its path.
+    const std::shared_ptr<const platform::Folder> parent = std::move(node.parentHandle);
+    const bool opened = parent ? read.folder.ReadBelow(*parent, node.name, node.name, work->self)
+                               : read.folder.ReadBelow(anchor_, node.relative, node.name, work->self);
+    if (!opened)
+        return false;
+    NoteReadTime(started);
+    if (node.level > 0 && settings_.holdsManagedFile && settings_.holdsManagedFile(read.folder)) {
+        // A tree a tool manages, known by a file in it: neither entered nor reported.
+        work->entered = false;
+    } else {
+        const std::vector<std::string> names = SubfoldersToEnter(node, read.folder, false);
+        if (!settings_.worker->Process(node.path, read.folder, names, *work, scratch))
+            return false;
+        // A node holds the path and place of its folder, and the walk holds
+        // those of every folder above it: deeper than this the walk reads
+        // alone, so that a chain of folders costs no more than its levels.
+        if (node.level < kDeepestKnown)
+            read.subfolders = NewChildren(node, 0, names);
+        if (!read.subfolders.empty())
+            KeepForSubfolders(read);
+    }
+    read.folder = platform::Folder(); // handle and listing go: the work holds what the walk needs
+    read.work = std::move(work);
+    return true;
+}
+
+bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch) {
+    if (settings_.worker)
+        return ReadWhole(node, read, scratch);
     const auto started = std::chrono::steady_clock::now();
     if (!read.folder.OpenAhead(anchor_, node.relative))
         return false;
-    const int64_t took =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
-    // Races between threads only blur the average.
-    const int64_t was = readNanos_.load(std::memory_order_relaxed);
-    readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
+    NoteReadTime(started);
     // A folder being read has no children yet: they come from this read.
-    read.subfolders = NewChildren(node, 0, SubfoldersToEnter(node, read.folder));
+    if (node.level < kDeepestKnown)
+        read.subfolders = NewChildren(node, 0, SubfoldersToEnter(node, read.folder));
     std::size_t cursor = 0;
     std::string_view name;
     Kind kind;
@@ -294,13 +457,15 @@ bool ReadAhead::Read(const Node& node, bool details, ReadFolder& read) {
 void ReadAhead::Settle(Node& node, ReadFolder& read) {
     --budget_.running;
     if (read.ok && node.state == Node::State::Running && !stopping_) {
-        node.state = Node::State::Ready;
-        budget_.bytes += read.folder.ListingBytes();
+        budget_.bytes += read.work ? read.work->Bytes() : read.folder.ListingBytes();
         node.folder = std::move(read.folder);
         node.details = std::move(read.found);
+        node.work = std::move(read.work);
         ++budget_.ready;
         foldersRead_.fetch_add(1, std::memory_order_relaxed);
         AddChildren(node, 0, read.subfolders);
+        // Last: the walk may take a folder it sees ready without the lock.
+        node.state.store(Node::State::Ready, std::memory_order_release);
     } else if (node.state != Node::State::Dropped) {
         node.state = Node::State::Failed;
         ++budget_.failed;
@@ -312,57 +477,193 @@ void ReadAhead::Settle(Node& node, ReadFolder& read) {
         WakeThreads(1);
 }
 
+void ReadAhead::GiveBack(std::unique_ptr<FolderWork> work, NodePtr node) {
+    // The work of a large folder goes: what waits to be filled again is kept
+    // at the size of most folders.
+    if (work && given_.size() < kSpare && work->Bytes() <= kSpareBytes)
+        given_.push_back(std::move(work));
+    // Only with threads to take them; otherwise the walk lets it go here.
+    if (node && !threads_.empty())
+        givenNodes_.push_back(std::move(node));
+}
+
+void ReadAhead::FlushTaken() {
+    budget_.ready -= takenReady_;
+    budget_.bytes -= takenBytes_;
+    takenReady_ = takenBytes_ = 0;
+    for (auto& work : given_)
+        if (spare_.size() < kSpare)
+            spare_.push_back(std::move(work));
+    given_.clear();
+    spentNodes_.insert(spentNodes_.end(), std::make_move_iterator(givenNodes_.begin()),
+                       std::make_move_iterator(givenNodes_.end()));
+    givenNodes_.clear();
+    budget_.Check();
+    NoteTaken();
+}
+
 ReadAhead::Taken ReadAhead::Take(const NodePtr& parent, std::string_view name) {
     Taken taken;
-    std::unique_lock lock(mutex_);
     Node& p = *parent;
+    if (p.level >= kDeepestKnown)
+        return taken; // no node: the walk reads it and what lies below it alone
+    if (settings_.worker && p.nextChild < p.children.size() && p.children[p.nextChild] &&
+        p.children[p.nextChild]->state.load(std::memory_order_acquire) == Node::State::Ready &&
+        p.children[p.nextChild]->name == name) {
+        TakeReady(p, taken);
+        return taken;
+    }
+    std::unique_lock lock(mutex_);
+    if (settings_.worker)
+        FlushTaken();
     if (p.nextChild < p.children.size() && p.children[p.nextChild] && p.children[p.nextChild]->name == name) {
         NodePtr child = std::move(p.children[p.nextChild]);
         ++p.nextChild;
         if (child->state == Node::State::Queued) {
-            queue_.erase(child);
+            Unqueue();
             --budget_.queued;
+            // No thread has started it: the walk reads it now, as one would.
+            if (settings_.worker && !stopping_)
+                ReadForWalk(child, lock);
         }
-        if (child->state == Node::State::Running) {
-            // A folder in the cache takes some microseconds to read: wait for
-            // it awake rather than go to sleep and be woken.
-            lock.unlock();
-            const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
-            for (int spin = 0; child->state.load(std::memory_order_acquire) == Node::State::Running; ++spin) {
-                if ((spin & 1023) == 1023 && std::chrono::steady_clock::now() > until)
-                    break;
-                // Mostly a look at the state alone: a yield is a system call,
-                // and the thread reading it runs on another core.
-                if ((spin & 4095) == 4095)
-                    std::this_thread::yield();
-            }
-            lock.lock();
-        }
-        if (child->state == Node::State::Running) {
-            walkWaits_ = true;
-            done_.wait(lock, [&] { return child->state != Node::State::Running; });
-            walkWaits_ = false;
-        }
+        if (child->state == Node::State::Running)
+            WaitForRead(child, lock);
         if (child->state == Node::State::Ready) {
             taken.ready = true;
-            budget_.bytes -= child->folder.ListingBytes();
+            budget_.bytes -= child->work ? child->work->Bytes() : child->folder.ListingBytes();
             taken.folder = std::move(child->folder);
             taken.details = std::move(child->details);
+            taken.work = std::move(child->work);
             --budget_.ready;
-            if (MayStart())
+            if (settings_.worker)
+                NoteTaken();
+            else if (MayStart())
                 WakeThreads(1);
         } else if (child->state == Node::State::Failed) {
             --budget_.failed;
         }
         budget_.Check();
         child->state = Node::State::Taken;
+        child->parentHandle.reset();
         taken.node = std::move(child);
         return taken;
     }
     // Not known ahead (its kind came only with a look of its own, or there was
     // no room): a node of its own, so that what lies below it is read ahead.
     taken.node = MakeChild(p, name, p.nextChild);
+    if (settings_.worker && usable_ && !stopping_)
+        ReadUnknown(taken, lock);
     return taken;
+}
+
+void ReadAhead::TakeReady(Node& parent, Taken& taken) {
+    // Read and waiting: no thread touches it again, and only this one changes
+    // the children of a folder it took (Settle published them with the
+    // state). The counts follow under the lock, every so often.
+    NodePtr child = std::move(parent.children[parent.nextChild]);
+    ++parent.nextChild;
+    taken.ready = true;
+    taken.work = std::move(child->work);
+    takenBytes_ += taken.work->Bytes();
+    child->state.store(Node::State::Taken, std::memory_order_relaxed);
+    taken.node = std::move(child);
+    if (++takenReady_ >= kTakenBetweenCounts) {
+        std::lock_guard lock(mutex_);
+        FlushTaken();
+    }
+}
+
+void ReadAhead::WaitForRead(const NodePtr& child, std::unique_lock<std::mutex>& lock) {
+    // Taken by a thread with others and not started yet: the walk reads it now.
+    if (settings_.worker && !child->started.exchange(true, std::memory_order_acq_rel)) {
+        lock.unlock();
+        ReadFolder read;
+        read.ok = ReadWhole(*child, read, walkScratch_);
+        lock.lock();
+        Settle(*child, read);
+    }
+    // With a worker, the walk reads the folders queued next while the one it
+    // needs is being read, as one more thread would.
+    budget_.held = static_cast<std::size_t>(held_->load(std::memory_order_relaxed));
+    while (settings_.worker && child->state == Node::State::Running && budget_.queued > 0 && !paused_ && !stopping_ &&
+           budget_.Handles() + budget_.walkHandles < budget_.handleLimit) {
+        const NodePtr next = PopQueued();
+        --budget_.queued;
+        ReadForWalk(next, lock);
+    }
+    if (spin_ && child->state == Node::State::Running) {
+        // A folder in the cache takes some microseconds to read: wait for it
+        // awake rather than go to sleep and be woken.
+        lock.unlock();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        for (int spin = 0; child->state.load(std::memory_order_acquire) == Node::State::Running; ++spin) {
+            if ((spin & 1023) == 1023 && std::chrono::steady_clock::now() > until)
+                break;
+            // Mostly a look at the state alone: a yield is a system call, and
+            // the thread reading it runs on another core.
+            if ((spin & 4095) == 4095)
+                std::this_thread::yield();
+        }
+        lock.lock();
+    }
+    if (child->state == Node::State::Running) {
+        walkWaits_ = true;
+        done_.wait(lock, [&] { return child->state != Node::State::Running; });
+        walkWaits_ = false;
+    }
+}
+
+void ReadAhead::ReadUnknown(Taken& taken, std::unique_lock<std::mutex>& lock) {
+    Node& child = *taken.node;
+    ReadForWalk(taken.node, lock);
+    if (child.state == Node::State::Ready) {
+        taken.ready = true;
+        budget_.bytes -= child.work->Bytes();
+        taken.work = std::move(child.work);
+        --budget_.ready;
+    } else if (child.state == Node::State::Failed) {
+        --budget_.failed;
+    }
+    budget_.Check();
+    child.state = Node::State::Taken;
+}
+
+void ReadAhead::KeepForSubfolders(ReadFolder& read) {
+    // The handle counts among those being read until this read is settled,
+    // and among those kept after: holding it adds none.
+    if (held_->fetch_add(1, std::memory_order_relaxed) >= heldLimit_) {
+        held_->fetch_sub(1, std::memory_order_relaxed);
+        return;
+    }
+    read.folder.ForgetListing();
+    auto counter = held_;
+    std::shared_ptr<const platform::Folder> handle(new platform::Folder(std::move(read.folder)),
+                                                   [counter](const platform::Folder* folder) {
+                                                       delete folder;
+                                                       counter->fetch_sub(1, std::memory_order_relaxed);
+                                                   });
+    for (auto& child : read.subfolders)
+        child->parentHandle = handle;
+}
+
+void ReadAhead::NoteReadTime(std::chrono::steady_clock::time_point started) {
+    const int64_t took =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    // Races between threads only blur the average.
+    const int64_t was = readNanos_.load(std::memory_order_relaxed);
+    readNanos_.store(was == 0 ? took : was + (took - was) / 16, std::memory_order_relaxed);
+}
+
+void ReadAhead::ReadForWalk(const NodePtr& node, std::unique_lock<std::mutex>& lock) {
+    node->started.store(true, std::memory_order_relaxed);
+    node->state = Node::State::Running;
+    ++budget_.running;
+    budget_.Check();
+    lock.unlock();
+    ReadFolder read;
+    read.ok = ReadWhole(*node, read, walkScratch_);
+    lock.lock();
+    Settle(*node, read);
 }
 
 void ReadAhead::Wake(std::size_t threads) {
@@ -399,7 +700,7 @@ void ReadAhead::SetIdle(bool idle) {
 }
 
 void ReadAhead::Discover(const NodePtr& node, const platform::Folder& folder) {
-    if (!usable_)
+    if (!usable_ || node->level >= kDeepestKnown)
         return;
     const auto names = SubfoldersToEnter(*node, folder);
     if (names.empty())
@@ -416,14 +717,12 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         if (!child)
             continue;
         switch (child->state.load()) {
-        case Node::State::Queued:
-            queue_.erase(child);
-            --budget_.queued;
-            break;
+        case Node::State::Queued: --budget_.queued; break;
         case Node::State::Running: break; // its thread finds it dropped
         case Node::State::Ready:
-            budget_.bytes -= child->folder.ListingBytes();
+            budget_.bytes -= child->work ? child->work->Bytes() : child->folder.ListingBytes();
             closing.push_back(std::move(child->folder));
+            child->work.reset();
             --budget_.ready;
             break;
         case Node::State::Failed: --budget_.failed; break;
@@ -432,6 +731,8 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         }
         if (child->state != Node::State::Taken)
             child->state = Node::State::Dropped;
+        if (child->state != Node::State::Running)
+            child->parentHandle.reset();
         DropBelow(*child, closing);
     }
     node.children.clear();
@@ -441,8 +742,15 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
 void ReadAhead::Drop(const NodePtr& node) {
     if (!node || node->children.empty())
         return;
+    // Every subfolder taken, as the walk takes those of a folder it played
+    // back: nothing below it is left to drop. Only the walk's thread changes
+    // the children of a folder once it took it.
+    if (settings_.worker && node->nextChild == node->children.size() &&
+        std::all_of(node->children.begin(), node->children.end(), [](const NodePtr& c) { return !c; }))
+        return;
     std::vector<platform::Folder> closing;
     std::lock_guard lock(mutex_);
+    FlushTaken();
     DropBelow(*node, closing);
     budget_.Check();
     if (MayStart())
@@ -451,6 +759,7 @@ void ReadAhead::Drop(const NodePtr& node) {
 
 void ReadAhead::Pause() {
     std::unique_lock lock(mutex_);
+    FlushTaken();
     paused_ = true;
     pauseAsked_.store(true, std::memory_order_relaxed);
     walkWaits_ = true;
@@ -475,6 +784,10 @@ void ReadAhead::SetWalkHandles(std::size_t count) {
         budget_.walkHandles = count;
         return;
     }
+    // The count changes seldom while folders are played back, and is told at
+    // every folder.
+    if (settings_.worker && count == budget_.walkHandles)
+        return;
     std::lock_guard lock(mutex_);
     const bool fewer = count < budget_.walkHandles;
     budget_.walkHandles = count;

@@ -19,10 +19,12 @@
 #error "ReadAhead.h is private to the scanner library"
 #endif
 
+#include "FolderWork.h"
 #include "Pattern.h"
 #include "Platform.h"
 
 #include <atomic>
+#include <chrono>
 #include <cassert>
 #include <condition_variable>
 #include <cstdint>
@@ -40,6 +42,8 @@ namespace fernwick {
 // What read-ahead holds and may hold. Changed under the read-ahead's lock
 // only; every change is checked against Holds() in debug builds.
 struct ReadAheadBudget {
+    // Whole folders a thread takes at once, at most.
+    static constexpr std::size_t kBatch = 8;
     // The limits.
     std::size_t readers = 0;          // threads that read ahead
     std::size_t readyLimit = 256;     // listings waiting for the walk
@@ -53,10 +57,15 @@ struct ReadAheadBudget {
     std::size_t failed = 0;  // could not be read ahead, left to the walk
     std::size_t bytes = 0;   // the memory the ready listings take
     std::size_t walkHandles = 0;
+    std::size_t held = 0; // kept by threads for subfolders to be opened through (as last looked at)
+    // The walk reads a folder itself now and then, as one more reader (whole
+    // folders handed on: it takes the next one that no thread has started).
+    bool walkReads = false;
 
     std::size_t Known() const { return queued + running + ready + failed; }
-    // The anchor's handle, and one for each folder being read.
-    std::size_t Handles() const { return 1 + running; }
+    // The anchor's handle, and one for each folder being read; a thread that
+    // took several whole folders at once reads one at a time.
+    std::size_t Handles() const { return 1 + held + (walkReads ? std::min(running, readers + 1) : running); }
     // Whether a thread may start reading the next folder (besides pause and rest).
     bool MayStart() const {
         return queued > 0 && ready + running < readyLimit && bytes < bytesLimit &&
@@ -66,8 +75,10 @@ struct ReadAheadBudget {
     // and adds at most one listing: the reads under way can take them over it
     // by one listing each.
     bool Holds() const {
-        return running <= readers && ready + running <= readyLimit && Known() <= knownLimit &&
-               (ready > 0 || bytes == 0) && bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
+        const std::size_t walk = walkReads ? 1 : 0;
+        return running <= (readers + walk) * (walkReads ? kBatch : 1) && ready + running <= readyLimit + walk &&
+               Known() <= knownLimit && (ready > 0 || bytes == 0) &&
+               bytes < bytesLimit + readers * platform::Folder::kAheadBytes;
     }
     void Check() const { assert(Holds()); }
 };
@@ -105,6 +116,12 @@ public:
         std::function<bool(const platform::Folder& folder)> holdsManagedFile;
         // Starts resting (SetIdle(true)): no thread runs before SetIdle(false).
         bool startIdle = false;
+        // Whole folders: each folder read is made into a FolderWork by this
+        // worker, and its handle and listing go; the walk plays it back
+        // without opening it. Null: the first part of the listing and the
+        // details of its files wait for the walk, which opens the folder and
+        // checks it before it takes them.
+        std::shared_ptr<const FolderWorker> worker;
     };
 
     struct Node;
@@ -118,7 +135,13 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     bool Started() const { return usable_; }
+    // Folders deeper than this are not known ahead: the walk reads them alone.
+    static constexpr int64_t kDeepestKnown = 256;
     const NodePtr& Root() const { return root_; }
+    // The threads' own handle on the root, and the path of a node's folder
+    // below it ("." for the root): what the walk reaches a folder again by.
+    const platform::Folder& Anchor() const { return anchor_; }
+    static std::string Relative(const NodePtr& node);
 
     // What the walk gets for a subfolder it is about to enter: the node to
     // pass on for the folder's own subfolders, and, when `ready`, the folder's
@@ -128,6 +151,9 @@ public:
         bool ready = false;
         platform::Folder folder;
         std::vector<AheadDetails> details;
+        // With a worker: the folder made into work, when it could be read
+        // so; null when the walk is to read it itself.
+        std::unique_ptr<FolderWork> work;
     };
     // The walk enters the subfolder `name` of the folder of `parent` (whose
     // node it got from Take, or Root). Waits while that folder is being read.
@@ -138,6 +164,11 @@ public:
     // The walk is done with `node`'s folder, or does not enter it after all:
     // what was read below it goes.
     void Drop(const NodePtr& node);
+    // The walk is done with the work it played back and the node of its
+    // folder: the threads fill the work again (kept up to a bound) and let
+    // the node go, from the heaps they were made on; both are handed over
+    // with the counts.
+    void GiveBack(std::unique_ptr<FolderWork> work, NodePtr node);
 
     // No read starts between Pause and Resume; Pause returns when none is
     // under way.
@@ -182,13 +213,35 @@ private:
         platform::Folder folder;
         std::vector<NodePtr> subfolders;
         std::vector<AheadDetails> found;
+        std::unique_ptr<FolderWork> work;
         bool ok = false;
     };
     // The node to read next, or null when the thread is to end; the lock is held.
     NodePtr NextNode(std::unique_lock<std::mutex>& lock);
+    // Keeps the handle of the folder just read for its subfolders to be
+    // opened through, while the handles allow.
+    void KeepForSubfolders(ReadFolder& read);
+    // Take's steps: the next subfolder of `parent`, read and waiting, taken
+    // without the lock; the lock held, waiting for the folder `child` being
+    // read (or reading it, or others, meanwhile); a folder not known ahead
+    // read by the walk.
+    void TakeReady(Node& parent, Taken& taken);
+    void WaitForRead(const NodePtr& child, std::unique_lock<std::mutex>& lock);
+    void ReadUnknown(Taken& taken, std::unique_lock<std::mutex>& lock);
+    // Adds the time since `started` to the moving average of reads.
+    void NoteReadTime(std::chrono::steady_clock::time_point started);
+    // The first queued node, now being read; the lock is held.
+    NodePtr Claim();
+    static constexpr std::size_t kBatch = ReadAheadBudget::kBatch;
     // Opens and lists the node's folder, with the details of its wanted files
     // with `details`; no lock needed.
-    bool Read(const Node& node, bool details, ReadFolder& read);
+    bool Read(const Node& node, bool details, ReadFolder& read, FolderWorker::Scratch& scratch);
+    // With a worker: the whole folder made into work.
+    bool ReadWhole(const Node& node, ReadFolder& read, FolderWorker::Scratch& scratch);
+    // With a worker, the walk reads the folder of `node` itself, queued or
+    // not known yet, as a thread would; the lock is held, and released
+    // while it reads.
+    void ReadForWalk(const NodePtr& node, std::unique_lock<std::mutex>& lock);
     // The node ready with its reading, or failed; the lock is held.
     void Settle(Node& node, ReadFolder& read);
     // Starts a thread in every empty slot of the first `count`; the lock is held.
@@ -196,7 +249,7 @@ private:
     // Stops every thread and waits for each to end; the lock is not held.
     void StopThreads();
     // Whether a thread may start reading the next folder; the lock is held.
-    bool MayStart() const;
+    bool MayStart();
     // Wakes up to `count` sleeping threads; the lock is held.
     void WakeThreads(std::size_t count);
     // The nodes of the subfolders `names` of `parent`, its children from the
@@ -219,7 +272,8 @@ private:
     NodePtr MakeChild(const Node& parent, std::string_view name, std::size_t index);
     // The subfolders in the part of `folder`'s listing read last that the walk
     // will enter; no lock needed.
-    std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder) const;
+    std::vector<std::string> SubfoldersToEnter(const Node& node, const platform::Folder& folder,
+                                               bool checkManaged = true) const;
     void DropBelow(Node& node, std::vector<platform::Folder>& closing);
     bool Wanted(std::string_view name) const;
 
@@ -231,11 +285,30 @@ private:
     std::condition_variable work_; // for the threads: something to read, or the end
     std::condition_variable done_; // for the walk: a read ended
     bool walkWaits_ = false;
-    std::set<NodePtr, ByPlace> queue_; // waiting to be read, in the walk's order
+    // Waiting to be read: a heap, the first in the walk's order on top. A node
+    // taken or dropped while queued stays in it, no longer Queued, until it
+    // comes to the top or the heap is rebuilt (Unqueue).
+    std::vector<NodePtr> queue_;
+    void Enqueue(NodePtr node);
+    NodePtr PopQueued();
+    void Unqueue();
+    // With a worker, the folders the walk took without the lock, whose counts
+    // it gives back under the lock now and then (FlushTaken).
+    std::size_t takenReady_ = 0, takenBytes_ = 0;
+    static constexpr std::size_t kTakenBetweenCounts = 32;
+    // Work given back: the walk's, then under the lock the threads'.
+    std::vector<std::unique_ptr<FolderWork>> given_, spare_;
+    std::vector<NodePtr> givenNodes_, spentNodes_;
+    static constexpr std::size_t kSpare = 256, kSpareBytes = 16 << 10;
+    void FlushTaken();
     ReadAheadBudget budget_;
     std::size_t sleeping_ = 0; // threads waiting for something to read
     uint64_t serial_ = 0;
     bool paused_ = false;
+    // With a worker: as many folders wait for the walk as may, and no thread
+    // starts another before it has taken half of them (NoteTaken).
+    bool full_ = false;
+    void NoteTaken();
     bool stopping_ = false;
     std::atomic<bool> pauseAsked_{false};
     std::atomic<bool> wantDetails_{false};
@@ -243,6 +316,12 @@ private:
     std::atomic<int64_t> readNanos_{0};
     bool idle_ = false;
     bool usable_ = false;
+    bool spin_ = true; // the walk waits for a folder being read awake, for a while
+    // Handles kept for subfolders, and how many may be.
+    std::shared_ptr<std::atomic<int>> held_ = std::make_shared<std::atomic<int>>(0);
+    int heldLimit_ = 0;
+    // What the walk keeps for the folders it reads itself.
+    FolderWorker::Scratch walkScratch_;
 
     // One slot for each thread that reads ahead, empty while idle; only the
     // walk's thread starts and ends them.

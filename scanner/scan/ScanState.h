@@ -9,6 +9,7 @@
 
 #include "CurrentEntry.h"
 #include "Drives.h"
+#include "FoundFileRecord.h"
 #include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "Pattern.h"
@@ -17,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -54,6 +56,11 @@ struct ScanState {
     int32_t keepRecentDays = 0;
     // Threads per walk, the walking one included; 0 picks by cores and device.
     int32_t threads = 0;
+    // The listeners change no file or folder in their events (what they ask
+    // to remove through Delete, the walk removes).
+    bool eventsLeaveFilesAlone = false;
+    // A scan nobody waits for (a scheduled one): fewer threads.
+    bool background = false;
     // SkipWalkedRoots, and the identities (device, inode) of the roots walked
     // since it was last set.
     bool skipWalkedRoots = false;
@@ -92,5 +99,11 @@ struct ScanState {
 
     CurrentEntry current;
 };
+
+// The record of the file reported now, `name` in `folder`, as the found-file
+// stream hands it over: read from `current` and the run state above, the
+// same the scanner's properties of the current file answer from, so that the
+// two cannot differ. The record's views are into `folder`, `name` and `s`.
+FoundFileRecord FoundRecordOf(const ScanState& s, std::string_view folder, std::string_view name);
 
 } // namespace fernwick

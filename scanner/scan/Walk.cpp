@@ -108,12 +108,22 @@ bool Walk::EnterRoot(const std::string& root) {
 void Walk::WalkFrames() {
     while (!frames_.empty()) {
         Frame& top = frames_.back();
+        if (top.work) {
+            PlayNext(top);
+            continue;
+        }
         std::string_view name;
         Kind kind;
         // The entry read now replaces the record.
         if (!listings_.Next(top.folder, s_.current, name, kind)) {
             Pop();
             continue;
+        }
+        // The subfolders in each part of a listing the walk reads itself go
+        // to the threads.
+        if (top.node && top.folder.Parts() != top.partsSeen) {
+            top.partsSeen = top.folder.Parts();
+            workers_->Discover(top.node, top.folder);
         }
         // The folder kept for the previous entry can go (a flag of the walk's
         // own, as this runs for every entry of the walk).
@@ -125,6 +135,7 @@ void Walk::WalkFrames() {
         Checkpoint();
         if (s_.cancelRequested) {
             listings_.Stop(); // nothing more is read ahead of a walk that ends
+            StopWorkers();
             Pop();
             continue;
         }
@@ -138,22 +149,157 @@ void Walk::WalkFrames() {
         HandleFile(top, name);
     }
     listings_.Stop();
+    StopWorkers();
     // What the remover made or holds in the folder it removed from last goes
     // with the root's walk.
     remover_.reset();
     s_.foldersReadAhead += listings_.FoldersReadAhead();
-    s_.foldersTakenOver += listings_.FoldersTakenOver();
+    s_.foldersTakenOver += listings_.FoldersTakenOver() + played_;
+}
+
+void Walk::PlayNext(Frame& top) {
+    if (top.item >= top.work->items.size()) {
+        Pop();
+        return;
+    }
+    const FolderWork::Item& item = top.work->items[top.item++];
+    const std::string_view name = top.work->Name(item);
+    s_.current.Set(name, item.kind, nullptr);
+    if (item.kind != Kind::Folder)
+        s_.current.SetDetails(top.work->Stat(item));
+    if (keepsLastClosed_) {
+        keepsLastClosed_ = false;
+        lastClosed_ = platform::Folder();
+        CountHandles();
+    }
+    Checkpoint();
+    if (s_.cancelRequested) {
+        StopWorkers();
+        Pop();
+        return;
+    }
+    if (item.kind == Kind::Folder) {
+        if (s_.subDirectories)
+            Descend(top, name);
+        return;
+    }
+    playedItem_ = &item;
+    HandleFile(top, name);
+    playedItem_ = nullptr;
+}
+
+bool Walk::StartWorkers(const platform::Folder& root, ListingSource::Settings& settings) {
+    if (!s_.eventsLeaveFilesAlone || !platform::Folder::ReadsBelow())
+        return false;
+    ReadAhead::Settings ahead;
+    ahead.threads = settings.threads;
+    ahead.handleBudget = settings.handleBudget;
+    ahead.maxLevel = settings.maxLevel;
+    ahead.patterns = settings.patterns;
+    ahead.excluded = std::move(settings.excluded);
+    ahead.managed = std::move(settings.managed);
+    ahead.holdsManagedFile = std::move(settings.holdsManagedFile);
+    FolderWorker::Settings work;
+    work.patterns = &s_.patterns;
+    work.kinds = s_.kinds;
+    work.attributes = s_.attributes;
+    work.keepRecentDays = s_.keepRecentDays;
+    work.keepAfter = keepAfter_;
+    work.root = root_;
+    ahead.worker = std::make_shared<const FolderWorker>(std::move(work));
+    // Whole folders take little memory beyond their subfolders' names and the
+    // files the walk reports, and the threads read the folders the walk needs
+    // next only while there is room: room for thousands, within the bytes.
+    ahead.readyFolders = kReadyFolders;
+    ahead.readyBytes = kReadyBytes;
+    // Left to the scanner, threads beyond the cores start only once folders
+    // are found slow to read: in memory they would only share the cores.
+    const int readers = settings.threads - 1;
+    const int firstReaders = s_.threads == 0 ? std::min(readers, std::max(1, platform::UsableCores() - 1)) : readers;
+    ahead.startIdle = firstReaders < readers;
+    auto workers = std::make_unique<ReadAhead>(root, path_, std::move(ahead));
+    if (!workers->Started())
+        return true; // the walk reads every folder itself
+    workers_ = std::move(workers);
+    if (firstReaders < readers)
+        workers_->Wake(static_cast<std::size_t>(firstReaders));
+    sleepingReaders_ = readers - firstReaders;
+    frames_.back().node = workers_->Root();
+    return true;
+}
+
+void Walk::StopWorkers() {
+    if (!workers_)
+        return;
+    s_.foldersReadAhead += workers_->FoldersRead();
+    workers_.reset();
+    for (auto& frame : frames_)
+        frame.node.reset();
+}
+
+bool Walk::EnsureOpen(std::size_t index) {
+    Frame& frame = frames_[index];
+    if (frame.folder.IsOpen())
+        return true;
+    if (!workers_ || !frame.node)
+        return false;
+    uint64_t device = frame.folder.Device(), inode = frame.folder.Inode();
+    if (frame.work) {
+        device = frame.work->self.device;
+        inode = frame.work->self.inode;
+    }
+    // Below the root by its path; else (a path too long for the system) name
+    // by name from the nearest folder above with a handle.
+    if (!frame.folder.ReopenBelow(workers_->Anchor(), ReadAhead::Relative(frame.node), device, inode) &&
+        !ReachDown(index))
+        return false;
+    if (frame.work)
+        ++openPlayed_;
+    CountHandles();
+    return true;
+}
+
+bool Walk::ReachDown(std::size_t index) {
+    if (index == 0)
+        return false; // the root's own handle went: nothing above to reach it from
+    std::size_t from = index;
+    while (from > 1 && !frames_[from - 1].folder.IsOpen())
+        --from;
+    // The threads' handle on the root stands in for the root's own.
+    const platform::Folder* at = frames_[from - 1].folder.IsOpen() ? &frames_[from - 1].folder : &workers_->Anchor();
+    platform::Folder step;
+    for (std::size_t k = from; k <= index; ++k) {
+        Frame& level = frames_[k];
+        const std::string name(path_, level.nameAt, level.pathLength - level.nameAt);
+        const uint64_t device = level.work ? level.work->self.device : level.folder.Device();
+        const uint64_t inode = level.work ? level.work->self.inode : level.folder.Inode();
+        // Each level the very folder the walk listed, or the way ends.
+        if (k == index)
+            return level.folder.ReopenBelow(*at, name, device, inode);
+        platform::Folder next;
+        if (!next.ReopenBelow(*at, name, device, inode))
+            return false;
+        step = std::move(next);
+        at = &step;
+    }
+    return false;
 }
 
 void Walk::StartReadAhead(const platform::Folder& root) {
     ListingSource::Settings settings;
     settings.threads = s_.threads > 0 ? s_.threads : cScanDirectories::DefaultThreads(root_);
+    // A walk in the background leaves the other cores to the user: one
+    // thread reads beside the walking one.
+    if (s_.threads == 0 && s_.background)
+        settings.threads = std::min(settings.threads, kBackgroundThreads);
     if (settings.threads <= 1 || !s_.subDirectories)
         return;
     // With the number of threads left to the scanner, read-ahead runs only
     // while folders take long to open or read: the first scan of a disk. A
-    // walk of folders in memory is faster on one thread.
-    settings.adaptive = s_.threads == 0;
+    // walk of folders in memory is faster on one thread. On one core that
+    // holds for any number of threads: they only wait for the disk there.
+    const bool oneCore = platform::UsableCores() < 2;
+    settings.adaptive = s_.threads == 0 || oneCore;
     settings.handleBudget = kOpenLevels;
     settings.maxLevel = s_.scanDeep;
     settings.patterns = &s_.patterns;
@@ -176,12 +322,21 @@ void Walk::StartReadAhead(const platform::Folder& root) {
                 return check->ListingHoldsAFile(folder);
             };
     }
+    if (!oneCore && StartWorkers(root, settings)) {
+        CountHandles();
+        return;
+    }
     listings_.Start(root, path_, std::move(settings));
     CountHandles();
 }
 
 void Walk::CountHandles() {
-    listings_.WalkHolds(std::min(frames_.size(), kOpenLevels) + (lastClosed_.IsOpen() ? 1 : 0));
+    const std::size_t last = lastClosed_.IsOpen() ? 1 : 0;
+    if (workers_) {
+        workers_->SetWalkHandles(std::min(liveFrames_, kOpenLevels) + openPlayed_ + last);
+        return;
+    }
+    listings_.WalkHolds(std::min(frames_.size(), kOpenLevels) + last);
 }
 
 void Walk::WaitWhilePaused() {
@@ -192,8 +347,12 @@ void Walk::WaitWhilePaused() {
     s_.scanning = false;
     // Nothing is read while paused, ahead of the walk or by it.
     listings_.Pause();
+    if (workers_)
+        workers_->Pause();
     while (s_.paused)
         s_.pump->WaitForMore();
+    if (workers_)
+        workers_->Resume();
     listings_.Resume();
     s_.scanning = true;
 }
@@ -206,9 +365,10 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
     s_.currentFolderScanned.assign(path_);
     Increment(s_.totalFolders);
     if (s_.listener) {
-        // The listener gets a copy: a change it makes to the path is undone anyway.
-        std::string path = path_;
-        s_.listener->CurrentFolder(path, s_.cancelRequested, frame.deleteRequest);
+        // The listener gets a copy: a change it makes to the path is undone
+        // anyway. One buffer for every folder, which only grows.
+        reportArg_.assign(path_);
+        s_.listener->CurrentFolder(reportArg_, s_.cancelRequested, frame.deleteRequest);
     }
     if (!frame.deleteRequest)
         return true;
@@ -220,14 +380,19 @@ bool Walk::Report(Frame& frame, const Frame* parent, std::string_view name) {
 
 bool Walk::RemoveReported(Frame& frame, const Frame* parent, std::string_view name) {
     // Only the folder the walk opened and reported, known by its identity: one
-    // it could not open, or one whose identity it cannot read, stays.
-    if (!frame.folder.IsOpen())
+    // it could not open, or one whose identity it cannot read, stays. A
+    // folder played back is the one its thread read.
+    if (!frame.work && !frame.folder.IsOpen())
         return false;
-    const uint64_t device = frame.folder.Device(), inode = frame.folder.Identify();
+    const uint64_t device = frame.work ? frame.work->self.device : frame.folder.Device();
+    const uint64_t inode = frame.work ? frame.work->self.inode : frame.folder.Identify();
     if (inode == 0)
         return false;
     if (!parent)
         return !frame.protectedPlace && platform::RemoveFolderPath(path_, device, inode);
+    // The parent is on top of the frames while its subfolder is reported.
+    if (parent->work && !EnsureOpen(frames_.size() - 1))
+        return false;
     // Neither a protected folder itself nor one in a protected place.
     if (parent->protectedPlace)
         return false;
@@ -257,15 +422,24 @@ void Walk::Descend(Frame& parent, std::string_view name) {
         return;
     if (s_.scanDeep != 0 && level > s_.scanDeep)
         return;
-    if (LeftOut(name))
+    // A thread played back decided this already, as the walk would.
+    if (!parent.work && LeftOut(name))
         return; // neither entered nor reported
     Frame child;
     child.level = level;
+    if (workers_ && parent.node && !TakeFromWorkers(parent, name, child))
+        return;
+    // A folder not entered after all: what the threads read below it goes.
+    auto leave = [&] {
+        if (workers_ && child.node)
+            workers_->Drop(child.node);
+        LeaveUnentered();
+    };
     platform::EntryStat self;
     const auto opened = OpenChild(child.folder, parent, name, self);
     listings_.Enter(child.folder, opened == platform::Folder::Open::Ok, path_, name);
     if (NotEntered(parent, name, opened, child.folder, self)) {
-        LeaveUnentered();
+        leave();
         return;
     }
     if (self.valid)
@@ -274,16 +448,17 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     const std::size_t parentLength = path_.size();
     AppendToPath(name);
     child.pathLength = path_.size();
+    child.nameAt = child.pathLength - name.size();
     if (!Report(child, &parent, name)) {
         path_.resize(parentLength);
-        LeaveUnentered();
+        leave();
         return;
     }
     if (!child.folder.IsOpen()) {
         if (!ListedAbove(child))
             RaiseUnreadable(child.folder, path_.size());
         path_.resize(parentLength);
-        LeaveUnentered();
+        leave();
         return;
     }
     child.protectedPlace = parent.protectedPlace;
@@ -295,8 +470,64 @@ void Walk::Descend(Frame& parent, std::string_view name) {
     if (const PlaceIdentities& places = s_.protectedIdentities; places.OnDevice(child.folder.Device()))
         child.protectedPlace = places.Below(parent.protectedPlace, child.folder.Device(), child.folder.Identify());
     frames_.push_back(std::move(child));
+    ++liveFrames_;
     KeepHandlesBounded();
     CountHandles();
+}
+
+bool Walk::TakeFromWorkers(Frame& parent, std::string_view name, Frame& child) {
+    ReadAhead::Taken taken = workers_->Take(parent.node, name);
+    if (taken.work) {
+        EnterPlayed(parent, name, child.level, std::move(taken));
+        return false;
+    }
+    // Left to the walk (a long listing, a mount point, a folder it could not
+    // read): opened through its parent, the usual way.
+    child.node = std::move(taken.node);
+    if (!parent.work)
+        return true;
+    if (!EnsureOpen(frames_.size() - 1)) {
+        workers_->Drop(child.node);
+        return false; // the folder played back is gone from its place
+    }
+    s_.current.Set(name, Kind::Folder, &parent.folder);
+    return true;
+}
+
+void Walk::EnterPlayed(Frame& parent, std::string_view name, int64_t level, ReadAhead::Taken taken) {
+    const platform::EntryStat& self = taken.work->self;
+    // A tree a tool manages, known by a file in it; a folder walked as a
+    // root of its own before.
+    if (!taken.work->entered || (s_.walkedRoots.size() > 1 && WalkedAsRoot(self))) {
+        workers_->Drop(taken.node);
+        return;
+    }
+    s_.current.SetDetails(self);
+    const std::size_t parentLength = path_.size();
+    AppendToPath(name);
+    Frame child;
+    child.level = level;
+    child.pathLength = path_.size();
+    child.nameAt = child.pathLength - name.size();
+    child.work = std::move(taken.work);
+    child.node = std::move(taken.node);
+    if (!Report(child, &parent, name)) {
+        path_.resize(parentLength);
+        if (workers_)
+            workers_->Drop(child.node);
+        return;
+    }
+    child.protectedPlace = parent.protectedPlace;
+    if (const PlaceIdentities& places = s_.protectedIdentities; places.OnDevice(child.work->self.device))
+        child.protectedPlace = places.Below(parent.protectedPlace, child.work->self.device, child.work->self.inode);
+    frames_.push_back(std::move(child));
+    ++played_;
+    KeepHandlesBounded();
+    if (sleepingReaders_ > 0 && played_ % kLookEvery == 0 && workers_ &&
+        workers_->ReadNanoseconds() > kSlowReadNanoseconds) {
+        workers_->SetIdle(false); // the disk, not the cores, holds the walk back: every thread
+        sleepingReaders_ = 0;
+    }
 }
 
 // A folder that the walk neither enters nor reports, by its name or its path:
@@ -361,6 +592,12 @@ bool Walk::WalkedAsRoot(const Frame& parent, std::string_view name, const platfo
     return parent.folder.Stat(name, stat) && WalkedRoot(stat);
 }
 
+bool Walk::WalkedAsRoot(const platform::EntryStat& self) const {
+    return std::any_of(s_.walkedRoots.begin(), s_.walkedRoots.end(),
+                       [&](const auto& root) { return root.first == self.device && root != ownRoot_; }) &&
+           WalkedRoot(self);
+}
+
 bool Walk::RootWalkedBefore(const std::string& root, const platform::EntryStat& self) {
     if (WalkedRoot(self))
         return true;
@@ -423,6 +660,16 @@ void Walk::KeepHandlesBounded() {
     Frame& out = frames_[frames_.size() - 1 - kOpenLevels];
     if (s_.current.Folder() == &out.folder)
         s_.current.Settle();
+    if (out.work) {
+        // Played back: the handle alone goes, taken again if needed.
+        if (out.folder.IsOpen()) {
+            out.folder = platform::Folder();
+            --openPlayed_;
+        }
+        return;
+    }
+    if (workers_)
+        out.folder.Identify(); // known by it when its handle is taken again below the root
     out.folder.Drain();
 }
 
@@ -466,6 +713,9 @@ bool Walk::RemoveListed(Frame& frame, std::string_view name) {
     // The entry as it was listed, whatever the listener did since: another
     // file under its name, or this one changed, stays.
     const FoundIdentity identity = s_.current.Identity();
+    // A file played back goes from the very folder its thread listed it in.
+    if (frame.work && !EnsureOpen(frames_.size() - 1))
+        return false;
     if (!remover_)
         remover_ = std::make_unique<cSafeRemover>(s_.protectedPlaces, Disposal::Delete);
     folderArg_.assign(path_, 0, frame.pathLength);
@@ -495,14 +745,24 @@ bool Walk::RaiseMatches(Frame& frame, std::string_view name) {
 bool Walk::IsLeftover(const Frame& frame, std::string_view name, std::size_t pattern) {
     const std::size_t index = s_.kinds->KindIndexOfPattern(pattern);
     const LeftoverKind& kind = s_.kinds->Kinds()[index];
-    if (!checker_)
-        checker_ = std::make_unique<cLeftoverChecker>();
-    if (s_.current.Folder() != nullptr)
-        s_.current.Settle(); // the check opens the file: its details as the walk listed it first
-    FoundLeftover file{root_, std::string(path_, 0, frame.pathLength), std::string(name), s_.current.Identity()};
-    // The folder the walk listed the file in, not whatever its path leads to now.
-    checker_->SetFolder(file.root, file.folder, frame.folder);
-    CheckVerdict verdict = checker_->Check(kind, file);
+    CheckVerdict verdict;
+    if (playedItem_ && playedItem_->checked) {
+        // Checked by the thread that listed it, through that folder's handle.
+        verdict.verdict = playedItem_->verdict;
+        if (verdict.verdict == Verdict::Offered)
+            verdict.reason = frame.work->reasons[playedItem_->reason];
+    } else {
+        if (frame.work && !EnsureOpen(frames_.size() - 1))
+            return false;
+        if (!checker_)
+            checker_ = std::make_unique<cLeftoverChecker>();
+        if (s_.current.Folder() != nullptr)
+            s_.current.Settle(); // the check opens the file: its details as the walk listed it first
+        FoundLeftover file{root_, std::string(path_, 0, frame.pathLength), std::string(name), s_.current.Identity()};
+        // The folder the walk listed the file in, not whatever its path leads to now.
+        checker_->SetFolder(file.root, file.folder, frame.folder);
+        verdict = checker_->Check(kind, file);
+    }
     KindTally& tally = s_.kindTallies[index];
     switch (verdict.verdict) {
     case Verdict::Offered:
@@ -547,7 +807,7 @@ bool Walk::RaiseFound(const Frame& frame, std::string_view name) {
     fileArg_.assign(name);
     pathArg_.assign(path_, 0, frame.pathLength);
     bool remove = false;
-    s_.foundListener->FoundFile(fileArg_, pathArg_, remove);
+    s_.foundListener->Found(FoundRecordOf(s_, pathArg_, fileArg_), remove);
     return remove;
 }
 
@@ -560,15 +820,28 @@ void Walk::RaiseUnreadable(const platform::Folder& folder, std::size_t length) {
 
 void Walk::Pop() {
     Frame& top = frames_.back();
-    if (!s_.cancelRequested && !ListedAbove(top))
+    if (!s_.cancelRequested && !ListedAbove(top) && !top.work)
         RaiseUnreadable(top.folder, top.pathLength);
     if (frames_.size() > 1) {
         Frame& parent = frames_[frames_.size() - 2];
-        // A level whose handle was given back takes it again through the child.
-        if (!parent.folder.IsOpen() && !parent.folder.Reopen(top.folder)) {
+        // A level whose handle was given back takes it again through the
+        // child, or below the root; one played back needs none.
+        if (!parent.work && !parent.folder.IsOpen() && !parent.folder.Reopen(top.folder) &&
+            !EnsureOpen(frames_.size() - 2)) {
             // It moved: its listing ends here, as after a read error.
             parent.folder = platform::Folder();
         }
+    }
+    if (top.work) {
+        if (top.folder.IsOpen())
+            --openPlayed_;
+    } else if (liveFrames_ > 0) {
+        --liveFrames_;
+    }
+    if (workers_ && top.node) {
+        workers_->Drop(top.node);
+        // Made on a thread of its own, it goes there too.
+        workers_->GiveBack(std::move(top.work), std::move(top.node));
     }
     if (s_.current.Folder() == &top.folder) {
         lastClosed_ = std::move(top.folder);

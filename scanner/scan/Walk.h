@@ -6,12 +6,19 @@
 // subfolder it goes into, in walk order and before the folder's event; Next
 // for each entry, the first after the folder's event; Leave when it is done
 // with a folder.
+//
+// When the listeners leave the files alone, threads do the whole work of each
+// folder instead (FolderWork.h, ReadAhead.h with a worker), and the walk plays
+// each folder back from what its thread read, in the walk's own order, with
+// the same events; it opens a folder only to remove from it, taken again below
+// the root and checked by identity, or to read one that no thread could.
 #pragma once
 
 #ifndef FERNWICK_SCANNER_INTERNAL
 #error "Walk.h is private to the scanner library; include cScanDirectories.h instead"
 #endif
 
+#include "FolderWork.h"
 #include "LeftoverChecks.h"
 #include "ListingSource.h"
 #include "ManagedCheck.h"
@@ -42,15 +49,30 @@ public:
     // At most this many levels keep their listing open; deeper trees read the
     // listing of the level that falls out of this window into memory.
     static constexpr std::size_t kOpenLevels = 128;
+    // What whole folders read by threads may wait for the walk, at most.
+    static constexpr std::size_t kReadyFolders = 4096;
+    static constexpr std::size_t kReadyBytes = 4 << 20;
+    // Threads a walk in the background uses at most, when left to the scanner.
+    static constexpr int kBackgroundThreads = 2;
 
 private:
     struct Frame {
         platform::Folder folder;
         std::size_t pathLength = 0; // this folder's path is path_[0, pathLength)
+        std::size_t nameAt = 0;     // and its name path_[nameAt, pathLength)
         int64_t level = 0;          // 0 for the root
         bool deleteRequest = false;
         // A protected place by identity, or below one.
         bool protectedPlace = false;
+        // With whole folders handed on (StartWorkers): what a thread made of
+        // this folder, played back item by item; its folder is opened only
+        // when the walk needs the handle (EnsureOpen). Null for a folder the
+        // walk reads itself.
+        std::unique_ptr<FolderWork> work;
+        std::size_t item = 0;
+        // Its place among the folders known to the threads.
+        ReadAhead::NodePtr node;
+        uint32_t partsSeen = 0;
     };
 
     // Run's steps: the places left out found, the root entered, the frames walked.
@@ -92,6 +114,24 @@ private:
     void KeepHandlesBounded();
     // Reads ahead below the root, when more than one thread is wanted.
     void StartReadAhead(const platform::Folder& root);
+    // With listeners that leave the files alone: threads do the whole work of
+    // each folder, and the walk plays it back in its order.
+    bool StartWorkers(const platform::Folder& root, ListingSource::Settings& settings);
+    void StopWorkers();
+    // The next item of the folder played back on top.
+    void PlayNext(Frame& top);
+    // Enters the subfolder `name` of `parent`, at `level`, from the work a
+    // thread made of it.
+    void EnterPlayed(Frame& parent, std::string_view name, int64_t level, ReadAhead::Taken taken);
+    // Descend's part with whole folders: the subfolder `name` of `parent`
+    // entered from the work a thread made of it, or `child` (its level set)
+    // made ready to be opened by the walk. False when nothing is left to do.
+    bool TakeFromWorkers(Frame& parent, std::string_view name, Frame& child);
+    // A handle on the folder of frames_[index], taken again below the root
+    // when it has none; false when it is no longer the folder the walk listed.
+    bool EnsureOpen(std::size_t index);
+    // EnsureOpen's way name by name, each level checked by its identity.
+    bool ReachDown(std::size_t index);
     // Tells the listing source that the walk does not enter the folder it
     // entered last after all.
     void LeaveUnentered();
@@ -112,6 +152,8 @@ private:
     // its identity is read only where another root walked lies on its device.
     bool WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
                       const platform::EntryStat& self) const;
+    // The same for a subfolder played back, known by its details.
+    bool WalkedAsRoot(const platform::EntryStat& self) const;
     // With a depth, a root below one walked before is walked all the same
     // (the walk above stopped at its depth), and `listedAbove_` is set to
     // the levels of this root that the walk above listed.
@@ -146,10 +188,21 @@ private:
     std::string path_;
     platform::Folder lastClosed_;  // the folder of the entry read last, kept until the next entry
     bool keepsLastClosed_ = false; // lastClosed_ holds a folder
-    std::string fileArg_, pathArg_, folderArg_;
+    std::string fileArg_, pathArg_, folderArg_, reportArg_;
     // Removes what a listener asks to; made at the first such request.
     std::unique_ptr<cSafeRemover> remover_;
     ListingSource listings_;
+    // The threads that read whole folders, and what the walk plays back:
+    // the item played now, folders played, frames holding a handle.
+    std::unique_ptr<ReadAhead> workers_;
+    const FolderWork::Item* playedItem_ = nullptr;
+    int64_t played_ = 0;
+    // Threads not started yet: they start once folders are slow to read,
+    // as the walk looks every so many folders played back.
+    int sleepingReaders_ = 0;
+    static constexpr int64_t kLookEvery = 256;
+    static constexpr int64_t kSlowReadNanoseconds = 200'000;
+    std::size_t liveFrames_ = 0, openPlayed_ = 0;
     // Reads what the checks of leftover kinds need; made at the first check.
     std::unique_ptr<cLeftoverChecker> checker_;
 };

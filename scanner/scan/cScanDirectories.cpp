@@ -94,6 +94,10 @@ void cScanDirectories::SetKeepRecentDays(int32_t days) { s_->keepRecentDays = da
 std::string cScanDirectories::Filter() const { return s_->patterns.Text(); }
 int32_t cScanDirectories::Threads() const { return s_->threads; }
 void cScanDirectories::SetThreads(int32_t value) { s_->threads = std::clamp<int32_t>(value, 0, kMaxThreads); }
+bool cScanDirectories::EventsLeaveFilesAlone() const { return s_->eventsLeaveFilesAlone; }
+void cScanDirectories::SetEventsLeaveFilesAlone(bool value) { s_->eventsLeaveFilesAlone = value; }
+bool cScanDirectories::Background() const { return s_->background; }
+void cScanDirectories::SetBackground(bool value) { s_->background = value; }
 int64_t cScanDirectories::FoldersReadAhead() const { return s_->foldersReadAhead; }
 int64_t cScanDirectories::FoldersTakenOver() const { return s_->foldersTakenOver; }
 int32_t cScanDirectories::DefaultThreads(const std::string& root) {
@@ -275,6 +279,30 @@ TimeStamp cScanDirectories::CurrentFileWritten() const {
 uint16_t cScanDirectories::CurrentPatternIndex() const { return s_->currentPattern; }
 
 bool cScanDirectories::CurrentFileInProtectedPlace() const { return s_->currentProtected; }
+
+FoundFileRecord cScanDirectories::CurrentFoundFile(std::string_view File, std::string_view Path) const {
+    return FoundRecordOf(*s_, Path, File);
+}
+
+FoundFileRecord FoundRecordOf(const ScanState& s, std::string_view folder, std::string_view name) {
+    FoundFileRecord file;
+    file.root = s.currentRoot;
+    file.folder = folder;
+    file.name = name;
+    file.identity = s.current.Identity();
+    if (s.current.Any()) {
+        const platform::EntryStat& d = s.current.Details();
+        file.size = d.size;
+        file.written = d.lastWrite;
+        file.created = d.creation;
+        file.accessed = d.lastAccess;
+    }
+    file.pattern = s.currentPattern;
+    file.inProtectedPlace = s.currentProtected;
+    file.kind = s.currentKind;
+    file.reason = s.currentReason;
+    return file;
+}
 
 namespace {
 

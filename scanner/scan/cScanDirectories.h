@@ -13,6 +13,7 @@
 #pragma once
 
 #include "Drives.h"
+#include "FoundFileRecord.h"
 #include "LeftoverKinds.h"
 #include "ManagedTrees.h"
 #include "Pattern.h"
@@ -25,6 +26,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace fernwick {
 
@@ -56,16 +58,26 @@ public:
 };
 
 // The found-file stream, for an owner that wants each found file once rather
-// than once per matching pattern. FoundFile comes for every file that passes the
+// than once per matching pattern. Found comes for every file that passes the
 // attribute rule, the pattern list and the age filter, just before the first of
-// its CurrentFile events; during it the current item describes the file and
-// CurrentPatternIndex is the first pattern of the list the name matched. `File`
-// and `Path` are as in CurrentFile. Delete, arriving false, asks for the file to
-// be removed after its events, as CurrentFile's Delete does; it leaves
-// CurrentFile's own Delete alone. An exception ends the walk as above.
+// its CurrentFile events, with what the walk read of the file (FoundFileRecord.h);
+// during it the current item describes the file as the record does, and
+// CurrentPatternIndex is the first pattern of the list the name matched.
+// Delete, arriving false, asks for the file to be removed after its events, as
+// CurrentFile's Delete does; it leaves CurrentFile's own Delete alone. An
+// exception ends the walk as above.
+//
+// Found passes the file on to FoundFile, with its name as `File` and its folder
+// as `Path` (as in CurrentFile), unless a listener takes it itself: a listener
+// that overrides Found needs nothing from the scanner for the file, one that
+// overrides FoundFile alone hears every file as before and asks the current
+// item what it wants to know (CurrentFoundFile gives it the record).
 class cFoundFileEvents {
 public:
     virtual ~cFoundFileEvents() = default;
+    virtual void Found(const FoundFileRecord& file, bool& Delete) {
+        FoundFile(std::string(file.name), std::string(file.folder), Delete);
+    }
     virtual void FoundFile(const std::string& File, const std::string& Path, bool& Delete) = 0;
 };
 
@@ -173,12 +185,29 @@ public:
 
     // How many threads a walk uses: the walking thread and threads that read
     // folders ahead of it. 1 walks on the caller's thread alone; 0, the
-    // default, picks a number for the cores and the device of each root, and
-    // reads ahead only while folders are slow to open or read (where they come
-    // from memory, one thread walks faster). Events, order and counts are the
-    // same for every number.
+    // default, picks a number for the cores the process may use and the
+    // device of each root. Threads that read whole folders for listeners that
+    // leave the files alone (SetEventsLeaveFilesAlone) run from the start;
+    // otherwise, and on one core, with 0 they read ahead only while folders
+    // are slow to open or read (where they come from memory, one thread walks
+    // faster). Events, order and counts are the same for every number.
     int32_t Threads() const;
     void SetThreads(int32_t value);
+    // Whether the listeners leave every file and folder as it is in their
+    // events, apart from what they ask the walk to remove through Delete
+    // (false by default). When they do, the threads do the whole work of each
+    // folder (list it, match the names, read the details, check the leftover
+    // kinds) and the walk raises the events from what they read, in the same
+    // order, without opening the folder itself. When they may change the
+    // tree, the walk opens every folder itself and reads again one that
+    // changed since its thread read it.
+    bool EventsLeaveFilesAlone() const;
+    void SetEventsLeaveFilesAlone(bool value);
+    // A scan that runs while nobody waits for it (a scheduled one): with the
+    // threads left to the scanner it uses two at most, leaving the other
+    // cores to whoever works at the computer. False by default.
+    bool Background() const;
+    void SetBackground(bool value);
     // The number that 0 stands for when walking `root`.
     static int32_t DefaultThreads(const std::string& root);
     static constexpr int32_t kMaxThreads = 16;
@@ -237,6 +266,10 @@ public:
     const std::string& CurrentFileReason() const;
     // The root folder (or drive) being walked, as the walk started from it.
     const std::string& CurrentRoot() const;
+    // During the found-file stream's event: the record Found hands over, with
+    // `File` and `Path` (FoundFile's) as its name and folder; its views are
+    // into those two and into the scanner, valid while the event runs.
+    FoundFileRecord CurrentFoundFile(std::string_view File, std::string_view Path) const;
 
     // Starts a scan (or resumes a paused one). Throws cScanError with number 17
     // when the list of drives cannot be had, 76 when a root folder does not exist

@@ -2078,7 +2078,8 @@ TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
     // Memory runs out after the third file is listed: in the listener's own
     // work for the next file (a --json line is built anew for each file; the
     // other formats reuse their buffers), or in the walk, which needs memory
-    // for each folder it enters, when every file has a folder of its own.
+    // for each folder it enters, when every file has a folder of its own: the
+    // fourth folder is reported (that takes none) and the walk runs out in it.
     TempTree flat, folders;
     for (int i = 0; i < 20; ++i) {
         flat.Add({"file-with-a-long-name-" + std::to_string(i) + ".tmp=ab"});
@@ -2092,9 +2093,9 @@ TEST(Cli, OutOfMemoryDuringAScanEndsItWithTheTotalsOfWhatWasListed) {
     };
     const Case cases[] = {
         {"--json, in the listener", flat, {"--json"}, "1 folders, 3 files, 6 bytes"},
-        {"-l, in the walk", folders, {"-l"}, "4 folders, 3 files, 6 bytes"},
-        {"--json, in the walk", folders, {"--json"}, "4 folders, 3 files, 6 bytes"},
-        {"names, in the walk", folders, {}, "4 folders, 3 files, 6 bytes"},
+        {"-l, in the walk", folders, {"-l"}, "5 folders, 3 files, 6 bytes"},
+        {"--json, in the walk", folders, {"--json"}, "5 folders, 3 files, 6 bytes"},
+        {"names, in the walk", folders, {}, "5 folders, 3 files, 6 bytes"},
     };
     const std::string preload = "FERNWICK_TEST_FAIL_NEW_AFTER=3 LD_PRELOAD=" + Quote(FERNWICK_FAIL_NEW_PRELOAD) + " ";
     for (const Case& c : cases) {

@@ -32,6 +32,7 @@ public:
     struct Limits {
         bool refuseRenameFlags = true;
         bool reuseInodes = false;
+        bool slowListings = false; // a millisecond more for each listing
     };
 
     explicit FuseMount(Limits limits) {
@@ -49,6 +50,8 @@ public:
             args.push_back("--refuse-rename-flags");
         if (limits.reuseInodes)
             args.push_back("--reuse-inodes");
+        if (limits.slowListings)
+            args.push_back("--slow-listings");
         args.push_back(Behind());
         args.push_back(Path());
         pid_ = ::fork();

@@ -81,6 +81,9 @@ struct WalkSetup {
     // Files matching this are deleted in their event, and empty folders whose
     // name starts with it in theirs.
     std::string deleteFiles, deleteFolders;
+    // The listener promises to leave the files alone: the threads do the
+    // whole work of each folder and the walk plays it back.
+    bool leaveFilesAlone = false;
 };
 
 inline WalkSetup TmpFiles() {
@@ -104,6 +107,7 @@ inline Result WalkTree(const std::string& root, int threads, const WalkSetup& se
     s.SetScanDeep(setup.depth);
     s.SetSubDirectories(setup.subfolders);
     s.SetThreads(threads);
+    s.SetEventsLeaveFilesAlone(setup.leaveFilesAlone);
     std::vector<std::string> excluded;
     for (const auto& e : setup.excluded)
         excluded.push_back((fs::path(root) / fs::u8path(e)).make_preferred().string());

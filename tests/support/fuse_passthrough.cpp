@@ -6,13 +6,15 @@
 //                          RENAME_EXCHANGE) fails with EINVAL; plain renames work
 //   --reuse-inodes         the inode number of a file that is gone is given to
 //                          the next new file at once, as ext4 often does
+//   --slow-listings        each listing of a folder takes a millisecond more,
+//                          as on a disk that seeks or a far server
 //
 // It never gives a birth time (the kernel asks for one only of file systems
 // that answer statx, and this one does not). Nothing is cached: every lookup
 // and every attribute goes to the folder behind it, so that a change made
 // there (another writer of the folder, another NFS client) is seen at once.
 //
-//   fuse_passthrough [--refuse-rename-flags] [--reuse-inodes] BACKING MOUNTPOINT
+//   fuse_passthrough [--refuse-rename-flags] [--reuse-inodes] [--slow-listings] BACKING MOUNTPOINT
 //
 // Runs in the foreground until the mount point is unmounted.
 #define FUSE_USE_VERSION 31
@@ -39,6 +41,7 @@ namespace {
 std::string backing;
 bool refuseRenameFlags = false;
 bool reuseInodes = false;
+bool slowListings = false;
 
 std::string Real(const char* path) { return backing + path; }
 
@@ -137,6 +140,8 @@ int ReadLink(const char* path, char* buffer, size_t size) {
 }
 
 int ReadDir(const char* path, void* buffer, fuse_fill_dir_t fill, off_t, fuse_file_info*, fuse_readdir_flags) {
+    if (slowListings)
+        ::usleep(1000);
     DIR* dir = ::opendir(Real(path).c_str());
     if (!dir)
         return Fail();
@@ -273,11 +278,15 @@ int main(int argc, char** argv) {
             refuseRenameFlags = true;
         else if (std::strcmp(argv[i], "--reuse-inodes") == 0)
             reuseInodes = true;
+        else if (std::strcmp(argv[i], "--slow-listings") == 0)
+            slowListings = true;
         else
             places.push_back(argv[i]);
     }
     if (places.size() != 2) {
-        std::fprintf(stderr, "usage: %s [--refuse-rename-flags] [--reuse-inodes] BACKING MOUNTPOINT\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s [--refuse-rename-flags] [--reuse-inodes] [--slow-listings] BACKING MOUNTPOINT\n",
+                     argv[0]);
         return 2;
     }
     char* resolved = ::realpath(places[0], nullptr);

@@ -382,10 +382,8 @@ namespace {
 
 // The folder `relative` below `anchor`, opened with no link in any part of the
 // path, no other mount and nothing above the anchor: the folder the walk
-// reaches one name at a time, or none (-1). A folder changed within the
-// clock's last tick may not move its stamp again: one changed that lately is
-// left to the walk (-1) too.
-Fd OpenSettledBelow(int anchor, const std::string& relative, struct statx& sx) {
+// reaches one name at a time, or none (-1).
+Fd OpenBelow(int anchor, const std::string& relative) {
     struct open_how how {};
     how.flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     how.resolve = RESOLVE_NO_XDEV | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
@@ -395,7 +393,15 @@ Fd OpenSettledBelow(int anchor, const std::string& relative, struct statx& sx) {
             openat2Usable.store(false, std::memory_order_relaxed);
         return Fd();
     }
-    Fd owned(static_cast<int>(opened));
+    return Fd(static_cast<int>(opened));
+}
+
+// The same, refusing a folder changed within the clock's last tick: it may
+// not move its stamp again, and is left to the walk (-1) too.
+Fd OpenSettledBelow(int anchor, const std::string& relative, struct statx& sx) {
+    Fd owned = OpenBelow(anchor, relative);
+    if (!owned.Valid())
+        return Fd();
     if (statx(owned.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_INO | STATX_CTIME, &sx) != 0)
         return Fd();
     struct timespec now;
@@ -434,16 +440,43 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     Fd owned = OpenSettledBelow(anchor.handle_.Get(), relative, sx);
     if (!owned.Valid())
         return false;
-    const int fd = owned.Get();
     handle_ = std::move(owned);
     changed_ = Stamp(sx.stx_ctime);
     inode_ = listedInode_ = sx.stx_ino;
     device_ = anchor.device_;
     uniformDevice_ = anchor.uniformDevice_;
+    return ReadListingWhole();
+}
+
+bool Folder::ReadsBelow() { return openat2Usable.load(std::memory_order_relaxed); }
+
+bool Folder::ReadBelow(const Folder& anchor, const std::string& relative, std::string_view name, EntryStat& self) {
+    Close();
+    error_ = 0;
+    self = {};
+    if (!anchor.handle_.Valid() || relative.empty() || !openat2Usable.load(std::memory_order_relaxed))
+        return false;
+    Fd owned = OpenBelow(anchor.handle_.Get(), relative);
+    struct statx sx;
+    if (!owned.Valid() || statx(owned.Get(), "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, kStatMask, &sx) != 0)
+        return false;
+    FillStat(name, sx, self);
+    // A folder that another mount covers is the walk's to find out about.
+    if (self.device != anchor.device_ || IsMountRoot(sx))
+        return false;
+    handle_ = std::move(owned);
+    changed_ = Stamp(sx.stx_ctime);
+    inode_ = listedInode_ = self.inode;
+    device_ = self.device;
+    uniformDevice_ = anchor.uniformDevice_;
+    return ReadListingWhole();
+}
+
+bool Folder::ReadListingWhole() {
     // Read into a buffer the thread keeps, then kept at the size it takes.
     thread_local std::unique_ptr<char[]> scratch(new char[kAheadBytes]);
     std::size_t end = 0;
-    if (!ReadWholeListing(fd, scratch.get(), end)) {
+    if (!ReadWholeListing(handle_.Get(), scratch.get(), end)) {
         Close();
         return false;
     }
@@ -454,6 +487,29 @@ bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     exhausted_ = true;
     parts_ = 1;
     peekable_ = true;
+    return true;
+}
+
+void Folder::ForgetListing() {
+    buffer_.reset();
+    capacity_ = pos_ = end_ = 0;
+    peekable_ = false;
+    exhausted_ = true;
+}
+
+bool Folder::ReopenBelow(const Folder& anchor, const std::string& relative, uint64_t device, uint64_t inode) {
+    if (handle_.Valid())
+        return true;
+    if (!anchor.handle_.Valid() || relative.empty() || inode == 0 || !openat2Usable.load(std::memory_order_relaxed))
+        return false;
+    Fd fd = OpenBelow(anchor.handle_.Get(), relative);
+    struct stat st;
+    if (!fd.Valid() || ::fstat(fd.Get(), &st) != 0 || st.st_dev != device || st.st_ino != inode)
+        return false;
+    handle_ = std::move(fd);
+    device_ = device;
+    inode_ = inode;
+    uniformDevice_ = anchor.uniformDevice_;
     return true;
 }
 

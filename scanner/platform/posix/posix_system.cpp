@@ -23,8 +23,10 @@
 #include <filesystem>
 #include <fstream>
 #include <pwd.h>
+#include <sched.h>
 #include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -214,9 +216,25 @@ char32_t LowerCase(char32_t c) {
     return OtherCase(c, [](wint_t w) { return std::towlower(w); });
 }
 
-int DefaultThreads(const std::string& root) {
+int UsableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0)
+        return CPU_COUNT(&set);
     const long cores = ::sysconf(_SC_NPROCESSORS_ONLN);
-    const int n = cores > 0 ? static_cast<int>(cores) : 1;
+    return cores > 0 ? static_cast<int>(cores) : 1;
+}
+
+int HandleLimit() {
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 1 << 20;
+    return static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 1 << 20));
+}
+
+int DefaultThreads(const std::string& root) {
+    // A process held to some cores (taskset, a container's share) has those.
+    const int n = UsableCores();
     // Beyond the cores, threads only help while they wait for the device: a
     // disk that seeks orders a few reads at once to its advantage, a solid
     // state disk serves many (on two cores, 12 threads read a cold tree of a

@@ -466,6 +466,20 @@ bool ReadWholeListing(const std::wstring& path, std::vector<Entry>& entries) {
 
 } // namespace
 
+// Folders are held by their paths here: the walk reads each one itself, with
+// the listings read ahead that it checks before it takes them.
+bool Folder::ReadsBelow() { return false; }
+
+bool Folder::ReadBelow(const Folder&, const std::string&, std::string_view, EntryStat& self) {
+    self = {};
+    return false;
+}
+
+bool Folder::ReopenBelow(const Folder&, const std::string&, uint64_t, uint64_t) { return false; }
+
+// Never asked for here: ReadsBelow is false.
+void Folder::ForgetListing() {}
+
 bool Folder::OpenAhead(const Folder& anchor, const std::string& relative) {
     Close();
     error_ = 0;

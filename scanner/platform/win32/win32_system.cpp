@@ -272,11 +272,26 @@ Seeking SeekingOf(const std::string& root) {
 
 } // namespace
 
-int DefaultThreads(const std::string& root) {
+// Handles are limited only by memory here.
+int HandleLimit() { return 1 << 20; }
+
+int UsableCores() {
+    // The process's own mask (one processor group), else every core.
+    DWORD_PTR process = 0, system = 0;
+    if (::GetProcessAffinityMask(::GetCurrentProcess(), &process, &system) && process != 0) {
+        int count = 0;
+        for (DWORD_PTR bits = process; bits != 0; bits &= bits - 1)
+            ++count;
+        return count;
+    }
     DWORD cores = ::GetActiveProcessorCount(ALL_PROCESSOR_GROUPS);
     if (cores == 0)
         cores = std::thread::hardware_concurrency();
-    const int n = static_cast<int>(std::clamp<DWORD>(cores, 1, 64));
+    return static_cast<int>(std::clamp<DWORD>(cores, 1, 64));
+}
+
+int DefaultThreads(const std::string& root) {
+    const int n = UsableCores();
     switch (SeekingOf(root)) {
     // A disk that seeks gains little from more reads at once than one ahead of
     // the walk.

@@ -4,14 +4,17 @@
 // temporary folder so (FuseMount.h); what another writer of the file system
 // does is done in the folder behind it, as another NFS client would.
 #include "FuseMount.h"
+#include "ReadAheadFixture.h"
 #include "RemovalPlatform.h"
 #include "ScanFixture.h"
 
 #include "RemovalService.h"
 #include "SafeRemove.h"
+#include "TestPlatform.h"
 
 #include <atomic>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <thread>
 
@@ -191,6 +194,93 @@ TEST(RemovalWithoutBirthTimes, ANewFileThatTookTheNameAndTheInodeNumberStays) {
             EXPECT_EQ(service.Finish().bytes, 0);
         }
     }
+}
+
+// A walk on such a file system, with removals asked for in its events: with
+// whole folders read by threads and played back, the walk hears what the walk
+// alone hears and removes the same files, each from the folder it was listed
+// in (taken again through the file system's own lookups).
+TEST(WalkWithoutRenameFlags, PlayedBackHearsAndRemovesWhatTheWalkAloneDoes) {
+    FuseMount mount({});
+    MOUNT_OR_SKIP(mount);
+    for (const char* side : {"alone", "played"}) {
+        fs::create_directory(fs::path(mount.Path()) / side);
+        MakeWide(fs::path(mount.Path()) / side, 4, 3);
+    }
+    auto walk = [&](const char* side, bool played) {
+        WalkSetup setup;
+        setup.deleteFiles = ".bak";
+        setup.leaveFilesAlone = played;
+        Result r = WalkTree(mount.Path() + "/" + side, played ? 4 : 1, setup);
+        // Inode numbers and times are the copy's own.
+        for (auto& e : r.events)
+            e = e.substr(0, e.find(" ["));
+        return r;
+    };
+    const Result alone = walk("alone", false);
+    const Result played = walk("played", true);
+    EXPECT_EQ(played.events, alone.events);
+    EXPECT_GT(played.takenOver, 20) << "next to nothing was played back";
+    int left = 0, bak = 0;
+    for (const auto& e : fs::recursive_directory_iterator(mount.Path())) {
+        left += e.path().extension() == ".tmp" ? 1 : 0;
+        bak += e.path().extension() == ".bak" ? 1 : 0;
+    }
+    EXPECT_EQ(bak, 0) << "a file asked for was not removed";
+    EXPECT_EQ(left, 2 * (4 + 16 + 64));
+}
+
+// Threads left to the scanner on a file system whose listings take long (a
+// disk that seeks, a far server), in a process held to two cores: the walk
+// starts with as many threads as cores, and the rest once it finds folders
+// slow to read.
+TEST(WalkOnASlowFileSystem, ThreadsBeyondTheCoresStartOnceFoldersAreSlowToRead) {
+    FuseMount mount({.refuseRenameFlags = false, .reuseInodes = false, .slowListings = true});
+    MOUNT_OR_SKIP(mount);
+    MakeWide(mount.Path(), 4, 4); // 340 folders
+    const int status = [&] {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            cpu_set_t two;
+            CPU_ZERO(&two);
+            CPU_SET(0, &two);
+            CPU_SET(1, &two);
+            if (::sched_setaffinity(0, sizeof two, &two) != 0 || platform::UsableCores() != 2)
+                ::_exit(77);
+            const int picked = cScanDirectories::DefaultThreads(mount.Path());
+            if (picked <= 2)
+                ::_exit(78); // nothing beyond the cores to start
+            cScanDirectories s;
+            FullRecorder rec(s, mount.Path());
+            s.SetListener(&rec);
+            s.SetStartPath(mount.Path());
+            s.SetFilter("*.tmp");
+            s.SetEventsLeaveFilesAlone(true);
+            std::thread([] {}).join();
+            const std::size_t before = ThreadCount();
+            std::size_t first = 0, most = 0;
+            int folders = 0;
+            rec.onFolder = [&](std::string&, bool&, bool&) {
+                const std::size_t now = ThreadCount();
+                if (++folders == 4)
+                    first = now;
+                most = std::max(most, now);
+            };
+            s.BeginScanning();
+            if (s.TotalFolders() != 1 + 4 + 16 + 64 + 256)
+                ::_exit(1);
+            // The walk and one reading beside it at first; all of them later.
+            if (first != before + 1)
+                ::_exit(2);
+            ::_exit(most == before + static_cast<std::size_t>(picked) - 1 ? 0 : 3);
+        }
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        return WIFEXITED(st) ? WEXITSTATUS(st) : 99;
+    }();
+    if (status == 77 || status == 78)
+        GTEST_SKIP() << "cannot hold the test to two cores with threads beyond them to start";
+    EXPECT_EQ(status, 0);
 }
 
 } // namespace

@@ -602,90 +602,106 @@ TEST(LeftoverChecks, AFileThatCannotBeReadIsNotOfferedAndSaysWhy) {
 // already and may be set.
 // A scan of leftover kinds reports a file only once its check found it to be
 // the leftover its name says, with the kind and the reason during its events;
-// what only looks like one is counted by kind, and reported nowhere.
+// what only looks like one is counted by kind, and reported nowhere. The same
+// when the walk's threads check the files of the folders they read, and the
+// walk plays them back: the tree lies a level down, in folders of their own.
 TEST(LeftoverScan, OnlyCheckedLeftoversAreReportedAndTheRestIsCounted) {
-    TempTree tree{"notes.txt=the notes\n",
-                  "notes.txt~=older notes\n",
-                  "gone.txt~=the only copy left\n",
-                  "core={\"$schema\": \"https://json-schema.org/draft/2020-12/schema\"}\n",
-                  "sub/main.c=int main;\n",
-                  "sub/main.c.rej=--- main.c\n+++ main.c\n@@ -1,3 +1,3 @@\n-a\n+b\n",
-                  "sub/review.rej=These changes were rejected at the review.\n",
-                  "plain.tmp=not a kind's name\n"};
-    cScanDirectories s;
-    Recorder rec(tree.Path());
-    s.SetListener(&rec);
-    std::map<std::string, std::pair<std::string, std::string>> reported; // file: kind, reason
-    rec.onFile = [&](std::string& file, std::string&, bool&) {
-        const LeftoverKind* kind = s.CurrentFileKind();
-        reported[file] = {kind ? kind->id : "(none)", s.CurrentFileReason()};
-    };
-    s.SetLeftoverKinds(Catalogue("linux.kinds").Kinds());
-    ASSERT_FALSE(s.LeftoverKinds().empty());
-    int32_t total = -1;
-    rec.onDone = [&](int32_t&, int32_t& files) { total = files; };
-    s.BeginScanning(tree.Path());
-    const std::map<std::string, std::pair<std::string, std::string>> expected = {
-        {"notes.txt~", {"backup-copy", "backup copy: notes.txt is beside it"}},
-        {"main.c.rej", {"patch-reject", "hunks that patch could not apply for main.c"}},
-    };
-    EXPECT_EQ(reported, expected);
-    EXPECT_EQ(total, 2);
-    const auto& kinds = s.LeftoverKinds();
-    const auto tallyOf = [&](const std::string& id) {
-        for (std::size_t i = 0; i < kinds.size(); ++i)
-            if (kinds[i].id == id)
-                return s.KindTallies().at(i);
-        ADD_FAILURE() << "no kind " << id;
-        return KindTally{};
-    };
-    const KindTally backups = tallyOf("backup-copy"), cores = tallyOf("core-dump"), rejects = tallyOf("patch-reject");
-    EXPECT_EQ(backups.offered, 1);
-    EXPECT_EQ(backups.offeredBytes, 12);
-    EXPECT_EQ(backups.notLeftover, 1); // gone.txt~: its original is gone
-    EXPECT_EQ(cores.notLeftover, 1);   // a JSON schema named "core"
-    EXPECT_EQ(rejects.offered, 1);
-    EXPECT_EQ(rejects.notLeftover, 1); // prose in review.rej
-    EXPECT_EQ(s.LookAlikes(), 3);
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "checked by the threads" : "checked by the walk");
+        TempTree tree{"in/notes.txt=the notes\n",
+                      "in/notes.txt~=older notes\n",
+                      "in/gone.txt~=the only copy left\n",
+                      "in/core={\"$schema\": \"https://json-schema.org/draft/2020-12/schema\"}\n",
+                      "in/sub/main.c=int main;\n",
+                      "in/sub/main.c.rej=--- main.c\n+++ main.c\n@@ -1,3 +1,3 @@\n-a\n+b\n",
+                      "in/sub/review.rej=These changes were rejected at the review.\n",
+                      "in/plain.tmp=not a kind's name\n"};
+        cScanDirectories s;
+        s.SetThreads(played ? 4 : 1);
+        s.SetEventsLeaveFilesAlone(played);
+        Recorder rec(tree.Path());
+        s.SetListener(&rec);
+        std::map<std::string, std::pair<std::string, std::string>> reported; // file: kind, reason
+        rec.onFile = [&](std::string& file, std::string&, bool&) {
+            const LeftoverKind* kind = s.CurrentFileKind();
+            reported[file] = {kind ? kind->id : "(none)", s.CurrentFileReason()};
+        };
+        s.SetLeftoverKinds(Catalogue("linux.kinds").Kinds());
+        ASSERT_FALSE(s.LeftoverKinds().empty());
+        int32_t total = -1;
+        rec.onDone = [&](int32_t&, int32_t& files) { total = files; };
+        s.BeginScanning(tree.Path());
+        const std::map<std::string, std::pair<std::string, std::string>> expected = {
+            {"notes.txt~", {"backup-copy", "backup copy: notes.txt is beside it"}},
+            {"main.c.rej", {"patch-reject", "hunks that patch could not apply for main.c"}},
+        };
+        EXPECT_EQ(reported, expected);
+        EXPECT_EQ(total, 2);
+        const auto& kinds = s.LeftoverKinds();
+        const auto tallyOf = [&](const std::string& id) {
+            for (std::size_t i = 0; i < kinds.size(); ++i)
+                if (kinds[i].id == id)
+                    return s.KindTallies().at(i);
+            ADD_FAILURE() << "no kind " << id;
+            return KindTally{};
+        };
+        const KindTally backups = tallyOf("backup-copy"), cores = tallyOf("core-dump"),
+                        rejects = tallyOf("patch-reject");
+        EXPECT_EQ(backups.offered, 1);
+        EXPECT_EQ(backups.offeredBytes, 12);
+        EXPECT_EQ(backups.notLeftover, 1); // gone.txt~: its original is gone
+        EXPECT_EQ(cores.notLeftover, 1);   // a JSON schema named "core"
+        EXPECT_EQ(rejects.offered, 1);
+        EXPECT_EQ(rejects.notLeftover, 1); // prose in review.rej
+        EXPECT_EQ(s.LookAlikes(), 3);
 
-    // The next scan counts afresh; with plain patterns nothing is checked.
-    s.BeginScanning(tree.Path());
-    EXPECT_EQ(tallyOf("backup-copy").offered, 1);
-    EXPECT_EQ(s.LookAlikes(), 3);
-    s.SetFilter("*~|core|*.rej");
-    reported.clear();
-    s.BeginScanning(tree.Path());
-    EXPECT_EQ(reported.size(), 5u);
-    EXPECT_EQ(reported["gone.txt~"], std::make_pair(std::string("(none)"), std::string()));
-    EXPECT_TRUE(s.LeftoverKinds().empty());
-    EXPECT_EQ(s.LookAlikes(), 0);
+        // The next scan counts afresh; with plain patterns nothing is checked.
+        s.BeginScanning(tree.Path());
+        EXPECT_EQ(tallyOf("backup-copy").offered, 1);
+        EXPECT_EQ(s.LookAlikes(), 3);
+        s.SetFilter("*~|core|*.rej");
+        reported.clear();
+        s.BeginScanning(tree.Path());
+        EXPECT_EQ(reported.size(), 5u);
+        EXPECT_EQ(reported["gone.txt~"], std::make_pair(std::string("(none)"), std::string()));
+        EXPECT_TRUE(s.LeftoverKinds().empty());
+        EXPECT_EQ(s.LookAlikes(), 0);
+        if (played && platform::Folder::ReadsBelow() && platform::UsableCores() >= 2) {
+            EXPECT_GE(s.FoldersTakenOver(), 2) << "the folders were not played back";
+        }
+    }
 }
 
 // The kind's age and the scan's own keep files back before any check.
 TEST(LeftoverScan, AKindsMinimumAgeAndTheScansOwnKeepRecentFilesBack) {
-    TempTree tree{"report.pdf.part=%PDF-1.7 half a download", "old.zip.part=PK half a download"};
-    Age(tree, "old.zip.part", 3);
-    cScanDirectories s;
-    Recorder rec(tree.Path());
-    s.SetListener(&rec);
-    std::vector<std::string> files;
-    rec.onFile = [&](std::string& file, std::string&, bool&) { files.push_back(file); };
-    s.SetLeftoverKinds(Catalogue("linux.kinds").Kinds());
-    s.BeginScanning(tree.Path());
-    EXPECT_EQ(files, std::vector<std::string>{"old.zip.part"});
-    const auto& kinds = s.LeftoverKinds();
-    std::size_t partial = 0;
-    while (partial < kinds.size() && kinds[partial].id != "partial-download")
-        ++partial;
-    ASSERT_LT(partial, kinds.size());
-    EXPECT_EQ(s.KindTallies()[partial].tooRecent, 1);
-    EXPECT_EQ(s.LookAlikes(), 0) << "too recent is no look-alike";
-    // Kept back by the scan's own rule, a file is not judged at all.
-    files.clear();
-    s.SetKeepRecentDays(5);
-    s.BeginScanning(tree.Path());
-    EXPECT_TRUE(files.empty());
-    EXPECT_EQ(s.KindTallies()[partial].tooRecent, 0);
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "checked by the threads" : "checked by the walk");
+        TempTree tree{"in/report.pdf.part=%PDF-1.7 half a download", "in/old.zip.part=PK half a download"};
+        Age(tree, "in/old.zip.part", 3);
+        cScanDirectories s;
+        s.SetThreads(played ? 4 : 1);
+        s.SetEventsLeaveFilesAlone(played);
+        Recorder rec(tree.Path());
+        s.SetListener(&rec);
+        std::vector<std::string> files;
+        rec.onFile = [&](std::string& file, std::string&, bool&) { files.push_back(file); };
+        s.SetLeftoverKinds(Catalogue("linux.kinds").Kinds());
+        s.BeginScanning(tree.Path());
+        EXPECT_EQ(files, std::vector<std::string>{"old.zip.part"});
+        const auto& kinds = s.LeftoverKinds();
+        std::size_t partial = 0;
+        while (partial < kinds.size() && kinds[partial].id != "partial-download")
+            ++partial;
+        ASSERT_LT(partial, kinds.size());
+        EXPECT_EQ(s.KindTallies()[partial].tooRecent, 1);
+        EXPECT_EQ(s.LookAlikes(), 0) << "too recent is no look-alike";
+        // Kept back by the scan's own rule, a file is not judged at all.
+        files.clear();
+        s.SetKeepRecentDays(5);
+        s.BeginScanning(tree.Path());
+        EXPECT_TRUE(files.empty());
+        EXPECT_EQ(s.KindTallies()[partial].tooRecent, 0);
+    }
 }
 
 class PlainCorePattern {

@@ -219,14 +219,27 @@ TEST(PosixDeepTrees, ThousandsOfLevelsWithFewHandlesKeepTheirWay) {
         }
         close(fd);
     }
+    // On the caller's thread alone, and with whole folders read by threads
+    // and played back.
+    bool played = false;
     auto walk = [&](std::vector<std::string>& events) {
         Scan scan(tree.Path(), "*.tmp");
+        if (played) {
+            scan.s.SetThreads(4);
+            scan.s.SetEventsLeaveFilesAlone(true);
+        }
         scan.s.BeginScanning();
         events = std::move(scan.rec.events);
     };
     std::vector<std::string> plenty;
     walk(plenty);
     ASSERT_EQ(plenty.back(), "E " + std::to_string(2 * levels + 1) + " " + std::to_string(levels));
+    {
+        played = true;
+        std::vector<std::string> threaded;
+        walk(threaded);
+        EXPECT_EQ(threaded, plenty);
+    }
 
     // The same walk in a child process that may hold only 24 descriptors.
     const std::string expectedFile = tree.Path() + "/expected";
@@ -235,21 +248,75 @@ TEST(PosixDeepTrees, ThousandsOfLevelsWithFewHandlesKeepTheirWay) {
         for (const auto& e : plenty)
             out << e << '\n';
     }
-    const int status = InChild(false, [&] {
-        rlimit lim{24, 24};
-        if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
-            return 2;
-        std::vector<std::string> few;
-        walk(few);
-        std::ifstream in(expectedFile);
-        std::string line;
-        std::size_t i = 0;
-        while (std::getline(in, line))
-            if (i >= few.size() || few[i++] != line)
+    for (const bool threaded : {false, true}) {
+        played = threaded;
+        SCOPED_TRACE(played ? "played back" : "alone");
+        const int status = InChild(false, [&] {
+            rlimit lim{24, 24};
+            if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
+                return 2;
+            std::vector<std::string> few;
+            walk(few);
+            std::ifstream in(expectedFile);
+            std::string line;
+            std::size_t i = 0;
+            while (std::getline(in, line))
+                if (i >= few.size() || few[i++] != line)
+                    return 1;
+            return i == few.size() ? 0 : 1;
+        });
+        EXPECT_EQ(status, 0);
+    }
+    std::error_code ec;
+    fs::remove_all(tree.Root(), ec);
+}
+
+// The process's peak memory so far, in KiB.
+long PeakKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// A chain of folders thousands of levels deep, walked by threads that read
+// whole folders or listings ahead: what the walk keeps for each level above
+// it must not grow with the depth (a path and a place per level held for every level would
+// take some hundred megabytes here; the walk alone takes a few).
+TEST(PosixDeepTrees, AChainOfFoldersCostsItsLevelsAloneWithThreads) {
+    TempTree tree;
+    const int levels = 5000;
+    {
+        int fd = open(tree.Path().c_str(), O_RDONLY | O_DIRECTORY);
+        for (int i = 0; i < levels; ++i) {
+            mkdirat(fd, "d", 0755);
+            const int next = openat(fd, "d", O_RDONLY | O_DIRECTORY);
+            close(fd);
+            fd = next;
+        }
+        close(fd);
+    }
+    for (const bool played : {true, false}) {
+        SCOPED_TRACE(played ? "whole folders played back" : "listings read ahead");
+        const int status = InChild(false, [&] {
+            // No listener: the paths a recorder keeps would grow so themselves.
+            cScanDirectories s;
+            s.SetStartPath(tree.Path());
+            s.SetFilter("*.tmp");
+            s.SetThreads(4);
+            s.SetEventsLeaveFilesAlone(played);
+            const long before = PeakKiB();
+            s.BeginScanning();
+            if (s.TotalFolders() != levels + 1)
                 return 1;
-        return i == few.size() ? 0 : 1;
-    });
-    EXPECT_EQ(status, 0);
+            const long grown = PeakKiB() - before;
+            std::fprintf(stderr, "peak grew by %ld KiB\n", grown);
+            return grown < 64 * 1024 ? 0 : 2;
+        });
+        EXPECT_EQ(status, 0);
+    }
     std::error_code ec;
     fs::remove_all(tree.Root(), ec);
 }
@@ -555,39 +622,43 @@ TEST(PosixMounts, FoldersSeenElsewhereFromTheMountTable) {
 }
 
 TEST(PosixReadAhead, NothingIsReadWhilePaused) {
-    TempTree tree;
-    MakeWide(tree.Root(), 6, 3);
-    Settle();
-    FolderWatch watch(tree.Path());
-    ASSERT_TRUE(watch.Valid());
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "whole folders played back" : "listings read ahead");
+        TempTree tree;
+        MakeWide(tree.Root(), 6, 3);
+        Settle();
+        FolderWatch watch(tree.Path());
+        ASSERT_TRUE(watch.Valid());
 
-    cScanDirectories s;
-    FullRecorder rec(s, tree.Path());
-    FakePump pump;
-    s.SetListener(&rec);
-    s.SetMessagePump(&pump);
-    s.SetStartPath(tree.Path());
-    s.SetThreads(4);
-    int folders = 0, readsBefore = 0, readsPaused = -1;
-    rec.onFolder = [&](std::string&, bool&, bool&) {
-        if (++folders == 8)
-            s.PauseScanning();
-        // A walk slow enough for the threads to keep ahead of it on a busy
-        // machine.
-        std::this_thread::sleep_for(200us);
-    };
-    pump.onWait = [&] {
-        readsBefore = watch.Reads();
-        std::this_thread::sleep_for(300ms);
-        readsPaused = watch.Reads();
-        s.ResumeScanning();
-    };
-    s.BeginScanning();
-    EXPECT_EQ(pump.waits, 1);
-    EXPECT_GT(readsBefore, 8) << "the watch saw nothing";
-    EXPECT_EQ(readsPaused, 0) << "folders were read during the pause";
-    EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
-    EXPECT_GT(s.FoldersTakenOver(), 0);
+        cScanDirectories s;
+        s.SetEventsLeaveFilesAlone(played);
+        FullRecorder rec(s, tree.Path());
+        FakePump pump;
+        s.SetListener(&rec);
+        s.SetMessagePump(&pump);
+        s.SetStartPath(tree.Path());
+        s.SetThreads(4);
+        int folders = 0, readsBefore = 0, readsPaused = -1;
+        rec.onFolder = [&](std::string&, bool&, bool&) {
+            if (++folders == 8)
+                s.PauseScanning();
+            // A walk slow enough for the threads to keep ahead of it on a busy
+            // machine.
+            std::this_thread::sleep_for(200us);
+        };
+        pump.onWait = [&] {
+            readsBefore = watch.Reads();
+            std::this_thread::sleep_for(300ms);
+            readsPaused = watch.Reads();
+            s.ResumeScanning();
+        };
+        s.BeginScanning();
+        EXPECT_EQ(pump.waits, 1);
+        EXPECT_GT(readsBefore, 8) << "the watch saw nothing";
+        EXPECT_EQ(readsPaused, 0) << "folders were read during the pause";
+        EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
+        EXPECT_GT(s.FoldersTakenOver(), 0);
+    }
 }
 
 int OpenDescriptors() {
@@ -615,39 +686,44 @@ TEST(PosixReadAhead, WalkAndReadAheadStayWithinTheHandleBudget) {
     }
     Settle();
 
-    const int before = OpenDescriptors();
-    std::atomic<int> most{0};
-    std::atomic<bool> walking{true};
-    std::thread sampler([&] {
-        while (walking) {
-            int n = OpenDescriptors() - 1; // the listing of /proc/self/fd itself
-            for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
-                ;
-            std::this_thread::sleep_for(200us);
-        }
-    });
-    const Result plenty = WalkTree(tree.Path(), 4, TmpFiles());
-    walking = false;
-    sampler.join();
-    EXPECT_GT(plenty.takenOver, levels);
-    // The walk's levels, the entry read last and one being opened.
-    EXPECT_LE(most - before, static_cast<int>(Walk::kOpenLevels) + 3);
-    EXPECT_EQ(OpenDescriptors(), before);
+    for (const bool played : {false, true}) {
+        SCOPED_TRACE(played ? "whole folders played back" : "listings read ahead");
+        WalkSetup setup = TmpFiles();
+        setup.leaveFilesAlone = played;
+        const int before = OpenDescriptors();
+        std::atomic<int> most{0};
+        std::atomic<bool> walking{true};
+        std::thread sampler([&] {
+            while (walking) {
+                int n = OpenDescriptors() - 1; // the listing of /proc/self/fd itself
+                for (int m = most; n > m && !most.compare_exchange_weak(m, n);)
+                    ;
+                std::this_thread::sleep_for(200us);
+            }
+        });
+        const Result plenty = WalkTree(tree.Path(), 4, setup);
+        walking = false;
+        sampler.join();
+        EXPECT_GT(plenty.takenOver, levels);
+        // The walk's levels, the entry read last and one being opened.
+        EXPECT_LE(most - before, static_cast<int>(Walk::kOpenLevels) + 3);
+        EXPECT_EQ(OpenDescriptors(), before);
 
-    // The same walk in a child that may hold only 40 descriptors.
-    const int status = [&] {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            rlimit lim{40, 40};
-            if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
-                _exit(2);
-            _exit(WalkTree(tree.Path(), 4, TmpFiles()).events == plenty.events ? 0 : 1);
-        }
-        int st = 0;
-        waitpid(pid, &st, 0);
-        return WIFEXITED(st) ? WEXITSTATUS(st) : 98;
-    }();
-    EXPECT_EQ(status, 0);
+        // The same walk in a child that may hold only 40 descriptors.
+        const int status = [&] {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                rlimit lim{40, 40};
+                if (setrlimit(RLIMIT_NOFILE, &lim) != 0)
+                    _exit(2);
+                _exit(WalkTree(tree.Path(), 4, setup).events == plenty.events ? 0 : 1);
+            }
+            int st = 0;
+            waitpid(pid, &st, 0);
+            return WIFEXITED(st) ? WEXITSTATUS(st) : 98;
+        }();
+        EXPECT_EQ(status, 0);
+    }
 }
 
 } // namespace

@@ -33,14 +33,15 @@ std::size_t ThreadsOnceSettled(std::size_t expected) {
     return count;
 }
 
-// Wide folders, a folder of thousands of entries, whose listing comes in
-// several parts, with subfolders in every part, and a tree deeper than the
-// walk keeps handles for, with a side folder at each level.
+// Wide folders, a folder of thousands of entries below one of them, whose
+// listing comes in several parts and is longer than a thread reads ahead,
+// with subfolders in every part, and a tree deeper than the walk keeps
+// handles for, with a side folder at each level.
 void MakeTree(const fs::path& root) {
     MakeWide(root, 4, 4);
-    const fs::path big = root / "big";
+    const fs::path big = root / "d3" / "big";
     fs::create_directory(big);
-    for (int i = 0; i < 3000; ++i) {
+    for (int i = 0; i < 4000; ++i) {
         const fs::path name = big / (std::string(40, 'n') + std::to_string(i));
         if (i % 100 == 0) {
             fs::create_directory(name);
@@ -88,7 +89,7 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         {"two levels", with([](WalkSetup& s) { s.depth = 2; })},
         {"no subfolders", with([](WalkSetup& s) { s.subfolders = false; })},
         {"excluded folders", with([](WalkSetup& s) {
-             s.excluded = {"d1", "d0/d2/d1", "big"};
+             s.excluded = {"d1", "d0/d2/d1", "d3/big"};
          })},
         {"trees that a tool manages", with([](WalkSetup& s) {
              s.managed = {"node_modules", ".git", std::string("*") + kSeparator + "pyvenv.cfg"};
@@ -103,13 +104,15 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         // Deletions change the tree: each walk gets a fresh one, made the same
         // way, whose entries have inode numbers and times of their own.
         const bool copied = !c.setup.deleteFiles.empty() || !c.setup.deleteFolders.empty();
-        auto walk = [&](int threads) {
+        auto walk = [&](int threads, bool played = false) {
             std::optional<TempTree> fresh;
             if (copied) {
                 MakeTree(fresh.emplace().Root());
                 Settle();
             }
-            Result r = WalkTree(copied ? fresh->Path() : tree.Path(), threads, c.setup,
+            WalkSetup setup = c.setup;
+            setup.leaveFilesAlone = played;
+            Result r = WalkTree(copied ? fresh->Path() : tree.Path(), threads, setup,
                                 [&](FullRecorder& rec, cScanDirectories& s) {
                                     // Reading a file's details asks the read-ahead for them.
                                     auto onFile = rec.onFile;
@@ -142,6 +145,22 @@ TEST(ReadAhead, TheWalkHearsWhatItHearsOnOneThread) {
         const Result automatic = walk(0);
         EXPECT_EQ(automatic.events, alone.events);
         EXPECT_EQ(alone.readAhead, 0);
+        // Whole folders read by the threads and played back, with the
+        // number of threads given and left to the scanner, where threads
+        // read whole folders.
+        for (const int threads : {4, 0}) {
+            if (!platform::Folder::ReadsBelow() || platform::UsableCores() < 2)
+                break;
+            SCOPED_TRACE("played back, threads " + std::to_string(threads));
+            const Result played = walk(threads, true);
+            ASSERT_EQ(played.events.size(), alone.events.size());
+            for (std::size_t i = 0; i < alone.events.size(); ++i)
+                ASSERT_EQ(played.events[i], alone.events[i]) << "event " << i;
+            if (c.setup.subfolders) {
+                EXPECT_GT(played.takenOver, 20) << "next to nothing was played back";
+                EXPECT_LE(played.takenOver, played.readAhead);
+            }
+        }
         if (!c.setup.managed.empty()) {
             for (const auto& e : alone.events)
                 for (const char* gone : {"node_modules", ".git", "venv", "nnnnnnnnnnnn0/", "nnnnnnnnnnnn700"})
@@ -232,6 +251,51 @@ TEST(ReadAhead, AFolderChangedAfterItWasReadAheadIsReadAgain) {
     }
 }
 
+// Whole folders played back, and one of them swapped for a link to a folder
+// outside the tree after its thread read it: the walk tells of its files as
+// they were read, but what the listener asks to remove goes only from the
+// very folder that was read, never through the link; a file of a folder
+// still in its place goes as asked.
+TEST(ReadAhead, APlayedFolderSwappedForALinkLosesNothingThroughTheLink) {
+    if (!platform::Folder::ReadsBelow() || platform::UsableCores() < 2)
+        GTEST_SKIP() << "whole folders are not read by threads here";
+    TempTree tree{"p/x.tmp", "p/b/old.tmp", "p/e/"}, outside{"e/"};
+    // The same file under a name outside: only the folder tells them apart.
+    fs::create_hard_link(tree.Path("p/b/old.tmp"), outside.Path("old.tmp"));
+    Settle();
+    const std::string b = tree.Path("p/b"), e = tree.Path("p/e");
+    WalkSetup setup = TmpFiles();
+    setup.leaveFilesAlone = true;
+    FakePump pump;
+    Result r = WalkTree(tree.Path(), 4, setup, [&](FullRecorder& rec, cScanDirectories& s) {
+        WaitAtTheFirstEntry(pump, s);
+        rec.onFolder = [&](std::string& path, bool&, bool& del) {
+            if (path == tree.Path("p")) {
+                fs::rename(b, b + "-moved");
+                ASSERT_TRUE(LinkFolder(b, outside.Path()));
+                fs::rename(e, e + "-moved");
+                ASSERT_TRUE(LinkFolder(e, outside.Path("e")));
+            }
+            del = path == e;
+        };
+        rec.onFile = [&](std::string&, std::string&, bool& del) { del = true; };
+    });
+    for (auto& event : r.events)
+        event = event.substr(0, event.find(" ["));
+    const auto heard = [&](const std::string& event) {
+        return std::find(r.events.begin(), r.events.end(), event) != r.events.end();
+    };
+    EXPECT_TRUE(heard("F p/b/old.tmp")) << "the folder was not played back as its thread read it";
+    EXPECT_TRUE(fs::exists(outside.Path("old.tmp"))) << "removed through the link";
+    EXPECT_TRUE(fs::exists(b + "-moved/old.tmp"));
+    EXPECT_TRUE(fs::is_directory(outside.Path("e"))) << "removed through the link";
+    EXPECT_TRUE(fs::is_directory(e + "-moved"));
+    EXPECT_FALSE(fs::exists(tree.Path("p/x.tmp"))) << "a file in its place stays";
+    EXPECT_GE(r.takenOver, 2);
+    UnlinkFolder(b);
+    UnlinkFolder(e);
+}
+
 // Stopped or not, the walk ends its threads before BeginScanning returns.
 TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     TempTree tree;
@@ -267,6 +331,32 @@ TEST(ReadAhead, TheThreadsRunWithTheWalkAndEndWithIt) {
     s.BeginScanning();
     EXPECT_EQ(s.TotalFolders(), 20);
     EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
+
+    // Whole folders played back, with the threads left to the scanner: as
+    // many as it picks, and one beside the walk in the background (where the
+    // threads can read whole folders; elsewhere they start only for slow ones).
+    if (!platform::Folder::ReadsBelow() || platform::UsableCores() < 2)
+        return;
+    s.SetEventsLeaveFilesAlone(true);
+    s.SetThreads(0);
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "in the background" : "in the foreground");
+        s.SetBackground(background);
+        folders = 0;
+        rec.onFolder = [&](std::string&, bool&, bool&) {
+            if (++folders == 8)
+                threadsDuring = ThreadCount();
+        };
+        s.BeginScanning();
+        EXPECT_EQ(s.TotalFolders(), 1 + 6 + 36 + 216);
+        // Beyond the cores only once folders are slow to read, which these
+        // folders in memory are not.
+        const int picked = std::min<int32_t>(cScanDirectories::DefaultThreads(tree.Path()),
+                                             background ? Walk::kBackgroundThreads : 64);
+        const int readers = std::min(picked - 1, std::max(1, platform::UsableCores() - 1));
+        EXPECT_EQ(threadsDuring, threadsBefore + static_cast<std::size_t>(readers));
+        EXPECT_EQ(ThreadsOnceSettled(threadsBefore), threadsBefore);
+    }
 }
 
 // Two folders read ahead swap names while the walk lists their parent, after
