@@ -33,9 +33,7 @@ constexpr uint32_t kLookEvery = 64;
 
 } // namespace
 
-void ListingSource::Start(const platform::Folder& root, const std::string& rootPath, Settings settings) {
-    if (settings.threads <= 1)
-        return;
+ReadAhead::Settings ListingSource::AheadSettings(Settings& settings) {
     ReadAhead::Settings ahead;
     ahead.threads = settings.threads;
     ahead.handleBudget = settings.handleBudget;
@@ -44,6 +42,13 @@ void ListingSource::Start(const platform::Folder& root, const std::string& rootP
     ahead.excluded = std::move(settings.excluded);
     ahead.managed = std::move(settings.managed);
     ahead.holdsManagedFile = std::move(settings.holdsManagedFile);
+    return ahead;
+}
+
+void ListingSource::Start(const platform::Folder& root, const std::string& rootPath, Settings settings) {
+    if (settings.threads <= 1)
+        return;
+    ReadAhead::Settings ahead = AheadSettings(settings);
     // Left to the scanner, the walk starts alone, and the threads only when
     // its opens are slow: on folders in memory their mere start makes the
     // walk slower than one thread.

@@ -66,6 +66,8 @@ public:
 
     // Reads ahead below the walk's root `root`, open, whose path is `rootPath`.
     void Start(const platform::Folder& root, const std::string& rootPath, Settings settings);
+    // The read-ahead's settings that these stand for; the functions move.
+    static ReadAhead::Settings AheadSettings(Settings& settings);
 
     // Opens the subfolder `name` of `parent` for the walk, as Folder::OpenChild
     // does; handles waiting ahead are given back first when the process is

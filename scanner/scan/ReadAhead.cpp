@@ -3,6 +3,7 @@
 #include "Paths.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <system_error>
@@ -342,7 +343,7 @@ void ReadAhead::Work() {
         lock.unlock();
         spent.clear(); // the nodes the walk is done with go, off its thread
         reads.resize(batch.size());
-        std::vector<bool> mine(batch.size(), false);
+        std::array<bool, kBatch> mine{};
         for (std::size_t i = 0; i < batch.size(); ++i) {
             reads[i] = ReadFolder();
             // The walk may have come for it meanwhile, and read it itself.

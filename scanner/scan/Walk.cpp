@@ -99,6 +99,7 @@ bool Walk::EnterRoot(const std::string& root) {
         return false; // reported and counted, but nothing in it can be read
     }
     frames_.push_back(std::move(frame));
+    ++liveFrames_;
     StartReadAhead(frames_.back().folder);
     return true;
 }
@@ -191,14 +192,7 @@ void Walk::PlayNext(Frame& top) {
 bool Walk::StartWorkers(const platform::Folder& root, ListingSource::Settings& settings) {
     if (!s_.eventsLeaveFilesAlone || !platform::Folder::ReadsBelow())
         return false;
-    ReadAhead::Settings ahead;
-    ahead.threads = settings.threads;
-    ahead.handleBudget = settings.handleBudget;
-    ahead.maxLevel = settings.maxLevel;
-    ahead.patterns = settings.patterns;
-    ahead.excluded = std::move(settings.excluded);
-    ahead.managed = std::move(settings.managed);
-    ahead.holdsManagedFile = std::move(settings.holdsManagedFile);
+    ReadAhead::Settings ahead = ListingSource::AheadSettings(settings);
     FolderWorker::Settings work;
     work.patterns = &s_.patterns;
     work.kinds = s_.kinds;
@@ -498,7 +492,8 @@ void Walk::EnterPlayed(Frame& parent, std::string_view name, int64_t level, Read
     const platform::EntryStat& self = taken.work->self;
     // A tree a tool manages, known by a file in it; a folder walked as a
     // root of its own before.
-    if (!taken.work->entered || (s_.walkedRoots.size() > 1 && WalkedAsRoot(self))) {
+    // Its identity was read with it: no look needed to tell.
+    if (!taken.work->entered || (s_.walkedRoots.size() > 1 && WalkedRoot(self))) {
         workers_->Drop(taken.node);
         return;
     }
@@ -590,12 +585,6 @@ bool Walk::WalkedAsRoot(const Frame& parent, std::string_view name, const platfo
     // Opened the quick way, without its details.
     platform::EntryStat stat;
     return parent.folder.Stat(name, stat) && WalkedRoot(stat);
-}
-
-bool Walk::WalkedAsRoot(const platform::EntryStat& self) const {
-    return std::any_of(s_.walkedRoots.begin(), s_.walkedRoots.end(),
-                       [&](const auto& root) { return root.first == self.device && root != ownRoot_; }) &&
-           WalkedRoot(self);
 }
 
 bool Walk::RootWalkedBefore(const std::string& root, const platform::EntryStat& self) {
@@ -835,7 +824,7 @@ void Walk::Pop() {
     if (top.work) {
         if (top.folder.IsOpen())
             --openPlayed_;
-    } else if (liveFrames_ > 0) {
+    } else {
         --liveFrames_;
     }
     if (workers_ && top.node) {

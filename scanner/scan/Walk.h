@@ -152,8 +152,6 @@ private:
     // its identity is read only where another root walked lies on its device.
     bool WalkedAsRoot(const Frame& parent, std::string_view name, const platform::Folder& child,
                       const platform::EntryStat& self) const;
-    // The same for a subfolder played back, known by its details.
-    bool WalkedAsRoot(const platform::EntryStat& self) const;
     // With a depth, a root below one walked before is walked all the same
     // (the walk above stopped at its depth), and `listedAbove_` is set to
     // the levels of this root that the walk above listed.
