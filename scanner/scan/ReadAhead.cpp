@@ -730,10 +730,12 @@ void ReadAhead::DropBelow(Node& node, std::vector<platform::Folder>& closing) {
         case Node::State::Taken:
         case Node::State::Dropped: break;
         }
-        if (child->state != Node::State::Taken)
-            child->state = Node::State::Dropped;
+        // A node being read keeps the handle it opens through: its thread
+        // lets it go.
         if (child->state != Node::State::Running)
             child->parentHandle.reset();
+        if (child->state != Node::State::Taken)
+            child->state = Node::State::Dropped;
         DropBelow(*child, closing);
     }
     node.children.clear();
